@@ -1,0 +1,505 @@
+// labels: unit
+#include "TextFormat.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+using namespace TextFormat;
+
+namespace {
+const QString NBSP(QChar(0x00A0));
+
+// Exact double comparison: QCOMPARE on doubles is fuzzy.
+bool same(double a, double b) {
+  if (std::isnan(a) || std::isnan(b))
+    return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+TDate serialOf(int y, int m, int d) {
+  TDate s = -1e9;
+  if (!tryEncodeDate(y, m, d, &s))
+    qFatal("bad fixture date");
+  return s;
+}
+} // namespace
+
+class tst_TextFormat : public QObject {
+  Q_OBJECT
+
+private slots:
+  void generalText_data();
+  void generalText();
+  void fixedText_data();
+  void fixedText();
+  void formatFloat_data();
+  void formatFloat();
+  void paddedNumber_data();
+  void paddedNumber();
+  void toDouble_data();
+  void toDouble();
+  void toDoubleGrouped_data();
+  void toDoubleGrouped();
+  void toInt_data();
+  void toInt();
+  void encodeDate_data();
+  void encodeDate();
+  void decodeTimes_data();
+  void decodeTimes();
+  void decodeRefusesOutsideCalendar_data();
+  void decodeRefusesOutsideCalendar();
+  void dateTexts();
+  void parseDateTexts_data();
+  void parseDateTexts();
+  void qtConversions();
+  void todayAndNow();
+  void processLocaleDoesNotMatter();
+};
+
+void tst_TextFormat::generalText_data() {
+  QTest::addColumn<double>("value");
+  QTest::addColumn<QString>("text");
+  const double inf = std::numeric_limits<double>::infinity();
+  QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0,3";
+  QTest::newRow("1/3") << 1.0 / 3 << "0,333333333333333";
+  QTest::newRow("2/3 rounds the 15th digit") << 2.0 / 3 << "0,666666666666667";
+  QTest::newRow("100") << 100.0 << "100";
+  QTest::newRow("-2.5") << -2.5 << "-2,5";
+  QTest::newRow("zero") << 0.0 << "0";
+  QTest::newRow("negative zero") << -0.0 << "0";
+  QTest::newRow("1234567.891") << 1234567.891 << "1234567,891";
+  QTest::newRow("1E-6") << 1e-6 << "1E-6";
+  QTest::newRow("-1E-7") << -1e-7 << "-1E-7";
+  QTest::newRow("1,5E20") << 1.5e20 << "1,5E20";
+  QTest::newRow("0,00001 still fixed") << 0.00001 << "0,00001";
+  QTest::newRow("just below 0,00001") << 0.0000099 << "9,9E-6";
+  QTest::newRow("rounds up into 0,00001") << 9.9999999999999999e-6 << "0,00001";
+  QTest::newRow("0,0001") << 0.0001 << "0,0001";
+  QTest::newRow("15 integer digits") << 999999999999999.0 << "999999999999999";
+  QTest::newRow("16 integer digits") << 1e15 << "1E15";
+  QTest::newRow("rounds to 16 integer digits") << 9999999999999999.0 << "1E16";
+  QTest::newRow("long mantissa") << 123456789012345678.0 << "1,23456789012346E17";
+  QTest::newRow("huge") << 1e308 << "1E308";
+  QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << "4,94065645841247E-324";
+  QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "NAN";
+  QTest::newRow("inf") << inf << "INF";
+  QTest::newRow("-inf") << -inf << "-INF";
+}
+
+void tst_TextFormat::generalText() {
+  QFETCH(double, value);
+  QFETCH(QString, text);
+  QCOMPARE(TextFormat::generalText(value), text);
+}
+
+void tst_TextFormat::fixedText_data() {
+  QTest::addColumn<int>("digits");
+  QTest::addColumn<double>("value");
+  QTest::addColumn<QString>("text");
+  // The rounding of the calculation: 16 significant digits first, then half away from zero.
+  QTest::newRow("1234567.891, 2") << 2 << 1234567.891 << "1234567,89";
+  QTest::newRow("1640.625, 2") << 2 << 1640.625 << "1640,63";
+  QTest::newRow("2.675, 2") << 2 << 2.675 << "2,68";
+  QTest::newRow("1.005, 2") << 2 << 1.005 << "1,01";
+  QTest::newRow("-2.675, 2") << 2 << -2.675 << "-2,68";
+  QTest::newRow("0.0005, 3") << 3 << 0.0005 << "0,001";
+  QTest::newRow("1/3, 6") << 6 << 1.0 / 3 << "0,333333";
+  QTest::newRow("123456.785, 2") << 2 << 123456.785 << "123456,79";
+  QTest::newRow("9.9951 carries") << 2 << 9.9951 << "10,00";
+  // 9.995 is 9,994999999999999|2 at 16 digits: the 16-digit text, not the 15-digit one, rules.
+  QTest::newRow("9.995 stays below") << 2 << 9.995 << "9,99";
+  QTest::newRow("999.9995 carries twice") << 3 << 999.9995 << "1000,000";
+  QTest::newRow("0.005 from no digit") << 2 << 0.005 << "0,01";
+  QTest::newRow("0.0049") << 2 << 0.0049 << "0,00";
+  QTest::newRow("2.5, 0") << 0 << 2.5 << "3";
+  QTest::newRow("-2.5, 0") << 0 << -2.5 << "-3";
+  QTest::newRow("0.4, 0") << 0 << 0.4 << "0";
+  QTest::newRow("-0.001 loses its sign") << 2 << -0.001 << "0,00";
+  QTest::newRow("zero") << 2 << 0.0 << "0,00";
+  QTest::newRow("tiny") << 4 << 1e-10 << "0,0000";
+  QTest::newRow("negative digits are 0") << -1 << 2.5 << "3";
+  QTest::newRow("digits capped at 18") << 25 << 0.1 << "0,100000000000000000";
+  QTest::newRow("16 integer digits") << 2 << 9999999999999998.0 << "9999999999999998,00";
+  QTest::newRow("17 integer digits: general") << 2 << 1e16 << "1E16";
+  QTest::newRow("huge negative") << 2 << -1.234e20 << "-1,234E20";
+  QTest::newRow("NaN") << 2 << std::numeric_limits<double>::quiet_NaN() << "NAN";
+}
+
+void tst_TextFormat::fixedText() {
+  QFETCH(int, digits);
+  QFETCH(double, value);
+  QFETCH(QString, text);
+  QCOMPARE(TextFormat::fixedText(value, digits), text);
+}
+
+void tst_TextFormat::formatFloat_data() {
+  QTest::addColumn<QString>("pattern");
+  QTest::addColumn<double>("value");
+  QTest::addColumn<QString>("text");
+  // The patterns of the system.
+  QTest::newRow("money") << ",0.00" << 1234567.891 << "1" + NBSP + "234" + NBSP + "567,89";
+  QTest::newRow("money 2.5") << ",0.00" << 2.5 << "2,50";
+  QTest::newRow("money 3") << ",0.00" << 3.0 << "3,00";
+  QTest::newRow("money negative") << ",0.00" << -1234.5 << "-1" + NBSP + "234,50";
+  QTest::newRow("money rounds half away") << ",0.00" << 2.675 << "2,68";
+  QTest::newRow("money rounds as fixedText") << ",0.00" << 9.995 << "9,99";
+  QTest::newRow("money carries into a group") << ",0.00" << 999.995 << "1" + NBSP + "000,00";
+  QTest::newRow("money -0.001 has no sign") << ",0.00" << -0.001 << "0,00";
+  QTest::newRow("norm 2.5") << ",0.##" << 2.5 << "2,5";
+  QTest::newRow("norm 3") << ",0.##" << 3.0 << "3";
+  QTest::newRow("norm 1234567.891")
+      << ",0.##" << 1234567.891 << "1" + NBSP + "234" + NBSP + "567,89";
+  QTest::newRow("index") << ",0.000000" << 1234567.891 << "1" + NBSP + "234" + NBSP + "567,891000";
+  QTest::newRow("index 3") << ",0.000000" << 3.0 << "3,000000";
+  QTest::newRow("#.0 0.5") << "#.0" << 0.5 << ",5";
+  QTest::newRow("#.0 12.34") << "#.0" << 12.34 << "12,3";
+  QTest::newRow("00 7") << "00" << 7.0 << "07";
+  QTest::newRow("00 123") << "00" << 123.0 << "123";
+  QTest::newRow("00 -5") << "00" << -5.0 << "-05";
+  // Delphi's own table of examples, with the comma and the no-break space.
+  QTest::newRow("0 1234") << "0" << 1234.0 << "1234";
+  QTest::newRow("0 -1234") << "0" << -1234.0 << "-1234";
+  QTest::newRow("0 0.5") << "0" << 0.5 << "1";
+  QTest::newRow("0 0") << "0" << 0.0 << "0";
+  QTest::newRow("0.00 0.5") << "0.00" << 0.5 << "0,50";
+  QTest::newRow("#.## 1234") << "#.##" << 1234.0 << "1234";
+  QTest::newRow("#.## 0.5") << "#.##" << 0.5 << ",5";
+  QTest::newRow("#.## 0") << "#.##" << 0.0 << "";
+  QTest::newRow("#,##0.00 1234") << "#,##0.00" << 1234.0 << "1" + NBSP + "234,00";
+  QTest::newRow("#,##0.00 0.5") << "#,##0.00" << 0.5 << "0,50";
+  QTest::newRow("negative section") << "#,##0.00;(#,##0.00)" << -1234.0 << "(1" + NBSP + "234,00)";
+  QTest::newRow("empty negative section") << "0.00;;Zero" << -1.5 << "-1,50";
+  QTest::newRow("zero section") << "#,##0.00;;Zero" << 0.0 << "Zero";
+  QTest::newRow("E+00 1234") << "0.000E+00" << 1234.0 << "1,234E+03";
+  QTest::newRow("E+00 -1234") << "0.000E+00" << -1234.0 << "-1,234E+03";
+  QTest::newRow("E+00 0.5") << "0.000E+00" << 0.5 << "5,000E-01";
+  QTest::newRow("E+00 0") << "0.000E+00" << 0.0 << "0,000E+00";
+  QTest::newRow("E-0 1234") << "#.###E-0" << 1234.0 << "1,234E3";
+  QTest::newRow("E-0 0.5") << "#.###E-0" << 0.5 << "5E-1";
+  QTest::newRow("E-0 0") << "#.###E-0" << 0.0 << "0E0";
+  // Literals and the less common shapes.
+  QTest::newRow("quoted literal") << "0.00 'руб.'" << 2.5 << "2,50 руб.";
+  QTest::newRow("double-quoted literal") << "\"№\"00" << 7.0 << "№07";
+  QTest::newRow("literal between digits") << "00-00" << 1234.0 << "12-34";
+  QTest::newRow("no integer placeholder") << ".00" << 12.5 << "12,50";
+  QTest::newRow("empty pattern is general") << "" << 2.5 << "2,5";
+  QTest::newRow("1E18 and above is general") << ",0.00" << 1e20 << "1E20";
+  QTest::newRow("NaN") << ",0.00" << std::numeric_limits<double>::quiet_NaN() << "NAN";
+}
+
+void tst_TextFormat::formatFloat() {
+  QFETCH(QString, pattern);
+  QFETCH(double, value);
+  QFETCH(QString, text);
+  QCOMPARE(TextFormat::formatFloat(pattern, value), text);
+}
+
+void tst_TextFormat::paddedNumber_data() {
+  QTest::addColumn<qint64>("value");
+  QTest::addColumn<int>("minDigits");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("7") << qint64(7) << 2 << "07";
+  QTest::newRow("-5") << qint64(-5) << 2 << "-05";
+  QTest::newRow("longer") << qint64(123) << 2 << "123";
+  QTest::newRow("year") << qint64(21) << 4 << "0021";
+  QTest::newRow("lowest") << std::numeric_limits<qint64>::min() << 2 << "-9223372036854775808";
+}
+
+void tst_TextFormat::paddedNumber() {
+  QFETCH(qint64, value);
+  QFETCH(int, minDigits);
+  QFETCH(QString, text);
+  QCOMPARE(TextFormat::paddedNumber(value, minDigits), text);
+}
+
+void tst_TextFormat::toDouble_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<double>("value");
+  QTest::newRow("comma") << "1,5" << true << 1.5;
+  QTest::newRow("blanks around") << "  1,5 " << true << 1.5;
+  QTest::newRow("line break around") << "1,5\r\n" << true << 1.5;
+  QTest::newRow("negative") << "-2,5" << true << -2.5;
+  QTest::newRow("plus") << "+3" << true << 3.0;
+  QTest::newRow("0,1 is the nearest double") << "0,1" << true << 0.1;
+  QTest::newRow("exponent") << "1E5" << true << 1e5;
+  QTest::newRow("exponent with comma and sign") << "1,5e-3" << true << 0.0015;
+  QTest::newRow("exponent with plus") << "2,5E+02" << true << 250.0;
+  QTest::newRow("general text of 1,5E20") << "1,5E20" << true << 1.5e20;
+  QTest::newRow("no integer digits") << ",5" << true << 0.5;
+  QTest::newRow("no decimal digits") << "5," << true << 5.0;
+  QTest::newRow("underflow is 0") << "1E-400" << true << 0.0;
+  QTest::newRow("long fraction") << "0,10000000000000000000000000001" << true << 0.1;
+  QTest::newRow("many leading zeros") << "000000000000000000000012" << true << 12.0;
+  QTest::newRow("big but finite") << "1,7976931348623157E308" << true
+                                  << std::numeric_limits<double>::max();
+  QTest::newRow("point") << "1.5" << false << 0.0;
+  QTest::newRow("empty") << "" << false << 0.0;
+  QTest::newRow("blanks only") << "   " << false << 0.0;
+  QTest::newRow("garbage") << "abc" << false << 0.0;
+  QTest::newRow("trailing garbage") << "1,5x" << false << 0.0;
+  QTest::newRow("two commas") << "1,2,3" << false << 0.0;
+  QTest::newRow("sign alone") << "-" << false << 0.0;
+  QTest::newRow("two signs") << "--1" << false << 0.0;
+  QTest::newRow("sign apart") << "- 1" << false << 0.0;
+  QTest::newRow("exponent without digits") << "1E" << false << 0.0;
+  QTest::newRow("exponent alone") << "E5" << false << 0.0;
+  QTest::newRow("grouped") << "1 234,5" << false << 0.0;
+  QTest::newRow("overflow") << "1E400" << false << 0.0;
+  QTest::newRow("NAN") << "NAN" << false << 0.0;
+  QTest::newRow("INF") << "INF" << false << 0.0;
+  QTest::newRow("fullwidth digit") << QString(QChar(0xFF11)) << false << 0.0;
+}
+
+void tst_TextFormat::toDouble() {
+  QFETCH(QString, text);
+  QFETCH(bool, ok);
+  QFETCH(double, value);
+  bool actualOk = !ok;
+  const double actual = TextFormat::toDouble(text, &actualOk);
+  QCOMPARE(actualOk, ok);
+  QVERIFY2(same(actual, value), qPrintable(QString::number(actual, 'g', 17)));
+}
+
+void tst_TextFormat::toDoubleGrouped_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<double>("value");
+  QTest::newRow("blank") << "1 234,5" << true << 1234.5;
+  QTest::newRow("no-break space") << "1" + NBSP + "234" + NBSP + "567,25" << true << 1234567.25;
+  QTest::newRow("our own money text")
+      << TextFormat::formatFloat(u",0.00", -9876543.21) << true << -9876543.21;
+  QTest::newRow("ungrouped") << "1234,5" << true << 1234.5;
+  QTest::newRow("two blanks") << "1  234" << false << 0.0;
+  QTest::newRow("blank after the comma") << "1,234 5" << false << 0.0;
+  QTest::newRow("blank before the sign") << "- 1" << false << 0.0;
+  QTest::newRow("point still refused") << "1 234.5" << false << 0.0;
+}
+
+void tst_TextFormat::toDoubleGrouped() {
+  QFETCH(QString, text);
+  QFETCH(bool, ok);
+  QFETCH(double, value);
+  bool actualOk = !ok;
+  const double actual = TextFormat::toDouble(text, &actualOk, Grouping::Accept);
+  QCOMPARE(actualOk, ok);
+  QVERIFY2(same(actual, value), qPrintable(QString::number(actual, 'g', 17)));
+}
+
+void tst_TextFormat::toInt_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<int>("value");
+  QTest::newRow("12") << "12" << true << 12;
+  QTest::newRow("blanks around") << " 12 " << true << 12;
+  QTest::newRow("plus") << "+7" << true << 7;
+  QTest::newRow("leading zeros") << "007" << true << 7;
+  QTest::newRow("lowest") << "-2147483648" << true << std::numeric_limits<int>::min();
+  QTest::newRow("highest") << "2147483647" << true << std::numeric_limits<int>::max();
+  QTest::newRow("above highest") << "2147483648" << false << 0;
+  QTest::newRow("below lowest") << "-2147483649" << false << 0;
+  QTest::newRow("far too long") << "99999999999999999999" << false << 0;
+  QTest::newRow("empty") << "" << false << 0;
+  QTest::newRow("sign alone") << "-" << false << 0;
+  QTest::newRow("1a") << "1a" << false << 0;
+  QTest::newRow("comma") << "1,0" << false << 0;
+  QTest::newRow("point") << "1.0" << false << 0;
+  QTest::newRow("hex 0x") << "0x1F" << false << 0;
+  QTest::newRow("hex $") << "$1F" << false << 0;
+  QTest::newRow("inner blank") << "1 000" << false << 0;
+}
+
+void tst_TextFormat::toInt() {
+  QFETCH(QString, text);
+  QFETCH(bool, ok);
+  QFETCH(int, value);
+  bool actualOk = !ok;
+  QCOMPARE(TextFormat::toInt(text, &actualOk), value);
+  QCOMPARE(actualOk, ok);
+}
+
+void tst_TextFormat::encodeDate_data() {
+  QTest::addColumn<int>("year");
+  QTest::addColumn<int>("month");
+  QTest::addColumn<int>("day");
+  QTest::addColumn<bool>("valid");
+  QTest::addColumn<double>("serial");
+  QTest::newRow("epoch") << 1899 << 12 << 30 << true << 0.0;
+  QTest::newRow("01.01.1900") << 1900 << 1 << 1 << true << 2.0;
+  QTest::newRow("05.03.2021") << 2021 << 3 << 5 << true << 44260.0;
+  QTest::newRow("29.02.2020") << 2020 << 2 << 29 << true << 43890.0;
+  QTest::newRow("before the epoch") << 1899 << 12 << 29 << true << -1.0;
+  QTest::newRow("first day") << 1 << 1 << 1 << true << -693593.0;
+  QTest::newRow("last day") << 9999 << 12 << 31 << true << 2958465.0;
+  QTest::newRow("29.02.2021") << 2021 << 2 << 29 << false << 0.0;
+  QTest::newRow("31.02.2020") << 2020 << 2 << 31 << false << 0.0;
+  QTest::newRow("29.02.1900") << 1900 << 2 << 29 << false << 0.0;
+  QTest::newRow("month 13") << 2020 << 13 << 1 << false << 0.0;
+  QTest::newRow("month 0") << 2020 << 0 << 10 << false << 0.0;
+  QTest::newRow("day 0") << 2020 << 1 << 0 << false << 0.0;
+  QTest::newRow("year 0") << 0 << 1 << 1 << false << 0.0;
+  QTest::newRow("year 10000") << 10000 << 1 << 1 << false << 0.0;
+  QTest::newRow("negative year") << -5 << 1 << 1 << false << 0.0;
+}
+
+void tst_TextFormat::encodeDate() {
+  QFETCH(int, year);
+  QFETCH(int, month);
+  QFETCH(int, day);
+  QFETCH(bool, valid);
+  QFETCH(double, serial);
+  QCOMPARE(isValidDate(year, month, day), valid);
+  TDate actual = -12345;
+  QCOMPARE(tryEncodeDate(year, month, day, &actual), valid);
+  if (!valid) {
+    QCOMPARE(actual, -12345.0);
+    return;
+  }
+  QCOMPARE(actual, serial);
+  int y = 0, m = 0, d = 0;
+  QVERIFY(decodeDate(actual, &y, &m, &d));
+  QCOMPARE(y, year);
+  QCOMPARE(m, month);
+  QCOMPARE(d, day);
+}
+
+void tst_TextFormat::decodeTimes_data() {
+  QTest::addColumn<double>("serial");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("noon") << 44260.5 << "2021-03-05 12:00:00";
+  QTest::newRow("a quarter before the epoch") << -1.25 << "1899-12-29 06:00:00";
+  QTest::newRow("half a day before the epoch") << -0.5 << "1899-12-30 12:00:00";
+  QTest::newRow("rounds to the next day") << 44260.9999999999 << "2021-03-06 00:00:00";
+  QTest::newRow("one second") << 44260.0 + 1.0 / 86400 << "2021-03-05 00:00:01";
+  QTest::newRow("last second") << 44260.0 + 86399.0 / 86400 << "2021-03-05 23:59:59";
+}
+
+void tst_TextFormat::decodeTimes() {
+  QFETCH(double, serial);
+  QFETCH(QString, text);
+  QCOMPARE(isoDateTimeText(serial), text);
+  // And back: the encoded parts give the serial to the millisecond.
+  int y, mo, d, h, mi, s, ms;
+  QVERIFY(decodeDateTime(serial, &y, &mo, &d, &h, &mi, &s, &ms));
+  TDateTime again = 0;
+  QVERIFY(tryEncodeDateTime(y, mo, d, h, mi, s, ms, &again));
+  QCOMPARE(isoDateTimeText(again), text);
+}
+
+void tst_TextFormat::decodeRefusesOutsideCalendar_data() {
+  QTest::addColumn<double>("serial");
+  QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+  QTest::newRow("inf") << std::numeric_limits<double>::infinity();
+  QTest::newRow("after 9999") << 2958466.0;
+  QTest::newRow("last second of 9999 rounding over") << 2958465.9999999995;
+  QTest::newRow("before year 1") << -693594.0;
+  QTest::newRow("huge") << 1e300;
+}
+
+void tst_TextFormat::decodeRefusesOutsideCalendar() {
+  QFETCH(double, serial);
+  int y = -1, m = -1, d = -1;
+  QVERIFY(!decodeDate(serial, &y, &m, &d));
+  QCOMPARE(y, -1);
+  QCOMPARE(dateText(serial), QString());
+  QCOMPARE(isoDateText(serial), QString());
+  QCOMPARE(isoDateTimeText(serial), QString());
+  QVERIFY(!toQDateTime(serial).isValid());
+}
+
+void tst_TextFormat::dateTexts() {
+  QCOMPARE(dateText(44260.75), QStringLiteral("05.03.2021"));
+  QCOMPARE(isoDateText(44260.75), QStringLiteral("2021-03-05"));
+  QCOMPARE(dateText(serialOf(1, 1, 9)), QStringLiteral("09.01.0001"));
+  QCOMPARE(isoDateText(serialOf(1, 1, 9)), QStringLiteral("0001-01-09"));
+  QCOMPARE(dateText(2.0), QStringLiteral("01.01.1900"));
+}
+
+void tst_TextFormat::parseDateTexts_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("iso");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<double>("serial");
+  QTest::newRow("dmy") << "05.03.2021" << false << true << 44260.0;
+  QTest::newRow("dmy leap day") << "29.02.2020" << false << true << 43890.0;
+  QTest::newRow("dmy impossible") << "31.02.2020" << false << false << 0.0;
+  QTest::newRow("dmy short parts") << "5.3.2021" << false << false << 0.0;
+  QTest::newRow("dmy two-digit year") << "05.03.21" << false << false << 0.0;
+  QTest::newRow("dmy other separator") << "05-03-2021" << false << false << 0.0;
+  QTest::newRow("dmy with time") << "05.03.2021 10:00" << false << false << 0.0;
+  QTest::newRow("dmy empty") << "" << false << false << 0.0;
+  QTest::newRow("dmy sign in a part") << "+5.03.2021" << false << false << 0.0;
+  QTest::newRow("iso") << "2021-03-05" << true << true << 44260.0;
+  QTest::newRow("iso impossible") << "2021-02-29" << true << false << 0.0;
+  QTest::newRow("iso slashes") << "2021/03/05" << true << false << 0.0;
+  QTest::newRow("iso year 0") << "0000-01-01" << true << false << 0.0;
+  QTest::newRow("iso garbage") << "abcdefghij" << true << false << 0.0;
+}
+
+void tst_TextFormat::parseDateTexts() {
+  QFETCH(QString, text);
+  QFETCH(bool, iso);
+  QFETCH(bool, ok);
+  QFETCH(double, serial);
+  TDate actual = -7;
+  QCOMPARE(iso ? parseIsoDateText(text, &actual) : parseDateText(text, &actual), ok);
+  QCOMPARE(actual, ok ? serial : -7.0);
+}
+
+void tst_TextFormat::qtConversions() {
+  const QDateTime dt(QDate(2021, 3, 5), QTime(14, 30, 5, 250));
+  TDateTime serial = 0;
+  QVERIFY(fromQDateTime(dt, &serial));
+  QCOMPARE(isoDateTimeText(serial), QStringLiteral("2021-03-05 14:30:05"));
+  QCOMPARE(toQDateTime(serial), dt);
+  QCOMPARE(toQDate(serial), QDate(2021, 3, 5));
+  TDate day = 0;
+  QVERIFY(fromQDate(QDate(1899, 12, 29), &day));
+  QCOMPARE(day, -1.0);
+  QVERIFY(!fromQDate(QDate(), &day));
+  QVERIFY(!fromQDateTime(QDateTime(), &serial));
+}
+
+void tst_TextFormat::todayAndNow() {
+  const TDate before = TextFormat::today();
+  const TDateTime stamp = TextFormat::now();
+  const TDate after = TextFormat::today();
+  QCOMPARE(before, std::floor(before));
+  QCOMPARE(toQDate(before), QDate::currentDate().addDays(before == after ? 0 : -1));
+  QVERIFY(stamp >= before && stamp < after + 1);
+}
+
+// The same texts whatever the process locale and Qt's default locale say. The program runs under
+// a comma locale, CI under C; a point-and-comma locale like German's would expose any leak.
+void tst_TextFormat::processLocaleDoesNotMatter() {
+  const QLocale saved;
+  const char *names[] = {"C", "ru_RU.UTF-8", "de_DE.UTF-8", "en_US.UTF-8"};
+  const QLocale qlocales[] = {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia),
+                              QLocale(QLocale::German, QLocale::Germany),
+                              QLocale(QLocale::English, QLocale::UnitedStates)};
+  for (int i = 0; i < 4; ++i) {
+    std::setlocale(LC_ALL, names[i]); // may be missing on the machine; Qt's default still varies
+    QLocale::setDefault(qlocales[i]);
+    QCOMPARE(TextFormat::generalText(-1234.5), QStringLiteral("-1234,5"));
+    QCOMPARE(TextFormat::generalText(1.5e20), QStringLiteral("1,5E20"));
+    QCOMPARE(TextFormat::fixedText(1234567.891, 2), QStringLiteral("1234567,89"));
+    QCOMPARE(TextFormat::formatFloat(u",0.00", 1234567.891), "1" + NBSP + "234" + NBSP + "567,89");
+    bool ok = false;
+    QCOMPARE(TextFormat::toDouble(u"1,5", &ok), 1.5);
+    QVERIFY(ok);
+    TextFormat::toDouble(u"1.5", &ok);
+    QVERIFY(!ok);
+    QCOMPARE(TextFormat::toInt(u"-42", &ok), -42);
+    QCOMPARE(dateText(44260.0), QStringLiteral("05.03.2021"));
+    QCOMPARE(isoDateText(44260.0), QStringLiteral("2021-03-05"));
+  }
+  std::setlocale(LC_ALL, "");
+  QLocale::setDefault(saved);
+}
+
+QTEST_GUILESS_MAIN(tst_TextFormat)
+#include "tst_TextFormat.moc"
