@@ -6,15 +6,78 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 using TJSON = nlohmann::ordered_json;
 
 namespace Json {
+
 // Parses a whole text. False, and out left untouched, when the text is not JSON. Never throws.
 bool Parse(const QString &text, TJSON &out);
-// Compact text (no blanks), UTF-8 characters kept as they are.
+
+// Parsing a text that should hold one kind of JSON: out is set only on Ok.
+enum class ParseResult { Ok, NotJson, OtherKind };
+ParseResult ParseObject(const QString &text, TJSON &out);
+ParseResult ParseArray(const QString &text, TJSON &out);
+
+// Compact text (no blanks), UTF-8 characters kept as they are, control characters escaped.
+// A string holding bytes that are not UTF-8 is written with U+FFFD in their place; never throws.
 QString Dump(const TJSON &value);
-// The value text of a scalar: the characters of a string, the literal of a number, "true" or
+
+// The value text of a scalar: the characters of a string, the text of a number, "true" or
 // "false"; the compact text of an array or object; empty for null.
+//
+// Number texts are not kept as written: nlohmann holds a number as an integer or a double, and
+// gives back its own shortest round-trip text for it. Integers come back exactly; a number
+// written with a fraction or an exponent comes back as a double's text, which keeps "7.0" and
+// "12.5" but turns "1e2" into "100.0" and "0.50" into "0.5".
 QString ValueText(const TJSON &value);
-inline std::string Key(const QString &key) { return key.toStdString(); }
+
+inline std::string Key(const QString &key) {
+  return key.toStdString();
+}
+inline TJSON Str(const QString &text) {
+  return TJSON(text.toStdString());
+}
+
+// Kinds; a null pointer (a missing member) is of no kind.
+inline bool IsObject(const TJSON *v) {
+  return v != nullptr && v->is_object();
+}
+inline bool IsArray(const TJSON *v) {
+  return v != nullptr && v->is_array();
+}
+inline bool IsString(const TJSON *v) {
+  return v != nullptr && v->is_string();
+}
+inline bool IsNumber(const TJSON *v) {
+  return v != nullptr && v->is_number();
+}
+inline bool IsBool(const TJSON *v) {
+  return v != nullptr && v->is_boolean();
+}
+inline bool IsNull(const TJSON *v) {
+  return v != nullptr && v->is_null();
+}
+
+// The member with exactly this key (case matters); null when obj is not an object or has no
+// such key. Never throws.
+const TJSON *Member(const TJSON &obj, const QString &key);
+TJSON *Member(TJSON &obj, const QString &key);
+// ValueText of the member; nullopt when there is no such member.
+std::optional<QString> MemberText(const TJSON &obj, const QString &key);
+
+// Writes the pair at the end of the object, removing an existing pair of that key first, so an
+// object keeps one pair per key in the order of the last writes. A null value becomes an
+// object; any other kind is left alone and gives false.
+bool SetPair(TJSON &obj, const QString &key, TJSON value);
+bool SetPair(TJSON &obj, const QString &key, const QString &text);
+bool SetPair(TJSON &obj, const QString &key, const char *utf8Text);
+
+// Appends an element at the end of an array; a null value becomes an array; any other kind is
+// left alone and gives false.
+bool Append(TJSON &array, TJSON value);
+bool Append(TJSON &array, const QString &text);
+bool Append(TJSON &array, const char *utf8Text);
+
 } // namespace Json
