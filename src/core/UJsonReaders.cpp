@@ -1,0 +1,366 @@
+#include "UJsonReaders.h"
+
+#include "MemTable.h"
+#include "TesvarUtil.h"
+#include "UCiphers.h"
+#include "ULogStrings.h"
+
+#include <utility>
+
+namespace {
+
+constexpr TDate kDate1900 = 2.0;          // 01.01.1900
+constexpr TDateTime kUnixEpoch = 25569.0; // 01.01.1970
+
+TServerDayKeyProvider &ServerDayKeyProvider() {
+  static TServerDayKeyProvider provider;
+  return provider;
+}
+
+// The value text of a scalar pair; false for a missing key and for a value that has none (null,
+// an array, an object).
+bool PairText(const TJSON &obj, const QString &key, QString *text) {
+  const TJSON *value = Json::Member(obj, key);
+  if (value == nullptr || value->is_null() || value->is_structured())
+    return false;
+  *text = Json::ValueText(*value);
+  return true;
+}
+
+bool TextToInt(const QString &text, int *value) {
+  bool ok = false;
+  const int v = TextFormat::toInt(text, &ok);
+  if (ok)
+    *value = v;
+  return ok;
+}
+
+bool TextToFloat(const QString &text, double *value) {
+  bool ok = false;
+  const double v = TextFormat::toDouble(text, &ok);
+  if (ok)
+    *value = v;
+  return ok;
+}
+
+// The number rule: as the text is, then with every "." taken as ",".
+bool NumberByRule(const QString &text, double *value) {
+  if (TextToFloat(text, value))
+    return true;
+  QString commas = text;
+  commas.replace(QLatin1Char('.'), QLatin1Char(','));
+  return TextToFloat(commas, value);
+}
+
+// Part of a text by position (1-based start, as the date forms are described); shorter or empty
+// past the end.
+QString Chars(const QString &text, int first, int count) {
+  return text.mid(first - 1, count);
+}
+
+bool YearMonthDayByPosition(const QString &text, TDate *serial) {
+  // A part that is empty or not a number counts as 0, which no valid date has.
+  const auto part = [&](int first, int count) {
+    int v = 0;
+    return TextToInt(Chars(text, first, count), &v) ? v : 0;
+  };
+  return TextFormat::tryEncodeDate(part(1, 4), part(6, 2), part(9, 2), serial);
+}
+
+bool DayMonthYearByPosition(const QString &text, TDate *serial) {
+  int day = 0, month = 0, year = 0;
+  if (!TextToInt(Chars(text, 1, 2), &day) || !TextToInt(Chars(text, 4, 2), &month) ||
+      !TextToInt(Chars(text, 7, 4), &year))
+    return false;
+  return TextFormat::tryEncodeDate(year, month, day, serial);
+}
+
+bool AllDigits(QStringView part, int minLength, int maxLength) {
+  if (part.size() < minLength || part.size() > maxLength)
+    return false;
+  for (const QChar c : part)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+      return false;
+  return true;
+}
+
+// The third form: the program's short date format is day.month.year with "." between the parts.
+// Left to us was which texts the platform's conversion of that format accepts; we take the
+// forms it is known to read and people write: "5.3.2021", "05.03.2021", " 5.3.21 ". A year of
+// one or two digits lies in the 100 years that begin 50 years before the current one; the
+// year-less "5.3" is not taken (a stored value never means "this year").
+bool ShortDateForm(const QString &text, TDate *serial) {
+  const QString trimmed = text.trimmed();
+  const QList<QStringView> parts = QStringView(trimmed).split(QLatin1Char('.'));
+  if (parts.size() != 3 || !AllDigits(parts[0], 1, 2) || !AllDigits(parts[1], 1, 2) ||
+      !AllDigits(parts[2], 1, 4))
+    return false;
+  const int day = parts[0].toInt();
+  const int month = parts[1].toInt();
+  int year = parts[2].toInt();
+  if (parts[2].size() <= 2) {
+    int currentYear = 0, m = 0, d = 0;
+    if (!TextFormat::decodeDate(TextFormat::today(), &currentYear, &m, &d))
+      return false;
+    const int windowStart = currentYear - 50;
+    year += windowStart / 100 * 100;
+    if (year < windowStart)
+      year += 100;
+  }
+  return TextFormat::tryEncodeDate(year, month, day, serial);
+}
+
+bool DateByRule(const QString &text, TDate *serial) {
+  return YearMonthDayByPosition(text, serial) || DayMonthYearByPosition(text, serial) ||
+         ShortDateForm(text, serial);
+}
+
+bool PairDate(const TJSON &obj, const QString &key, TDate *serial) {
+  QString text;
+  return PairText(obj, key, &text) && DateByRule(text, serial);
+}
+
+void LogDecipherFailure(const QString &key, qsizetype length) {
+  // Neither the enciphered text nor the key reaches the log: the pair's name and the length.
+  PLogStrings *log = AppLog();
+  if (log == nullptr)
+    return;
+  log->Addt(QStringLiteral("Ошибка расшифровки ключа %1: текст длиной %2 не расшифрован")
+                .arg(key)
+                .arg(length));
+  log->Save();
+}
+
+} // namespace
+
+void SetServerDayKeyProvider(TServerDayKeyProvider provider) {
+  ServerDayKeyProvider() = std::move(provider);
+}
+
+// ---- into nullable records ----
+
+void JsonToVString(const TJSON &obj, const QString &key, VString &Value) {
+  QString text;
+  if (PairText(obj, key, &text) && !text.isEmpty())
+    Value.VSet(text);
+  else
+    Value.Clear();
+}
+
+namespace {
+void StructuredToVString(const TJSON &obj, const QString &key, VString &Value, bool array) {
+  if (!obj.is_object()) {
+    Value.Clear();
+    return;
+  }
+  const TJSON *value = Json::Member(obj, key);
+  if (value == nullptr)
+    Value.VSet(array ? QStringLiteral("[]") : QStringLiteral("{}"));
+  else if (array ? value->is_array() : value->is_object())
+    Value.VSet(Json::Dump(*value));
+  else
+    Value.Clear();
+}
+} // namespace
+
+void JsonArrayToVString(const TJSON &obj, const QString &key, VString &Value) {
+  StructuredToVString(obj, key, Value, true);
+}
+
+void JsonObjectToVString(const TJSON &obj, const QString &key, VString &Value) {
+  StructuredToVString(obj, key, Value, false);
+}
+
+void JsonToVStringDecrypted(const TJSON &obj, const QString &key, VString &Value) {
+  JsonToVString(obj, key, Value);
+  if (Value.IsNull())
+    return;
+  const qsizetype length = Value.VALUE.size();
+  try {
+    const TServerDayKeyProvider &provider = ServerDayKeyProvider();
+    const QString dayKey = provider ? provider() : QString();
+    QString plain;
+    // A text that does not decipher never becomes the value: the error text of the text form
+    // would be taken for data by whoever stores or shows it.
+    if (RC4DecryptTextRC(Value.VALUE, dayKey, plain) == rOk) {
+      Value.VSet(plain);
+      return;
+    }
+  } catch (...) {
+    // Whatever failed on the way, the value is not the text.
+  }
+  Value.Clear();
+  LogDecipherFailure(key, length);
+}
+
+void JsonToVInteger(const TJSON &obj, const QString &key, VInteger &Value) {
+  QString text;
+  int v = 0;
+  if (PairText(obj, key, &text) && TextToInt(text, &v))
+    Value.VSet(v);
+  else
+    Value.Clear();
+}
+
+void JsonToVDouble(const TJSON &obj, const QString &key, VDouble &Value) {
+  QString text;
+  double v = 0;
+  if (PairText(obj, key, &text) && NumberByRule(text, &v))
+    Value.VSet(v);
+  else
+    Value.Clear();
+}
+
+void JsonToVDoubleNZ(const TJSON &obj, const QString &key, VDouble &Value) {
+  JsonToVDouble(obj, key, Value);
+  if (Value.NotNull() && Value.VALUE == 0.0)
+    Value.Clear();
+}
+
+void JsonToVDate(const TJSON &obj, const QString &key, VDate &Value) {
+  TDate serial = 0;
+  if (PairDate(obj, key, &serial))
+    Value.VSet(serial);
+  else
+    Value.Clear();
+}
+
+// ---- into QVariants ----
+
+void JsonToVariantFloat(const TJSON &obj, const QString &key, QVariant &Value) {
+  QString text;
+  double v = 0;
+  Value = PairText(obj, key, &text) && TextToFloat(text, &v) ? QVariant(v) : QVariant();
+}
+
+void JsonToVariantStr(const TJSON &obj, const QString &key, QVariant &Value) {
+  QString text;
+  Value = PairText(obj, key, &text) && !text.isEmpty() ? QVariant(text) : QVariant();
+}
+
+void JsonToVariantInt(const TJSON &obj, const QString &key, QVariant &Value) {
+  QString text;
+  int v = 0;
+  Value = PairText(obj, key, &text) && TextToInt(text, &v) ? QVariant(v) : QVariant();
+}
+
+void JsonToVariantDate(const TJSON &obj, const QString &key, QVariant &Value) {
+  TDate serial = 0;
+  Value = PairDate(obj, key, &serial) ? QVariant(TextFormat::toQDateTime(serial)) : QVariant();
+}
+
+// ---- with fixed defaults ----
+
+QString JsonToText(const TJSON &obj, const QString &key) {
+  QString text;
+  return PairText(obj, key, &text) ? text : QString();
+}
+
+int JsonToInt(const TJSON &obj, const QString &key) {
+  QString text;
+  int v = 0;
+  return PairText(obj, key, &text) && TextToInt(text, &v) ? v : -1;
+}
+
+namespace {
+double FloatOr(const TJSON &obj, const QString &key, double fallback) {
+  QString text;
+  if (!PairText(obj, key, &text))
+    return fallback;
+  text.replace(QLatin1Char('.'), QLatin1Char(','));
+  double v = 0;
+  if (TextToFloat(text, &v))
+    return v;
+  // The second attempt reads every separator as a point; under the program's decimal comma it
+  // cannot succeed where the first failed, but it is the documented order of attempts.
+  text.replace(QLatin1Char(','), QLatin1Char('.'));
+  return TextToFloat(text, &v) ? v : fallback;
+}
+} // namespace
+
+double JsonToFloat(const TJSON &obj, const QString &key) {
+  return FloatOr(obj, key, -1.0);
+}
+
+double JsonToFloatDef2(const TJSON &obj, const QString &key) {
+  return FloatOr(obj, key, 2.0);
+}
+
+bool JsonToBool(const TJSON &obj, const QString &key) {
+  QString text;
+  int v = 0;
+  return PairText(obj, key, &text) && TextToInt(text, &v) && v != 0;
+}
+
+TDate JsonToDate(const TJSON &obj, const QString &key) {
+  TDate serial = kDate1900;
+  return PairDate(obj, key, &serial) ? serial : kDate1900;
+}
+
+TDate JsonToDateYMD(const TJSON &obj, const QString &key) {
+  QString text;
+  if (!PairText(obj, key, &text))
+    return kDate1900;
+  return UnixDateToDate(text);
+}
+
+TDateTime JsonUnixToDateTime(const TJSON &obj, const QString &key) {
+  QString text;
+  int seconds = 0;
+  if (!PairText(obj, key, &text) || !TextToInt(text, &seconds))
+    return 0.0;
+  return kUnixEpoch + double(seconds) / 86400.0;
+}
+
+// ---- dataset readers ----
+
+namespace {
+// The column of the current row in the kind asked for. An absent column, a value that does not
+// convert (blank text included, which the table would store as NULL) or any exception gives
+// unset; NULL gives the set default.
+template <typename Record, typename Default, typename Get>
+void ReadField(const IDataSetRead &DataSet, const QString &FieldName, Record &Value,
+               TFieldType asKind, const Default &nullValue, Get get) {
+  try {
+    const int index = DataSet.FindFieldIndex(FieldName);
+    if (index < 0) {
+      Value.Clear();
+      return;
+    }
+    const QVariant v = DataSet.FieldValue(index);
+    if (!v.isValid() || v.isNull()) {
+      Value.VSet(nullValue);
+      return;
+    }
+    const QVariant converted = asKind == TFieldType::String
+                                   ? QVariant(TMemTable::ValueText(DataSet.FieldKind(index), v))
+                                   : TMemTable::Convert(asKind, v);
+    if (!converted.isValid() || converted.isNull())
+      Value.Clear();
+    else
+      Value.VSet(get(converted));
+  } catch (...) {
+    Value.Clear();
+  }
+}
+} // namespace
+
+void FieldToVString(const IDataSetRead &DataSet, const QString &FieldName, VString &Value) {
+  ReadField(DataSet, FieldName, Value, TFieldType::String, QString(),
+            [](const QVariant &v) { return v.toString(); });
+}
+
+void FieldToVInteger(const IDataSetRead &DataSet, const QString &FieldName, VInteger &Value) {
+  ReadField(DataSet, FieldName, Value, TFieldType::Integer, 0,
+            [](const QVariant &v) { return v.toInt(); });
+}
+
+void FieldToVDouble(const IDataSetRead &DataSet, const QString &FieldName, VDouble &Value) {
+  ReadField(DataSet, FieldName, Value, TFieldType::Float, 0.0,
+            [](const QVariant &v) { return v.toDouble(); });
+}
+
+void FieldToVDate(const IDataSetRead &DataSet, const QString &FieldName, VDate &Value) {
+  ReadField(DataSet, FieldName, Value, TFieldType::DateTime, TDateTime(0.0),
+            [](const QVariant &v) { return TDateTime(v.toDouble()); });
+}
