@@ -12,12 +12,13 @@
 #include <functional>
 
 struct TPromptRequest {
-  QString Kind;          // "message", "text", "password", "integer", "number", "file", "date", ...
+  QString Kind; // "message", "text", "password", "integer", "number", "file", "date", ...
   QString Caption;
-  QString Text;          // the message or the prompt's label
-  int MsgType = 0;       // TmsgType ordinal, for Kind "message"
-  QList<int> Buttons;    // TbtnType ordinals offered, for Kind "message"
-  QString Preset;        // preset value of an input prompt
+  QString Text;       // the message or the prompt's label
+  int MsgType = 0;    // TmsgType ordinal, for Kind "message"
+  QList<int> Buttons; // TbtnType ordinals offered, for Kind "message"
+  QString Preset;     // preset value of an input prompt
+  QString Header;     // the header line above the text (message boxes)
 };
 
 struct TPromptAnswer {
@@ -34,7 +35,12 @@ void SetAnswerer(TPromptHandler answerer);
 bool HasAnswerer();
 // Window layer: shows the real modal window for a request.
 void SetShower(TPromptHandler shower);
-// Answerer first, then shower. With neither, the prompt cannot be shown: the request is
-// written to standard error and the answer is "not accepted", the first offered button.
+// Window layer: shows the real modal window for requests of one kind ("message", "text", ...),
+// so that each dialog class registers its own kinds without replacing the others'. An empty
+// handler removes it.
+void SetShower(const QString &kind, TPromptHandler shower);
+// Answerer first, then the shower of the request's kind, then the general shower. With none,
+// the prompt cannot be shown: the request is written to standard error and the answer is
+// "not accepted", the first offered button.
 TPromptAnswer Ask(const TPromptRequest &request);
 } // namespace Prompts

@@ -1,0 +1,42 @@
+#pragma once
+// Two log windows:
+// - TLogStringsForm ("LogStringsForm"): the window the application log mirrors its lines into
+//   (its memo is the log's Vis). It has no behaviour of its own.
+// - TLOG (global LOG): the optional log window of the estimating client that calculation
+//   messages go to. Nothing creates it by default, so every operation does nothing while LOG is
+//   null.
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+class TLogStringsForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TLogStringsForm(QWidget *parent = nullptr);
+
+  QPlainTextEdit *Memo = nullptr;
+};
+
+class TLOG : public QWidget {
+  Q_OBJECT
+public:
+  explicit TLOG(QWidget *parent = nullptr);
+  ~TLOG() override;
+
+  // Each acts on the window LOG holds and does nothing while there is none.
+  static void AddLine(const QString &text);
+  // "[hh:nn:ss:zzz] " + text.
+  static void AddTimeLine(const QString &text);
+  // The last line becomes that line + " :: " + status.
+  static void AppendStatus(const QString &status);
+  static void StatusError();
+  static void StatusOk();
+  static void AddUnexpectedError();
+
+  QPlainTextEdit *Text = nullptr;
+};
+
+// The estimating client's log window, or null. A TLOG sets it when created if it is null and
+// clears it when destroyed.
+extern TLOG *LOG;
