@@ -1,0 +1,512 @@
+#include "UInterfaceHelpers.h"
+
+#include "Form_EditText.h"
+#include "MemTableModels.h"
+#include "ULogStrings.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVariantMap>
+
+#include <cmath>
+
+namespace {
+const char *const TagProperty = "Tag";
+const char *const ColumnTagsProperty = "ColumnTags";
+const char *const StandardNamesProperty = "ColumnStandardNames";
+
+QList<int> &privilegedIds() {
+  static QList<int> ids = DefaultPrivilegedUserIds();
+  return ids;
+}
+bool &privilegedFlag() {
+  static bool flag = false;
+  return flag;
+}
+TModalDriver &modalDriver() {
+  static TModalDriver driver;
+  return driver;
+}
+IRightsEditor *&rightsEditor() {
+  static IRightsEditor *editor = nullptr;
+  return editor;
+}
+
+void log(const QString &text) {
+  if (PLogStrings *l = AppLog())
+    l->Add(text);
+}
+
+// What the list helpers do to one entry: widgets and menu items; everything else is skipped.
+template <typename WidgetFn, typename ActionFn>
+void forEachControl(const ControlList &List, WidgetFn onWidget, ActionFn onAction) {
+  for (const TControlRef &ref : List) {
+    if (ref.IsColumn())
+      continue;
+    QObject *o = ref.Object();
+    if (auto *w = qobject_cast<QWidget *>(o))
+      onWidget(w);
+    else if (auto *a = qobject_cast<QAction *>(o))
+      onAction(a);
+  }
+}
+
+void setFontHeight(QFont &font, const QFont &from) {
+  if (from.pixelSize() > 0)
+    font.setPixelSize(from.pixelSize());
+  else if (from.pointSizeF() > 0)
+    font.setPointSizeF(from.pointSizeF());
+}
+
+void setFontStyle(QFont &font, const QFont &from) {
+  font.setWeight(from.weight());
+  font.setItalic(from.italic());
+  font.setUnderline(from.underline());
+  font.setStrikeOut(from.strikeOut());
+}
+} // namespace
+
+// ---- tags ----
+
+int ControlTag(const QObject *AObject) {
+  return AObject ? AObject->property(TagProperty).toInt() : 0;
+}
+
+void SetControlTag(QObject *AObject, int ATag) {
+  if (AObject)
+    AObject->setProperty(TagProperty, ATag);
+}
+
+bool TViewColumn::IsValid() const {
+  return View && View->model() && Column >= 0 && Column < View->model()->columnCount();
+}
+
+QHeaderView *ViewHeader(const QAbstractItemView *AView) {
+  if (auto *tree = qobject_cast<const QTreeView *>(AView))
+    return tree->header();
+  if (auto *table = qobject_cast<const QTableView *>(AView))
+    return table->horizontalHeader();
+  return nullptr;
+}
+
+int ColumnTag(const QAbstractItemView *AView, int AColumn) {
+  if (!AView)
+    return 0;
+  return AView->property(ColumnTagsProperty).toMap().value(QString::number(AColumn)).toInt();
+}
+
+void SetColumnTag(QAbstractItemView *AView, int AColumn, int ATag) {
+  if (!AView)
+    return;
+  QVariantMap tags = AView->property(ColumnTagsProperty).toMap();
+  tags.insert(QString::number(AColumn), ATag);
+  AView->setProperty(ColumnTagsProperty, tags);
+}
+
+namespace {
+TMemTable *tableOf(const QAbstractItemModel *model) {
+  if (auto *flat = qobject_cast<const TMemTableModel *>(model))
+    return flat->Table();
+  if (auto *tree = qobject_cast<const TMemTreeModel *>(model))
+    return tree->Table();
+  return nullptr;
+}
+} // namespace
+
+int ModelFieldColumn(const QAbstractItemModel *AModel, const QString &AFieldName) {
+  if (!AModel)
+    return -1;
+  if (TMemTable *table = tableOf(AModel))
+    return table->FindFieldIndex(AFieldName);
+  for (int c = 0, n = AModel->columnCount(); c < n; ++c)
+    if (AModel->headerData(c, Qt::Horizontal).toString().compare(AFieldName, Qt::CaseInsensitive) ==
+        0)
+      return c;
+  return -1;
+}
+
+TViewColumn FindViewColumn(QAbstractItemView *AView, const QString &AFieldName) {
+  TViewColumn c;
+  c.View = AView;
+  if (AView)
+    c.Column = ModelFieldColumn(AView->model(), AFieldName);
+  return c;
+}
+
+QString ColumnCaption(const QAbstractItemView *AView, int AColumn) {
+  if (!AView || !AView->model())
+    return QString();
+  return AView->model()->headerData(AColumn, Qt::Horizontal).toString();
+}
+
+void SetColumnCaption(QAbstractItemView *AView, int AColumn, const QString &ACaption) {
+  if (!AView || !AView->model())
+    return;
+  ColumnStandardName(AView, AColumn); // the first caption stays the standard one
+  if (TMemTable *table = tableOf(AView->model())) {
+    if (AColumn >= 0 && AColumn < table->FieldCount())
+      table->SetFieldCaption(table->FieldDef(AColumn).Name, ACaption);
+    return;
+  }
+  AView->model()->setHeaderData(AColumn, Qt::Horizontal, ACaption);
+}
+
+QString ColumnStandardName(QAbstractItemView *AView, int AColumn) {
+  if (!AView)
+    return QString();
+  QVariantMap names = AView->property(StandardNamesProperty).toMap();
+  const QString key = QString::number(AColumn);
+  if (!names.contains(key)) {
+    names.insert(key, ColumnCaption(AView, AColumn));
+    AView->setProperty(StandardNamesProperty, names);
+  }
+  return names.value(key).toString();
+}
+
+void SetColumnStandardName(QAbstractItemView *AView, int AColumn, const QString &AName) {
+  if (!AView)
+    return;
+  QVariantMap names = AView->property(StandardNamesProperty).toMap();
+  names.insert(QString::number(AColumn), AName);
+  AView->setProperty(StandardNamesProperty, names);
+}
+
+int ColumnWidth(const QAbstractItemView *AView, int AColumn) {
+  QHeaderView *header = ViewHeader(AView);
+  if (!header || AColumn < 0 || AColumn >= header->count())
+    return 0;
+  if (!header->isSectionHidden(AColumn))
+    return header->sectionSize(AColumn);
+  // A hidden section reports 0; the header keeps its width for when it is shown again.
+  const QSignalBlocker quiet(header);
+  header->setUpdatesEnabled(false);
+  header->setSectionHidden(AColumn, false);
+  const int width = header->sectionSize(AColumn);
+  header->setSectionHidden(AColumn, true);
+  header->setUpdatesEnabled(true);
+  return width;
+}
+
+// ---- lists of controls ----
+
+void ControlsDisable(const ControlList &List) {
+  forEachControl(
+      List, [](QWidget *w) { w->setEnabled(false); }, [](QAction *a) { a->setEnabled(false); });
+}
+
+void ControlsEnable(const ControlList &List) {
+  forEachControl(
+      List, [](QWidget *w) { w->setEnabled(true); }, [](QAction *a) { a->setEnabled(true); });
+}
+
+void ControlsHide(const ControlList &List) {
+  forEachControl(
+      List, [](QWidget *w) { w->hide(); }, [](QAction *a) { a->setVisible(false); });
+}
+
+// ---- privileged users ----
+
+QList<int> DefaultPrivilegedUserIds() {
+  return {53};
+}
+QList<int> PrivilegedUserIds() {
+  return privilegedIds();
+}
+void SetPrivilegedUserIds(const QList<int> &AIds) {
+  privilegedIds() = AIds;
+}
+
+QList<int> ParsePrivilegedUserIds(const QString &AText) {
+  static const QRegularExpression item(QStringLiteral("\\[(\\d+)\\]"));
+  QList<int> ids;
+  for (auto it = item.globalMatch(AText); it.hasNext();) {
+    bool ok = false;
+    const int id = it.next().captured(1).toInt(&ok);
+    if (ok)
+      ids.append(id);
+  }
+  return ids;
+}
+
+void CheckIdInList(int UserID) {
+  privilegedFlag() = privilegedIds().contains(UserID);
+}
+bool IsPrivilegedUser() {
+  return privilegedFlag();
+}
+
+void ApplyRightsVisibility(const ControlList &List) {
+  const bool privileged = IsPrivilegedUser();
+  for (const TControlRef &ref : List) {
+    if (ref.IsColumn()) {
+      const TViewColumn &c = ref.Column();
+      if (!c.View)
+        continue;
+      if (privileged) {
+        SetColumnTag(c.View, c.Column, 1);
+      } else {
+        SetColumnTag(c.View, c.Column, 0);
+        if (QHeaderView *h = ViewHeader(c.View))
+          h->setSectionHidden(c.Column, true);
+      }
+      continue;
+    }
+    auto *w = qobject_cast<QWidget *>(ref.Object());
+    if (!w)
+      continue;
+    switch (ControlKindOf(w)) {
+    case TControlKind::Button:
+      w->setVisible(privileged);
+      break;
+    case TControlKind::Memo:
+    case TControlKind::Panel:
+      if (!privileged)
+        w->hide();
+      break;
+    default:
+      break;
+    }
+  }
+}
+
+// ---- kinds of control ----
+
+TControlKind ControlKindOf(const QObject *AControl) {
+  if (!AControl)
+    return TControlKind::Other;
+  if (qobject_cast<const QLabel *>(AControl))
+    return TControlKind::Label;
+  if (auto *e = qobject_cast<const QLineEdit *>(AControl))
+    return e->inputMask().isEmpty() ? TControlKind::TextEdit : TControlKind::MaskEdit;
+  if (qobject_cast<const QPushButton *>(AControl) || qobject_cast<const QToolButton *>(AControl))
+    return TControlKind::Button;
+  if (qobject_cast<const QStatusBar *>(AControl))
+    return TControlKind::StatusBar;
+  if (qobject_cast<const QPlainTextEdit *>(AControl) || qobject_cast<const QTextEdit *>(AControl))
+    return TControlKind::Memo;
+  // Only the plain container classes: every other widget derives from QWidget, and many from
+  // QFrame, without being a panel.
+  const QMetaObject *mo = AControl->metaObject();
+  if (mo == &QWidget::staticMetaObject || mo == &QFrame::staticMetaObject)
+    return TControlKind::Panel;
+  return TControlKind::Other;
+}
+
+// ---- styles ----
+
+void CopyStyle(TcxStyle &Dest, const TcxStyle &Source) {
+  Dest.Color = Source.Color;
+  Dest.Font.setFamily(Source.Font.family());
+  Dest.FontColor = Source.FontColor;
+  setFontHeight(Dest.Font, Source.Font);
+  setFontStyle(Dest.Font, Source.Font);
+  Dest.TextColor = Source.TextColor;
+  Dest.AssignedValues = Source.AssignedValues;
+}
+
+void CopyButtonFont(QAbstractButton *Button, const TcxStyle &Style) {
+  if (!Button)
+    return;
+  QFont f = Button->font();
+  f.setFamily(Style.Font.family());
+  setFontHeight(f, Style.Font);
+  f.setStyleHint(Style.Font.styleHint(), Style.Font.styleStrategy()); // pitch and quality
+  setFontStyle(f, Style.Font);
+  Button->setFont(f);
+  if (Style.FontColor.isValid()) {
+    QPalette p = Button->palette();
+    p.setColor(QPalette::ButtonText, Style.FontColor);
+    Button->setPalette(p);
+  }
+}
+
+void CopyEditStyleController(TcxEditStyleController &Dest, const TcxEditStyleController &Source) {
+  Dest.Style = Source.Style;
+  auto copyState = [](TcxEditStyle &d, const TcxEditStyle &s) {
+    d.BorderColor = s.BorderColor;
+    d.BorderStyle = s.BorderStyle;
+    d.ButtonStyle = s.ButtonStyle;
+    d.Color = s.Color;
+    d.TextColor = s.TextColor;
+    d.TextStyle = s.TextStyle;
+    d.AssignedValues = s.AssignedValues;
+  };
+  copyState(Dest.StyleDisabled, Source.StyleDisabled);
+  copyState(Dest.StyleFocused, Source.StyleFocused);
+  copyState(Dest.StyleHot, Source.StyleHot);
+}
+
+void ApplyStyle(QWidget *AControl, const TcxStyle &AStyle) {
+  if (!AControl)
+    return;
+  if (AStyle.AssignedValues & svFont)
+    AControl->setFont(AStyle.Font);
+  QColor text;
+  if ((AStyle.AssignedValues & svTextColor) && AStyle.TextColor.isValid())
+    text = AStyle.TextColor;
+  else if ((AStyle.AssignedValues & svFont) && AStyle.FontColor.isValid())
+    text = AStyle.FontColor;
+  const bool background = (AStyle.AssignedValues & svColor) && AStyle.Color.isValid();
+  if (!text.isValid() && !background)
+    return;
+  QPalette p = AControl->palette();
+  if (text.isValid()) {
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::ButtonText, text);
+  }
+  if (background) {
+    p.setColor(QPalette::Window, AStyle.Color);
+    p.setColor(QPalette::Base, AStyle.Color);
+    p.setColor(QPalette::Button, AStyle.Color);
+    AControl->setAutoFillBackground(true);
+  }
+  AControl->setPalette(p);
+}
+
+TStyleRepository &StyleRepository() {
+  static TStyleRepository repository = [] {
+    TStyleRepository r;
+    for (TcxStyle *s : {&r.ButtonStyle, &r.EditStyle, &r.LabelStyle}) {
+      s->Font.setPixelSize(13);
+      s->AssignedValues = svFont;
+    }
+    return r;
+  }();
+  return repository;
+}
+
+// ---- scaling ----
+
+int RoundHalfEven(double AValue) {
+  double r = std::round(AValue); // halves away from zero
+  if (std::fabs(AValue - std::trunc(AValue)) == 0.5)
+    r = 2.0 * std::round(AValue / 2.0);
+  return static_cast<int>(r);
+}
+
+void ScaleControl(int BaseLeft, int BaseTop, int BaseWidth, int BaseHeight, int BaseFontHeight,
+                  double KLeft, double KTop, double KWidth, double KHeight, double KFontHeight,
+                  int Step, QWidget *Control) {
+  const TControlKind kind = ControlKindOf(Control);
+  if (kind == TControlKind::Other || kind == TControlKind::Memo)
+    return;
+  auto scaled = [Step](int base, double factor) { return base + RoundHalfEven(Step * factor); };
+  if (BaseLeft > 0 || BaseTop > 0)
+    Control->move(BaseLeft > 0 ? scaled(BaseLeft, KLeft) : Control->x(),
+                  BaseTop > 0 ? scaled(BaseTop, KTop) : Control->y());
+  if (BaseWidth > 0)
+    Control->setFixedWidth(scaled(BaseWidth, KWidth));
+  if (BaseHeight > 0)
+    Control->setFixedHeight(scaled(BaseHeight, KHeight));
+  if (BaseFontHeight > 0) {
+    QFont f = Control->font();
+    f.setPixelSize(scaled(BaseFontHeight, KFontHeight));
+    Control->setFont(f);
+  }
+}
+
+void ScaleControlMax(int BaseLeft, int BaseTop, int BaseWidth, int BaseHeight, int BaseFontHeight,
+                     double KLeft, double KTop, double KWidth, double KHeight, double KFontHeight,
+                     int Step, int MaxStep, QWidget *Control) {
+  ScaleControl(BaseLeft, BaseTop, BaseWidth, BaseHeight, BaseFontHeight, KLeft, KTop, KWidth,
+               KHeight, KFontHeight, qMin(Step, MaxStep), Control);
+}
+
+// ---- windows ----
+
+void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm) {
+  if (!AWindow)
+    return;
+  const QSize own = AWindow->frameGeometry().size();
+  if (AParentForm) {
+    const QRect parent = AParentForm->window()->frameGeometry();
+    AWindow->move(parent.left() + (parent.width() - own.width()) / 2,
+                  parent.top() + (parent.height() - own.height()) / 2);
+    return;
+  }
+  QScreen *screen = AWindow->screen();
+  if (!screen)
+    screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  const QSize area = screen->size();
+  AWindow->move((area.width() - own.width()) / 2, (area.height() - own.height()) / 2);
+}
+
+// ---- modal windows ----
+
+void SetModalDriver(TModalDriver ADriver) {
+  modalDriver() = std::move(ADriver);
+}
+
+int RunModal(QDialog *ADialog, const TPromptRequest &ARequest,
+             const std::function<bool(const TPromptAnswer &)> &AApply) {
+  ADialog->setResult(QDialog::Rejected);
+  // A copy: the driver may open further windows that come back here.
+  if (const TModalDriver driver = modalDriver()) {
+    ADialog->show();
+    const bool handled = driver(ADialog);
+    ADialog->hide();
+    if (handled)
+      return ADialog->result();
+  }
+  if (Prompts::HasAnswerer()) {
+    for (;;) {
+      const TPromptAnswer answer = Prompts::Ask(ARequest);
+      if (!answer.Accepted) {
+        ADialog->setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+      }
+      if (AApply(answer))
+        return ADialog->result();
+    }
+  }
+  return ADialog->exec();
+}
+
+// ---- launchers ----
+
+void SetRightsEditor(IRightsEditor *AEditor) {
+  rightsEditor() = AEditor;
+}
+IRightsEditor *RightsEditor() {
+  return rightsEditor();
+}
+
+void Dlg_EditPermissions(const TPermissionsRec &APerm, const wFCallBack &CallBack) {
+  IRightsEditor *editor = RightsEditor();
+  if (!editor) {
+    log(QStringLiteral("Dlg_EditPermissions: редактор прав доступа не подключен"));
+    return;
+  }
+  const TPermissionsRec perm = APerm;
+  std::unique_ptr<QObject> carrier = editor->NewConstrObject(perm.View, perm.Edit);
+  if (!carrier)
+    return;
+  editor->PermissionsEdit(carrier.get(), perm, CallBack);
+}
+
+TOperationResult Dlg_GetText(QWidget *ParentForm, const QString &Caption, const QString &Label,
+                             const QString &Default, int FWidth, QString &Text) {
+  TEditText dialog(ParentForm);
+  Text = dialog.GetText(ParentForm, Caption, Label, Default, FWidth);
+  return dialog.result() == QDialog::Accepted ? rOk : rCancel;
+}

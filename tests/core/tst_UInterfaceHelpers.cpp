@@ -1,0 +1,425 @@
+// labels: unit gui
+#include "MemTableModels.h"
+#include "PromptScript.h"
+#include "UButtons.h"
+#include "UFileAssociationDetails.h"
+#include "UInterfaceHelpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+// Stands in for the reference-books layer: a construction object carrying two lists, and a
+// rights window that "saves" fixed lists.
+class TestConstrObject : public QObject {
+public:
+  VString NB_PERMISS_VIEW;
+  VString NB_PERMISS_EDIT;
+  static int alive;
+  TestConstrObject() { ++alive; }
+  ~TestConstrObject() override { --alive; }
+};
+int TestConstrObject::alive = 0;
+
+class TestRightsEditor : public IRightsEditor {
+public:
+  bool save = true;
+  TPermissionsRec seenPerm;
+  QString seenView, seenEdit;
+  std::unique_ptr<QObject> NewConstrObject(const QString &AView, const QString &AEdit) override {
+    auto o = std::make_unique<TestConstrObject>();
+    o->NB_PERMISS_VIEW = AView;
+    o->NB_PERMISS_EDIT = AEdit;
+    return o;
+  }
+  void PermissionsEdit(QObject *AObject, const TPermissionsRec &APerm,
+                       const wFCallBack &CallBack) override {
+    seenPerm = APerm;
+    auto *o = static_cast<TestConstrObject *>(AObject);
+    seenView = o->NB_PERMISS_VIEW.VALUE;
+    seenEdit = o->NB_PERMISS_EDIT.VALUE;
+    if (!save)
+      return;
+    o->NB_PERMISS_VIEW = QStringLiteral("[1,2,3]");
+    o->NB_PERMISS_EDIT = QStringLiteral("[1]");
+    if (CallBack)
+      CallBack(o);
+  }
+};
+
+TMemTable *makeTable(QObject *parent) {
+  auto *t = new TMemTable(parent);
+  t->AddField("ID", TFieldType::Integer);
+  t->AddField("NAME", TFieldType::String, 50, "Наименование");
+  t->AddField("SORT", TFieldType::Integer);
+  t->Open();
+  return t;
+}
+} // namespace
+
+class TestUInterfaceHelpers : public QObject {
+  Q_OBJECT
+private slots:
+  void cleanup() {
+    SetPrivilegedUserIds(DefaultPrivilegedUserIds());
+    CheckIdInList(0);
+    SetRightsEditor(nullptr);
+  }
+
+  void controlListsSkipOtherObjects();
+  void checkIdInList_data();
+  void checkIdInList();
+  void applyRightsVisibility_data();
+  void applyRightsVisibility();
+  void buttonSetStates();
+  void controlKinds();
+  void scaleControl_data();
+  void scaleControl();
+  void copyStyles();
+  void fileAssociationDetails();
+  void fileDetailsWithoutExtension();
+  void dlgGetText();
+  void dlgEditPermissions();
+};
+
+void TestUInterfaceHelpers::controlListsSkipOtherObjects() {
+  QWidget window;
+  auto *label = new QLabel("x", &window);
+  QAction item("пункт");
+  QObject dataModule;
+  const ControlList list{label, &item, &dataModule, nullptr};
+  ControlsDisable(list);
+  QVERIFY(!label->isEnabled());
+  QVERIFY(!item.isEnabled());
+  ControlsEnable(list);
+  QVERIFY(label->isEnabled());
+  QVERIFY(item.isEnabled());
+  window.show();
+  ControlsHide(list);
+  QVERIFY(label->isHidden());
+  QVERIFY(!item.isVisible());
+}
+
+void TestUInterfaceHelpers::checkIdInList_data() {
+  QTest::addColumn<QString>("setting"); // empty: the installation did not set the list
+  QTest::addColumn<int>("user");
+  QTest::addColumn<bool>("privileged");
+  QTest::newRow("default list: 53") << "" << 53 << true;
+  QTest::newRow("default list: another id") << "" << 7 << false;
+  QTest::newRow("setting: listed") << "[7][9]" << 9 << true;
+  QTest::newRow("setting: 53 no longer listed") << "[7][9]" << 53 << false;
+  QTest::newRow("setting: broken items skipped") << "[x][12]5[]" << 12 << true;
+  QTest::newRow("setting: empty list") << "[]" << 53 << false;
+}
+
+void TestUInterfaceHelpers::checkIdInList() {
+  QFETCH(QString, setting);
+  QFETCH(int, user);
+  QFETCH(bool, privileged);
+  QVERIFY(!IsPrivilegedUser());
+  if (!setting.isEmpty())
+    SetPrivilegedUserIds(ParsePrivilegedUserIds(setting));
+  CheckIdInList(user);
+  QCOMPARE(IsPrivilegedUser(), privileged);
+  CheckIdInList(-1);
+  QVERIFY(!IsPrivilegedUser()); // cleared again by the next check
+}
+
+void TestUInterfaceHelpers::applyRightsVisibility_data() {
+  QTest::addColumn<bool>("privileged");
+  QTest::newRow("privileged user") << true;
+  QTest::newRow("other user") << false;
+}
+
+void TestUInterfaceHelpers::applyRightsVisibility() {
+  QFETCH(bool, privileged);
+  QWidget window;
+  TMemTable *table = makeTable(&window);
+  TMemTreeModel model(table, "ID", "SORT");
+  auto *tree = new QTreeView(&window);
+  tree->setModel(&model);
+  auto *button = new QPushButton("Админ", &window);
+  auto *panel = new QFrame(&window);
+  auto *memo = new QPlainTextEdit(&window);
+  auto *label = new QLabel("метка", &window);
+  window.show();
+  const TViewColumn idColumn = FindViewColumn(tree, "id");
+  QCOMPARE(idColumn.Column, 0);
+  QVERIFY(!FindViewColumn(tree, "NOPE").IsValid());
+
+  CheckIdInList(privileged ? 53 : 1);
+  ApplyRightsVisibility({idColumn, button, panel, memo, label});
+  QCOMPARE(ColumnTag(tree, 0), privileged ? 1 : 0);
+  QCOMPARE(tree->header()->isSectionHidden(0), !privileged);
+  QCOMPARE(tree->header()->isSectionHidden(1), false);
+  QCOMPARE(button->isVisible(), privileged);
+  QCOMPARE(panel->isVisible(), privileged);
+  QCOMPARE(memo->isVisible(), privileged);
+  QVERIFY(label->isVisible());
+
+  // A privileged user shows hidden buttons but leaves panels as they are.
+  button->hide();
+  panel->hide();
+  CheckIdInList(53);
+  ApplyRightsVisibility({button, panel});
+  QVERIFY(button->isVisible());
+  QVERIFY(panel->isHidden());
+}
+
+void TestUInterfaceHelpers::buttonSetStates() {
+  QWidget window;
+  auto *a = new QPushButton("a", &window);
+  auto *b = new QPushButton("b", &window);
+  auto *c = new QPushButton("c", &window);
+  c->setEnabled(false);
+  TPButtons set;
+  QVERIFY(set.Add(a));
+  QVERIFY(set.Adds({b, c}));
+  QVERIFY(!set.Add(nullptr));
+  QCOMPARE(set.Count(), 3);
+  QCOMPARE(ControlTag(a), 1);
+  QCOMPARE(ControlTag(c), 0);
+  QCOMPARE(set.Item(1), b);
+  QCOMPARE(set.Item(3), nullptr);
+  QCOMPARE(set.Item(-1), nullptr);
+
+  // States change nothing visible until Paint.
+  QVERIFY(set.SetOff(a));
+  QVERIFY(set.SetOn(2));
+  QVERIFY(!set.SetOn(5));
+  QVERIFY(a->isEnabled());
+  QVERIFY(!c->isEnabled());
+  set.Paint();
+  QVERIFY(!a->isEnabled());
+  QVERIFY(b->isEnabled());
+  QVERIFY(c->isEnabled());
+
+  set.SetOffAll();
+  QVERIFY(c->isEnabled());
+  set.Paint();
+  QVERIFY(!a->isEnabled() && !b->isEnabled() && !c->isEnabled());
+
+  QVERIFY(set.SetOn({a, nullptr, b}));
+  SetControlTag(c, 2); // another tag: Paint leaves the button alone
+  set.Paint();
+  QVERIFY(a->isEnabled() && b->isEnabled() && !c->isEnabled());
+  set.SetOnAll();
+  set.Paint();
+  QVERIFY(c->isEnabled());
+}
+
+void TestUInterfaceHelpers::controlKinds() {
+  QWidget window;
+  QLineEdit masked(&window);
+  masked.setInputMask("00.00.0000");
+  QCOMPARE(ControlKindOf(new QLabel(&window)), TControlKind::Label);
+  QCOMPARE(ControlKindOf(new QLineEdit(&window)), TControlKind::TextEdit);
+  QCOMPARE(ControlKindOf(&masked), TControlKind::MaskEdit);
+  QCOMPARE(ControlKindOf(new QPushButton(&window)), TControlKind::Button);
+  QCOMPARE(ControlKindOf(new QFrame(&window)), TControlKind::Panel);
+  QCOMPARE(ControlKindOf(new QWidget(&window)), TControlKind::Panel);
+  QCOMPARE(ControlKindOf(new QStatusBar(&window)), TControlKind::StatusBar);
+  QCOMPARE(ControlKindOf(new QPlainTextEdit(&window)), TControlKind::Memo);
+  QCOMPARE(ControlKindOf(new QCheckBox(&window)), TControlKind::Other);
+  QCOMPARE(ControlKindOf(new QTreeView(&window)), TControlKind::Other);
+  QCOMPARE(ControlKindOf(nullptr), TControlKind::Other);
+}
+
+void TestUInterfaceHelpers::scaleControl_data() {
+  QTest::addColumn<int>("step");
+  QTest::addColumn<double>("factor");
+  QTest::addColumn<int>("expected"); // base 100
+  QTest::newRow("step 0") << 0 << 2.0 << 100;
+  QTest::newRow("whole factor") << 3 << 2.0 << 106;
+  QTest::newRow("half rounds to even, down") << 1 << 0.5 << 100;
+  QTest::newRow("half rounds to even, up") << 3 << 0.5 << 102;
+  QTest::newRow("above half") << 1 << 0.6 << 101;
+  QTest::newRow("negative factor") << 5 << -0.5 << 98;
+}
+
+void TestUInterfaceHelpers::scaleControl() {
+  QFETCH(int, step);
+  QFETCH(double, factor);
+  QFETCH(int, expected);
+  QWidget window;
+  auto *button = new QPushButton("b", &window);
+  button->move(7, 9);
+  ScaleControl(100, 0, 100, 100, 100, factor, 1, factor, factor, factor, step, button);
+  QCOMPARE(button->x(), expected);
+  QCOMPARE(button->y(), 9); // a base of 0 leaves the property alone
+  QCOMPARE(button->width(), expected);
+  QCOMPARE(button->height(), expected);
+  QCOMPARE(button->font().pixelSize(), expected);
+  // Not one of the scaled kinds.
+  auto *check = new QCheckBox("c", &window);
+  const QSize before = check->size();
+  ScaleControl(0, 0, 100, 100, 0, 0, 0, factor, factor, 0, step, check);
+  QCOMPARE(check->size(), before);
+  // The maximum step.
+  auto *label = new QLabel("l", &window);
+  ScaleControlMax(0, 0, 50, 0, 0, 0, 0, 1, 0, 0, 20, 10, label);
+  QCOMPARE(label->width(), 60);
+}
+
+void TestUInterfaceHelpers::copyStyles() {
+  TcxStyle source;
+  source.Color = Qt::yellow;
+  source.Font.setFamily("Sans");
+  source.Font.setPixelSize(17);
+  source.Font.setBold(true);
+  source.Font.setStyleHint(QFont::Monospace);
+  source.FontColor = Qt::red;
+  source.TextColor = Qt::blue;
+  source.AssignedValues = svColor | svFont | svTextColor;
+  TcxStyle dest;
+  dest.Font.setStyleHint(QFont::Serif);
+  CopyStyle(dest, source);
+  QCOMPARE(dest.Color, QColor(Qt::yellow));
+  QCOMPARE(dest.Font.family(), QStringLiteral("Sans"));
+  QCOMPARE(dest.Font.pixelSize(), 17);
+  QVERIFY(dest.Font.bold());
+  QCOMPARE(dest.FontColor, QColor(Qt::red));
+  QCOMPARE(dest.TextColor, QColor(Qt::blue));
+  QCOMPARE(dest.AssignedValues, source.AssignedValues);
+  QCOMPARE(dest.Font.styleHint(), QFont::Serif); // the pitch is not a style value
+
+  QPushButton button;
+  CopyButtonFont(&button, source);
+  QCOMPARE(button.font().pixelSize(), 17);
+  QVERIFY(button.font().bold());
+  QCOMPARE(button.font().styleHint(), QFont::Monospace);
+  QCOMPARE(button.palette().color(QPalette::ButtonText), QColor(Qt::red));
+
+  QLabel label;
+  ApplyStyle(&label, source);
+  QCOMPARE(label.font().pixelSize(), 17);
+  QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::blue));
+  QCOMPARE(label.palette().color(QPalette::Window), QColor(Qt::yellow));
+
+  TcxEditStyleController from, to;
+  from.Style.NativeStyle = true;
+  from.Style.Edges = 3;
+  from.StyleHot.BorderColor = Qt::green;
+  from.StyleHot.Edges = 5;
+  from.StyleHot.TextStyle = 2;
+  CopyEditStyleController(to, from);
+  QVERIFY(to.Style.NativeStyle);
+  QCOMPARE(to.Style.Edges, 3);
+  QCOMPARE(to.StyleHot.BorderColor, QColor(Qt::green));
+  QCOMPARE(to.StyleHot.TextStyle, 2);
+  QCOMPARE(to.StyleHot.Edges, 0); // the states copy only their listed values
+}
+
+void TestUInterfaceHelpers::fileAssociationDetails() {
+  const QMimeDatabase db;
+  TFileAssociationDetails details;
+  TDetail *pdf = details.CreateFileDetail("/tmp/отчёт.v2.pdf");
+  QVERIFY(pdf);
+  QCOMPARE(pdf->Extension, QStringLiteral(".pdf"));
+  QCOMPARE(pdf->Description,
+           db.mimeTypeForFile("*.pdf", QMimeDatabase::MatchExtension).comment().left(80));
+  QVERIFY(!pdf->Description.isEmpty());
+  QCOMPARE(pdf->ImageIndex, 0);
+  QVERIFY(!details.CreateFileDetail("other.pdf")); // known already
+  TDetail *upper = details.CreateFileDetail("X.PDF");
+  QVERIFY(upper); // the extension's case matters
+  QCOMPARE(upper->ImageIndex, 1);
+  QVERIFY(details.CreateFileDetail("a.zzqq"));
+  details.CreateSpecialDetail(details.Images(), 0, ".dir", "Папка", dtFolder);
+  QCOMPARE(details.Images().size(), 4);
+  QCOMPARE(details.Count(), 4);
+
+  QVERIFY(details.Exist(".pdf"));
+  QVERIFY(!details.Exist(".Pdf"));
+  QVERIFY(!details.Exist(".dir")); // folders are not file types
+  QCOMPARE(details.GetDescription("b.pdf"), pdf->Description);
+  QCOMPARE(details.GetDescription("b.dir"), QString());
+  QCOMPARE(details.GetFileImageIndex("b.PDF"), 1);
+  QCOMPARE(details.GetFileImageIndex("b.zzqq"), 2);
+  QCOMPARE(details.GetFileImageIndex("b.dir"), 3);
+  QCOMPARE(details.GetFileImageIndex("b.doc"), -1);
+  QCOMPARE(details.ExtensionsString(), QStringLiteral("<.pdf><.PDF><.zzqq>"));
+  QVERIFY(details.DescriptionsString().startsWith(u'<' + pdf->Description + u'>'));
+  for (const QIcon &icon : details.Images().mid(0, 3))
+    QVERIFY(!icon.isNull()); // a generic icon where the machine's theme has none
+  details.Clear();
+  QCOMPARE(details.Count(), 0);
+  QCOMPARE(details.Images().size(), 0);
+}
+
+void TestUInterfaceHelpers::fileDetailsWithoutExtension() {
+  QCOMPARE(FileExtension("dir.d/file"), QString());
+  QCOMPARE(FileExtension("archive.tar.gz"), QStringLiteral(".gz"));
+  QCOMPARE(FileExtension("README"), QString());
+  TFileAssociationDetails details;
+  details.CreateFileDetail("a.txt");
+  QCOMPARE(details.GetFileImageIndex("README"), -1);
+  QVERIFY(details.CreateFileDetail("Makefile"));
+  QCOMPARE(details.GetFileImageIndex("README"), 1);
+  QVERIFY(details.Exist(QString()));
+}
+
+void TestUInterfaceHelpers::dlgGetText() {
+  PromptScript script;
+  TPromptAnswer ok;
+  ok.Accepted = true;
+  ok.Text = " новое ";
+  script.expect("text", "Введите наименование:", ok)
+      .expect("text", "Введите наименование:", TPromptAnswer());
+  QString text;
+  QCOMPARE(Dlg_GetText(nullptr, "", "Введите наименование:", "старое", 350, text), rOk);
+  QCOMPARE(text, QStringLiteral("новое"));
+  QCOMPARE(Dlg_GetText(nullptr, "", "Введите наименование:", " старое ", 350, text), rCancel);
+  QCOMPARE(text, QStringLiteral("старое"));
+  QVERIFY2(script.done(), qPrintable(script.report()));
+}
+
+void TestUInterfaceHelpers::dlgEditPermissions() {
+  TPermissionsRec perm;
+  perm.View = "[5]";
+  perm.Edit = "[]";
+  perm.Owner_ID = 5;
+  perm.PermissionsType = ptC_Object;
+  int calls = 0;
+  QString gotView, gotEdit;
+  const wFCallBack callBack = [&](QObject *o) {
+    ++calls;
+    auto *carrier = static_cast<TestConstrObject *>(o);
+    gotView = carrier->NB_PERMISS_VIEW.VALUE;
+    gotEdit = carrier->NB_PERMISS_EDIT.VALUE;
+  };
+
+  // No rights editor yet: nothing happens.
+  Dlg_EditPermissions(perm, callBack);
+  QCOMPARE(calls, 0);
+
+  TestRightsEditor editor;
+  SetRightsEditor(&editor);
+  Dlg_EditPermissions(perm, callBack);
+  QCOMPARE(editor.seenView, QStringLiteral("[5]"));
+  QCOMPARE(editor.seenEdit, QStringLiteral("[]"));
+  QCOMPARE(editor.seenPerm.Owner_ID, 5);
+  QCOMPARE(calls, 1);
+  QCOMPARE(gotView, QStringLiteral("[1,2,3]"));
+  QCOMPARE(gotEdit, QStringLiteral("[1]"));
+  QCOMPARE(TestConstrObject::alive, 0);       // the carrier is freed afterwards
+  QCOMPARE(perm.View, QStringLiteral("[5]")); // the caller's record is not touched
+
+  editor.save = false;
+  Dlg_EditPermissions(perm, callBack);
+  QCOMPARE(calls, 1);
+  QCOMPARE(TestConstrObject::alive, 0);
+}
+
+QTEST_MAIN(TestUInterfaceHelpers)
+#include "tst_UInterfaceHelpers.moc"
