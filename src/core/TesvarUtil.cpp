@@ -1,6 +1,7 @@
 #include "TesvarUtil.h"
 
 #include "MemTable.h"
+#include "UPermissions.h"
 #include "ULogStrings.h"
 #include "UPrompts.h"
 
@@ -464,6 +465,15 @@ void TForCalc::Clear() {
 
 void ClearObjectSummary(TObjectSummary &S) {
   S = TObjectSummary();
+}
+
+void TLoc_ConstrObjects_Rec::GetPermiss(int UserID) {
+  // Both lists are read before any flag changes, so a list that raises leaves them as they were.
+  const bool view = JsonArrayHasId(UserID, PERMISS_VIEW);
+  const bool edit = JsonArrayHasId(UserID, PERMISS_EDIT);
+  canView = view;
+  canEdit = edit;
+  isOwner = UserID == USER_ID;
 }
 
 void TUser::Clear() {

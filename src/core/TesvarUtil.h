@@ -320,6 +320,10 @@ struct TLoc_ConstrObjects_Rec {
   bool FLAG = false;
   TOperationResult OpResult = rUndefine;
   bool canEdit = false, canView = false, isOwner = false;
+
+  // Fills canView, canEdit and isOwner for a user. A list that is JSON of another kind raises
+  // InvalidConversionError, as the permission helpers do.
+  void GetPermiss(int UserID);
 };
 
 struct TLoc_Contracts_Rec {

@@ -356,6 +356,13 @@ struct TPermissionsRec {
   QString ObjName;
   TPermissionsType PermissionsType = ptNone;
   TOperationResult Result = rUndefine;
+
+  // Empties both lists for a new edit; the owner, the item and its kind stay.
+  void Clear() {
+    Edit.clear();
+    View.clear();
+    Result = rUndefine;
+  }
 };
 
 // The organisation's details.

@@ -1,6 +1,7 @@
 // labels: unit
 // Permission lists: membership, adding and removing ids in their text form and on arrays, the
 // two errors the callers are told about, and the per-item object.
+#include "TesvarUtil.h"
 #include "UPermissions.h"
 
 #include <QtTest>
@@ -149,6 +150,35 @@ private slots:
     QCOMPARE(Json::Dump(object), QString::fromUtf8(R"({"a":1})"));
     QVERIFY(!PermExist(object, 1));
     QVERIFY(!PermRemove(object, 1));
+  }
+
+  void recordOperations() {
+    TPermissionsRec rec;
+    rec.Edit = "[1]";
+    rec.View = "[1,2]";
+    rec.Owner_ID = 9;
+    rec.ObjName = QStringLiteral("Объект");
+    rec.PermissionsType = ptC_Object;
+    rec.Result = rOk;
+    rec.Clear();
+    QVERIFY(rec.Edit.isEmpty() && rec.View.isEmpty());
+    QCOMPARE(rec.Result, rUndefine);
+    QCOMPARE(rec.Owner_ID, 9);
+    QCOMPARE(rec.ObjName, QStringLiteral("Объект"));
+    QCOMPARE(rec.PermissionsType, ptC_Object);
+
+    TLoc_ConstrObjects_Rec obj;
+    obj.USER_ID = 4;
+    obj.PERMISS_VIEW = "[3,4]";
+    obj.PERMISS_EDIT = "[3]";
+    obj.GetPermiss(4);
+    QVERIFY(obj.canView && !obj.canEdit && obj.isOwner);
+    obj.GetPermiss(3);
+    QVERIFY(obj.canView && obj.canEdit && !obj.isOwner);
+    // A list of the wrong kind raises and leaves the flags of the last call.
+    obj.PERMISS_EDIT = "{}";
+    QVERIFY_THROWS_EXCEPTION(InvalidConversionError, obj.GetPermiss(4));
+    QVERIFY(obj.canEdit && !obj.isOwner);
   }
 
   void permissionsObject() {

@@ -34,6 +34,21 @@ private slots:
       QCOMPARE(out, TJSON("untouched"));
   }
 
+  void nestingBeyondTheLimitIsRefused() {
+    // Deep nesting would overflow the stack of the recursive writer; brackets inside strings
+    // do not count.
+    const auto nested = [](int depth) {
+      return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
+    };
+    TJSON v;
+    QVERIFY(Json::Parse(nested(500), v));
+    QVERIFY(!Json::Parse(nested(100000), v));
+    const QString inString = QStringLiteral("[\"") + QString(100000, QLatin1Char('[')) +
+                             QStringLiteral("\\\"\"]");
+    QVERIFY(Json::Parse(inString, v));
+    QCOMPARE(v.size(), size_t(1));
+  }
+
   void parseOfOneKind_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("asObject");
