@@ -1,0 +1,402 @@
+// labels: unit gui
+// Start-up of the administration module through its real windows: the shared objects in their
+// order with their log lines, the administrator password prompt, the program ending without an
+// identity, and the main window's close saving positions, settings and log.
+
+#include "ConnectForm_Unit.h"
+#include "FTP_Unit.h"
+#include "Form_LOG.h"
+#include "Form_MainF.h"
+#include "Form_MsgW.h"
+#include "JsonFacade.h"
+#include "PromptScript.h"
+#include "RequestForm_Unit.h"
+#include "TesvarUtil.h"
+#include "UApp_Options.h"
+#include "UChild_List.h"
+#include "UCiphers.h"
+#include "ULogStrings.h"
+#include "WaitWin_Unit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QString kAppKey = QString::fromLatin1(QByteArray("MainF_test_key16").toBase64());
+const QString kPwd = QStringLiteral("Секрет-42");
+const QString kPrompt = QStringLiteral("Введите пароль администратора:");
+const QString kWrong = QStringLiteral("Неверно указан пароль администратора");
+
+QString readText(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void writeIdentity() {
+  TJSON j = TJSON::object();
+  j["ID_CLIENT"] = "27";
+  j["LIC_ID"] = "2701";
+  j["CLIENT_NAME"] = "ПБ Север";
+  j["KEY_IDENT"] = "VnFfdTNMYXdBZ0p2ayMjSw==";
+  j["F_KEY_IDENT"] = "dHpUWmghSkNQQ19Id3NCSg==";
+  j["KEY_SERVER_DAY"] = "IUxCUm1fNEJIQ1kqOGUxcg==";
+  j["PWD"] = kPwd.toStdString();
+  QString cipher;
+  QCOMPARE(RC4EncryptTextRC(Json::Dump(j), kAppKey, cipher), rOk);
+  QFile f(PClientIdentity::DefaultFileName());
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(cipher.toLatin1());
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Index of the first log line at or after `from` that ends with text; -1 when none.
+qsizetype findLine(const QStringList &log, const QString &text, qsizetype from = 0) {
+  for (qsizetype i = from; i < log.size(); ++i)
+    if (log[i].endsWith(text))
+      return i;
+  return -1;
+}
+
+// Runs the message loop as the program does after start-up; gives its exit code, or -99 when
+// nothing ended it within the time.
+int runMessageLoop(int ms = 5000) {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-99); });
+  guard.start(ms);
+  return QCoreApplication::exec();
+}
+} // namespace
+
+class tst_Form_MainF : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+
+  void startUpCreatesObjectsInOrder();
+  void passwordPrompt_data();
+  void passwordPrompt();
+  void noIdentityNoPromptProgramEnds();
+  void closeSavesAndNextStartRestores();
+  void logWindowPositionSavedWhenShown();
+  void windowRulesAndDisabledButtons();
+
+private:
+  std::unique_ptr<QTemporaryDir> m_dir;
+  QString m_oldDir;
+
+  void writeSettings(const QStringList &module = {}) {
+    QVERIFY(AppSettings::SaveLines(
+        AppSettings::SystemFileName,
+        {QStringLiteral("RC4_Key=") + ScrambleText(kScrambleSettingsVariant, kAppKey),
+         QStringLiteral("Loc_Serv_IP  =127.0.0.1"), QStringLiteral("Loc_Serv_Port=3306"),
+         QStringLiteral("ODBC_Ver=3.0")}));
+    if (!module.isEmpty())
+      QVERIFY(AppSettings::SaveLines(QStringLiteral("Tesvar_Client_Admin.ini"), module));
+  }
+  // A full start-up that the right password lets through.
+  void startUp() {
+    PromptScript script;
+    script.expectText(QStringLiteral("password"), kPrompt, kPwd);
+    CreateAdminModule();
+    QVERIFY(MainF->Init());
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+};
+
+void tst_Form_MainF::init() {
+  m_dir = std::make_unique<QTemporaryDir>();
+  QVERIFY(m_dir->isValid());
+  m_oldDir = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(m_dir->path()));
+  SetFTPStoreClientMaker(MakeTPFTP);
+}
+
+void tst_Form_MainF::cleanup() {
+  ReleaseAdminModule();
+  SetFTPStoreClientMaker({});
+  QDir::setCurrent(m_oldDir);
+  m_dir.reset();
+}
+
+void tst_Form_MainF::startUpCreatesObjectsInOrder() {
+  writeSettings();
+  writeIdentity();
+  CreateAdminModule();
+  QVERIFY(MainF && MsgW);
+  QVERIFY(MainF->Childs);
+  QCOMPARE(MainF->Childs->Form.data(), static_cast<QWidget *>(MainF));
+
+  // What stands when the password is asked: everything before it, the splash in sight.
+  bool splashShown = false, optionsReady = false;
+  int asked = 0;
+  TPromptRequest seen;
+  Prompts::SetAnswerer([&](const TPromptRequest &r) {
+    ++asked;
+    seen = r;
+    splashShown = ConnectForm && ConnectForm->isVisible();
+    optionsReady = App_Options && App_Options->Can_run && RequestForm && WaitWin;
+    TPromptAnswer a;
+    a.Accepted = true;
+    a.Text = kPwd;
+    return a;
+  });
+  const bool accepted = MainF->Init();
+  Prompts::SetAnswerer({});
+  QVERIFY(accepted);
+  QCOMPARE(asked, 1);
+  QCOMPARE(seen.Kind, QStringLiteral("password"));
+  QCOMPARE(seen.Caption, QStringLiteral("Пароль..."));
+  QCOMPARE(seen.Text, kPrompt);
+  QVERIFY(seen.Preset.isEmpty());
+  QVERIFY(splashShown);
+  QVERIFY(optionsReady);
+
+  // The shared objects and how they are tied together.
+  QVERIFY(MainF->tLog);
+  QCOMPARE(AppLog(), MainF->tLog);
+  QVERIFY(LogStringsForm);
+  QCOMPARE(MainF->tLog->Vis_Form.data(), static_cast<QWidget *>(LogStringsForm));
+  QCOMPARE(MainF->tLog->Vis.data(), LogStringsForm->Memo);
+  QCOMPARE(MainF->tLog->LogFileName, QStringLiteral("Tesvar_Client_Admin.log"));
+  QCOMPARE(MainF->tLog->AppName, QStringLiteral("Tesvar_Client_Admin"));
+  QVERIFY(ConnectForm);
+  QCOMPARE(ConnectForm->k141label->text(),
+           QStringLiteral("Инициализация модуля администрирования..."));
+  QVERIFY(!ConnectForm->isVisible()); // closed once the password was accepted
+  QVERIFY(WaitWin);
+  QCOMPARE(WaitWin->ParForm.data(), static_cast<QWidget *>(ConnectForm));
+  QVERIFY(RequestForm);
+  QVERIFY(App_Options);
+  QCOMPARE(App_Options->App_Type, 2);
+  QCOMPARE(App_Options->tLog, MainF->tLog);
+  QCOMPARE(App_Options->MsgW, MsgW);
+  QCOMPARE(App_Options->ConnectForm.data(), static_cast<QWidget *>(ConnectForm));
+  auto *ftp = dynamic_cast<TPFTP *>(App_Options->FTP.get());
+  QVERIFY(ftp);
+  QCOMPARE(ftp->FTP->Username, QStringLiteral("Qhyx"));
+  QCOMPARE(ftp->FTP->Host, QStringLiteral("127.0.0.1"));
+  QCOMPARE(ftp->FTP->Port, quint16(21));
+  QVERIFY(ftp->FTP->Passive);
+  QVERIFY(ftp->FTP->BinaryTransfer);
+  QCOMPARE(MainF->WaitCheck->isChecked(), false);
+
+  // The log lines of start-up, in their order, also mirrored into the log window.
+  const QStringList &log = MainF->tLog->LOG;
+  qsizetype at = 0;
+  for (const QString &line :
+       {QStringLiteral("] Инициализация модуля администрирования..."),
+        QStringLiteral("] Не найден ini файл модуля: ") +
+            QDir::current().filePath(QStringLiteral("Tesvar_Client_Admin.ini")),
+        QStringLiteral("]  Открытие ini файла системы: ") +
+            QDir::current().filePath(QStringLiteral("Tesvar.ini")),
+        QStringLiteral("]  IP: 127.0.0.1 Port: 3306 ODBC_Ver: 3.0"),
+        QStringLiteral("] Пароль принят")}) {
+    at = findLine(log, line, at);
+    QVERIFY2(at >= 0, qPrintable("missing or out of order: " + line + "\n" + log.join('\n')));
+  }
+  QVERIFY(LogStringsForm->Memo->toPlainText().contains(QStringLiteral("Пароль принят")));
+  QVERIFY(!log.join('\n').contains(kPwd));
+}
+
+void tst_Form_MainF::passwordPrompt_data() {
+  QTest::addColumn<QStringList>("entries"); // "<cancel>" = the dialog cancelled
+  QTest::addColumn<bool>("accepted");
+
+  QTest::newRow("right at once") << QStringList{kPwd} << true;
+  QTest::newRow("wrong, then right") << QStringList{QStringLiteral("секрет-42"), kPwd} << true;
+  QTest::newRow("blanks around are trimmed")
+      << QStringList{QStringLiteral("  ") + kPwd + " "} << true;
+  QTest::newRow("empty entry") << QStringList{QString()} << false;
+  QTest::newRow("cancel") << QStringList{QStringLiteral("<cancel>")} << false;
+  QTest::newRow("wrong twice, then cancel")
+      << QStringList{QStringLiteral("x"), QStringLiteral("Секрет-4"), QStringLiteral("<cancel>")}
+      << false;
+}
+
+void tst_Form_MainF::passwordPrompt() {
+  QFETCH(QStringList, entries);
+  QFETCH(bool, accepted);
+  writeSettings();
+  writeIdentity();
+
+  PromptScript script;
+  int wrong = 0;
+  for (const QString &entry : entries) {
+    const bool cancel = entry == QStringLiteral("<cancel>");
+    script.expectText(QStringLiteral("password"), kPrompt, cancel ? QString() : entry, !cancel);
+    if (!cancel && !entry.trimmed().isEmpty() && entry.trimmed() != kPwd) {
+      script.expectButton(kWrong, bClose);
+      ++wrong;
+    }
+  }
+  CreateAdminModule();
+  QCOMPARE(MainF->Init(), accepted);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  for (const TPromptRequest &r : script.seen())
+    if (r.Kind == QStringLiteral("message")) {
+      QCOMPARE(r.MsgType, int(mError));
+      QCOMPARE(r.Buttons, QList<int>{bClose});
+    }
+
+  const QStringList &log = MainF->tLog->LOG;
+  QCOMPARE(log.filter(kWrong).size(), wrong);
+  QVERIFY(!log.join('\n').contains(kPwd));
+  QCOMPARE(App_Options->Can_run, accepted);
+  QCOMPARE(findLine(log, QStringLiteral("] Пароль принят")) >= 0, accepted);
+  QCOMPARE(QFile::exists(QStringLiteral("ClientAdmin_Error.log")), !accepted);
+
+  if (accepted) {
+    MainF->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainF));
+    return;
+  }
+  // Abandoned: the whole start-up log is in the error file, and the program ends without ever
+  // showing the main window.
+  const QString errorLog = readText(QStringLiteral("ClientAdmin_Error.log"));
+  QVERIFY(errorLog.contains(QStringLiteral("Инициализация модуля администрирования...")));
+  QCOMPARE(errorLog.count(kWrong), wrong);
+  MainF->show();
+  QVERIFY(!MainF->isVisible());
+  QCOMPARE(runMessageLoop(), 1);
+  QVERIFY(!MainF->isVisible());
+  QVERIFY(!QFile::exists(QStringLiteral("Tesvar_Client_Admin.log")));
+}
+
+void tst_Form_MainF::noIdentityNoPromptProgramEnds() {
+  writeSettings();
+  PromptScript script; // no prompt at all is expected
+  CreateAdminModule();
+  QVERIFY(!MainF->Init());
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QVERIFY(script.seen().isEmpty());
+  QVERIFY(!App_Options->Can_run);
+  QVERIFY(App_Options->Act_Identity && !App_Options->Act_Identity->IsAssigned());
+  QVERIFY(readText(QStringLiteral("ClientAdmin_Error.log"))
+              .contains(QStringLiteral("Не найден файл идентификации клиента")));
+  MainF->show();
+  QVERIFY(!MainF->isVisible());
+  QCOMPARE(runMessageLoop(), 1);
+}
+
+void tst_Form_MainF::closeSavesAndNextStartRestores() {
+  writeSettings({QStringLiteral("Заметка=a=b")});
+  writeIdentity();
+  const QString systemBefore = readText(AppSettings::SystemFileName);
+  startUp();
+  MainF->show();
+  QVERIFY(QTest::qWaitForWindowExposed(MainF));
+  MainF->move(123, 77);
+  MainF->resize(1100, 650);
+  QTRY_COMPARE(MainF->size(), QSize(1100, 650));
+  QTRY_COMPARE(MainF->pos(), QPoint(123, 77));
+  QTest::mouseClick(MainF->WaitCheck, Qt::LeftButton);
+  QVERIFY(App_Options->Wait_win);
+
+  QSignalSpy closed(MainF, &TMainF::closed);
+  QTest::mouseClick(MainF->Menu_Close, Qt::LeftButton);
+  QCOMPARE(closed.count(), 1);
+  QVERIFY(!MainF->isVisible());
+  QVERIFY(!MainF->tLog && !MainF->Childs);
+  QVERIFY(!App_Options->tLog);
+  QVERIFY(!AppLog());
+
+  const QString module = readText(QStringLiteral("Tesvar_Client_Admin.ini"));
+  QCOMPARE(module, QStringLiteral("Заметка=a=b\nShow_Wait=true\nTMainF_U_0_Left=123\n"
+                                  "TMainF_U_0_Top=77\nTMainF_U_0_Width=1100\n"
+                                  "TMainF_U_0_Height=650\n"));
+  QCOMPARE(readText(AppSettings::SystemFileName), systemBefore);
+  QVERIFY(readText(QStringLiteral("Tesvar_Client_Admin.log"))
+              .contains(QStringLiteral("Пароль принят")));
+  QVERIFY(!QFile::exists(QStringLiteral("ClientAdmin_Error.log")));
+
+  // The next start finds the window where it was left, and the wait-window setting.
+  ReleaseAdminModule();
+  startUp();
+  QCOMPARE(MainF->pos(), QPoint(123, 77));
+  QCOMPARE(MainF->size(), QSize(1100, 650));
+  QVERIFY(MainF->WaitCheck->isChecked());
+  QVERIFY(App_Options->Wait_win);
+}
+
+void tst_Form_MainF::logWindowPositionSavedWhenShown() {
+  writeSettings({QStringLiteral("Show_Log=true"), QStringLiteral("TLogStringsForm_U_0_Left=31"),
+                 QStringLiteral("TLogStringsForm_U_0_Top=32"),
+                 QStringLiteral("TLogStringsForm_U_0_Width=401"),
+                 QStringLiteral("TLogStringsForm_U_0_Height=302")});
+  writeIdentity();
+  startUp();
+  QVERIFY(App_Options->Show_Log);
+  auto *logForm = qobject_cast<TLogStringsForm *>(MainF->tLog->Vis_Form.data());
+  QVERIFY(logForm);
+  QVERIFY(logForm != LogStringsForm); // a window of its own, shown
+  QVERIFY(logForm->isVisible());
+  QCOMPARE(logForm->size(), QSize(401, 302));
+  QVERIFY(logForm->Memo->toPlainText().contains(QStringLiteral("Открытие ini файла системы")));
+
+  MainF->show();
+  QVERIFY(QTest::qWaitForWindowExposed(MainF));
+  logForm->resize(420, 310);
+  QTRY_COMPARE(logForm->size(), QSize(420, 310));
+  MainF->close();
+  const QString module = readText(QStringLiteral("Tesvar_Client_Admin.ini"));
+  QVERIFY2(module.contains(QStringLiteral("TLogStringsForm_U_0_Width=420\n")), qPrintable(module));
+  QVERIFY(module.contains(QStringLiteral("TMainF_U_0_Width=")));
+}
+
+void tst_Form_MainF::windowRulesAndDisabledButtons() {
+  writeSettings();
+  writeIdentity();
+  startUp();
+  QCOMPARE(MainF->windowTitle(), QStringLiteral("Модуль администрирования 1.1.4"));
+  // Buttons whose windows and panels arrive later are there, and cannot be pressed yet.
+  for (QPushButton *b :
+       {MainF->btnDataBase, MainF->btnUsers, MainF->btnWorkPlace, MainF->btnClientInfo,
+        MainF->btnNetwork, MainF->btnDownload, MainF->btnSetup}) {
+    QVERIFY(b);
+    QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
+  }
+  QCOMPARE(MainF->btnDataBase->text(), QStringLiteral("Локальная база данных"));
+  QCOMPARE(MainF->btnSetup->text(), QStringLiteral("Установка АИС"));
+  QVERIFY(MainF->Menu_Close->isEnabled());
+  QVERIFY(MainF->WaitCheck->isEnabled());
+
+  MainF->show();
+  QVERIFY(QTest::qWaitForWindowExposed(MainF));
+  // F12 opens the request viewer.
+  QVERIFY(!RequestForm->isVisible());
+  MainF->activateWindow();
+  QTest::keyClick(MainF, Qt::Key_F12);
+  QTRY_VERIFY(RequestForm->isVisible());
+  RequestForm->close();
+
+  // Never smaller than 900 x 500.
+  MainF->resize(800, 400);
+  QTRY_VERIFY(MainF->width() >= 900 && MainF->height() >= 500);
+
+  // A visible panel stays centred as the window changes size.
+  MainF->resize(1000, 600);
+  QTRY_COMPARE(MainF->size(), QSize(1000, 600));
+  QCOMPARE(MainF->PanelPos(QSize(500, 300)), QPoint(250, 150));
+  MainF->pnlNetworkSettings->resize(500, 300);
+  MainF->pnlNetworkSettings->show();
+  MainF->resize(1200, 700);
+  QTRY_COMPARE(MainF->size(), QSize(1200, 700));
+  QTRY_COMPARE(MainF->pnlNetworkSettings->pos(), QPoint(350, 200));
+  QCOMPARE(MainF->PanelPos(QSize(501, 301)), QPoint(349, 199));
+}
+
+QTEST_MAIN(tst_Form_MainF)
+#include "tst_Form_MainF.moc"

@@ -1,0 +1,571 @@
+// labels: unit gui
+// The options object: the two settings files (look-up rules, exact round trip, scrambled
+// credentials), the start-up initialisation with its log lines, the proxy push, the client
+// identity, the FTP store client it owns, and window positions.
+
+#include "JsonFacade.h"
+#include "UApp_Options.h"
+#include "UCiphers.h"
+#include "ULogStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+const QString kAppKey = QString::fromLatin1(QByteArray("TestApplKey_16ch").toBase64());
+const QString kAdminPwd = QStringLiteral("Адм1н-пароль");
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(f.write(data), data.size());
+}
+
+TJSON identityJson() {
+  TJSON j = TJSON::object();
+  j["ID_CLIENT"] = "27";
+  j["LIC_ID"] = "2701";
+  j["CLIENT_NAME"] = "ООО «Проектное бюро „Север“»";
+  j["KEY_IDENT"] = "VnFfdTNMYXdBZ0p2ayMjSw==";
+  j["F_KEY_IDENT"] = "dHpUWmghSkNQQ19Id3NCSg==";
+  j["KEY_SERVER_DAY"] = "IUxCUm1fNEJIQ1kqOGUxcg==";
+  j["PWD"] = kAdminPwd.toStdString();
+  return j;
+}
+
+void writeIdentity(const QString &jsonText, const QString &key = kAppKey) {
+  QString cipher;
+  QCOMPARE(RC4EncryptTextRC(jsonText, key, cipher), rOk);
+  writeAll(PClientIdentity::DefaultFileName(), cipher.toLatin1());
+}
+
+QString scrambled(const QString &text) {
+  return ScrambleText(kScrambleSettingsVariant, text);
+}
+
+// A system settings file that lets the module run.
+void writeSystemFile(const QStringList &extra = {}) {
+  QStringList lines{QStringLiteral("RC4_Key=") + scrambled(kAppKey)};
+  lines += extra;
+  QVERIFY(AppSettings::SaveLines(AppSettings::SystemFileName, lines));
+}
+
+struct FtpCall {
+  QString user, password, host;
+  quint16 port = 0;
+  int count = 0;
+};
+} // namespace
+
+class TestWindow : public QWidget {
+  Q_OBJECT
+};
+
+class tst_UApp_Options : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+
+  void lookUp_data();
+  void lookUp();
+  void setValueReplacesFirstOrAppends();
+  void filesRoundTripExactly();
+  void initReadsSettingsAndLogs();
+  void initReadsBooleanSettingsExactly_data();
+  void initReadsBooleanSettingsExactly();
+  void proxyPush_data();
+  void proxyPush();
+  void identity_data();
+  void identity();
+  void ftpStoreClientTakesItsSettings_data();
+  void ftpStoreClientTakesItsSettings();
+  void secretsNeverReachTheLog();
+  void failedSaveIsReportedAndKeepsOldFile();
+  void windowPositions();
+
+private:
+  std::unique_ptr<QTemporaryDir> m_dir;
+  QString m_oldDir;
+  std::unique_ptr<PLogStrings> m_log;
+  FtpCall m_ftp;
+
+  std::unique_ptr<PApp_Options> makeOptions() {
+    return std::make_unique<PApp_Options>(2, m_log.get());
+  }
+  QString logText() const { return m_log->LOG.join('\n'); }
+};
+
+void tst_UApp_Options::init() {
+  m_dir = std::make_unique<QTemporaryDir>();
+  QVERIFY(m_dir->isValid());
+  m_oldDir = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(m_dir->path()));
+  m_log = std::make_unique<PLogStrings>(QStringLiteral("Tesvar_Client_Admin"),
+                                        QStringLiteral("Tesvar_Client_Admin.log"));
+  m_ftp = FtpCall();
+  SetFTPStoreClientMaker([this](const QString &u, const QString &p, const QString &h,
+                                quint16 port) -> std::unique_ptr<IFTPStoreClient> {
+    m_ftp = {u, p, h, port, m_ftp.count + 1};
+    return std::make_unique<IFTPStoreClient>();
+  });
+}
+
+void tst_UApp_Options::cleanup() {
+  SetFTPStoreClientMaker({});
+  m_log.reset();
+  QDir::setCurrent(m_oldDir);
+  m_dir.reset();
+}
+
+void tst_UApp_Options::lookUp_data() {
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("found");
+  QTest::addColumn<QString>("value");
+
+  const QStringList ip{QStringLiteral("Loc_Serv_IP=1.1.1.1"),
+                       QStringLiteral("Loc_Serv_IP  =10.0.0.5")};
+  QTest::newRow("two trailing blanks are part of the key")
+      << ip << QStringLiteral("Loc_Serv_IP  ") << true << QStringLiteral("10.0.0.5");
+  QTest::newRow("the key without blanks is another key")
+      << ip << QStringLiteral("Loc_Serv_IP") << true << QStringLiteral("1.1.1.1");
+  QTest::newRow("without blanks only, the blank key is absent")
+      << QStringList{QStringLiteral("Loc_Serv_IP=1.1.1.1")} << QStringLiteral("Loc_Serv_IP  ")
+      << false << QString();
+  QTest::newRow("value holds further =")
+      << QStringList{QStringLiteral("Show_Wait=true=1")} << QStringLiteral("Show_Wait") << true
+      << QStringLiteral("true=1");
+  QTest::newRow("case matters") << QStringList{QStringLiteral("show_wait=true")}
+                                << QStringLiteral("Show_Wait") << false << QString();
+  QTest::newRow("first of two wins")
+      << QStringList{QStringLiteral("ProxyServer=a"), QStringLiteral("ProxyServer=b")}
+      << QStringLiteral("ProxyServer") << true << QStringLiteral("a");
+  QTest::newRow("nothing is trimmed")
+      << QStringList{QStringLiteral("Key= spaced value ")} << QStringLiteral("Key") << true
+      << QStringLiteral(" spaced value ");
+  QTest::newRow("a leading blank makes another key")
+      << QStringList{QStringLiteral(" Key=v")} << QStringLiteral("Key") << false << QString();
+  QTest::newRow("empty value is present")
+      << QStringList{QStringLiteral("Key=")} << QStringLiteral("Key") << true << QString();
+  QTest::newRow("a line without = has the empty key")
+      << QStringList{QStringLiteral("Key")} << QStringLiteral("Key") << false << QString();
+}
+
+void tst_UApp_Options::lookUp() {
+  QFETCH(QStringList, lines);
+  QFETCH(QString, name);
+  QFETCH(bool, found);
+  QFETCH(QString, value);
+  auto o = makeOptions();
+  o->Options = lines;
+  o->OptionsG = lines;
+  const auto module = o->GetIniPar(name);
+  const auto system = o->GetGIniPar(name);
+  QCOMPARE(module.has_value(), found);
+  QCOMPARE(system.has_value(), found);
+  QCOMPARE(o->GetIniVal(name), value);
+  QCOMPARE(o->GetGIniVal(name), value);
+  if (found)
+    QCOMPARE(module->isNull(), false);
+}
+
+void tst_UApp_Options::setValueReplacesFirstOrAppends() {
+  auto o = makeOptions();
+  o->OptionsG = {QStringLiteral("ProxyServer=a"), QStringLiteral("x"),
+                 QStringLiteral("ProxyServer=b")};
+  o->SetGIniVal(QStringLiteral("ProxyServer"), QStringLiteral("c=d"));
+  o->SetGIniVal(QStringLiteral("Loc_Serv_IP  "), QStringLiteral("10.1.1.1"));
+  QCOMPARE(o->OptionsG, (QStringList{QStringLiteral("ProxyServer=c=d"), QStringLiteral("x"),
+                                     QStringLiteral("ProxyServer=b"),
+                                     QStringLiteral("Loc_Serv_IP  =10.1.1.1")}));
+  // Only the lines in memory change.
+  QVERIFY(!QFile::exists(AppSettings::SystemFileName));
+}
+
+void tst_UApp_Options::filesRoundTripExactly() {
+  const QByteArray module = "TMainF_U_0_Left=12\n"
+                            "Show_Wait=true=1\n"
+                            "\n"
+                            "строка без знака равенства\n"
+                            "Заметка=значение с = внутри \n";
+  const QByteArray system = "RC4_Key=" + scrambled(kAppKey).toLatin1() +
+                            "\n"
+                            "Loc_Serv_IP  =192.168.0.10\n"
+                            "Loc_Serv_Port=3306\n"
+                            "Loc_DB_User=" +
+                            scrambled(QStringLiteral("root")).toLatin1() +
+                            "\n"
+                            "Loc_DB_Passw=" +
+                            scrambled(QStringLiteral("пароль=секрет")).toLatin1() +
+                            "\n"
+                            "APP_2=abc==\n";
+  writeAll(QStringLiteral("Tesvar_Client_Admin.ini"), module);
+  writeAll(AppSettings::SystemFileName, system);
+
+  auto o = makeOptions();
+  QCOMPARE(o->Init(), rError); // no identity here; the settings are read all the same
+  QCOMPARE(o->LocDB_Root.IP, QStringLiteral("192.168.0.10"));
+  QCOMPARE(o->LocDB_Root.USER_PASSW, QStringLiteral("пароль=секрет"));
+  QCOMPARE(o->GetIniVal(QStringLiteral("Заметка")), QStringLiteral("значение с = внутри "));
+  QVERIFY(o->SaveOptions());
+  QVERIFY(o->SaveGOptions());
+  QCOMPARE(readAll(QStringLiteral("Tesvar_Client_Admin.ini")), module);
+  QCOMPARE(readAll(AppSettings::SystemFileName), system);
+
+  // A changed value is written back in place; the scrambled credentials read back the same.
+  o->SetGIniVal(QStringLiteral("Loc_DB_Passw"), scrambled(QStringLiteral("новый")));
+  QVERIFY(o->SaveGOptions());
+  auto again = makeOptions();
+  again->Init();
+  QCOMPARE(again->LocDB_Root.USER_NAME, QStringLiteral("root"));
+  QCOMPARE(again->LocDB_Root.USER_PASSW, QStringLiteral("новый"));
+  QCOMPARE(again->OptionsG.size(), 6);
+  QCOMPARE(again->OptionsG[4].left(13), QStringLiteral("Loc_DB_Passw="));
+
+  // Lines ending in CR LF and a byte-order mark are read as well.
+  writeAll(QStringLiteral("Tesvar_Client_Admin.ini"), "\xEF\xBB\xBFShow_Wait=true\r\nA=1\r\n");
+  auto crlf = makeOptions();
+  crlf->Init();
+  QVERIFY(crlf->Wait_win);
+  QCOMPARE(crlf->GetIniVal(QStringLiteral("A")), QStringLiteral("1"));
+}
+
+void tst_UApp_Options::initReadsSettingsAndLogs() {
+  writeSystemFile({QStringLiteral("Loc_Serv_IP  =10.0.0.7"), QStringLiteral("Loc_Serv_Port=3307"),
+                   QStringLiteral("ODBC_Ver=3.0"),
+                   QStringLiteral("Loc_DB_User=") + scrambled(QStringLiteral("root")),
+                   QStringLiteral("Loc_DB_Passw=") + scrambled(QStringLiteral("rootpw")),
+                   QStringLiteral("ProxyUser=not-scrambled")});
+  writeIdentity(Json::Dump(identityJson()));
+
+  auto o = makeOptions();
+  QCOMPARE(o->Init(), rOk);
+  QVERIFY(o->Can_run);
+  QCOMPARE(o->App_Type, 2);
+  QCOMPARE(o->AppPath, QDir::currentPath());
+  QCOMPARE(o->OptionsFile, QDir::current().filePath(QStringLiteral("Tesvar_Client_Admin.ini")));
+  QCOMPARE(o->OptionsGFile, QDir::current().filePath(QStringLiteral("Tesvar.ini")));
+  QCOMPARE(o->RC4_Key, kAppKey);
+  QCOMPARE(o->LocDB_Root.PORT, QStringLiteral("3307"));
+  QCOMPARE(o->LocDB_Root.USER_NAME, QStringLiteral("root"));
+  QCOMPARE(o->LocDB_Root.USER_PASSW, QStringLiteral("rootpw"));
+  QCOMPARE(o->LocDB_Root.PROXY_USER, QString()); // a value that does not decode reads as empty
+  QVERIFY(o->LocDB_Root.DataBaseName.isEmpty());
+  QCOMPARE(o->LocDB.IP, QStringLiteral("10.0.0.7"));
+  QCOMPARE(o->LocDB.DataBaseName, QStringLiteral("Tesvar_Local"));
+  QCOMPARE(o->LocDB.USER_NAME, QStringLiteral("Tesvar_Loc_Admin"));
+  QCOMPARE(o->LocDB.USER_PASSW, kAdminPwd);
+  QCOMPARE(o->Act_Identity->ID_CLIENT, QStringLiteral("27"));
+  QCOMPARE(o->Act_Identity->LIC_ID, QStringLiteral("2701"));
+  QCOMPARE(o->Act_Client.ID, 27);
+  QCOMPARE(o->Act_Client.Name, QStringLiteral("ООО «Проектное бюро „Север“»"));
+  QCOMPARE(o->Act_Client.KEY_IDENT, o->Act_Identity->KEY_IDENT);
+  QCOMPARE(o->Act_Client.F_KEY_IDENT, o->Act_Identity->F_KEY_IDENT);
+  QVERIFY(o->TEMP_FOLDER.endsWith(QStringLiteral("/Temp/")));
+  QCOMPARE(o->User_ID, 0);
+
+  // The log lines of the initialisation, in their order (each after the time stamp).
+  const QStringList expected{
+      QStringLiteral("] Не найден ini файл модуля: ") +
+          QDir::current().filePath(QStringLiteral("Tesvar_Client_Admin.ini")),
+      QStringLiteral("]  Открытие ini файла системы: ") +
+          QDir::current().filePath(QStringLiteral("Tesvar.ini")),
+      QStringLiteral("]  IP: 10.0.0.7 Port: 3307 ODBC_Ver: 3.0"),
+      QStringLiteral("] Идентификация клиента загружена")};
+  qsizetype at = 0;
+  for (const QString &line : expected) {
+    while (at < m_log->LOG.size() && !m_log->LOG[at].endsWith(line))
+      ++at;
+    QVERIFY2(at < m_log->LOG.size(), qPrintable("missing or out of order: " + line));
+  }
+
+  // With the module file present its opening is logged instead.
+  writeAll(QStringLiteral("Tesvar_Client_Admin.ini"), "Show_Wait=true\n");
+  m_log->Cleare();
+  auto o2 = makeOptions();
+  o2->Init();
+  QVERIFY(logText().contains(QStringLiteral("] Открытите ini файла модуля: ")));
+}
+
+void tst_UApp_Options::initReadsBooleanSettingsExactly_data() {
+  QTest::addColumn<QString>("showWait");
+  QTest::addColumn<QString>("useProxy");
+  QTest::addColumn<bool>("waitWin");
+  QTest::addColumn<bool>("proxy");
+  QTest::newRow("exact") << "Show_Wait=true"
+                         << "Use_Proxy=True" << true << true;
+  QTest::newRow("other case") << "Show_Wait=True"
+                              << "Use_Proxy=true" << false << false;
+  QTest::newRow("more after =") << "Show_Wait=true=1"
+                                << "Use_Proxy=True " << false << false;
+  QTest::newRow("key in lower case") << "show_wait=true"
+                                     << "use_proxy=True" << false << false;
+  QTest::newRow("absent") << ""
+                          << "" << false << false;
+}
+
+void tst_UApp_Options::initReadsBooleanSettingsExactly() {
+  QFETCH(QString, showWait);
+  QFETCH(QString, useProxy);
+  QFETCH(bool, waitWin);
+  QFETCH(bool, proxy);
+  writeAll(QStringLiteral("Tesvar_Client_Admin.ini"), showWait.toUtf8() + "\n");
+  writeSystemFile({useProxy, QStringLiteral("ProxyPort=8080")});
+  auto o = makeOptions();
+  o->Init();
+  QCOMPARE(o->Wait_win, waitWin);
+  QCOMPARE(o->LocDB_Root.USE_PROXY, proxy);
+  QCOMPARE(o->Show_Log, false);
+}
+
+void tst_UApp_Options::proxyPush_data() {
+  QTest::addColumn<QStringList>("settings");
+  QTest::addColumn<int>("type");
+  QTest::addColumn<QString>("host");
+  QTest::addColumn<int>("port");
+  QTest::addColumn<QString>("logged");
+
+  const QStringList account{QStringLiteral("ProxyServer=proxy.local"),
+                            QStringLiteral("ProxyUser=") + scrambled(QStringLiteral("ivanov")),
+                            QStringLiteral("ProxyPassw=") + scrambled(QStringLiteral("pp"))};
+  QTest::newRow("proxy used") << account + QStringList{"Use_Proxy=True", "ProxyPort=3128"}
+                              << int(QNetworkProxy::HttpProxy) << "proxy.local" << 3128
+                              << " WebCLD_RestClient = Ok";
+  QTest::newRow("proxy not used") << account + QStringList{"Use_Proxy=False", "ProxyPort=3128"}
+                                  << int(QNetworkProxy::NoProxy) << "" << 0 << "";
+  QTest::newRow("port not a number")
+      << account + QStringList{"Use_Proxy=True", "ProxyPort=31x8"} << int(QNetworkProxy::NoProxy)
+      << "" << 0 << " Неверный порт прокси сервера: 31x8";
+}
+
+void tst_UApp_Options::proxyPush() {
+  QFETCH(QStringList, settings);
+  QFETCH(int, type);
+  QFETCH(QString, host);
+  QFETCH(int, port);
+  QFETCH(QString, logged);
+  writeSystemFile(settings);
+  QNetworkAccessManager web;
+  QNetworkAccessManager download;
+  // A proxy of the client's own that the settings replace.
+  web.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("old"), 1080));
+  auto o = makeOptions();
+  o->WebCLD_RestClient = &web;
+  o->WebD_RestClient = &download;
+  o->Init();
+  for (QNetworkAccessManager *m : {&web, &download}) {
+    QCOMPARE(int(m->proxy().type()), type);
+    QCOMPARE(m->proxy().hostName(), host);
+    QCOMPARE(int(m->proxy().port()), port);
+    if (type == QNetworkProxy::HttpProxy) {
+      QCOMPARE(m->proxy().user(), QStringLiteral("ivanov"));
+      QCOMPARE(m->proxy().password(), QStringLiteral("pp"));
+    }
+  }
+  if (!logged.isEmpty())
+    QVERIFY2(logText().contains(logged), qPrintable(logText()));
+  if (type == QNetworkProxy::HttpProxy) {
+    QVERIFY(logText().contains(QStringLiteral(" WebD_RestClient = Ok")));
+    QVERIFY(logText().contains(QStringLiteral(" PROXY_SERVER = proxy.local")));
+    // The proxy lines are saved to the module's log file at once.
+    QVERIFY(readAll(QStringLiteral("Tesvar_Client_Admin.log")).contains("WebCLD_RestClient"));
+  }
+}
+
+// The identity file's own rules are pinned in tst_UClientIdentity; here, what Init makes of it.
+void tst_UApp_Options::identity_data() {
+  QTest::addColumn<QString>("fileText"); // "" = no file; "@json:" + text = enciphered JSON
+  QTest::addColumn<bool>("withKey");
+  QTest::addColumn<QString>("why");
+
+  TJSON emptyPwd = identityJson();
+  emptyPwd["PWD"] = "";
+  QTest::newRow("valid") << "@json:" + Json::Dump(identityJson()) << true << "";
+  QTest::newRow("no file") << "" << true << "Не найден файл идентификации клиента";
+  QTest::newRow("no application key")
+      << "@json:" + Json::Dump(identityJson()) << false << "Не задан ключ приложения";
+  QTest::newRow("not enciphered") << "plain text, not base64!" << true
+                                  << "Не удалось расшифровать файл идентификации клиента";
+  QTest::newRow("empty password") << "@json:" + Json::Dump(emptyPwd) << true
+                                  << "пустой пароль администратора";
+}
+
+void tst_UApp_Options::identity() {
+  QFETCH(QString, fileText);
+  QFETCH(bool, withKey);
+  QFETCH(QString, why);
+  writeSystemFile();
+  if (!withKey)
+    QVERIFY(AppSettings::SaveLines(AppSettings::SystemFileName, {}));
+  if (fileText.startsWith(QStringLiteral("@json:")))
+    writeIdentity(fileText.mid(6));
+  else if (!fileText.isEmpty())
+    writeAll(PClientIdentity::DefaultFileName(), fileText.toUtf8());
+
+  auto o = makeOptions();
+  const TOperationResult r = o->Init();
+  if (why.isEmpty()) {
+    QCOMPARE(r, rOk);
+    QVERIFY(o->Can_run);
+    QVERIFY(o->Act_Identity->IsAssigned());
+    return;
+  }
+  QCOMPARE(r, rError);
+  QVERIFY(!o->Can_run);
+  QVERIFY(!o->Act_Identity->IsAssigned());
+  QVERIFY(o->Act_Identity->PWD.isEmpty());
+  QVERIFY(o->LocDB.USER_PASSW.isEmpty());
+  QCOMPARE(o->Act_Client.ID, 0);
+  QVERIFY2(logText().contains(why), qPrintable(logText()));
+  // The log says why, never what the file held.
+  QVERIFY(!logText().contains(QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==")));
+  QVERIFY(!logText().contains(kAdminPwd));
+}
+
+void tst_UApp_Options::ftpStoreClientTakesItsSettings_data() {
+  QTest::addColumn<QStringList>("settings");
+  QTest::addColumn<QString>("account");
+  QTest::addColumn<QString>("host");
+  QTest::addColumn<int>("port");
+  QTest::newRow("defaults") << QStringList{} << "Qhyx"
+                            << "127.0.0.1" << 21;
+  QTest::newRow("from the settings")
+      << QStringList{QStringLiteral("FTP_Account=") + scrambled(QStringLiteral("store_user")),
+                     "FTP_Host=files.local", "FTP_Port=2121"}
+      << "store_user"
+      << "files.local" << 2121;
+  QTest::newRow("undecodable account, bad port")
+      << QStringList{"FTP_Account=plain", "FTP_Port=0"} << "Qhyx"
+      << "127.0.0.1" << 21;
+}
+
+void tst_UApp_Options::ftpStoreClientTakesItsSettings() {
+  QFETCH(QStringList, settings);
+  QFETCH(QString, account);
+  QFETCH(QString, host);
+  QFETCH(int, port);
+  auto o = makeOptions();
+  // The constructor already hands over a client made with the defaults.
+  QVERIFY(o->FTP);
+  QCOMPARE(m_ftp.count, 1);
+  QCOMPARE(m_ftp.user, QStringLiteral("Qhyx"));
+  QCOMPARE(m_ftp.password, QStringLiteral("Qhyx"));
+  QCOMPARE(m_ftp.host, QStringLiteral("127.0.0.1"));
+  QCOMPARE(m_ftp.port, quint16(21));
+  QVERIFY(!o->FTP_USE);
+
+  writeSystemFile(settings);
+  o->Init();
+  QVERIFY(o->FTP);
+  QCOMPARE(m_ftp.count, 2);
+  QCOMPARE(m_ftp.user, account);
+  QCOMPARE(m_ftp.password, account);
+  QCOMPARE(m_ftp.host, host);
+  QCOMPARE(int(m_ftp.port), port);
+  QCOMPARE(o->FTP_LOGIN, account);
+  QCOMPARE(o->FTP_PASSWORD, account);
+  QCOMPARE(o->FTP_HOST, host);
+  QCOMPARE(o->FTP_PORT, port);
+  QCOMPARE(logText().contains(QStringLiteral("Неверный порт FTP сервера")),
+           settings.contains("FTP_Port=0"));
+
+  // Without a registered maker the object holds no client.
+  SetFTPStoreClientMaker({});
+  QVERIFY(!makeOptions()->FTP);
+}
+
+void tst_UApp_Options::secretsNeverReachTheLog() {
+  writeSystemFile({QStringLiteral("Use_Proxy=True"), QStringLiteral("ProxyServer=p"),
+                   QStringLiteral("ProxyPort=3128"),
+                   QStringLiteral("ProxyPassw=") + scrambled(QStringLiteral("proxy-secret")),
+                   QStringLiteral("Loc_DB_Passw=") + scrambled(QStringLiteral("root-secret")),
+                   QStringLiteral("FTP_Account=") + scrambled(QStringLiteral("ftp-secret"))});
+  writeIdentity(Json::Dump(identityJson()));
+  QNetworkAccessManager web;
+  auto o = makeOptions();
+  o->WebCLD_RestClient = &web;
+  QCOMPARE(o->Init(), rOk);
+  const QString text = logText() + QString::fromUtf8(readAll("Tesvar_Client_Admin.log"));
+  for (const QString &secret :
+       {QStringLiteral("proxy-secret"), QStringLiteral("root-secret"), QStringLiteral("ftp-secret"),
+        kAdminPwd, kAppKey, QStringLiteral("IUxCUm1fNEJIQ1kqOGUxcg==")})
+    QVERIFY2(!text.contains(secret), qPrintable(secret));
+}
+
+void tst_UApp_Options::failedSaveIsReportedAndKeepsOldFile() {
+  writeSystemFile();
+  auto o = makeOptions();
+  o->Init();
+  // A folder stands where the module file should go: the write fails and says so.
+  QVERIFY(QDir().mkdir(QStringLiteral("Tesvar_Client_Admin.ini")));
+  o->SetIniVal(QStringLiteral("Show_Wait"), QStringLiteral("true"));
+  QVERIFY(!o->SaveOptions());
+  QVERIFY(logText().contains(QStringLiteral("Не удалось сохранить ini файл модуля: ")));
+
+  // A successful write replaces the whole file; no temporary file is left beside it.
+  const QByteArray before = readAll(AppSettings::SystemFileName);
+  o->SetGIniVal(QStringLiteral("ODBC_Ver"), QStringLiteral("3.1"));
+  QVERIFY(o->SaveGOptions());
+  QCOMPARE(readAll(AppSettings::SystemFileName), before + "ODBC_Ver=3.1\n");
+  QCOMPARE(QDir::current().entryList(QDir::Files).size(), 1);
+}
+
+void tst_UApp_Options::windowPositions() {
+  auto o = makeOptions();
+  TestWindow w;
+  w.resize(300, 200);
+
+  // Nothing saved: centred on the screen with the window's own size.
+  const QSize screen = w.screen()->geometry().size();
+  o->RestoreFormPos(&w);
+  QCOMPARE(w.pos(), QPoint((screen.width() - 300) / 2, (screen.height() - 200) / 2));
+  QCOMPARE(w.size(), QSize(300, 200));
+
+  // Keys: class name, suffix, "_U_", the user number, the ending.
+  w.move(40, 50);
+  w.resize(320, 240);
+  o->SaveFormPos(&w);
+  o->User_ID = 7;
+  w.resize(330, 250);
+  o->SaveFormPos(&w, QStringLiteral("_Grid"));
+  QCOMPARE(o->GetIniVal(QStringLiteral("TestWindow_U_0_Left")), QStringLiteral("40"));
+  QCOMPARE(o->GetIniVal(QStringLiteral("TestWindow_U_0_Top")), QStringLiteral("50"));
+  QCOMPARE(o->GetIniVal(QStringLiteral("TestWindow_U_0_Width")), QStringLiteral("320"));
+  QCOMPARE(o->GetIniVal(QStringLiteral("TestWindow_U_0_Height")), QStringLiteral("240"));
+  QCOMPARE(o->GetIniVal(QStringLiteral("TestWindow_Grid_U_7_Width")), QStringLiteral("330"));
+
+  o->User_ID = 0;
+  w.move(0, 0);
+  w.resize(100, 100);
+  o->RestoreFormPos(&w);
+  QCOMPARE(w.pos(), QPoint(40, 50));
+  QCOMPARE(w.size(), QSize(320, 240));
+
+  // A value that is not a whole number counts as absent: Left centres, Width stays.
+  o->SetIniVal(QStringLiteral("TestWindow_U_0_Left"), QStringLiteral("4O"));
+  o->SetIniVal(QStringLiteral("TestWindow_U_0_Width"), QStringLiteral(""));
+  o->SetIniVal(QStringLiteral("TestWindow_U_0_Top"), QStringLiteral("-20"));
+  w.resize(100, 100);
+  o->RestoreFormPos(&w);
+  QCOMPARE(w.pos(), QPoint((screen.width() - 100) / 2, -20));
+  QCOMPARE(w.size(), QSize(100, 240));
+
+  QVERIFY(o->FormExist(&w));
+  QVERIFY(!o->FormExist(o.get()));
+}
+
+QTEST_MAIN(tst_UApp_Options)
+#include "tst_UApp_Options.moc"
