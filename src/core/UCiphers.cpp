@@ -480,8 +480,6 @@ bool rc4InPlace(QByteArrayView key, char *data, qsizetype len) {
 }
 
 // --- Base64 ------------------------------------------------------------------------------------
-// The cipher texts are coded here rather than by QByteArray: both ciphers run on every stored
-// row, and Qt's byte-at-a-time coder was the largest cost of them. Keys still go through Qt.
 
 // The key's Base64 text as the settings hold it; padding may be left off.
 bool decodeKey(const QString &key, QByteArray &bytes) {
@@ -492,88 +490,36 @@ bool decodeKey(const QString &key, QByteArray &bytes) {
   return true;
 }
 
-constexpr std::array<signed char, 256> kBase64Values = [] {
-  std::array<signed char, 256> values{};
-  values.fill(-1);
-  const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (int i = 0; i < 64; ++i)
-    values[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
-  return values;
-}();
-
-// Standard padded Base64 only ('=' closes the last group and nowhere else), decoded in place.
-// Everything our encoders write has this form.
+// Standard padded Base64 only ('=' closes the last group and nowhere else). Everything our
+// encoders write has this form; anything else is not one of our cipher texts.
 bool decodeStrict(QByteArray &text) {
-  const qsizetype n = text.size();
-  if (n % 4 != 0)
+  if (text.size() % 4 != 0)
     return false;
-  if (n == 0)
+  if (text.isEmpty())
     return true;
-  unsigned char *const p = reinterpret_cast<unsigned char *>(text.data());
-  const qsizetype last = n - 4;
-  const int padding = p[last + 3] != '=' ? 0 : (p[last + 2] != '=' ? 1 : 2);
-  qsizetype out = 0;
-  for (qsizetype i = 0; i <= last; i += 4) {
-    const int a = kBase64Values[p[i]];
-    const int b = kBase64Values[p[i + 1]];
-    int c = kBase64Values[p[i + 2]];
-    int d = kBase64Values[p[i + 3]];
-    if (i == last) {
-      if (padding >= 1)
-        d = 0;
-      if (padding == 2)
-        c = 0;
-    }
-    if ((a | b | c | d) < 0)
-      return false;
-    const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
-    p[out] = static_cast<unsigned char>(v >> 16);
-    p[out + 1] = static_cast<unsigned char>(v >> 8);
-    p[out + 2] = static_cast<unsigned char>(v);
-    out += 3;
-  }
-  text.truncate(out - padding);
+  const qsizetype firstPad = text.indexOf('=');
+  if (firstPad >= 0 && firstPad < text.size() - 2)
+    return false;
+  auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+  if (!r)
+    return false;
+  text = std::move(r.decoded);
   return true;
 }
-
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Standard padded Base64. With lineBreaks, the platform encoder's form: CR LF after every 76
 // characters, between lines only (none after the last one).
 QByteArray encodeBase64(QByteArrayView bytes, bool lineBreaks) {
-  const qsizetype size = bytes.size();
-  const qsizetype chars = 4 * ((size + 2) / 3);
-  const qsizetype breaks = lineBreaks && chars > 0 ? (chars - 1) / kBase64LineLength : 0;
-  QByteArray out(chars + 2 * breaks, Qt::Uninitialized);
-  char *o = out.data();
-  const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-  const qsizetype whole = size - size % 3;
-  const qsizetype lineBytes = lineBreaks ? kBase64LineLength / 4 * 3 : whole;
-  qsizetype i = 0;
-  while (i < whole) {
-    const qsizetype lineEnd = std::min(whole, i + lineBytes);
-    const bool fullLine = lineEnd - i == lineBytes;
-    for (; i < lineEnd; i += 3) {
-      const quint32 v = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | quint32(in[i + 2]);
-      o[0] = kBase64Alphabet[v >> 18];
-      o[1] = kBase64Alphabet[(v >> 12) & 63];
-      o[2] = kBase64Alphabet[(v >> 6) & 63];
-      o[3] = kBase64Alphabet[v & 63];
-      o += 4;
-    }
-    if (lineBreaks && fullLine && i < size) {
-      o[0] = '\r';
-      o[1] = '\n';
-      o += 2;
-    }
-  }
-  if (const qsizetype rest = size - whole; rest > 0) {
-    const quint32 v = quint32(in[whole]) << 16 | (rest == 2 ? quint32(in[whole + 1]) << 8 : 0);
-    o[0] = kBase64Alphabet[v >> 18];
-    o[1] = kBase64Alphabet[(v >> 12) & 63];
-    o[2] = rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
-    o[3] = '=';
+  QByteArray plain = bytes.toByteArray().toBase64();
+  if (!lineBreaks || plain.size() <= kBase64LineLength)
+    return plain;
+  const qsizetype breaks = (plain.size() - 1) / kBase64LineLength;
+  QByteArray out;
+  out.reserve(plain.size() + 2 * breaks);
+  for (qsizetype i = 0; i < plain.size(); i += kBase64LineLength) {
+    if (i > 0)
+      out.append("\r\n", 2);
+    out.append(plain.constData() + i, std::min(kBase64LineLength, plain.size() - i));
   }
   return out;
 }
