@@ -31,5 +31,10 @@ function(tesvar_tests folder)
       LABELS "${_labels}"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT 600)
+    # The net tests share one web API server and change its state (faults, clock, data):
+    # they run one at a time.
+    if("net" IN_LIST _labels)
+      set_tests_properties(${folder}/${_base} PROPERTIES RESOURCE_LOCK webapi)
+    endif()
   endforeach()
 endfunction()

@@ -11,6 +11,7 @@ build=${TESVAR_BUILD_DIR:-$root/build}
 
 run=$(mktemp -d /tmp/tesvar-test.XXXXXX)
 cleanup() {
+  "$root/scripts/webapi-stop.sh" "$run"
   "$root/scripts/mariadb-stop.sh" "$run"
   rm -rf "$run"
 }
@@ -19,6 +20,9 @@ trap cleanup EXIT
 "$root/scripts/mariadb-start.sh" "$run"
 # shellcheck disable=SC1091
 source "$run/mariadb.env"
+TESVAR_BUILD_DIR="$build" "$root/scripts/webapi-start.sh" "$run"
+# shellcheck disable=SC1091
+source "$run/webapi.env"
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

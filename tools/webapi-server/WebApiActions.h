@@ -1,0 +1,56 @@
+#pragma once
+// The actions the server answers, one table per script. Adding an action is one row in its
+// script's table and one handler function.
+
+#include "WebApiData.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace webapi {
+
+// Which key the client enciphers an action's request with: the day key (forms A, B, C) or the
+// organisation's server day key (forms D, E).
+enum class TKeyKind { Day, ServerDay };
+
+struct TActionContext {
+  TServerData &data;
+  long long clientId = 0;
+  long long licId = 0;
+  // The key that opened the request; data and enciphered texts inside it go out under it.
+  std::string key;
+
+  // Enciphers under key; throws std::runtime_error on failure (answered as "500").
+  std::string Encipher(const std::string &text) const;
+};
+
+struct TActionAnswer {
+  std::string result = "200";
+  std::string description = "OK";
+  TJSON data = TJSON::array();
+
+  static TActionAnswer Error(std::string result, std::string description);
+};
+
+using TActionHandler = TActionAnswer (*)(TActionContext &context, const TJSON &request);
+
+struct TActionDef {
+  std::string_view name;
+  TKeyKind key;
+  // True: "data" is the array's text enciphered with the key (forms A and B). False: the
+  // array's text in clear, whatever its elements carry (form A with EncodeTyp 2, forms C-E).
+  bool dataEnciphered;
+  TActionHandler handler;
+};
+
+struct TScriptDef {
+  std::string_view script;
+  std::span<const TActionDef> actions;
+};
+
+std::span<const TScriptDef> Scripts();
+const TScriptDef *FindScript(std::string_view script);
+const TActionDef *FindAction(std::string_view script, std::string_view action);
+
+} // namespace webapi
