@@ -1,0 +1,1057 @@
+#include "Web_Client_Datamodule.h"
+
+#include "Form_MsgW.h"
+#include "MemTable.h"
+#include "RequestForm_Unit.h"
+#include "TesvarUtil.h"
+#include "UApp_Options.h"
+#include "UChild_List.h"
+#include "UCiphers.h"
+#include "UClientIdentity.h"
+#include "UJsonReaders.h"
+#include "ULogStrings.h"
+#include "UPrompts.h"
+#include "WaitWin_Unit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+TWebCLD *WebCLD = nullptr;
+
+namespace {
+
+const QString kLicenseScript = QStringLiteral("license.php");
+const QString kUsersScript = QStringLiteral("users.php");
+
+const QString kNoAnswer = QStringLiteral("Не получен или некорректный ответ сервера");
+const QString kNoVersionInfo = QStringLiteral("Не удалось получить информацию о текущей версии");
+const QString kErrorKind = QStringLiteral("error");
+
+QString headerTemplate() {
+  return QStringLiteral(
+      R"({ "Client_id" : "[1]", "Lic_id" : "[2]", "H" : "[3]", "M" : "[4]", "D" : "[5]" })");
+}
+
+// The standard error dialog of the platform: an error icon and one OK button. Carriage returns
+// of the system's texts are line breaks there.
+TPromptAnswer showErrorDialog(const TPromptRequest &r) {
+  TPromptAnswer a;
+  a.Button = bOk;
+  a.Accepted = true;
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    std::fprintf(stderr, "error: %s\n", qUtf8Printable(r.Text));
+    return a;
+  }
+  QString text = r.Text;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  QMessageBox box(QMessageBox::Critical, r.Caption.isEmpty() ? QStringLiteral("Ошибка") : r.Caption,
+                  text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+  return a;
+}
+
+bool viewerVisible() {
+  return RequestForm != nullptr && RequestForm->isVisible();
+}
+
+QString dateTimeShown(TDateTime serial) {
+  return TextFormat::toQDateTime(serial).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+// The forum dates the server sends; an unset date (serial 0) goes as empty text.
+QString dateTimeSent(TDateTime serial) {
+  return serial == 0 ? QString() : DateTimeToYMDHMS(serial);
+}
+
+// One message as the rich-text control shows it: a header line, then the text in body size.
+// The document's HTML is what the rows keep.
+QString renderMessage(QTextEdit &RE, const QString &header, const QString &body) {
+  RE.clear();
+  QTextDocument *doc = RE.document();
+  QFont font(QStringLiteral("Verdana"));
+  font.setPointSize(10);
+  doc->setDefaultFont(font);
+  QTextCursor cursor(doc);
+  QTextCharFormat headerFormat;
+  headerFormat.setFontFamilies({QStringLiteral("Verdana")});
+  headerFormat.setFontPointSize(8);
+  headerFormat.setFontWeight(QFont::Bold);
+  headerFormat.setForeground(QColor(0x1F, 0x3A, 0x6E));
+  cursor.insertText(header, headerFormat);
+  cursor.insertBlock();
+  QTextCharFormat bodyFormat;
+  bodyFormat.setFontFamilies({QStringLiteral("Verdana")});
+  bodyFormat.setFontPointSize(10);
+  QString text = body;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  cursor.insertText(text, bodyFormat);
+  return doc->toHtml();
+}
+
+bool hasGuiApp() {
+  return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+// Every failure while filling a table from an answer; the table is then left empty, never half
+// filled.
+struct EParseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+QString exceptionLine(const std::exception &e) {
+  QString name = QStringLiteral("Exception");
+  if (dynamic_cast<const EDataSetError *>(&e))
+    name = QStringLiteral("EDataSetError");
+  else if (dynamic_cast<const EParseError *>(&e))
+    name = QStringLiteral("EParseError");
+  return name + QStringLiteral(" :: ") + QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// ---- helpers of one request ----
+
+struct TWebCLD::TTransport {
+  bool ok = false;
+  QByteArray content;
+  QString errorClass;
+  QString errorText;
+};
+
+struct TWebCLD::TPrepared {
+  QString url;
+  QByteArray body;
+  int timeoutMs = WebApiSettings::DefaultTimeoutSeconds * 1000;
+  QString caFile;
+};
+
+// Holds the one-request-at-a-time flag. An action routine's scope also sets the hourglass
+// cursor and, when it ends, closes the wait window and frees the answer, on every outcome.
+class TWebCLD::TBusyScope {
+public:
+  TBusyScope(TWebCLD &client, bool action) : m_client(client), m_action(action) {
+    m_client.FBusy = true;
+    if (m_action && hasGuiApp()) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      m_cursor = true;
+    }
+  }
+  ~TBusyScope() {
+    if (m_action) {
+      m_client.closeWait();
+      m_client.freeAnswer();
+    }
+    if (m_cursor)
+      QGuiApplication::restoreOverrideCursor();
+    m_client.FBusy = false;
+  }
+  TBusyScope(const TBusyScope &) = delete;
+  TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+  TWebCLD &m_client;
+  bool m_action;
+  bool m_cursor = false;
+};
+
+// While the request is on its way, the windows take no input: clicks, keys, the wheel and the
+// window manager's close button are dropped, so nothing the user does can start a second
+// request or pull a window away from under the first. Painting, timers and the network go on.
+class TWebCLD::TInputBlock : public QObject {
+public:
+  TInputBlock() {
+    if (QCoreApplication::instance())
+      QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~TInputBlock() override {
+    if (QCoreApplication::instance())
+      QCoreApplication::instance()->removeEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *, QEvent *event) override {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+      return true;
+    case QEvent::Close:
+      return event->spontaneous();
+    default:
+      return false;
+    }
+  }
+};
+
+TWebCLD::TWebCLD(QObject *parent) : QObject(parent) {
+  setObjectName(QStringLiteral("WebCLD"));
+  FRestClient = new QNetworkAccessManager(this);
+  FRestClient->setObjectName(QStringLiteral("WebD_RESTClient"));
+  Prompts::SetShower(kErrorKind, showErrorDialog);
+}
+
+TWebCLD::~TWebCLD() = default;
+
+// ---- the wire rules ----
+
+QString TWebCLD::DayKey(int DayOfYear, const QString &KEY_IDENT) {
+  QString d = QString::number((DayOfYear - 1) % 100);
+  // The server builds the key the same way: a one-digit number is followed by "0", not led by
+  // it (day 5 gives "40").
+  if (d.size() == 1)
+    d += QLatin1Char('0');
+  const auto decoded =
+      QByteArray::fromBase64Encoding(KEY_IDENT.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || KEY_IDENT.isEmpty())
+    return QString();
+  return QString::fromLatin1((d.toLatin1() + *decoded).toBase64());
+}
+
+QString TWebCLD::HeaderText(int ID_CLIENT, int LIC_ID, const QDateTime &At) {
+  const QString hhnnss = At.time().toString(QStringLiteral("HH:mm:ss"));
+  QString text = headerTemplate();
+  text = ReplacePlaceholderInt(1, text, ID_CLIENT);
+  text = ReplacePlaceholderInt(2, text, LIC_ID);
+  text = ReplacePlaceholder(3, text, hhnnss.left(2));
+  text = ReplacePlaceholder(4, text, hhnnss.mid(3, 2));
+  text = ReplacePlaceholderInt(5, text, At.date().dayOfYear());
+  return text;
+}
+
+QByteArray TWebCLD::FormBody(const QString &q, const QString &d) {
+  return QByteArrayLiteral("q=") + QUrl::toPercentEncoding(q) + QByteArrayLiteral("&d=") +
+         QUrl::toPercentEncoding(d);
+}
+
+QString TWebCLD::Get_RC4KEY(const QString &KEY_IDENT) {
+  const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
+  return DayKey(now.date().dayOfYear(), KEY_IDENT);
+}
+
+QString TWebCLD::Gen_Header(const PClientIdentity &L) {
+  return Gen_Header(L.ID_CLIENT.toInt(), L.LIC_ID.toInt());
+}
+
+QString TWebCLD::Gen_Header(int ID_CLIENT, int LIC_ID) {
+  const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
+  return RC4EncryptText(HeaderText(ID_CLIENT, LIC_ID, now),
+                        App_Options ? App_Options->RC4_Key : QString());
+}
+
+bool TWebCLD::Check_Errors(const TJSON &JSON) {
+  const QString result = Json::MemberText(JSON, QStringLiteral("result")).value_or(QString());
+  const QString description =
+      Json::MemberText(JSON, QStringLiteral("description")).value_or(QString());
+  QString text;
+  if (result == QLatin1String("500"))
+    text = description + QStringLiteral("\r\r") +
+           QStringLiteral("Проверьте сетевые настройки и соединение с сетью Интернет или "
+                          "обратитесь к администраторам информационной системы.");
+  else if (result == QLatin1String("408"))
+    text = description + u'\r' +
+           QStringLiteral("Проверьте установки текущего времени и параметры соединения с сетью "
+                          "Интернет");
+  else if (result == QLatin1String("403") || result == QLatin1String("401") ||
+           result == QLatin1String("400"))
+    text = description;
+  else if (result == QLatin1String("423"))
+    text = description + u'\r' + QStringLiteral("Обратитесь к локальному администратору системы");
+  else if (result == QLatin1String("424"))
+    text = description + u'\r' + QStringLiteral("Обратитесь к глобальным администраторам ");
+  else
+    return true;
+  showStandardError(text);
+  return false;
+}
+
+// ---- small services ----
+
+void TWebCLD::logt(const QString &text) const {
+  if (PLogStrings *log = tLog ? tLog : AppLog())
+    log->Addt(text);
+}
+
+void TWebCLD::logError(const QString &text) const {
+  if (PLogStrings *log = tLog ? tLog : AppLog())
+    log->Error(text);
+}
+
+bool TWebCLD::refuseWhenBusy() {
+  if (!FBusy)
+    return false;
+  logt(QStringLiteral("Запрос к серверу отклонен: предыдущий запрос еще выполняется"));
+  return true;
+}
+
+void TWebCLD::showWait(bool Wait_Win, const QString &text) {
+  if (!Wait_Win || !WaitWin)
+    return;
+  WaitWin->show();
+  FWaitShown = true;
+  WaitWin->SetTEXT_MESSAGE(text); // lets pending messages run, so the text is painted
+}
+
+void TWebCLD::closeWait() {
+  if (FWaitShown && WaitWin)
+    WaitWin->Stop();
+  FWaitShown = false;
+}
+
+// Once the answer is in, the wait is over: the wait window would only hide the dialog, and
+// the hourglass would stand over a window that asks to be clicked.
+void TWebCLD::showStandardError(const QString &text) {
+  closeWait();
+  const bool cursor = hasGuiApp() && QGuiApplication::overrideCursor() != nullptr;
+  if (cursor)
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  TPromptRequest r;
+  r.Kind = kErrorKind;
+  r.Caption = QStringLiteral("Ошибка");
+  r.Text = text;
+  r.MsgType = mError;
+  r.Buttons = {bOk};
+  Prompts::Ask(r);
+  if (cursor)
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TWebCLD::showMsgWError(const QString &text) {
+  closeWait();
+  const bool cursor = hasGuiApp() && QGuiApplication::overrideCursor() != nullptr;
+  if (cursor)
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  TMsgW::Error(text);
+  if (cursor)
+    QGuiApplication::restoreOverrideCursor();
+}
+
+bool TWebCLD::answerIs200() const {
+  return Json::MemberText(JSON, QStringLiteral("result")).value_or(QString()) ==
+         QLatin1String("200");
+}
+
+void TWebCLD::freeAnswer() {
+  JSON = TJSON();
+  JSONArray = TJSON();
+}
+
+bool TWebCLD::decipherWithDayKey(const QString &data, QString &plain) const {
+  return RC4DecryptTextRC(data, FDayKey, plain) == rOk;
+}
+
+int TWebCLD::forumOperatorId() const {
+  if (!App_Options)
+    return -1;
+  bool ok = false;
+  const int id = TextFormat::toInt(App_Options->GetGIniVal(WebApiSettings::KeyForumOperator), &ok);
+  return ok ? id : -1;
+}
+
+bool TWebCLD::passesVisibility(int vis) const {
+  const int client = App_Options ? App_Options->Act_User.ID_CLIENT : -1;
+  const int operatorId = forumOperatorId();
+  return (operatorId >= 0 && client == operatorId) || vis < 1 || vis == client;
+}
+
+// ---- transport ----
+
+QSslConfiguration TWebCLD::sslConfiguration(const QString &caFile) {
+  if (FSslReady && caFile == FCAFile)
+    return FSslConfiguration;
+  QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+  conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  bool ready = true;
+  if (!caFile.isEmpty()) {
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
+    if (extra.isEmpty()) {
+      // Tried again with the next request: the file may yet appear.
+      logt(QStringLiteral("Не прочитан файл сертификатов: ") + caFile);
+      ready = false;
+    } else {
+      // Naming the CA list ends the on-demand loading of the system's list: it is named too.
+      QList<QSslCertificate> cas = conf.caCertificates();
+      for (const QSslCertificate &c : QSslConfiguration::systemCaCertificates())
+        if (!cas.contains(c))
+          cas.append(c);
+      cas += extra;
+      conf.setCaCertificates(cas);
+    }
+  }
+  // A kept-alive connection goes on with the trust it was opened with: a changed setting only
+  // takes effect on new connections.
+  if (FSslBuilt)
+    FRestClient->clearConnectionCache();
+  FSslConfiguration = conf;
+  FCAFile = caFile;
+  FSslBuilt = true;
+  FSslReady = ready;
+  return conf;
+}
+
+bool TWebCLD::prepare(const PClientIdentity &L, const QString &Req, const QString &Obj, TForm Form,
+                      int EncodeTyp, TPrepared &p, QString &failure) {
+  if (!App_Options) {
+    failure = QStringLiteral("Settings :: нет настроек программы");
+    return false;
+  }
+  QString base = App_Options->GetGIniVal(WebApiSettings::KeyURL).trimmed();
+  const QUrl baseUrl(base);
+  if (base.isEmpty()) {
+    failure = QStringLiteral("Settings :: не задан адрес веб-сервиса (") + WebApiSettings::KeyURL +
+              QLatin1Char(')');
+    return false;
+  }
+  if (!baseUrl.isValid() || baseUrl.scheme() != QLatin1String("https") ||
+      baseUrl.host().isEmpty()) {
+    failure = QStringLiteral("Settings :: адрес веб-сервиса должен начинаться с https://");
+    return false;
+  }
+  if (!base.endsWith(QLatin1Char('/')))
+    base += QLatin1Char('/');
+  if (!base.endsWith(WebApiSettings::ApiPath))
+    base += WebApiSettings::ApiPath;
+  p.url = base + Obj;
+
+  const QString timeoutText = App_Options->GetGIniVal(WebApiSettings::KeyTimeout);
+  p.timeoutMs = WebApiSettings::DefaultTimeoutSeconds * 1000;
+  if (!timeoutText.isEmpty()) {
+    bool ok = false;
+    const int seconds = TextFormat::toInt(timeoutText, &ok);
+    if (ok && seconds > 0 && seconds <= 3600)
+      p.timeoutMs = seconds * 1000;
+    else
+      logt(QStringLiteral("Неверное время ожидания ответа сервера: ") + timeoutText);
+  }
+  p.caFile = App_Options->GetGIniVal(WebApiSettings::KeyCAFile).trimmed();
+
+  // One moment for the whole request: the header names it, and the day key taken from it
+  // enciphers the request and opens the answer, even when midnight passes in between.
+  const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
+  FDayKey = DayKey(now.date().dayOfYear(), L.KEY_IDENT);
+
+  QString q;
+  if (Form == TForm::D) {
+    if (RC4EncryptTextRC(Req, L.KEY_SERVER_DAY, q) != rOk) {
+      failure = QStringLiteral("Cipher :: не удалось зашифровать запрос ключом сервера");
+      return false;
+    }
+  } else if (Form == TForm::C || EncodeTyp == 0 || EncodeTyp == 2) {
+    if (RC4EncryptTextRC(Req, FDayKey, q) != rOk) {
+      failure = QStringLiteral("Cipher :: не удалось зашифровать запрос ключом дня");
+      return false;
+    }
+  } else {
+    q = Req;
+  }
+  QString token;
+  if (RC4EncryptTextRC(HeaderText(L.ID_CLIENT.toInt(), L.LIC_ID.toInt(), now), App_Options->RC4_Key,
+                       token) != rOk) {
+    failure = QStringLiteral("Cipher :: не удалось зашифровать заголовок запроса");
+    return false;
+  }
+  PQ = token;
+  p.body = FormBody(q, PQ);
+  return true;
+}
+
+TWebCLD::TTransport TWebCLD::send(const QString &url, const QByteArray &body, int timeoutMs,
+                                  const QSslConfiguration &ssl) {
+  TTransport t;
+  QNetworkRequest request{QUrl(url)};
+  request.setHeader(QNetworkRequest::ContentTypeHeader,
+                    QByteArrayLiteral("application/x-www-form-urlencoded"));
+  request.setRawHeader("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
+  request.setRawHeader("Accept-Charset", "UTF-8, *;q=0.8");
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setSslConfiguration(ssl);
+
+  QNetworkReply *reply = FRestClient->post(request, body);
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  bool timedOut = false;
+  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  connect(&timer, &QTimer::timeout, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
+  timer.start(timeoutMs);
+  if (!reply->isFinished())
+    loop.exec();
+  timer.stop();
+  reply->disconnect(&loop);
+
+  if (!reply->isFinished()) {
+    // The time ran out, or the application is quitting and ended every loop.
+    reply->abort();
+    t.errorClass = timedOut ? QStringLiteral("Timeout") : QStringLiteral("Aborted");
+    t.errorText = timedOut ? QStringLiteral("нет ответа сервера за %1 с").arg(timeoutMs / 1000.0)
+                           : QStringLiteral("ожидание ответа прервано");
+  } else if (reply->error() != QNetworkReply::NoError) {
+    const char *name =
+        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+    t.errorClass = name ? QString::fromLatin1(name) : QStringLiteral("NetworkError");
+    t.errorText = reply->errorString();
+  } else {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+      t.errorClass = QStringLiteral("HttpStatus");
+      t.errorText = QString::number(status);
+    } else {
+      t.content = reply->readAll();
+      t.ok = true;
+    }
+  }
+  reply->deleteLater();
+  return t;
+}
+
+// ---- the forms ----
+
+bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QString &Obj,
+                       bool Wait_Win, const QString &Wait_Win_text, TForm Form, int EncodeTyp,
+                       bool NeedData) {
+  freeAnswer();
+  TTransport t;
+  QString content;
+  {
+    TInputBlock block;
+    showWait(Wait_Win, Wait_Win_text);
+    if (viewerVisible())
+      RequestForm->ShowRequestText(Req);
+    TPrepared p;
+    QString failure;
+    if (prepare(L, Req, Obj, Form, EncodeTyp, p, failure)) {
+      t = send(p.url, p.body, p.timeoutMs, sslConfiguration(p.caFile));
+    } else {
+      t.errorClass = failure.section(QStringLiteral(" :: "), 0, 0);
+      t.errorText = failure.section(QStringLiteral(" :: "), 1);
+    }
+    if (t.ok) {
+      content = QString::fromUtf8(t.content);
+      if (viewerVisible())
+        RequestForm->ShowResponceText(content);
+    }
+  }
+
+  if (!t.ok) {
+    if (Form == TForm::C) {
+      // Without it the log would not say why the forum could not be reached.
+      logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
+      showStandardError(QStringLiteral("Ошибка выполнения запроса к серверу"));
+      return false;
+    }
+    logt(kNoAnswer);
+    logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
+    showMsgWError(kNoAnswer);
+    return false;
+  }
+
+  TJSON answer;
+  if (Json::ParseObject(content, answer) != Json::ParseResult::Ok) {
+    if (Form == TForm::C) {
+      logt(QStringLiteral("Ошибка обработки ответа сервера"));
+      // A broken answer may echo anything: the log gets it as the viewer shows it.
+      logt(MaskSecrets(content));
+    }
+    return false;
+  }
+  JSON = std::move(answer);
+
+  if (!Check_Errors(JSON)) {
+    if (Form != TForm::C)
+      logt(QStringLiteral("Ответ с ошибкой: ") +
+           Json::MemberText(JSON, QStringLiteral("result")).value_or(QString()));
+    return false;
+  }
+
+  // A data that does not open is a failure only where it would be read: with "200", for a
+  // caller that reads it. Error answers carry no data, and some callers only look at "result".
+  const bool strict = Form != TForm::C && NeedData && answerIs200();
+  const QString dataText = Json::MemberText(JSON, QStringLiteral("data")).value_or(QString());
+  QString plain = dataText;
+  if (Form == TForm::A && EncodeTyp != 2 && !decipherWithDayKey(dataText, plain)) {
+    logt(QStringLiteral("Не расшифрованы данные ответа сервера"));
+    if (strict)
+      return false;
+    plain = kRC4DecryptError;
+  }
+  if (viewerVisible())
+    RequestForm->ShowDataText(plain);
+  TJSON array;
+  if (Json::ParseArray(plain, array) == Json::ParseResult::Ok) {
+    JSONArray = std::move(array);
+  } else if (Form != TForm::C) {
+    logt(QStringLiteral("Не разобран JSONArray"));
+    if (strict)
+      return false;
+  }
+  return true;
+}
+
+TOperationResult TWebCLD::execFormD(const PClientIdentity &L, const QString &aReq,
+                                    const QString &aScript, TJSON &aJSONArray) {
+  aJSONArray = TJSON();
+  TTransport t;
+  {
+    TInputBlock block;
+    TPrepared p;
+    QString failure;
+    if (prepare(L, aReq, aScript, TForm::D, 0, p, failure)) {
+      t = send(p.url, p.body, p.timeoutMs, sslConfiguration(p.caFile));
+    } else {
+      t.errorClass = failure.section(QStringLiteral(" :: "), 0, 0);
+      t.errorText = failure.section(QStringLiteral(" :: "), 1);
+    }
+  }
+  if (!t.ok) {
+    logt(kNoAnswer);
+    logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
+    showMsgWError(kNoAnswer);
+    return rNoAnswer;
+  }
+  TJSON answer;
+  if (Json::ParseObject(QString::fromUtf8(t.content), answer) != Json::ParseResult::Ok)
+    return rUndefine;
+  if (!Check_Errors(answer))
+    return rServerError;
+  TJSON array;
+  if (Json::ParseArray(Json::MemberText(answer, QStringLiteral("data")).value_or(QString()),
+                       array) == Json::ParseResult::Ok)
+    aJSONArray = std::move(array);
+  return Json::MemberText(answer, QStringLiteral("result")).value_or(QString()) ==
+                 QLatin1String("200")
+             ? rOk
+             : rUndefine;
+}
+
+bool TWebCLD::Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj,
+                           bool Wait_Win, const QString &Wait_Win_text, TJSON *JSN, int EncodeTyp) {
+  Q_UNUSED(JSN);
+  if (refuseWhenBusy())
+    return false;
+  TBusyScope busy(*this, false);
+  return execForm(L, Req, Obj, Wait_Win, Wait_Win_text, TForm::A, EncodeTyp, true);
+}
+
+bool TWebCLD::Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj,
+                           bool Wait_Win, const QString &Wait_Win_text, TJSON *JSN) {
+  return Exec_Request(L, Req, Obj, Wait_Win, Wait_Win_text, JSN, 0);
+}
+
+bool TWebCLD::Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj,
+                           bool Wait_Win, const QString &Wait_Win_text, TJSON *JSN, bool flag) {
+  Q_UNUSED(JSN);
+  Q_UNUSED(flag);
+  if (refuseWhenBusy())
+    return false;
+  TBusyScope busy(*this, false);
+  return execForm(L, Req, Obj, Wait_Win, Wait_Win_text, TForm::C, 0, true);
+}
+
+TOperationResult TWebCLD::Exec_Request(const PClientIdentity &L, const QString &aReq,
+                                       const QString &aScript, TJSON &aJSONArray) {
+  if (refuseWhenBusy()) {
+    aJSONArray = TJSON();
+    return rCancel;
+  }
+  TBusyScope busy(*this, false);
+  return execFormD(L, aReq, aScript, aJSONArray);
+}
+
+TOperationResult TWebCLD::Exec_Request(const QString &aReq, const QString &aScript,
+                                       TJSON &aJSONArray) {
+  if (!App_Options || !App_Options->Act_Identity) {
+    aJSONArray = TJSON();
+    logt(kNoAnswer);
+    logt(QStringLiteral("Settings :: нет идентификации клиента"));
+    return rNoAnswer;
+  }
+  return Exec_Request(*App_Options->Act_Identity, aReq, aScript, aJSONArray);
+}
+
+// ---- component, template and privilege requests ----
+
+bool TWebCLD::GetAppVer(const PClientIdentity &L, bool Wait_Win, PApp_Ver &App_Ver) {
+  auto fail = [&App_Ver] {
+    App_Ver.APP_ID = -1;
+    App_Ver.MSG = kNoVersionInfo;
+    return false;
+  };
+  if (refuseWhenBusy())
+    return fail();
+  TBusyScope busy(*this, true);
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_app_ver"));
+  Json::SetPair(JT, QStringLiteral("APP_ID"), QString::number(App_Ver.APP_ID));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Проверка версии приложений..."),
+                TForm::A, 2, true))
+    return fail();
+  if (!answerIs200()) {
+    showStandardError(kNoVersionInfo);
+    return fail();
+  }
+  const TJSON *first = !JSONArray.empty() ? &JSONArray.front() : nullptr;
+  if (!first || !first->is_object()) {
+    logt(QStringLiteral("Ошибка разбора ответа сервера"));
+    return fail();
+  }
+  // The file's place and address: a text that does not decipher must not become a file name.
+  QString msg;
+  QString url;
+  if (!decipherWithDayKey(JsonToText(*first, QStringLiteral("MSG")), msg) ||
+      !decipherWithDayKey(JsonToText(*first, QStringLiteral("URL")), url)) {
+    logt(QStringLiteral("Не расшифрованы данные ответа сервера"));
+    return fail();
+  }
+  App_Ver.APP_ID = JsonToInt(*first, QStringLiteral("APP_ID"));
+  App_Ver.APP_NAME = JsonToText(*first, QStringLiteral("APP_NAME"));
+  App_Ver.MAJOR_VER = JsonToInt(*first, QStringLiteral("MAJOR_VER"));
+  App_Ver.MINOR_VER = JsonToInt(*first, QStringLiteral("MINOR_VER"));
+  App_Ver.MICRO_VER = JsonToInt(*first, QStringLiteral("MICRO_VER"));
+  App_Ver.STATUS = JsonToInt(*first, QStringLiteral("STATUS"));
+  App_Ver.CRC = JsonToText(*first, QStringLiteral("CRC"));
+  App_Ver.MSG = msg;
+  const qsizetype semicolon = msg.indexOf(QLatin1Char(';'));
+  App_Ver.FilePath = semicolon < 0 ? QString() : msg.left(semicolon);
+  App_Ver.FileName = semicolon < 0 ? msg : msg.mid(semicolon + 1);
+  App_Ver.URL = url;
+  App_Ver.UPD_INF = JsonToText(*first, QStringLiteral("UPD_INF"));
+  return true;
+}
+
+bool TWebCLD::GetAppList(const PClientIdentity &L, bool Wait_Win, PApp_List &App_List) {
+  logt(QStringLiteral("Получение списка документов с сервера..."));
+  if (refuseWhenBusy()) {
+    logError(QStringLiteral("Ошибка выполнения запроса"));
+    return false;
+  }
+  TBusyScope busy(*this, true);
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_doc_temlpates_list"));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Получение списка документов..."),
+                TForm::A, 0, true)) {
+    logError(QStringLiteral("Ошибка выполнения запроса"));
+    return false;
+  }
+  if (!answerIs200()) {
+    const QString text = QStringLiteral("Ошибка получения списка документов...");
+    showStandardError(text);
+    logError(text);
+    return false;
+  }
+  for (const TJSON &element : JSONArray) {
+    auto *ver = new PApp_Ver();
+    ver->APP_ID = SafeStrToInt(Json::ValueText(element));
+    App_List.Add(ver);
+  }
+  return true;
+}
+
+bool TWebCLD::GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable &aMPerm) {
+  if (refuseWhenBusy())
+    return false;
+  TBusyScope busy(*this, true);
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_permissions_list"));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kUsersScript, Wait_Win, QStringLiteral("Получение списка привилегий..."),
+                TForm::A, 0, true))
+    return false;
+  if (!answerIs200()) {
+    showStandardError(QStringLiteral("Ошибка получения списка привилегий"));
+    return false;
+  }
+  aMPerm.Close();
+  aMPerm.Open();
+  try {
+    TControlsDisabled detached(aMPerm);
+    for (const TJSON &element : JSONArray) {
+      aMPerm.Append();
+      aMPerm.FieldByName(QStringLiteral("ID")).SetValue(JsonToText(element, QStringLiteral("ID")));
+      aMPerm.FieldByName(QStringLiteral("TEXT"))
+          .SetValue(JsonToText(element, QStringLiteral("TEXT")));
+      aMPerm.FieldByName(QStringLiteral("PL")).SetValue(JsonToText(element, QStringLiteral("PL")));
+      aMPerm.FieldByName(QStringLiteral("STATUS")).SetAsBoolean(false);
+      aMPerm.Post();
+    }
+  } catch (const std::exception &e) {
+    logt(QStringLiteral("Ошибка разбора ответа сервера"));
+    logt(exceptionLine(e));
+    aMPerm.Close();
+    aMPerm.Open();
+    return false;
+  }
+  return true;
+}
+
+bool TWebCLD::SetPermissions(const PClientIdentity &L, const TUser &User, bool Wait_Win) {
+  if (refuseWhenBusy())
+    return false;
+  TBusyScope busy(*this, true);
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("update_user_permissions"));
+  Json::SetPair(JT, QStringLiteral("ID"), QString::number(User.ID));
+  Json::SetPair(JT, QStringLiteral("PERM"), User.PERM_Str);
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kUsersScript, Wait_Win,
+                QStringLiteral("Обновление привилегий пользователя..."), TForm::A, 0, false))
+    return false;
+  if (!answerIs200()) {
+    showStandardError(QStringLiteral("Ошибка обновления привилегий"));
+    return false;
+  }
+  return true;
+}
+
+// ---- forum requests ----
+
+namespace {
+
+// One element of a forum answer: a text enciphered with the day key holding the message
+// object. False when it does not open.
+bool openForumElement(const TJSON &element, const QString &dayKey, TJSON &message) {
+  QString plain;
+  return element.is_string() && RC4DecryptTextRC(Json::ValueText(element), dayKey, plain) == rOk &&
+         Json::ParseObject(plain, message) == Json::ParseResult::Ok;
+}
+
+void setText(TMemTable &table, const char *column, const QString &value) {
+  table.FieldByName(QString::fromLatin1(column)).SetValue(value);
+}
+
+} // namespace
+
+int TWebCLD::GetForumList(const PClientIdentity &L, bool Wait_Win, TMemTable &mtFList) {
+  if (refuseWhenBusy())
+    return -1;
+  TBusyScope busy(*this, true);
+  TControlsDisabled detached(mtFList);
+  mtFList.Close();
+  mtFList.Open();
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_forum_list"));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Загрузка списка тем..."), TForm::C,
+                0, true))
+    return -1;
+  if (!answerIs200()) {
+    showStandardError(QStringLiteral("Ошибка получения списка тем"));
+    return -1;
+  }
+  int maxSRT = 0;
+  try {
+    // Form C takes data as it comes; a list that is not one would read as "no topics".
+    if (!JSONArray.is_array())
+      throw EParseError("Не разобран JSONArray");
+    for (const TJSON &element : JSONArray) {
+      TJSON m;
+      QString msg;
+      if (!openForumElement(element, FDayKey, m) ||
+          !decipherWithDayKey(JsonToText(m, QStringLiteral("Msg")), msg))
+        throw EParseError("Не расшифрован элемент ответа сервера");
+      const int vis = SafeStrToInt(JsonToText(m, QStringLiteral("Vis")));
+      const int srt = SafeStrToInt(JsonToText(m, QStringLiteral("SRT")));
+      maxSRT = std::max(maxSRT, srt);
+      if (!passesVisibility(vis))
+        continue;
+      mtFList.Append();
+      for (const char *key :
+           {"ID", "Parent_ID", "Typ", "User_ID", "Vis", "ImgIndex", "Status", "SRT"})
+        setText(mtFList, key, JsonToText(m, QString::fromLatin1(key)));
+      setText(mtFList, "Msg", msg);
+      setText(mtFList, "User_Name",
+              QStringLiteral("ID = ") + JsonToText(m, QStringLiteral("User_ID")));
+      mtFList.FieldByName(QStringLiteral("Dat")).SetAsDateTime(TextFormat::now());
+      mtFList.Post();
+    }
+  } catch (const std::exception &e) {
+    logt(QStringLiteral("Ошибка разбора ответа сервера"));
+    logt(exceptionLine(e));
+    mtFList.Close();
+    mtFList.Open();
+    return -1;
+  }
+  return maxSRT;
+}
+
+int TWebCLD::GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextEdit &RE,
+                             TMemTable &mtFList, int aTopic) {
+  if (refuseWhenBusy())
+    return -1;
+  TBusyScope busy(*this, true);
+  TControlsDisabled detached(mtFList);
+  mtFList.Close();
+  mtFList.Open();
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_forum_messages"));
+  Json::SetPair(JT, QStringLiteral("Parent_ID"), QString::number(aTopic));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Загрузка сообщений темы..."),
+                TForm::C, 0, true))
+    return -1;
+  if (!answerIs200()) {
+    showStandardError(QStringLiteral("Ошибка получения сообщений темы"));
+    return -1;
+  }
+  int maxSRT = 0;
+  try {
+    if (!JSONArray.is_array())
+      throw EParseError("Не разобран JSONArray");
+    for (const TJSON &element : JSONArray) {
+      TJSON m;
+      QString msg;
+      QString msgDev;
+      if (!openForumElement(element, FDayKey, m) ||
+          !decipherWithDayKey(JsonToText(m, QStringLiteral("Msg")), msg) ||
+          !decipherWithDayKey(JsonToText(m, QStringLiteral("Msg_Dev")), msgDev))
+        throw EParseError("Не расшифрован элемент ответа сервера");
+      const int vis = SafeStrToInt(JsonToText(m, QStringLiteral("Vis")));
+      const int srt = SafeStrToInt(JsonToText(m, QStringLiteral("SRT")));
+      maxSRT = std::max(maxSRT, srt);
+      if (!passesVisibility(vis))
+        continue;
+      const QString userName = JsonToText(m, QStringLiteral("User_FIO"));
+      const QString devFIO = JsonToText(m, QStringLiteral("Dev_FIO"));
+      const TDateTime dat = YMDHMSToDateTime(JsonToText(m, QStringLiteral("Dat")));
+      const QString devDatText = JsonToText(m, QStringLiteral("Dev_Dat"));
+      mtFList.Append();
+      for (const char *key :
+           {"ID", "Parent_ID", "Typ", "User_ID", "Dev_ID", "Vis", "ImgIndex", "Status", "SRT"})
+        setText(mtFList, key, JsonToText(m, QString::fromLatin1(key)));
+      setText(mtFList, "Msg", msg);
+      setText(mtFList, "Msg_Dev", msgDev);
+      setText(mtFList, "User_Name", userName);
+      setText(mtFList, "Dev_FIO", devFIO);
+      mtFList.FieldByName(QStringLiteral("Dat")).SetAsDateTime(dat);
+      TDateTime devDat = 0;
+      if (!devDatText.isEmpty()) {
+        devDat = YMDHMSToDateTime(devDatText);
+        mtFList.FieldByName(QStringLiteral("Dev_Dat")).SetAsDateTime(devDat);
+      }
+      setText(
+          mtFList, "rtfMsg",
+          renderMessage(
+              RE, QStringLiteral("[") + dateTimeShown(dat) + QStringLiteral("] ") + userName, msg));
+      if (!msgDev.isEmpty())
+        setText(mtFList, "rtfMsg_Dev",
+                renderMessage(
+                    RE, QStringLiteral("[") + dateTimeShown(devDat) + QStringLiteral("] ") + devFIO,
+                    msgDev));
+      mtFList.Post();
+    }
+  } catch (const std::exception &e) {
+    logt(QStringLiteral("Ошибка разбора ответа сервера"));
+    logt(exceptionLine(e));
+    mtFList.Close();
+    mtFList.Open();
+    return -1;
+  }
+  return maxSRT;
+}
+
+bool TWebCLD::ForumSendMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {
+  if (refuseWhenBusy())
+    return false;
+  TBusyScope busy(*this, true);
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("add_message"));
+  Json::SetPair(JT, QStringLiteral("Parent_ID"), QString::number(Messg.Parent_ID));
+  Json::SetPair(JT, QStringLiteral("Typ"), QString::number(Messg.Typ));
+  Json::SetPair(JT, QStringLiteral("Msg"), Messg.Msg);
+  Json::SetPair(JT, QStringLiteral("User_ID"), QString::number(Messg.User_ID));
+  Json::SetPair(JT, QStringLiteral("Dat"), DateTimeToYMDHMS(TextFormat::now()));
+  Json::SetPair(JT, QStringLiteral("Vis"), QString::number(Messg.Vis));
+  Json::SetPair(JT, QStringLiteral("ImgIndex"), QString::number(Messg.ImgIndex));
+  Json::SetPair(JT, QStringLiteral("Status"), QString::number(Messg.Status));
+  Json::SetPair(JT, QStringLiteral("SRT"), QString::number(Messg.SRT));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Отправка сообщения..."), TForm::A,
+                0, false))
+    return false;
+  if (!answerIs200()) {
+    showMsgWError(QStringLiteral("Ошибка отправки сообщения"));
+    return false;
+  }
+  return true;
+}
+
+bool TWebCLD::ForumUpdateMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {
+  if (refuseWhenBusy())
+    return false;
+  TBusyScope busy(*this, true);
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("update_message"));
+  Json::SetPair(JT, QStringLiteral("ID"), QString::number(Messg.ID));
+  Json::SetPair(JT, QStringLiteral("Parent_ID"), QString::number(Messg.Parent_ID));
+  Json::SetPair(JT, QStringLiteral("Typ"), QString::number(Messg.Typ));
+  Json::SetPair(JT, QStringLiteral("Msg"), Messg.Msg);
+  Json::SetPair(JT, QStringLiteral("Msg_Dev"), Messg.Msg_Dev);
+  Json::SetPair(JT, QStringLiteral("User_ID"), QString::number(Messg.User_ID));
+  Json::SetPair(JT, QStringLiteral("Dat"), dateTimeSent(Messg.Dat));
+  Json::SetPair(JT, QStringLiteral("Dev_ID"), QString::number(Messg.Dev_ID));
+  Json::SetPair(JT, QStringLiteral("Dev_Dat"), dateTimeSent(Messg.Dev_Dat));
+  Json::SetPair(JT, QStringLiteral("Vis"), QString::number(Messg.Vis));
+  Json::SetPair(JT, QStringLiteral("ImgIndex"), QString::number(Messg.ImgIndex));
+  Json::SetPair(JT, QStringLiteral("Status"), QString::number(Messg.Status));
+  Json::SetPair(JT, QStringLiteral("SRT"), QString::number(Messg.SRT));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Обновление сообщения..."),
+                TForm::A, 0, false))
+    return false;
+  if (!answerIs200()) {
+    showMsgWError(QStringLiteral("Ошибка обновления сообщения"));
+    return false;
+  }
+  return true;
+}
+
+bool TWebCLD::ForumDeleteMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {
+  if (refuseWhenBusy())
+    return false;
+  TBusyScope busy(*this, true);
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("delete_message"));
+  Json::SetPair(JT, QStringLiteral("ID"), QString::number(Messg.ID));
+  JS = Json::Dump(JT);
+  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Удаление сообщения..."), TForm::A,
+                0, false))
+    return false;
+  if (!answerIs200()) {
+    showMsgWError(QStringLiteral("Ошибка удаления сообщения"));
+    return false;
+  }
+  return true;
+}

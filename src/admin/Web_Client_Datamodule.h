@@ -1,0 +1,189 @@
+#pragma once
+// TWebCLD (global WebCLD): every exchange with the web API server. One HTTPS POST per request to
+// <base address>tesvar_api/v1/<script> with two form fields: q, the action JSON (enciphered with
+// the day key, the server day key or, in one form, in clear) and d, the header token. The answer
+// is {"result", "description", "data"} with data a JSON string holding an array's text, in clear
+// or enciphered.
+//
+// Requests run on the interface thread and look synchronous to the caller: a local event loop
+// waits for the answer, keeps windows painted and drops what the user types or clicks meanwhile.
+// One request at a time: a request asked for while another waits (a timer, a window that let
+// messages run) is refused at once and touches nothing of the first (JS, PQ, JSON, JSONArray).
+//
+// Settings of the installation, in the system settings file (Tesvar.ini):
+//   WebAPI_URL         base address of the server, https only ("https://host/"); the path
+//                      "tesvar_api/v1/" is added unless the address already ends with it
+//   WebAPI_CA_File     a PEM file of CA certificates trusted in addition to the system's
+//   WebAPI_Timeout     seconds a request may take from start to answer (default 30)
+//   Forum_Operator_ID  the client id of the forum's operator, who sees every topic (none when
+//                      missing)
+// The proxy is the options object's: it sets it on RestClient() (WebCLD_RestClient) when it reads
+// the system settings, so the client must be handed over before App_Options->Init.
+//
+// Certificates are always verified; redirects never lead from https to http.
+//
+// Error dialogs: Check_Errors and the action routines show the platform's standard error dialog
+// (an error icon and one OK button) as a prompt of kind "error" (TPromptRequest::Kind "error",
+// MsgType mError, Buttons {bOk}), whose shower this unit registers. The transport failure of
+// forms A, B, D and E and the forum writers' errors use the message box TMsgW ("message").
+//
+// Secrets: nothing here logs a request, a key or deciphered data. The request viewer gets the
+// clear request JSON and masks its secret fields itself.
+
+#include "JsonFacade.h"
+#include "Tesvar_Types.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+
+#include <functional>
+
+class PApp_List;
+class PApp_Ver;
+class PClientIdentity;
+class PLogStrings;
+class QNetworkAccessManager;
+class QTextEdit;
+class TMemTable;
+struct TForumMsg;
+struct TUser;
+
+namespace WebApiSettings {
+inline const QString KeyURL = QStringLiteral("WebAPI_URL");
+inline const QString KeyCAFile = QStringLiteral("WebAPI_CA_File");
+inline const QString KeyTimeout = QStringLiteral("WebAPI_Timeout");
+inline const QString KeyForumOperator = QStringLiteral("Forum_Operator_ID");
+inline constexpr int DefaultTimeoutSeconds = 30;
+inline const QString ApiPath = QStringLiteral("tesvar_api/v1/");
+} // namespace WebApiSettings
+
+class TWebCLD : public QObject {
+  Q_OBJECT
+public:
+  explicit TWebCLD(QObject *parent = nullptr);
+  ~TWebCLD() override;
+
+  // ---- the request forms ----
+  // L is the client identity (normally *App_Options->Act_Identity). JSN is not read: the answer
+  // object lands in JSON and its data array in JSONArray (null when there is none).
+  //
+  // A: EncodeTyp 0 or 2: q enciphered with the day key, any other value: q in clear; data
+  // deciphered with the same day key unless EncodeTyp is 2. With "result" "200", a data that
+  // does not decipher or is not an array's text fails the request.
+  bool Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
+                    const QString &Wait_Win_text, TJSON *JSN, int EncodeTyp);
+  // B: form A with EncodeTyp 0.
+  bool Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
+                    const QString &Wait_Win_text, TJSON *JSN);
+  // C: q enciphered with the day key, data taken in clear (a data that is not an array gives a
+  // null JSONArray, the caller decides). flag is not read.
+  bool Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
+                    const QString &Wait_Win_text, TJSON *JSN, bool flag);
+  // D: q enciphered with L.KEY_SERVER_DAY, no wait window and no viewer; data in clear into
+  // aJSONArray (null when not an array). rOk for "200", rUndefine for another result or an
+  // answer that is no JSON object, rServerError when Check_Errors refused it, rNoAnswer when no
+  // answer came, rCancel when another request was running.
+  TOperationResult Exec_Request(const PClientIdentity &L, const QString &aReq,
+                                const QString &aScript, TJSON &aJSONArray);
+  // E: form D for the active client identity.
+  TOperationResult Exec_Request(const QString &aReq, const QString &aScript, TJSON &aJSONArray);
+
+  // The header token of this moment: the header text enciphered under App_Options->RC4_Key
+  // ("#E001 ..." when that fails).
+  QString Gen_Header(const PClientIdentity &L);
+  QString Gen_Header(int ID_CLIENT, int LIC_ID);
+  // The day key of today for this client key identifier (empty when it is not Base64).
+  QString Get_RC4KEY(const QString &KEY_IDENT);
+  // Shows the standard error dialog for the error results and gives false for them; true for
+  // any other result ("404" included).
+  bool Check_Errors(const TJSON &JSON);
+
+  // ---- component, template and privilege requests ----
+  // App_Ver.APP_ID names the component on entry. On failure APP_ID becomes -1 and MSG
+  // "Не удалось получить информацию о текущей версии".
+  bool GetAppVer(const PClientIdentity &L, bool Wait_Win, PApp_Ver &App_Ver);
+  // One new descriptor per template id, appended to App_List (which owns them).
+  bool GetAppList(const PClientIdentity &L, bool Wait_Win, PApp_List &App_List);
+  // aMPerm has the columns ID, TEXT, PL and STATUS; it is emptied and filled on success.
+  bool GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable &aMPerm);
+  bool SetPermissions(const PClientIdentity &L, const TUser &User, bool Wait_Win);
+
+  // ---- forum requests ----
+  // mtFList has the columns ID, Parent_ID, Typ, Msg, Msg_Dev, User_ID, User_Name, Dat, Dev_ID,
+  // Dev_FIO, Dev_Dat, Vis, ImgIndex, Status, SRT, rtfMsg, rtfMsg_Dev. The readers give the
+  // highest SRT of the answer, -1 on failure. rtfMsg and rtfMsg_Dev hold the rendered message
+  // as the rich-text document's HTML.
+  int GetForumList(const PClientIdentity &L, bool Wait_Win, TMemTable &mtFList);
+  int GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextEdit &RE, TMemTable &mtFList,
+                      int aTopic);
+  bool ForumSendMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
+  bool ForumUpdateMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
+  bool ForumDeleteMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
+
+  // ---- the wire rules, pure ----
+  // Base64 of ((DayOfYear - 1) mod 100) with "0" appended when that is one digit, followed by
+  // the Base64-decoded KEY_IDENT. Empty when KEY_IDENT is not Base64.
+  static QString DayKey(int DayOfYear, const QString &KEY_IDENT);
+  // The header text before it is enciphered.
+  static QString HeaderText(int ID_CLIENT, int LIC_ID, const QDateTime &At);
+  // The request body: q and d, each value percent-encoded.
+  static QByteArray FormBody(const QString &q, const QString &d);
+
+  // True while a request is being made.
+  bool Busy() const { return FBusy; }
+  QNetworkAccessManager *RestClient() const { return FRestClient; }
+
+  // The clock requests are stamped with (local time). Tests set it; nothing else does.
+  std::function<QDateTime()> Clock;
+
+  // ---- the last request ----
+  QString JS;                  // text of the last action JSON
+  QString PQ;                  // the last header token
+  TJSON JT;                    // scratch object of the action routines
+  TJSON JSON;                  // the last answer object (null when freed)
+  TJSON JSONArray;             // the last data array (null when freed or when there was none)
+  PLogStrings *tLog = nullptr; // the application log; AppLog() when null
+
+private:
+  enum class TForm { A, C, D };
+  struct TTransport;
+  struct TPrepared;
+  class TBusyScope;
+  class TInputBlock;
+  class TWaitCursor;
+
+  bool execForm(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
+                const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData);
+  TOperationResult execFormD(const PClientIdentity &L, const QString &aReq, const QString &aScript,
+                             TJSON &aJSONArray);
+  bool prepare(const PClientIdentity &L, const QString &Req, const QString &Obj, TForm Form,
+               int EncodeTyp, TPrepared &p, QString &failure);
+  TTransport send(const QString &url, const QByteArray &body, int timeoutMs,
+                  const QSslConfiguration &ssl);
+  QSslConfiguration sslConfiguration(const QString &caFile);
+  bool refuseWhenBusy();
+  void showWait(bool Wait_Win, const QString &text);
+  void closeWait();
+  void logt(const QString &text) const;
+  void logError(const QString &text) const;
+  void showStandardError(const QString &text);
+  void showMsgWError(const QString &text);
+  bool answerIs200() const;
+  void freeAnswer();
+  bool decipherWithDayKey(const QString &data, QString &plain) const;
+  int forumOperatorId() const;
+  bool passesVisibility(int vis) const;
+
+  QNetworkAccessManager *FRestClient = nullptr;
+  bool FBusy = false;
+  bool FWaitShown = false;
+  QString FDayKey;        // the day key of the current request, for data and enciphered fields
+  QString FCAFile;        // the CA file FSslConfiguration was built for
+  bool FSslBuilt = false; // FSslConfiguration has been built once
+  bool FSslReady = false; // ... and holds what FCAFile names
+  QSslConfiguration FSslConfiguration;
+};
+
+extern TWebCLD *WebCLD;

@@ -1,0 +1,224 @@
+#pragma once
+// What the web API client tests share: the server started by scripts/test.sh (read from the
+// TESVAR_TEST_* variables of webapi.env), its control requests, and an options object set up
+// as the program sets it up, with the identity the server issued.
+
+#include "JsonFacade.h"
+#include "MemTable.h"
+#include "UApp_Options.h"
+#include "UClientIdentity.h"
+#include "ULogStrings.h"
+#include "Web_Client_Datamodule.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace WebApiTest {
+
+struct TEnv {
+  QString url, ca, control, identity, appKey;
+
+  // The names of the variables that are missing; empty when all are there.
+  QStringList Load() {
+    QStringList missing;
+    auto get = [&missing](const char *name) {
+      const QString v = qEnvironmentVariable(name);
+      if (v.isEmpty())
+        missing << QString::fromLatin1(name);
+      return v;
+    };
+    url = get("TESVAR_TEST_WEBAPI_URL");
+    ca = get("TESVAR_TEST_WEBAPI_CA");
+    control = get("TESVAR_TEST_WEBAPI_CONTROL");
+    identity = get("TESVAR_TEST_IDENTITY");
+    appKey = get("TESVAR_TEST_APP_KEY");
+    return missing;
+  }
+};
+
+// The server's control side (plain HTTP on loopback).
+class TControl {
+public:
+  explicit TControl(const QString &base) : m_base(base) {}
+
+  // The answer body; an empty document when the request failed.
+  TJSON Request(const QByteArray &verb, const QString &path, const TJSON &body = TJSON::object()) {
+    QNetworkRequest request{QUrl(m_base + path)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QByteArray data = verb == "GET" ? QByteArray() : Json::Dump(body).toUtf8();
+    QNetworkReply *reply = m_nam.sendCustomRequest(request, verb, data);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+      loop.exec();
+    TJSON out;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
+      Json::Parse(QString::fromUtf8(reply->readAll()), out);
+    else
+      reply->abort();
+    reply->deleteLater();
+    return out;
+  }
+  bool Reset() { return ok(Request("POST", QStringLiteral("reset"))); }
+  bool Clear() { return ok(Request("POST", QStringLiteral("clear"))); }
+  bool SetClock(const QString &now) {
+    TJSON body = TJSON::object();
+    Json::SetPair(body, QStringLiteral("now"), now);
+    return ok(Request("POST", QStringLiteral("clock"), body));
+  }
+  // mode "result", "badjson", "garble", "delay", "drop", "hang".
+  bool Fault(const QString &action, const QString &mode, const QString &result = QString(),
+             const QString &description = QString(), int delayMs = 0, bool once = true,
+             const QString &script = QString()) {
+    TJSON f = TJSON::object();
+    Json::SetPair(f, QStringLiteral("action"), action);
+    Json::SetPair(f, QStringLiteral("mode"), mode);
+    if (!result.isEmpty())
+      Json::SetPair(f, QStringLiteral("result"), result);
+    if (!description.isEmpty())
+      Json::SetPair(f, QStringLiteral("description"), description);
+    if (delayMs > 0)
+      f["delay_ms"] = delayMs;
+    f["once"] = once;
+    if (!script.isEmpty())
+      Json::SetPair(f, QStringLiteral("script"), script);
+    return ok(Request("POST", QStringLiteral("fault"), f));
+  }
+  TJSON State(const QString &collection) {
+    return Request("GET", QStringLiteral("state/") + collection);
+  }
+  TJSON Requests() { return Request("GET", QStringLiteral("requests")); }
+
+private:
+  static bool ok(const TJSON &answer) {
+    const TJSON *v = Json::Member(answer, QStringLiteral("ok"));
+    return v && v->is_boolean() && v->get<bool>();
+  }
+  QString m_base;
+  QNetworkAccessManager m_nam;
+};
+
+// The record of the given id in a state collection; null when there is none.
+inline const TJSON *FindRecord(const TJSON &collection, const QString &id) {
+  if (!collection.is_array())
+    return nullptr;
+  for (const TJSON &r : collection)
+    if (Json::MemberText(r, QStringLiteral("ID")).value_or(QString()) == id)
+      return &r;
+  return nullptr;
+}
+
+// A loopback port with nothing listening on it.
+inline quint16 ClosedPort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = s.serverPort();
+  s.close();
+  return port;
+}
+
+// The options object, log and web API client of one test program, in a working folder of
+// its own (the log writes its error files there).
+class TClientSetup {
+public:
+  // Fails (QVERIFY) when the server's variables are missing or its identity does not load.
+  void Init() {
+    const QStringList missing = env.Load();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the web API server is not running "
+                                                          "(scripts/test.sh starts it): missing ") +
+                                           missing.join(QStringLiteral(", "))));
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
+    SetAppLog(log.get());
+    delete App_Options;
+    App_Options = new PApp_Options(2, log.get());
+    App_Options->RC4_Key = env.appKey;
+    QString why;
+    QVERIFY2(App_Options->Act_Identity->LoadFromFile(env.identity, env.appKey, &why),
+             qPrintable(why));
+    client = std::make_unique<TWebCLD>();
+    client->tLog = log.get();
+    WebCLD = client.get();
+    App_Options->WebCLD = client.get();
+    App_Options->WebCLD_RestClient = client->RestClient();
+    control = std::make_unique<TControl>(env.control);
+  }
+  // Settings and the logged-in user as a test begins: the server's address and CA, the
+  // default timeout, the organisation's administrator.
+  void Defaults() {
+    App_Options->SetGIniVal(WebApiSettings::KeyURL, env.url);
+    App_Options->SetGIniVal(WebApiSettings::KeyCAFile, env.ca);
+    App_Options->SetGIniVal(WebApiSettings::KeyTimeout, QString());
+    App_Options->SetGIniVal(WebApiSettings::KeyForumOperator, QStringLiteral("1"));
+    App_Options->Act_User = TUser();
+    App_Options->Act_User.ID = 10;
+    App_Options->Act_User.ID_CLIENT = Identity().ID_CLIENT.toInt();
+    client->Clock = nullptr;
+    log->LOG.clear();
+  }
+  void Cleanup() {
+    WebCLD = nullptr;
+    if (App_Options) {
+      App_Options->WebCLD = nullptr;
+      App_Options->WebCLD_RestClient = nullptr;
+    }
+    client.reset();
+    delete App_Options;
+    App_Options = nullptr;
+    SetAppLog(nullptr);
+    log.reset();
+  }
+  const PClientIdentity &Identity() const { return *App_Options->Act_Identity; }
+  QString LogText() const { return log->LOG.join(u'\n'); }
+
+  TEnv env;
+  QTemporaryDir dir;
+  std::unique_ptr<PLogStrings> log;
+  std::unique_ptr<TWebCLD> client;
+  std::unique_ptr<TControl> control;
+};
+
+// The layouts the callers give the readers.
+inline void MakePermTable(TMemTable &t) {
+  t.Close();
+  t.ClearFields();
+  t.AddField(QStringLiteral("ID"), TFieldType::Integer);
+  t.AddField(QStringLiteral("TEXT"), TFieldType::String, 250);
+  t.AddField(QStringLiteral("PL"), TFieldType::Integer);
+  t.AddField(QStringLiteral("STATUS"), TFieldType::Boolean);
+  t.Open();
+}
+
+inline void MakeForumTable(TMemTable &t) {
+  t.Close();
+  t.ClearFields();
+  for (const char *name : {"ID", "Parent_ID", "Typ"})
+    t.AddField(QString::fromLatin1(name), TFieldType::Integer);
+  t.AddField(QStringLiteral("Msg"), TFieldType::Memo);
+  t.AddField(QStringLiteral("Msg_Dev"), TFieldType::Memo);
+  t.AddField(QStringLiteral("User_ID"), TFieldType::Integer);
+  t.AddField(QStringLiteral("User_Name"), TFieldType::String, 250);
+  t.AddField(QStringLiteral("Dat"), TFieldType::DateTime);
+  t.AddField(QStringLiteral("Dev_ID"), TFieldType::Integer);
+  t.AddField(QStringLiteral("Dev_FIO"), TFieldType::String, 250);
+  t.AddField(QStringLiteral("Dev_Dat"), TFieldType::DateTime);
+  for (const char *name : {"Vis", "ImgIndex", "Status", "SRT"})
+    t.AddField(QString::fromLatin1(name), TFieldType::Integer);
+  t.AddField(QStringLiteral("rtfMsg"), TFieldType::Memo);
+  t.AddField(QStringLiteral("rtfMsg_Dev"), TFieldType::Memo);
+  t.Open();
+}
+
+} // namespace WebApiTest

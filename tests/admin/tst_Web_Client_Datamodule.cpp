@@ -1,0 +1,620 @@
+// labels: net gui
+// The request protocol of the web API client against our web API server over HTTPS: the five
+// forms with good answers, the server's error results and their dialogs, transport failures,
+// timeouts, broken answers, the day key across midnight, one request at a time, and what the
+// windows show and take while a request waits.
+
+#include "Form_MsgW.h"
+#include "RequestForm_Unit.h"
+#include "TesvarUtil.h"
+#include "UChild_List.h"
+#include "UCiphers.h"
+#include "UJsonReaders.h"
+#include "WaitWin_Unit.h"
+#include "WebApiTestSupport.h"
+
+#include "PromptScript.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace WebApiTest;
+
+namespace {
+const QString kUsers = QStringLiteral("users.php");
+const QString kLicense = QStringLiteral("license.php");
+const QString kNoAnswer = QStringLiteral("Не получен или некорректный ответ сервера");
+
+QString actionJson(const QString &action, const QList<QPair<QString, QString>> &pairs = {}) {
+  TJSON j = TJSON::object();
+  Json::SetPair(j, QStringLiteral("action"), action);
+  for (const auto &p : pairs)
+    Json::SetPair(j, p.first, p.second);
+  return Json::Dump(j);
+}
+
+// Runs f once the current request has begun waiting.
+void During(int ms, std::function<void()> f) {
+  QTimer::singleShot(ms, qApp, std::move(f));
+}
+} // namespace
+
+class tst_Web_Client_Datamodule : public QObject {
+  Q_OBJECT
+
+  TClientSetup s;
+  TWebCLD &web() { return *s.client; }
+  const PClientIdentity &L() { return s.Identity(); }
+
+  // The last request the server saw.
+  TJSON lastRequest() {
+    const TJSON list = s.control->Requests();
+    return list.is_array() && !list.empty() ? list.back() : TJSON();
+  }
+  int requestCount() {
+    const TJSON list = s.control->Requests();
+    return list.is_array() ? int(list.size()) : -1;
+  }
+  bool runForm(const QString &form, const QString &script, const QString &req) {
+    if (form == QLatin1String("A0"))
+      return web().Exec_Request(L(), req, script, false, QString(), nullptr, 0);
+    if (form == QLatin1String("A1"))
+      return web().Exec_Request(L(), req, script, false, QString(), nullptr, 1);
+    if (form == QLatin1String("A2"))
+      return web().Exec_Request(L(), req, script, false, QString(), nullptr, 2);
+    if (form == QLatin1String("B"))
+      return web().Exec_Request(L(), req, script, false, QString(), nullptr);
+    if (form == QLatin1String("C"))
+      return web().Exec_Request(L(), req, script, false, QString(), nullptr, true);
+    qFatal("unknown form");
+  }
+
+private slots:
+  void initTestCase() {
+    s.Init();
+    WaitWin = new TWaitWin();
+    RequestForm = new TRequestForm();
+  }
+  void cleanupTestCase() {
+    delete WaitWin;
+    WaitWin = nullptr;
+    delete RequestForm;
+    RequestForm = nullptr;
+    s.Cleanup();
+  }
+  void init() {
+    QVERIFY(s.control->Reset());
+    s.Defaults();
+  }
+  void cleanup() {
+    s.control->Clear();
+    RequestForm->hide();
+    WaitWin->hide();
+  }
+
+  // ---- good answers ----
+
+  void formsWithAGoodAnswer_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("req");
+    QTest::addColumn<QString>("keyKind"); // as the server opened q
+    QTest::addColumn<QString>("firstElement");
+    const QString perms = actionJson(QStringLiteral("get_permissions_list"));
+    const QString perm1 = QStringLiteral(R"({"ID":"1","TEXT":"Работа с расчетами","PL":"1"})");
+    QTest::newRow("A, enciphered both ways") << "A0" << kUsers << perms << "day" << perm1;
+    QTest::newRow("A, request in clear, answer deciphered")
+        << "A1" << kUsers << perms << "clear" << perm1;
+    QTest::newRow("A, answer data in clear")
+        << "A2" << kLicense << actionJson(QStringLiteral("get_app_ver"), {{"APP_ID", "4"}}) << "day"
+        << "";
+    QTest::newRow("B") << "B" << kLicense << actionJson(QStringLiteral("get_doc_temlpates_list"))
+                       << "day"
+                       << R"("101")";
+    QTest::newRow("C, data taken as it comes")
+        << "C" << kLicense << actionJson(QStringLiteral("get_forum_list")) << "day"
+        << "";
+  }
+  void formsWithAGoodAnswer() {
+    QFETCH(QString, form);
+    QFETCH(QString, script);
+    QFETCH(QString, req);
+    QFETCH(QString, keyKind);
+    QFETCH(QString, firstElement);
+    PromptScript prompts;
+    QVERIFY(runForm(form, script, req));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QCOMPARE(Json::MemberText(web().JSON, QStringLiteral("result")).value_or(QString()), "200");
+    QVERIFY(web().JSONArray.is_array());
+    QVERIFY(!web().JSONArray.empty());
+    if (!firstElement.isEmpty())
+      QCOMPARE(Json::Dump(web().JSONArray.front()), firstElement);
+    if (form == QLatin1String("A2")) {
+      // The elements' own enciphered fields stay as they came.
+      const TJSON &e = web().JSONArray.front();
+      QCOMPARE(JsonToText(e, QStringLiteral("APP_NAME")), QStringLiteral("Программа запуска"));
+      QString msg;
+      QCOMPARE(RC4DecryptTextRC(JsonToText(e, QStringLiteral("MSG")),
+                                web().Get_RC4KEY(L().KEY_IDENT), msg),
+               rOk);
+      QCOMPARE(msg, QStringLiteral(";TesvarStart.exe"));
+    }
+    if (form == QLatin1String("C")) {
+      QCOMPARE(web().JSONArray.size(), size_t(4));
+      QVERIFY(web().JSONArray.front().is_string());
+    }
+    // The server read the request the client meant, under the key the form names.
+    const TJSON seen = lastRequest();
+    QCOMPARE(JsonToText(seen, QStringLiteral("key")), keyKind);
+    TJSON sent;
+    QVERIFY(Json::Parse(req, sent));
+    QCOMPARE(Json::Dump(*Json::Member(seen, QStringLiteral("request"))), Json::Dump(sent));
+    QVERIFY(!web().PQ.isEmpty());
+  }
+
+  void baseAddressWithoutTheApiPath() {
+    PromptScript prompts;
+    QString base = s.env.url;
+    base.chop(WebApiSettings::ApiPath.size());
+    App_Options->SetGIniVal(WebApiSettings::KeyURL, base);
+    QVERIFY(runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list"))));
+    QVERIFY(prompts.done());
+  }
+
+  void formsDAndE_data() {
+    QTest::addColumn<bool>("useE");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("faultResult"); // empty: the server answers itself
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("dialog");
+    // No action of the server takes the server day key yet: "200" comes from a fault, after the
+    // server opened the request (its log names the key).
+    QTest::newRow("D, 200 without an array") << false << "loc_DB.php"
+                                             << "probe"
+                                             << "200" << int(rOk) << "";
+    QTest::newRow("E, 200 without an array") << true << "loc_DB.php"
+                                             << "probe"
+                                             << "200" << int(rOk) << "";
+    QTest::newRow("D, another result") << false << "loc_DB.php"
+                                       << "probe"
+                                       << "404" << int(rUndefine) << "";
+    QTest::newRow("D, a day-key action under the server day key")
+        << false << kUsers << "get_permissions_list"
+        << "" << int(rServerError) << "Запрос зашифрован не тем ключом";
+  }
+  void formsDAndE() {
+    QFETCH(bool, useE);
+    QFETCH(QString, script);
+    QFETCH(QString, action);
+    QFETCH(QString, faultResult);
+    QFETCH(int, expected);
+    QFETCH(QString, dialog);
+    if (!faultResult.isEmpty())
+      QVERIFY(s.control->Fault(action, QStringLiteral("result"), faultResult));
+    PromptScript prompts;
+    if (!dialog.isEmpty())
+      prompts.expect(QStringLiteral("error"), dialog, TPromptAnswer{true, bOk, {}});
+    TJSON array = TJSON::array();
+    const QString req = actionJson(action, {{"ID", "1"}});
+    const TOperationResult r =
+        useE ? web().Exec_Request(req, script, array) : web().Exec_Request(L(), req, script, array);
+    QCOMPARE(int(r), expected);
+    QVERIFY(array.is_null());
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    const TJSON seen = lastRequest();
+    QCOMPARE(JsonToText(seen, QStringLiteral("key")), QStringLiteral("server_day"));
+    QCOMPARE(JsonToText(seen, QStringLiteral("action")), action);
+  }
+
+  // ---- the server's error results ----
+
+  void checkErrors_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("text"); // empty: the check lets it pass
+    const QString d = QStringLiteral("Описание ошибки");
+    QTest::newRow("500") << "500"
+                         << d + "\r\rПроверьте сетевые настройки и соединение с сетью Интернет или "
+                                "обратитесь к администраторам информационной системы.";
+    QTest::newRow("408") << "408"
+                         << d + "\rПроверьте установки текущего времени и параметры соединения с "
+                                "сетью Интернет";
+    QTest::newRow("403") << "403" << d;
+    QTest::newRow("401") << "401" << d;
+    QTest::newRow("400") << "400" << d;
+    QTest::newRow("423") << "423" << d + "\rОбратитесь к локальному администратору системы";
+    QTest::newRow("424") << "424" << d + "\rОбратитесь к глобальным администраторам ";
+    QTest::newRow("404 passes") << "404"
+                                << "";
+  }
+  void checkErrors() {
+    QFETCH(QString, code);
+    QFETCH(QString, text);
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("result"), code,
+                             QStringLiteral("Описание ошибки")));
+    PromptScript prompts;
+    if (!text.isEmpty())
+      prompts.expect(QStringLiteral("error"), QStringLiteral("Описание ошибки"),
+                     TPromptAnswer{true, bOk, {}});
+    const bool ok = runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list")));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QCOMPARE(ok, text.isEmpty());
+    if (!text.isEmpty()) {
+      const TPromptRequest &shown = prompts.seen().last();
+      QCOMPARE(shown.Text, text);
+      QCOMPARE(shown.MsgType, int(mError));
+      QCOMPARE(shown.Buttons, QList<int>{bOk});
+      QVERIFY(s.LogText().contains(QStringLiteral("Ответ с ошибкой: ") + code));
+    } else {
+      QCOMPARE(Json::MemberText(web().JSON, QStringLiteral("result")).value_or(QString()), code);
+    }
+  }
+
+  // Without a scripted answerer the check shows the platform's error box: an error icon, the
+  // text with its carriage returns as line breaks, one OK button.
+  void checkErrorsShowsTheStandardErrorBox() {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QAbstractButton *> buttons;
+    During(100, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      text = box->text();
+      icon = box->icon();
+      buttons = box->buttons();
+      box->button(QMessageBox::Ok)->click();
+    });
+    TJSON answer;
+    QVERIFY(Json::Parse(QStringLiteral(R"({"result":"423","description":"Доступ заблокирован"})"),
+                        answer));
+    QVERIFY(!web().Check_Errors(answer));
+    QCOMPARE(text,
+             QStringLiteral("Доступ заблокирован\nОбратитесь к локальному администратору системы"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons.size(), 1);
+  }
+
+  // The server's own checks of the header, each ending in its dialog.
+  void headerRefusedByTheServer_data() {
+    QTest::addColumn<int>("clockShiftMinutes");
+    QTest::addColumn<QString>("licId");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("clock an hour ahead: 408") << 60 << ""
+                                              << "Проверьте установки текущего времени";
+    QTest::newRow("unknown identity: 401") << 0 << "9999"
+                                           << "Клиент не зарегистрирован";
+  }
+  void headerRefusedByTheServer() {
+    QFETCH(int, clockShiftMinutes);
+    QFETCH(QString, licId);
+    QFETCH(QString, text);
+    PClientIdentity other = L();
+    if (!licId.isEmpty())
+      other.LIC_ID = licId;
+    web().Clock = [clockShiftMinutes] {
+      return QDateTime::currentDateTime().addSecs(clockShiftMinutes * 60);
+    };
+    PromptScript prompts;
+    prompts.expect(QStringLiteral("error"), text, TPromptAnswer{true, bOk, {}});
+    QVERIFY(!web().Exec_Request(other, actionJson(QStringLiteral("get_permissions_list")), kUsers,
+                                false, QString(), nullptr));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+
+  // ---- transport failures ----
+
+  void transportFailures_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("closed port") << "closed port"
+                                 << "ConnectionRefusedError :: ";
+    QTest::newRow("connection dropped") << "drop"
+                                        << "RemoteHostClosedError :: ";
+    QTest::newRow("server certificate not trusted") << "no CA"
+                                                    << "SslHandshakeFailedError :: ";
+    QTest::newRow("CA file unreadable") << "bad CA"
+                                        << "Не прочитан файл сертификатов: ";
+    QTest::newRow("plain http address") << "http"
+                                        << "https://";
+    QTest::newRow("no address") << "no URL"
+                                << "WebAPI_URL";
+  }
+  void transportFailures() {
+    QFETCH(QString, kind);
+    QFETCH(QString, logged);
+    if (kind == QLatin1String("closed port"))
+      App_Options->SetGIniVal(WebApiSettings::KeyURL,
+                              QStringLiteral("https://127.0.0.1:%1/").arg(ClosedPort()));
+    else if (kind == QLatin1String("drop"))
+      QVERIFY(s.control->Fault(QStringLiteral("*"), QStringLiteral("drop"), {}, {}, 0, false));
+    else if (kind == QLatin1String("no CA"))
+      App_Options->SetGIniVal(WebApiSettings::KeyCAFile, QString());
+    else if (kind == QLatin1String("bad CA"))
+      App_Options->SetGIniVal(WebApiSettings::KeyCAFile, s.dir.filePath("missing.pem"));
+    else if (kind == QLatin1String("http"))
+      App_Options->SetGIniVal(
+          WebApiSettings::KeyURL,
+          QString(s.env.url).replace(QStringLiteral("https:"), QStringLiteral("http:")));
+    else if (kind == QLatin1String("no URL"))
+      App_Options->SetGIniVal(WebApiSettings::KeyURL, QString());
+
+    const QString req = actionJson(QStringLiteral("get_permissions_list"));
+    {
+      PromptScript prompts;
+      prompts.expectButton(kNoAnswer, bClose);
+      QVERIFY(!runForm("B", kUsers, req));
+      QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+      QVERIFY(web().JSON.is_null());
+      QVERIFY(s.LogText().contains(kNoAnswer));
+      QVERIFY2(s.LogText().contains(logged), qPrintable(s.LogText()));
+    }
+    {
+      PromptScript prompts;
+      prompts.expect(QStringLiteral("error"), QStringLiteral("Ошибка выполнения запроса к серверу"),
+                     TPromptAnswer{true, bOk, {}});
+      QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
+      QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    }
+    {
+      PromptScript prompts;
+      prompts.expectButton(kNoAnswer, bClose);
+      TJSON array;
+      QCOMPARE(web().Exec_Request(L(), req, kUsers, array), rNoAnswer);
+      QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    }
+    // Nothing was left behind: with the settings back, the next request goes through.
+    s.control->Clear();
+    s.Defaults();
+    PromptScript none;
+    QVERIFY(runForm("B", kUsers, req));
+    QVERIFY2(none.done(), qPrintable(none.report()));
+  }
+
+  void slowAnswerPastTheTimeout_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("B, slow answer") << "B"
+                                    << "delay";
+    QTest::newRow("C, no answer at all") << "C"
+                                         << "hang";
+  }
+  void slowAnswerPastTheTimeout() {
+    QFETCH(QString, form);
+    QFETCH(QString, mode);
+    App_Options->SetGIniVal(WebApiSettings::KeyTimeout, QStringLiteral("1"));
+    QVERIFY(s.control->Fault(QStringLiteral("*"), mode, {}, {}, 5000));
+    PromptScript prompts;
+    if (form == QLatin1String("C"))
+      prompts.expect(QStringLiteral("error"), QStringLiteral("Ошибка выполнения запроса к серверу"),
+                     TPromptAnswer{true, bOk, {}});
+    else
+      prompts.expectButton(kNoAnswer, bClose);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!runForm(form, kUsers, actionJson(QStringLiteral("get_permissions_list"))));
+    QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(clock.elapsed() >= 900);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QVERIFY(s.LogText().contains(QStringLiteral("Timeout :: ")));
+  }
+
+  void answerThatIsNoJson() {
+    const QString req = actionJson(QStringLiteral("get_permissions_list"));
+    PromptScript prompts; // none of the forms says anything to the user
+    QVERIFY(s.control->Fault(QStringLiteral("*"), QStringLiteral("badjson"), {}, {}, 0, false));
+    QVERIFY(!runForm("B", kUsers, req));
+    QVERIFY(web().JSON.is_null());
+    QVERIFY(!s.LogText().contains(QStringLiteral("Ответ с ошибкой")));
+    QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
+    QVERIFY(s.LogText().contains(QStringLiteral("Ошибка обработки ответа сервера")));
+    QVERIFY(s.LogText().contains(QStringLiteral(R"({"result":"200","description":"OK")")));
+    TJSON array;
+    QCOMPARE(web().Exec_Request(L(), req, QStringLiteral("loc_DB.php"), array), rUndefine);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+
+  void dataThatDoesNotOpen_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("req");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("B, data under another key")
+        << "B" << kUsers << actionJson(QStringLiteral("get_permissions_list")) << false
+        << "Не расшифрованы данные ответа сервера";
+    QTest::newRow("A, data in clear that is no array")
+        << "A2" << kLicense << actionJson(QStringLiteral("get_app_ver"), {{"APP_ID", "1"}}) << false
+        << "Не разобран JSONArray";
+    // Form C hands data over as it comes; its readers judge it.
+    QTest::newRow("C") << "C" << kLicense << actionJson(QStringLiteral("get_forum_list")) << true
+                       << "";
+  }
+  void dataThatDoesNotOpen() {
+    QFETCH(QString, form);
+    QFETCH(QString, script);
+    QFETCH(QString, req);
+    QFETCH(bool, succeeds);
+    QFETCH(QString, logged);
+    QVERIFY(s.control->Fault(QStringLiteral("*"), QStringLiteral("garble")));
+    PromptScript prompts;
+    QCOMPARE(runForm(form, script, req), succeeds);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QVERIFY(web().JSONArray.is_null());
+    if (!logged.isEmpty())
+      QVERIFY2(s.LogText().contains(logged), qPrintable(s.LogText()));
+  }
+
+  // A request sent in the last seconds of the year is answered under the key it went with.
+  void dayKeyIsTakenOncePerRequest() {
+    QVERIFY(s.control->SetClock(QStringLiteral("2024-12-31 23:59:50")));
+    int calls = 0;
+    web().Clock = [&calls] {
+      ++calls;
+      return calls == 1 ? QDateTime(QDate(2024, 12, 31), QTime(23, 59, 50))
+                        : QDateTime(QDate(2025, 1, 1), QTime(0, 0, 20));
+    };
+    PromptScript prompts;
+    QVERIFY(runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list"))));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QCOMPARE(web().JSONArray.size(), size_t(8));
+    QCOMPARE(JsonToText(lastRequest(), QStringLiteral("key")), QStringLiteral("day"));
+  }
+
+  // ---- one request at a time ----
+
+  void secondRequestIsRefusedWhileOneWaits() {
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("delay"), {},
+                             {}, 1200));
+    TMemTable perm;
+    MakePermTable(perm);
+    bool busySeen = false;
+    QString jsSeen;
+    bool listResult = true, formBResult = true;
+    TOperationResult formDResult = rOk;
+    int forumResult = 0;
+    PApp_List apps;
+    TMemTable forum;
+    MakeForumTable(forum);
+    During(300, [&] {
+      busySeen = web().Busy();
+      jsSeen = web().JS;
+      listResult = web().GetAppList(L(), false, apps);
+      formBResult = web().Exec_Request(L(), actionJson(QStringLiteral("get_forum_list")), kLicense,
+                                       false, QString(), nullptr);
+      TJSON a;
+      formDResult = web().Exec_Request(L(), actionJson(QStringLiteral("x")), kUsers, a);
+      forumResult = web().GetForumList(L(), false, forum);
+    });
+    PromptScript prompts;
+    QVERIFY(web().GetPermissions(L(), false, perm));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QVERIFY(busySeen);
+    QVERIFY(jsSeen.contains(QStringLiteral("get_permissions_list")));
+    QVERIFY(!listResult);
+    QVERIFY(!formBResult);
+    QCOMPARE(formDResult, rCancel);
+    QCOMPARE(forumResult, -1);
+    QVERIFY(apps.Items.isEmpty());
+    // The first request got its own answer.
+    QCOMPARE(perm.RecordCount(), 8);
+    QVERIFY(web().JS.contains(QStringLiteral("get_permissions_list")));
+    QCOMPARE(requestCount(), 1);
+    QCOMPARE(s.LogText().count(QStringLiteral("Запрос к серверу отклонен")), 4);
+    QVERIFY(!web().Busy());
+  }
+
+  void windowsTakeNoInputWhileWaiting() {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new QPushButton(QStringLiteral("Обновить"), &window);
+    auto *edit = new QLineEdit(&window);
+    layout->addWidget(button);
+    layout->addWidget(edit);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("delay"), {},
+                             {}, 800));
+    Qt::CursorShape cursorDuring = Qt::ArrowCursor;
+    During(200, [&] {
+      QTest::mouseClick(button, Qt::LeftButton);
+      QTest::keyClicks(edit, QStringLiteral("abc"));
+      if (const QCursor *c = QGuiApplication::overrideCursor())
+        cursorDuring = c->shape();
+    });
+    TMemTable perm;
+    MakePermTable(perm);
+    PromptScript prompts;
+    QVERIFY(web().GetPermissions(L(), false, perm));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QCOMPARE(clicks, 0);
+    QVERIFY(edit->text().isEmpty());
+    QCOMPARE(cursorDuring, Qt::WaitCursor);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    // Once the answer is in, the window works again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    QCOMPARE(clicks, 1);
+    QCOMPARE(edit->text(), QStringLiteral("abc"));
+  }
+
+  // ---- the wait window and the request viewer ----
+
+  void waitWindowWhileAnActionWaits() {
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("delay"), {},
+                             {}, 600));
+    bool shown = false;
+    QString text;
+    During(200, [&] {
+      shown = WaitWin->isVisible();
+      text = WaitWin->lblInfo->text();
+    });
+    TMemTable perm;
+    MakePermTable(perm);
+    {
+      PromptScript prompts;
+      QVERIFY(web().GetPermissions(L(), true, perm));
+      QVERIFY(shown);
+      QCOMPARE(text, QStringLiteral("Получение списка привилегий..."));
+      QVERIFY(!WaitWin->isVisible());
+      // A form leaves the window to the caller that asked for it.
+      QVERIFY(web().Exec_Request(L(), actionJson(QStringLiteral("get_permissions_list")), kUsers,
+                                 true, QStringLiteral("Ждите..."), nullptr));
+      QVERIFY(WaitWin->isVisible());
+      QCOMPARE(WaitWin->lblInfo->text(), QStringLiteral("Ждите..."));
+      WaitWin->Stop();
+      QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    }
+    // An error dialog is not hidden behind it.
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("result"),
+                             QStringLiteral("403"), QStringLiteral("Доступ запрещен")));
+    int dialogs = 0;
+    bool waitShownAtDialog = true;
+    Prompts::SetAnswerer([&](const TPromptRequest &) {
+      ++dialogs;
+      waitShownAtDialog = WaitWin->isVisible();
+      return TPromptAnswer{true, bOk, {}};
+    });
+    const bool ok = web().GetPermissions(L(), true, perm);
+    Prompts::SetAnswerer({});
+    QVERIFY(!ok);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!waitShownAtDialog);
+  }
+
+  void viewerShowsTheExchangeWithoutSecrets() {
+    RequestForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(RequestForm));
+    const QString secret = QStringLiteral("Секрет-123");
+    PromptScript prompts;
+    QVERIFY(runForm("B", kUsers,
+                    actionJson(QStringLiteral("get_permissions_list"), {{"PWD", secret}})));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    const QString request = RequestForm->Request_Memo->toPlainText();
+    QVERIFY(request.contains(QStringLiteral("get_permissions_list")));
+    QVERIFY(!request.contains(secret));
+    QVERIFY(RequestForm->Responce_Memo->toPlainText().contains(QStringLiteral("\"result\"")));
+    QVERIFY(RequestForm->Memo1->toPlainText().contains(QStringLiteral("Работа с расчетами")));
+    // Nor does the log hold the request, the keys or the token.
+    const QString log = s.LogText();
+    QVERIFY(!log.contains(secret));
+    QVERIFY(!log.contains(L().KEY_IDENT));
+    QVERIFY(!log.contains(web().Get_RC4KEY(L().KEY_IDENT)));
+    QVERIFY(!log.contains(s.env.appKey));
+    QVERIFY(!log.contains(web().PQ));
+  }
+};
+
+QTEST_MAIN(tst_Web_Client_Datamodule)
+#include "tst_Web_Client_Datamodule.moc"
