@@ -1,15 +1,10 @@
 #include "ConnectForm_Unit.h"
 
-#include "UPrompts.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -71,48 +66,4 @@ bool TConnectForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == k052image && event->type() == QEvent::MouseButtonRelease)
     k052imageClick();
   return QDialog::eventFilter(watched, event);
-}
-
-namespace {
-TPromptAnswer showPasswordDialog(const TPromptRequest &request) {
-  QDialog dialog(ConnectForm);
-  dialog.setWindowTitle(request.Caption);
-  dialog.setModal(true);
-  auto *label = new QLabel(request.Text, &dialog);
-  auto *edit = new QLineEdit(request.Preset, &dialog);
-  edit->setEchoMode(QLineEdit::Password);
-  edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
-  auto *cancel = new QPushButton(QStringLiteral("Отмена"), &dialog);
-  auto *save = new QPushButton(QStringLiteral("Сохранить"), &dialog);
-  save->setDefault(true);
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-  QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(cancel);
-  buttons->addStretch(1);
-  buttons->addWidget(save);
-  auto *layout = new QVBoxLayout(&dialog);
-  layout->addWidget(label);
-  layout->addWidget(edit);
-  layout->addLayout(buttons);
-  dialog.resize(350, dialog.sizeHint().height());
-  QWidget *over = ConnectForm && ConnectForm->isVisible() ? ConnectForm : nullptr;
-  if (over) {
-    dialog.move(over->x() + (over->width() - dialog.width()) / 2,
-                over->y() + (over->height() - dialog.height()) / 2);
-  } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
-    const QRect r = screen->geometry();
-    dialog.move(r.x() + (r.width() - dialog.width()) / 2,
-                r.y() + (r.height() - dialog.height()) / 2);
-  }
-  TPromptAnswer answer;
-  answer.Accepted = dialog.exec() == QDialog::Accepted;
-  if (answer.Accepted)
-    answer.Text = edit->text();
-  return answer;
-}
-} // namespace
-
-void RegisterPasswordShower() {
-  Prompts::SetShower(QStringLiteral("password"), showPasswordDialog);
 }

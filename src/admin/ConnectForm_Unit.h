@@ -31,8 +31,3 @@ protected:
 };
 
 extern TConnectForm *ConnectForm;
-
-// Shows password prompts (Kind "password") in a plain modal dialog over the splash window:
-// the entry echoed with "*", "Сохранить" gives the entry, "Отмена" or Esc gives nothing. The
-// value entry dialog registers its own shower for the kind once it exists and then takes over.
-void RegisterPasswordShower();

@@ -1,16 +1,18 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
+#include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MsgW.h"
 #include "RequestForm_Unit.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
 #include "ULogStrings.h"
-#include "UPrompts.h"
+#include "Web_Client_Datamodule.h"
 #include "WaitWin_Unit.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -30,6 +32,9 @@ const QString kLogName = QStringLiteral("Tesvar_Client_Admin");
 const QString kLogFile = QStringLiteral("Tesvar_Client_Admin.log");
 const QString kErrorLogFile = QStringLiteral("ClientAdmin_Error.log");
 const QString kWrongPassword = QStringLiteral("Неверно указан пароль администратора");
+const QString kPasswordCaption = QStringLiteral("Пароль...");
+const QString kPasswordLabel = QStringLiteral("Введите пароль администратора:");
+constexpr int kPasswordWidth = 350;
 
 // Room the menu above and the status area below take from the main window's height.
 constexpr int kMenuAndStatusHeight = 140;
@@ -48,6 +53,22 @@ QFrame *panel(const QString &name, QWidget *parent) {
   p->resize(600, 320);
   p->hide();
   return p;
+}
+
+// The shared value-entry dialog, owned by the program; made on first need.
+TEditText *sharedEditText() {
+  if (!EditText)
+    EditText = new TEditText();
+  return EditText;
+}
+
+// Frees the options object, taking it out of the window-position store first so that no
+// window saves its position into a freed object.
+void releaseOptions() {
+  if (FormPositions() == App_Options)
+    SetFormPositions(nullptr);
+  delete App_Options;
+  App_Options = nullptr;
 }
 } // namespace
 
@@ -159,16 +180,22 @@ bool TMainF::Init() {
     WaitWin = new TWaitWin();
   WaitWin->ParForm = ConnectForm;
 
-  // The administration data module (TDTACA) and the web API client (TWebCLD, whose tLog is this
-  // log) are created here when their work lands.
+  // The administration data module (TDTACA) is created here when its work lands.
+  if (!WebCLD)
+    WebCLD = new TWebCLD();
+  WebCLD->tLog = tLog;
 
   if (!RequestForm)
     RequestForm = new TRequestForm();
 
-  delete App_Options;
+  releaseOptions();
   App_Options = new PApp_Options(2, tLog);
-  // App_Options->WebCLD and ->WebCLD_RestClient are handed the web API client here once it
-  // exists; the local connection (DTACA.LOCAL) likewise goes to App_Options->SetLoc_Connection.
+  // Base windows keep their positions in the module settings file.
+  SetFormPositions(App_Options);
+  // The options object pushes the proxy settings into the web client's HTTP client during Init.
+  // The local connection (DTACA.LOCAL) goes to App_Options->SetLoc_Connection when it lands.
+  App_Options->WebCLD = WebCLD;
+  App_Options->WebCLD_RestClient = WebCLD->RestClient();
   App_Options->MsgW = MsgW;
   App_Options->ConnectForm = ConnectForm;
 
@@ -184,17 +211,15 @@ bool TMainF::Init() {
   WaitCheck->setChecked(App_Options->Wait_win);
   // The connection-settings fields of the connection panel are filled from
   // App_Options->LocDB_Root here when the panel lands.
+  sharedEditText();
   return AskAdminPassword();
 }
 
 bool TMainF::AskAdminPassword() {
-  TPromptRequest ask;
-  ask.Kind = QStringLiteral("password");
-  ask.Caption = QStringLiteral("Пароль...");
-  ask.Text = QStringLiteral("Введите пароль администратора:");
   for (;;) {
-    const TPromptAnswer answer = Prompts::Ask(ask);
-    const QString entry = answer.Accepted ? answer.Text.trimmed() : QString();
+    // OK gives the trimmed entry, Cancel empty text.
+    const QString entry = sharedEditText()->GetPassw(ConnectForm, kPasswordCaption, kPasswordLabel,
+                                                     QString(), kPasswordWidth);
     if (entry == App_Options->Act_Identity->PWD) {
       tLog->Addt(QStringLiteral("Пароль принят"));
       App_Options->RestoreFormPos(this);
@@ -280,17 +305,19 @@ TMainF *CreateAdminModule() {
   if (!MsgW)
     MsgW = new TMsgW();
   TMsgW::RegisterPromptShower();
-  RegisterPasswordShower();
   return MainF;
 }
 
 void ReleaseAdminModule() {
   delete MainF;
   MainF = nullptr;
-  delete App_Options;
-  App_Options = nullptr;
+  releaseOptions();
+  delete EditText;
+  EditText = nullptr;
   delete RequestForm;
   RequestForm = nullptr;
+  delete WebCLD;
+  WebCLD = nullptr;
   delete WaitWin;
   WaitWin = nullptr;
   delete ConnectForm;

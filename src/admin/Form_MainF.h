@@ -21,7 +21,8 @@ public:
   // Creates the shared objects in order, reads the settings and the client identity, and asks
   // the administrator password. True only when the password was accepted.
   bool Init();
-  // Asks the administrator password until it is right; an empty entry abandons start-up.
+  // Asks the administrator password in the shared value-entry dialog over the splash window
+  // until it is right; an empty entry (or Cancel) abandons start-up.
   bool AskAdminPassword();
 
   // The window's smallest size: 900 x 500.

@@ -59,6 +59,8 @@ TEditText::TEditText(QWidget *parent) : QDialog(parent) {
   Label->setObjectName(QStringLiteral("Label"));
   Edit = new QLineEdit(this);
   Edit->setObjectName(QStringLiteral("Edit"));
+  // Password echo shows "*", as the prompts of the system always have.
+  Edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   Edit->installEventFilter(this);
   cbApplyToAll = new QCheckBox(QStringLiteral("Применить для всех работ"), this);
   cbApplyToAll->setObjectName(QStringLiteral("cbApplyToAll"));

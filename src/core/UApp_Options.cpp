@@ -1,7 +1,11 @@
 #include "UApp_Options.h"
 
+#include "Form_CDate.h"
+#include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "UCiphers.h"
+#include "UInterfaceHelpers.h"
+#include "UJsonReaders.h"
 #include "ULogStrings.h"
 #include "WaitWin_Unit.h"
 
@@ -23,6 +27,10 @@ TFTPStoreClientMaker &ftpMaker() {
   static TFTPStoreClientMaker maker;
   return maker;
 }
+
+// The options object whose client identity the JSON readers decipher with: the one whose Init
+// ran last. Only that object takes the provider away again when it is freed.
+const PApp_Options *g_serverDayKeyOwner = nullptr;
 
 // Settings credentials are scrambled with this variant of the scrambler.
 constexpr int kScrambleVariant = kScrambleSettingsVariant;
@@ -162,6 +170,14 @@ PApp_Options::PApp_Options(int AApp_Type, PLogStrings *AtLog)
 }
 
 PApp_Options::~PApp_Options() {
+  // Nothing may reach this object once it is gone: start-up clears the window-position store
+  // itself, this is for any other owner that forgot.
+  if (FormPositions() == this)
+    SetFormPositions(nullptr);
+  if (g_serverDayKeyOwner == this) {
+    SetServerDayKeyProvider({});
+    g_serverDayKeyOwner = nullptr;
+  }
   WaitWin_Stop();
   delete m_logForm.data();
   Query.reset();
@@ -216,12 +232,14 @@ TOperationResult PApp_Options::Init() {
   OptionsG = AppSettings::LoadLines(OptionsGFile);
 
   readSystemSettings();
+  readPrivilegedUsers();
 
   LocDB = LocDB_Root;
   LocDB.DataBaseName = QStringLiteral("Tesvar_Local");
   LocDB.USER_NAME = QStringLiteral("Tesvar_Loc_Admin");
 
   loadIdentity();
+  registerServerDayKey();
   if (!Act_Identity->IsAssigned()) {
     Can_run = false;
     return rError;
@@ -321,6 +339,22 @@ void PApp_Options::loadIdentity() {
   Act_Client.KEY_IDENT = Act_Identity->KEY_IDENT;
   Act_Client.F_KEY_IDENT = Act_Identity->F_KEY_IDENT;
   logt(QStringLiteral("Идентификация клиента загружена"));
+}
+
+// An installation without the key keeps the built-in list; a key that is there is the whole
+// list, also when it names nobody.
+void PApp_Options::readPrivilegedUsers() {
+  const auto ids = GetGIniPar(PrivilegedUsersKey);
+  SetPrivilegedUserIds(ids ? ParsePrivilegedUserIds(*ids) : DefaultPrivilegedUserIds());
+}
+
+// Registered whether or not an identity was loaded: without one the key is empty and nothing
+// deciphers, which is what the readers expect.
+void PApp_Options::registerServerDayKey() {
+  g_serverDayKeyOwner = this;
+  SetServerDayKeyProvider([this] {
+    return Act_Identity && Act_Identity->IsAssigned() ? Act_Identity->KEY_SERVER_DAY : QString();
+  });
 }
 
 std::optional<QString> PApp_Options::GetIniPar(const QString &NamePar) const {
@@ -442,4 +476,24 @@ void PApp_Options::WaitWin_Stop() {
   Wait_win_Form->Stop();
   delete Wait_win_Form.data();
   Wait_win_Form = nullptr;
+}
+
+TDate PApp_Options::GetDate(QWidget *aParentForm) {
+  return TCDate::Get_Date(aParentForm);
+}
+
+TDate PApp_Options::GetDate(QWidget *aParentForm, TDate aDefDate) {
+  return TCDate::Get_Date(aParentForm, aDefDate);
+}
+
+TOperationResult PApp_Options::GetText(QWidget *ParentForm, const QString &FCaption,
+                                       const QString &LCaption, const QString &DVal, int FWidth,
+                                       QString &Value) {
+  return Dlg_GetText(ParentForm, FCaption, LCaption, DVal, FWidth, Value);
+}
+
+int PApp_Options::GetInteger(QWidget *ParentForm, const QString &FCaption, const QString &LCaption,
+                             int DVal, int FWidth) {
+  TEditText dialog(ParentForm);
+  return dialog.GetInteger(ParentForm, FCaption, LCaption, DVal, FWidth);
 }

@@ -15,9 +15,14 @@
 // Credentials in the system file are stored scrambled (ScrambleText variant 5): the database
 // root account, the proxy account, the application key "RC4_Key" and the FTP store account
 // "FTP_Account". No key or account is compiled into the program.
+//
+// Init also hands the installation's settings to the core services that need them: the list of
+// privileged users (system-file key "Privileged_Users") and, once the client identity is
+// loaded, the server day key the JSON readers decipher with.
 
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
+#include "UBase_Form.h"
 #include "UClientIdentity.h"
 
 #include <QPointer>
@@ -48,10 +53,10 @@ using TFTPStoreClientMaker = std::function<std::unique_ptr<IFTPStoreClient>(
 // Without a maker the options object holds no FTP store client (FTP stays empty).
 void SetFTPStoreClientMaker(TFTPStoreClientMaker maker);
 
-class PApp_Options {
+class PApp_Options : public IFormPositions {
 public:
   PApp_Options(int AApp_Type, PLogStrings *AtLog);
-  ~PApp_Options();
+  ~PApp_Options() override;
   PApp_Options(const PApp_Options &) = delete;
   PApp_Options &operator=(const PApp_Options &) = delete;
 
@@ -75,8 +80,8 @@ public:
 
   // Window positions in the module file, per user: class name, suffix, "_U_", User_ID, then
   // "_Left", "_Top", "_Width", "_Height".
-  void SaveFormPos(QWidget *Form, const QString &Suffix = QString());
-  void RestoreFormPos(QWidget *Form, const QString &Suffix = QString());
+  void SaveFormPos(QWidget *Form, const QString &Suffix = QString()) override;
+  void RestoreFormPos(QWidget *Form, const QString &Suffix = QString()) override;
   void SaveFormPos_DB(QWidget *, const QString & = QString()) {}
   void RestoreFormPos_DB(QWidget *, const QString & = QString()) {}
   QString FormPosKey(QWidget *Form, const QString &Suffix, const QString &Ending) const;
@@ -91,6 +96,19 @@ public:
   void WaitWin_SetColor(const QColor &aColor);
   void WaitWin_SetMessage(const QString &aMsg, const QColor &aColor);
   void WaitWin_Stop();
+
+  // Dialog facades: each makes its dialog, runs it once and frees it.
+  // The date dialog centred on aParentForm, started at aDefDate (today without one); OK gives
+  // the date chosen, otherwise aDefDate.
+  TDate GetDate(QWidget *aParentForm);
+  TDate GetDate(QWidget *aParentForm, TDate aDefDate);
+  // The text entry: Value := the trimmed entry on OK, the trimmed DVal otherwise; rOk when the
+  // dialog was closed with OK, rCancel otherwise.
+  TOperationResult GetText(QWidget *ParentForm, const QString &FCaption, const QString &LCaption,
+                           const QString &DVal, int FWidth, QString &Value);
+  // The integer entry: the integer on OK, DVal otherwise.
+  int GetInteger(QWidget *ParentForm, const QString &FCaption, const QString &LCaption, int DVal,
+                 int FWidth);
 
   QSqlDatabase FLoc_Connection;
   QString FTP_LOGIN;
@@ -133,6 +151,8 @@ private:
   void makeFTPStoreClient();
   void pushProxy(QNetworkAccessManager *client, const QString &name);
   void loadIdentity();
+  void readPrivilegedUsers();
+  void registerServerDayKey();
 
   QPointer<TLogStringsForm> m_logForm; // the log window Show_Log opens
 };

@@ -1,10 +1,12 @@
 // labels: unit gui
 // Start-up of the administration module through its real windows: the shared objects in their
-// order with their log lines, the administrator password prompt, the program ending without an
-// identity, and the main window's close saving positions, settings and log.
+// order with their log lines, the administrator password prompt in the shared value-entry
+// dialog, the program ending without an identity, the main window's close saving positions,
+// settings and log, and base windows keeping their positions in the module settings file.
 
 #include "ConnectForm_Unit.h"
 #include "FTP_Unit.h"
+#include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MainF.h"
 #include "Form_MsgW.h"
@@ -15,15 +17,20 @@
 #include "UApp_Options.h"
 #include "UChild_List.h"
 #include "UCiphers.h"
+#include "UInterfaceHelpers.h"
 #include "ULogStrings.h"
 #include "WaitWin_Unit.h"
+#include "Web_Client_Datamodule.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -67,6 +74,16 @@ qsizetype findLine(const QStringList &log, const QString &text, qsizetype from =
   return -1;
 }
 
+// Types text into a box key by key, as a keyboard does (also letters QTest cannot send).
+void typeKeys(QWidget *box, const QString &text) {
+  for (QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(box, &release);
+  }
+}
+
 // Runs the message loop as the program does after start-up; gives its exit code, or -99 when
 // nothing ended it within the time.
 int runMessageLoop(int ms = 5000) {
@@ -88,7 +105,10 @@ private slots:
   void startUpCreatesObjectsInOrder();
   void passwordPrompt_data();
   void passwordPrompt();
+  void passwordInTheSharedEntryDialog_data();
+  void passwordInTheSharedEntryDialog();
   void noIdentityNoPromptProgramEnds();
+  void baseWindowsKeepPositionsInModuleFile();
   void closeSavesAndNextStartRestores();
   void logWindowPositionSavedWhenShown();
   void windowRulesAndDisabledButtons();
@@ -140,7 +160,7 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   QCOMPARE(MainF->Childs->Form.data(), static_cast<QWidget *>(MainF));
 
   // What stands when the password is asked: everything before it, the splash in sight.
-  bool splashShown = false, optionsReady = false;
+  bool splashShown = false, optionsReady = false, editTextReady = false;
   int asked = 0;
   TPromptRequest seen;
   Prompts::SetAnswerer([&](const TPromptRequest &r) {
@@ -148,6 +168,7 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
     seen = r;
     splashShown = ConnectForm && ConnectForm->isVisible();
     optionsReady = App_Options && App_Options->Can_run && RequestForm && WaitWin;
+    editTextReady = EditText && FormPositions() == App_Options;
     TPromptAnswer a;
     a.Accepted = true;
     a.Text = kPwd;
@@ -163,6 +184,7 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   QVERIFY(seen.Preset.isEmpty());
   QVERIFY(splashShown);
   QVERIFY(optionsReady);
+  QVERIFY(editTextReady);
 
   // The shared objects and how they are tied together.
   QVERIFY(MainF->tLog);
@@ -184,6 +206,12 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   QCOMPARE(App_Options->tLog, MainF->tLog);
   QCOMPARE(App_Options->MsgW, MsgW);
   QCOMPARE(App_Options->ConnectForm.data(), static_cast<QWidget *>(ConnectForm));
+  // The web API client: one for the run, logging into the same log, its HTTP client the one
+  // the options object pushes the proxy into.
+  QVERIFY(WebCLD);
+  QCOMPARE(WebCLD->tLog, MainF->tLog);
+  QCOMPARE(App_Options->WebCLD, static_cast<QObject *>(WebCLD));
+  QCOMPARE(App_Options->WebCLD_RestClient.data(), WebCLD->RestClient());
   auto *ftp = dynamic_cast<TPFTP *>(App_Options->FTP.get());
   QVERIFY(ftp);
   QCOMPARE(ftp->FTP->Username, QStringLiteral("Qhyx"));
@@ -209,6 +237,13 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   }
   QVERIFY(LogStringsForm->Memo->toPlainText().contains(QStringLiteral("Пароль принят")));
   QVERIFY(!log.join('\n').contains(kPwd));
+
+  // Shut-down frees the shared dialog and takes the options object out of the position store.
+  ReleaseAdminModule();
+  QVERIFY(!EditText);
+  QVERIFY(!FormPositions());
+  QVERIFY(!App_Options);
+  QVERIFY(!WebCLD);
 }
 
 void tst_Form_MainF::passwordPrompt_data() {
@@ -275,6 +310,65 @@ void tst_Form_MainF::passwordPrompt() {
   QVERIFY(!QFile::exists(QStringLiteral("Tesvar_Client_Admin.log")));
 }
 
+// The prompt through the real widgets of the shared dialog: typed keys, Enter or "Отмена".
+void tst_Form_MainF::passwordInTheSharedEntryDialog_data() {
+  QTest::addColumn<QStringList>("entries"); // "<cancel>" = the "Отмена" button
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("wrong, then right") << QStringList{QStringLiteral("секрет"), kPwd} << true;
+  QTest::newRow("wrong, then cancel")
+      << QStringList{QStringLiteral("x"), QStringLiteral("<cancel>")} << false;
+}
+
+void tst_Form_MainF::passwordInTheSharedEntryDialog() {
+  QFETCH(QStringList, entries);
+  QFETCH(bool, accepted);
+  writeSettings();
+  writeIdentity();
+  PromptScript script; // the error boxes
+  for (const QString &entry : entries)
+    if (entry != QStringLiteral("<cancel>") && entry != kPwd)
+      script.expectButton(kWrong, bClose);
+
+  QStringList faults;
+  int asked = 0;
+  SetModalDriver([&](QDialog *dialog) {
+    if (dialog != EditText)
+      return false;
+    auto expect = [&](bool ok, const QString &what) {
+      if (!ok)
+        faults << QStringLiteral("prompt %1: %2").arg(asked).arg(what);
+    };
+    const QString entry = entries.value(asked++);
+    expect(EditText->isVisible(), QStringLiteral("not shown"));
+    expect(EditText->windowTitle() == QStringLiteral("Пароль..."), EditText->windowTitle());
+    expect(EditText->Label->text() == kPrompt, EditText->Label->text());
+    expect(EditText->Edit->echoMode() == QLineEdit::Password, QStringLiteral("echo"));
+    expect(EditText->Edit->text().isEmpty(), QStringLiteral("box not empty"));
+    expect(EditText->width() == 350, QString::number(EditText->width()));
+    const QPoint centre(ConnectForm->x() + (ConnectForm->width() - EditText->width()) / 2,
+                        ConnectForm->y() + (ConnectForm->height() - EditText->height()) / 2);
+    expect((EditText->pos() - centre).manhattanLength() <= 4,
+           QStringLiteral("not over the splash window"));
+    if (entry == QStringLiteral("<cancel>")) {
+      QTest::mouseClick(EditText->btnCancel, Qt::LeftButton);
+    } else {
+      typeKeys(EditText->Edit, entry);
+      QTest::keyClick(EditText->Edit, Qt::Key_Return);
+    }
+    return true;
+  });
+  CreateAdminModule();
+  const bool result = MainF->Init();
+  SetModalDriver({});
+  QCOMPARE(result, accepted);
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+  QCOMPARE(asked, int(entries.size()));
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(App_Options->Can_run, accepted);
+  QVERIFY(!EditText->isVisible());
+  QCOMPARE(QFile::exists(QStringLiteral("ClientAdmin_Error.log")), !accepted);
+}
+
 void tst_Form_MainF::noIdentityNoPromptProgramEnds() {
   writeSettings();
   PromptScript script; // no prompt at all is expected
@@ -284,6 +378,7 @@ void tst_Form_MainF::noIdentityNoPromptProgramEnds() {
   QVERIFY(script.seen().isEmpty());
   QVERIFY(!App_Options->Can_run);
   QVERIFY(App_Options->Act_Identity && !App_Options->Act_Identity->IsAssigned());
+  QVERIFY(!EditText); // made for the prompt only
   QVERIFY(readText(QStringLiteral("ClientAdmin_Error.log"))
               .contains(QStringLiteral("Не найден файл идентификации клиента")));
   MainF->show();
@@ -354,6 +449,40 @@ void tst_Form_MainF::logWindowPositionSavedWhenShown() {
   const QString module = readText(QStringLiteral("Tesvar_Client_Admin.ini"));
   QVERIFY2(module.contains(QStringLiteral("TLogStringsForm_U_0_Width=420\n")), qPrintable(module));
   QVERIFY(module.contains(QStringLiteral("TMainF_U_0_Width=")));
+}
+
+// Windows that keep their positions through the position store (the request viewer here) find
+// them in the module settings file and leave them there when they close.
+void tst_Form_MainF::baseWindowsKeepPositionsInModuleFile() {
+  writeSettings({QStringLiteral("TRequestForm_U_0_Left=41"),
+                 QStringLiteral("TRequestForm_U_0_Top=42"),
+                 QStringLiteral("TRequestForm_U_0_Width=701"),
+                 QStringLiteral("TRequestForm_U_0_Height=502")});
+  writeIdentity();
+  startUp();
+  QCOMPARE(FormPositions(), static_cast<IFormPositions *>(App_Options));
+  RequestForm->ShowForm();
+  QVERIFY(QTest::qWaitForWindowExposed(RequestForm));
+  QCOMPARE(RequestForm->pos(), QPoint(41, 42));
+  QCOMPARE(RequestForm->size(), QSize(701, 502));
+
+  RequestForm->move(55, 66);
+  RequestForm->resize(720, 530);
+  QTRY_COMPARE(RequestForm->size(), QSize(720, 530));
+  QTRY_COMPARE(RequestForm->pos(), QPoint(55, 66));
+  RequestForm->close();
+  QCOMPARE(App_Options->GetIniVal(QStringLiteral("TRequestForm_U_0_Left")), QStringLiteral("55"));
+  QCOMPARE(App_Options->GetIniVal(QStringLiteral("TRequestForm_U_0_Height")),
+           QStringLiteral("530"));
+
+  MainF->show();
+  QVERIFY(QTest::qWaitForWindowExposed(MainF));
+  MainF->close();
+  const QString module = readText(QStringLiteral("Tesvar_Client_Admin.ini"));
+  QVERIFY2(module.startsWith(QStringLiteral("TRequestForm_U_0_Left=55\nTRequestForm_U_0_Top=66\n"
+                                            "TRequestForm_U_0_Width=720\n"
+                                            "TRequestForm_U_0_Height=530\n")),
+           qPrintable(module));
 }
 
 void tst_Form_MainF::windowRulesAndDisabledButtons() {

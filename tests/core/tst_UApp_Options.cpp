@@ -1,13 +1,20 @@
 // labels: unit gui
 // The options object: the two settings files (look-up rules, exact round trip, scrambled
 // credentials), the start-up initialisation with its log lines, the proxy push, the client
-// identity, the FTP store client it owns, and window positions.
+// identity, the FTP store client it owns, window positions, the dialog facades, and what Init
+// hands to the core services (privileged users, the server day key).
 
 #include "JsonFacade.h"
+#include "PromptScript.h"
+#include "TextFormat.h"
 #include "UApp_Options.h"
 #include "UCiphers.h"
+#include "UInterfaceHelpers.h"
+#include "UJsonReaders.h"
 #include "ULogStrings.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -20,6 +27,7 @@
 namespace {
 const QString kAppKey = QString::fromLatin1(QByteArray("TestApplKey_16ch").toBase64());
 const QString kAdminPwd = QStringLiteral("Адм1н-пароль");
+const QString kServerDayKey = QStringLiteral("IUxCUm1fNEJIQ1kqOGUxcg==");
 
 QByteArray readAll(const QString &path) {
   QFile f(path);
@@ -39,7 +47,7 @@ TJSON identityJson() {
   j["CLIENT_NAME"] = "ООО «Проектное бюро „Север“»";
   j["KEY_IDENT"] = "VnFfdTNMYXdBZ0p2ayMjSw==";
   j["F_KEY_IDENT"] = "dHpUWmghSkNQQ19Id3NCSg==";
-  j["KEY_SERVER_DAY"] = "IUxCUm1fNEJIQ1kqOGUxcg==";
+  j["KEY_SERVER_DAY"] = kServerDayKey.toStdString();
   j["PWD"] = kAdminPwd.toStdString();
   return j;
 }
@@ -59,6 +67,22 @@ void writeSystemFile(const QStringList &extra = {}) {
   QStringList lines{QStringLiteral("RC4_Key=") + scrambled(kAppKey)};
   lines += extra;
   QVERIFY(AppSettings::SaveLines(AppSettings::SystemFileName, lines));
+}
+
+TDate date(int y, int m, int d) {
+  TDate serial = 0;
+  TextFormat::tryEncodeDate(y, m, d, &serial);
+  return serial;
+}
+
+// The dialogs of the application's top-level windows and of the parent: none may outlive a call
+// of a dialog facade.
+int dialogsAlive(const QWidget &parent) {
+  int n = int(parent.findChildren<QDialog *>().size());
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<QDialog *>(w))
+      ++n;
+  return n;
 }
 
 struct FtpCall {
@@ -95,6 +119,12 @@ private slots:
   void secretsNeverReachTheLog();
   void failedSaveIsReportedAndKeepsOldFile();
   void windowPositions();
+  void formPositionStoreLeavesWithTheObject();
+  void dialogFacades_data();
+  void dialogFacades();
+  void serverDayKeyFromTheIdentity();
+  void privilegedUsersFromSystemFile_data();
+  void privilegedUsersFromSystemFile();
 
 private:
   std::unique_ptr<QTemporaryDir> m_dir;
@@ -125,6 +155,7 @@ void tst_UApp_Options::init() {
 
 void tst_UApp_Options::cleanup() {
   SetFTPStoreClientMaker({});
+  SetPrivilegedUserIds(DefaultPrivilegedUserIds());
   m_log.reset();
   QDir::setCurrent(m_oldDir);
   m_dir.reset();
@@ -565,6 +596,170 @@ void tst_UApp_Options::windowPositions() {
 
   QVERIFY(o->FormExist(&w));
   QVERIFY(!o->FormExist(o.get()));
+
+  // Base windows reach the same keys through the window-position store.
+  IFormPositions *store = o.get();
+  w.move(60, 70);
+  store->SaveFormPos(&w, QStringLiteral("_Grid"));
+  QCOMPARE(o->GetIniVal(QStringLiteral("TestWindow_Grid_U_0_Left")), QStringLiteral("60"));
+  w.move(0, 0);
+  store->RestoreFormPos(&w, QStringLiteral("_Grid"));
+  QCOMPARE(w.pos(), QPoint(60, 70));
+}
+
+// A store registered by whoever made the object must not outlive it; another object's
+// registration stays.
+void tst_UApp_Options::formPositionStoreLeavesWithTheObject() {
+  auto o = makeOptions();
+  SetFormPositions(o.get());
+  o.reset();
+  QVERIFY(!FormPositions());
+
+  auto kept = makeOptions();
+  SetFormPositions(kept.get());
+  makeOptions().reset();
+  QCOMPARE(FormPositions(), static_cast<IFormPositions *>(kept.get()));
+  SetFormPositions(nullptr);
+}
+
+void tst_UApp_Options::dialogFacades_data() {
+  QTest::addColumn<QString>("facade");
+  QTest::addColumn<QString>("entry"); // what the user types; "<cancel>" = Cancel
+  QTest::addColumn<QString>("result");
+  QTest::addColumn<int>("opResult"); // GetText only
+
+  QTest::newRow("date answered") << "date"
+                                 << "29.02.2020"
+                                 << "29.02.2020" << 0;
+  QTest::newRow("date cancelled") << "date"
+                                  << "<cancel>"
+                                  << "05.03.2021" << 0;
+  QTest::newRow("date of today cancelled")
+      << "today"
+      << "<cancel>" << TextFormat::dateText(TextFormat::today()) << 0;
+  QTest::newRow("text answered") << "text"
+                                 << "  Новый объект "
+                                 << "Новый объект" << int(rOk);
+  QTest::newRow("text answered empty") << "text"
+                                       << ""
+                                       << "" << int(rOk);
+  QTest::newRow("text cancelled") << "text"
+                                  << "<cancel>"
+                                  << "Проект" << int(rCancel);
+  QTest::newRow("integer answered") << "integer"
+                                    << "42"
+                                    << "42" << 0;
+  QTest::newRow("integer cancelled") << "integer"
+                                     << "<cancel>"
+                                     << "5" << 0;
+}
+
+void tst_UApp_Options::dialogFacades() {
+  QFETCH(QString, facade);
+  QFETCH(QString, entry);
+  QFETCH(QString, result);
+  QFETCH(int, opResult);
+  auto o = makeOptions();
+  QWidget parent;
+  parent.resize(640, 480);
+  const int before = dialogsAlive(parent);
+
+  const bool cancel = entry == QStringLiteral("<cancel>");
+  const QString kind = facade == QStringLiteral("today") ? QStringLiteral("date") : facade;
+  const QString label = kind == QStringLiteral("date") ? QStringLiteral("Дата:")
+                        : kind == QStringLiteral("text") ? QStringLiteral("Название объекта:")
+                                                         : QStringLiteral("Количество листов:");
+  PromptScript script;
+  script.expectText(kind, label, cancel ? QString() : entry, !cancel);
+
+  QString got;
+  if (facade == QStringLiteral("date")) {
+    got = TextFormat::dateText(o->GetDate(&parent, date(2021, 3, 5)));
+  } else if (facade == QStringLiteral("today")) {
+    got = TextFormat::dateText(o->GetDate(&parent));
+  } else if (facade == QStringLiteral("text")) {
+    got = QStringLiteral("unchanged");
+    const TOperationResult r =
+        o->GetText(&parent, QStringLiteral("Объект"), label, QStringLiteral(" Проект "), 300, got);
+    QCOMPARE(int(r), opResult);
+  } else {
+    got = QString::number(o->GetInteger(&parent, QStringLiteral("Листы"), label, 5, 200));
+  }
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(got, result);
+  if (kind != QStringLiteral("date"))
+    QCOMPARE(script.seen().first().Caption,
+             kind == QStringLiteral("text") ? QStringLiteral("Объект") : QStringLiteral("Листы"));
+  // Each facade frees its dialog.
+  QCOMPARE(dialogsAlive(parent), before);
+}
+
+// The JSON readers decipher under the server day key of the identity Init loaded, and only while
+// the object that loaded it lives.
+void tst_UApp_Options::serverDayKeyFromTheIdentity() {
+  QString cipher;
+  QCOMPARE(RC4EncryptTextRC(QStringLiteral("Проектирование"), kServerDayKey, cipher), rOk);
+  TJSON obj = TJSON::object();
+  obj["NAME"] = cipher.toStdString();
+  auto read = [&obj] {
+    VString v;
+    JsonToVStringDecrypted(obj, QStringLiteral("NAME"), v);
+    return v;
+  };
+
+  writeSystemFile();
+  // Without an identity the key is empty: nothing deciphers.
+  {
+    auto none = makeOptions();
+    QCOMPARE(none->Init(), rError);
+    QVERIFY(read().IsNull());
+  }
+
+  writeIdentity(Json::Dump(identityJson()));
+  auto o = makeOptions();
+  QVERIFY(read().IsNull()); // not before Init
+  QCOMPARE(o->Init(), rOk);
+  VString v = read();
+  QVERIFY(!v.IsNull());
+  QCOMPARE(v.VALUE, QStringLiteral("Проектирование"));
+
+  // An object freed after another one was initialised leaves that one's key in place.
+  auto older = std::move(o);
+  o = makeOptions();
+  QCOMPARE(o->Init(), rOk);
+  older.reset();
+  QCOMPARE(read().VALUE, QStringLiteral("Проектирование"));
+
+  // Freed: the key goes with it.
+  o.reset();
+  QVERIFY(read().IsNull());
+}
+
+void tst_UApp_Options::privilegedUsersFromSystemFile_data() {
+  QTest::addColumn<QStringList>("settings");
+  QTest::addColumn<QList<int>>("ids");
+  QTest::newRow("absent: the built-in list") << QStringList{} << DefaultPrivilegedUserIds();
+  QTest::newRow("listed") << QStringList{"Privileged_Users=[7][112]"} << QList<int>{7, 112};
+  QTest::newRow("items that are no id are skipped")
+      << QStringList{"Privileged_Users=[x][9] 10 [11"} << QList<int>{9};
+  QTest::newRow("present and empty: nobody") << QStringList{"Privileged_Users="} << QList<int>{};
+  QTest::newRow("the key is exact")
+      << QStringList{"privileged_users=[7]", "Privileged_Users =[8]"} << DefaultPrivilegedUserIds();
+}
+
+void tst_UApp_Options::privilegedUsersFromSystemFile() {
+  QFETCH(QStringList, settings);
+  QFETCH(QList<int>, ids);
+  writeSystemFile(settings);
+  // A list left from before is not what the installation says.
+  SetPrivilegedUserIds({99});
+  auto o = makeOptions();
+  o->Init();
+  QCOMPARE(PrivilegedUserIds(), ids);
+  for (int id : {7, 9, 53, 99}) {
+    CheckIdInList(id);
+    QCOMPARE(IsPrivilegedUser(), ids.contains(id));
+  }
 }
 
 QTEST_MAIN(tst_UApp_Options)

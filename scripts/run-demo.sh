@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The demo: from a fresh Debian 12 machine with a display, installs the packages, builds, prepares
+# the demo working folder run/demo/ and starts the administration module there.
+#
+# run/demo/ gets the system settings file (Tesvar.ini) with the application key, scrambled as the
+# program stores it, and a client identity issued by our web API server for its demo
+# organisation (the server keeps running beside the program and stops with it). The
+# administrator password the module asks for is printed on the terminal. Window positions and
+# other module settings (Tesvar_Client_Admin.ini) stay from one run to the next.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run-demo.sh: no display: DISPLAY and WAYLAND_DISPLAY are both empty." >&2
+  echo "The administration module is a desktop program; run this from a graphical session." >&2
+  exit 1
+fi
+
+"$root/scripts/install-deps.sh"
+# The printing of the demo password below deciphers the identity file with the openssl tool.
+if ! command -v openssl >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends openssl \
+    >/dev/null
+fi
+"$root/scripts/build.sh"
+
+build=${TESVAR_BUILD_DIR:-$root/build}
+demo="$root/run/demo"
+mkdir -p "$demo"
+
+# Leftovers of an earlier run that did not end cleanly.
+"$root/scripts/webapi-stop.sh" "$demo" >/dev/null 2>&1 || true
+"$root/scripts/webapi-start.sh" "$demo"
+trap '"$root/scripts/webapi-stop.sh" "$demo"' EXIT
+# shellcheck disable=SC1091
+source "$demo/webapi.env"
+
+# The application key is a setting of the installation: scrambled into the system settings file,
+# handed over on standard input so that it never stands on a command line.
+printf '%s\n' "$TESVAR_TEST_APP_KEY" |
+  "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set-scrambled RC4_Key
+# Where the web API server answers, and the CA it made its certificate with (trusted in addition
+# to the system's).
+printf '%s\n' "$TESVAR_TEST_WEBAPI_URL" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_URL
+printf '%s\n' "$TESVAR_TEST_WEBAPI_CA" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_CA_File
+
+# The administrator password is part of the issued identity: RC4 under the first 16 bytes of the
+# application key, over the Base64 of the identity's JSON text, all in Base64.
+key_hex=$(printf '%s' "$TESVAR_TEST_APP_KEY" | base64 -d | head -c 16 | od -An -tx1 | tr -d ' \n')
+password=$(base64 -d "$TESVAR_TEST_IDENTITY" |
+  openssl enc -d -rc4 -K "$key_hex" -nosalt -provider legacy -provider default |
+  tr -d '\r\n' | base64 -d | sed -n 's/.*"PWD":"\([^"]*\)".*/\1/p')
+if [ -z "$password" ]; then
+  echo "run-demo.sh: the issued identity could not be read" >&2
+  exit 1
+fi
+
+echo
+echo "Demo working folder: $demo"
+echo "Administrator password: $password"
+echo
+
+cd "$demo"
+set +e
+"$build/src/app/tesvar_admin"
+status=$?
+set -e
+exit "$status"
