@@ -8,16 +8,16 @@
 #include "UApp_Options.h"
 #include "UChild_List.h"
 #include "ULogStrings.h"
-#include "Web_Client_Datamodule.h"
 #include "WaitWin_Unit.h"
+#include "Web_Client_Datamodule.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>

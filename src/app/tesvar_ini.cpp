@@ -31,9 +31,9 @@ int main(int argc, char *argv[]) {
   if (args[2] == "set-scrambled")
     value = ScrambleText(kScrambleSettingsVariant, value);
 
-  QStringList lines = AppSettings::LoadLines(args[1]);
+  QStringList lines = TextFiles::LoadLines(args[1]);
   AppSettings::SetValue(lines, args[3], value);
-  if (!AppSettings::SaveLines(args[1], lines)) {
+  if (!TextFiles::SaveLines(args[1], lines)) {
     std::fprintf(stderr, "tesvar_ini: cannot write %s\n", qUtf8Printable(args[1]));
     return 1;
   }

@@ -1,8 +1,8 @@
 #include "TesvarUtil.h"
 
 #include "MemTable.h"
-#include "UPermissions.h"
 #include "ULogStrings.h"
+#include "UPermissions.h"
 #include "UPrompts.h"
 
 #include <QDate>

@@ -15,7 +15,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QWidget>
@@ -84,45 +83,6 @@ QString ModuleFileName(int AppType) {
   default:
     return QString();
   }
-}
-
-// Lines end with LF or CR LF; a file saved here ends every line with LF. A UTF-8 byte-order
-// mark is dropped, so that the first key is found.
-QStringList LoadLines(const QString &FileName, bool *exists) {
-  QFile file(FileName);
-  const bool there = !FileName.isEmpty() && file.exists();
-  if (exists)
-    *exists = there;
-  if (!there || !file.open(QIODevice::ReadOnly))
-    return {};
-  QByteArray data = file.readAll();
-  if (data.startsWith("\xEF\xBB\xBF"))
-    data.remove(0, 3);
-  QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
-  if (!lines.isEmpty() && lines.last().isEmpty())
-    lines.removeLast();
-  for (QString &line : lines)
-    if (line.endsWith(QLatin1Char('\r')))
-      line.chop(1);
-  return lines;
-}
-
-bool SaveLines(const QString &FileName, const QStringList &Lines) {
-  if (FileName.isEmpty())
-    return false;
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  QByteArray data;
-  for (const QString &line : Lines) {
-    data += line.toUtf8();
-    data += '\n';
-  }
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 namespace {
@@ -208,7 +168,7 @@ TOperationResult PApp_Options::Init() {
   const QString moduleName = AppSettings::ModuleFileName(App_Type);
   OptionsFile = moduleName.isEmpty() ? QString() : QDir(AppPath).filePath(moduleName);
   bool exists = false;
-  Options = AppSettings::LoadLines(OptionsFile, &exists);
+  Options = TextFiles::LoadLines(OptionsFile, &exists);
   if (exists)
     logt(QStringLiteral("Открытите ini файла модуля: ") + OptionsFile);
   else
@@ -229,7 +189,7 @@ TOperationResult PApp_Options::Init() {
 
   OptionsGFile = QDir(AppPath).filePath(AppSettings::SystemFileName);
   logt(QStringLiteral(" Открытие ini файла системы: ") + OptionsGFile);
-  OptionsG = AppSettings::LoadLines(OptionsGFile);
+  OptionsG = TextFiles::LoadLines(OptionsGFile);
 
   readSystemSettings();
   readPrivilegedUsers();
@@ -377,14 +337,14 @@ void PApp_Options::SetGIniVal(const QString &NamePar, const QString &Val) {
 }
 
 bool PApp_Options::SaveOptions() {
-  if (AppSettings::SaveLines(OptionsFile, Options))
+  if (TextFiles::SaveLines(OptionsFile, Options))
     return true;
   logt(QStringLiteral("Не удалось сохранить ini файл модуля: ") + OptionsFile);
   return false;
 }
 
 bool PApp_Options::SaveGOptions() {
-  if (AppSettings::SaveLines(OptionsGFile, OptionsG))
+  if (TextFiles::SaveLines(OptionsGFile, OptionsG))
     return true;
   logt(QStringLiteral("Не удалось сохранить ini файл системы: ") + OptionsGFile);
   return false;

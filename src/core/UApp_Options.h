@@ -22,6 +22,7 @@
 
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
+#include "TextFiles.h"
 #include "UBase_Form.h"
 #include "UClientIdentity.h"
 
@@ -167,9 +168,6 @@ inline const QString KeyRC4 = QStringLiteral("RC4_Key");
 inline const QString KeyFTPAccount = QStringLiteral("FTP_Account");
 inline const QString KeyFTPHost = QStringLiteral("FTP_Host");
 inline const QString KeyFTPPort = QStringLiteral("FTP_Port");
-// Reads / writes a settings file as the options object does (used by tools and tests).
-QStringList LoadLines(const QString &FileName, bool *exists = nullptr);
-bool SaveLines(const QString &FileName, const QStringList &Lines);
 // The look-up rule on a list of lines.
 std::optional<QString> FindValue(const QStringList &Lines, const QString &Name);
 void SetValue(QStringList &Lines, const QString &Name, const QString &Value);

@@ -1,10 +1,10 @@
 #include "ULogStrings.h"
+#include "TextFiles.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTime>
 
 namespace {
@@ -45,21 +45,6 @@ QString dateBanner() {
   return s;
 }
 
-bool writeLines(const QString &fileName, const QStringList &lines) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  QByteArray data;
-  for (const QString &line : lines) {
-    data += line.toUtf8();
-    data += '\n';
-  }
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
 } // namespace
 
 PLogStrings *AppLog() {
@@ -126,9 +111,9 @@ void PLogStrings::Error(const QString &txt) {
 }
 
 bool PLogStrings::Save(const QString &FileName) {
-  if (writeLines(FileName, LOG))
+  if (TextFiles::SaveLines(FileName, LOG))
     return true;
-  return writeLines(QStringLiteral("LogError.log"), LOG);
+  return TextFiles::SaveLines(QStringLiteral("LogError.log"), LOG);
 }
 
 bool PLogStrings::Save() {

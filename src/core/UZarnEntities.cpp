@@ -250,13 +250,14 @@ void TCalculation_List_Rec::GetPermiss(int UserID) {
 #define TESVAR_CALC_COMMON_FIELDS(X)                                                               \
   X(ID)                                                                                            \
   X(SRT)                                                                                           \
-  X(PARENT_ID) X(PRESSMARK) X(USER_ID) X(CLIENT_ID) X(USER_FIO) X(DATE_CREATE) X(DATE_CALCULATION) \
-      X(DATE_SSR) X(TYP) X(CLAS) X(LINK_ISP) X(PERMISS_VIEW) X(PERMISS_EDIT) X(VERSION)            \
-          X(CALC_NUMBER) X(NAME) X(CUSTOMER_ID) X(CUSTOMER_TEXT) X(CONTRACT_ID) X(CONTRACT_TEXT)   \
-              X(OBJECT_ID) X(OBJECT_TEXT) X(DESCRIPTION) X(PHASES) X(INFO) X(ENGINEER) X(PERFOMER) \
-                  X(APPROVAL) X(DATE_APPROV) X(STATUS) X(DEVELOP_BEGIN) X(DEVELOP_END)             \
-                      X(ADD_EXPENSES) X(ADD_EXPENSES_CALC) X(CONTR_COST) X(CONTR_INDEX)            \
-                          X(UPD_USER) X(UPD_USER_FIO) X(UPD_DATE) X(CALC_OWNER_ID) X(CALC_REC_ID)  \
+  X(PARENT_ID)                                                                                     \
+  X(PRESSMARK) X(USER_ID) X(CLIENT_ID) X(USER_FIO) X(DATE_CREATE) X(DATE_CALCULATION) X(DATE_SSR)  \
+      X(TYP) X(CLAS) X(LINK_ISP) X(PERMISS_VIEW) X(PERMISS_EDIT) X(VERSION) X(CALC_NUMBER) X(NAME) \
+          X(CUSTOMER_ID) X(CUSTOMER_TEXT) X(CONTRACT_ID) X(CONTRACT_TEXT) X(OBJECT_ID)             \
+              X(OBJECT_TEXT) X(DESCRIPTION) X(PHASES) X(INFO) X(ENGINEER) X(PERFOMER) X(APPROVAL)  \
+                  X(DATE_APPROV) X(STATUS) X(DEVELOP_BEGIN) X(DEVELOP_END) X(ADD_EXPENSES)         \
+                      X(ADD_EXPENSES_CALC) X(CONTR_COST) X(CONTR_INDEX) X(UPD_USER)                \
+                          X(UPD_USER_FIO) X(UPD_DATE) X(CALC_OWNER_ID) X(CALC_REC_ID)              \
                               X(CALC_REC_ID_PLN) X(CALC_REC_ID_ISP) X(ACTTEMPLATES) X(TAGVALUES)   \
                                   X(INUSE) X(STATE) X(TEXT) X(FLAG) X(ERROR) X(ERROR_TEXT)         \
                                       X(OpResult) X(canEdit) X(canView) X(isOwner)
@@ -266,7 +267,8 @@ void TCalculation_List_Rec::GetPermiss(int UserID) {
 #define TESVAR_CALC_TOTAL_BLOCK(X, P)                                                              \
   X(P##1, V)                                                                                       \
   X(P##2, V)                                                                                       \
-  X(P##3, V) X(P##4, V) X(P##5, V) X(P##6, V) X(P##_TOTAX, T) X(P##_TAXFREE, T) X(P##_SSR, V)      \
+  X(P##3, V)                                                                                       \
+  X(P##4, V) X(P##5, V) X(P##6, V) X(P##_TOTAX, T) X(P##_TAXFREE, T) X(P##_SSR, V)                 \
       X(P##_SSRIND, V) X(P##_S5, F) X(P##_S6, F)
 
 #define TESVAR_CALC_TOTALS(X)                                                                      \

@@ -23,7 +23,6 @@
 #include "Web_Client_Datamodule.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -31,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -118,13 +118,13 @@ private:
   QString m_oldDir;
 
   void writeSettings(const QStringList &module = {}) {
-    QVERIFY(AppSettings::SaveLines(
+    QVERIFY(TextFiles::SaveLines(
         AppSettings::SystemFileName,
         {QStringLiteral("RC4_Key=") + ScrambleText(kScrambleSettingsVariant, kAppKey),
          QStringLiteral("Loc_Serv_IP  =127.0.0.1"), QStringLiteral("Loc_Serv_Port=3306"),
          QStringLiteral("ODBC_Ver=3.0")}));
     if (!module.isEmpty())
-      QVERIFY(AppSettings::SaveLines(QStringLiteral("Tesvar_Client_Admin.ini"), module));
+      QVERIFY(TextFiles::SaveLines(QStringLiteral("Tesvar_Client_Admin.ini"), module));
   }
   // A full start-up that the right password lets through.
   void startUp() {

@@ -66,7 +66,7 @@ QString scrambled(const QString &text) {
 void writeSystemFile(const QStringList &extra = {}) {
   QStringList lines{QStringLiteral("RC4_Key=") + scrambled(kAppKey)};
   lines += extra;
-  QVERIFY(AppSettings::SaveLines(AppSettings::SystemFileName, lines));
+  QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName, lines));
 }
 
 TDate date(int y, int m, int d) {
@@ -440,7 +440,7 @@ void tst_UApp_Options::identity() {
   QFETCH(QString, why);
   writeSystemFile();
   if (!withKey)
-    QVERIFY(AppSettings::SaveLines(AppSettings::SystemFileName, {}));
+    QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName, {}));
   if (fileText.startsWith(QStringLiteral("@json:")))
     writeIdentity(fileText.mid(6));
   else if (!fileText.isEmpty())

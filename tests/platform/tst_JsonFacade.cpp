@@ -43,8 +43,8 @@ private slots:
     TJSON v;
     QVERIFY(Json::Parse(nested(500), v));
     QVERIFY(!Json::Parse(nested(100000), v));
-    const QString inString = QStringLiteral("[\"") + QString(100000, QLatin1Char('[')) +
-                             QStringLiteral("\\\"\"]");
+    const QString inString =
+        QStringLiteral("[\"") + QString(100000, QLatin1Char('[')) + QStringLiteral("\\\"\"]");
     QVERIFY(Json::Parse(inString, v));
     QCOMPARE(v.size(), size_t(1));
   }

@@ -4,10 +4,11 @@ PromptScript::PromptScript() {
   Prompts::SetAnswerer([this](const TPromptRequest &r) { return answer(r); });
 }
 
-PromptScript::~PromptScript() { Prompts::SetAnswerer({}); }
+PromptScript::~PromptScript() {
+  Prompts::SetAnswerer({});
+}
 
-PromptScript &PromptScript::expect(const QString &kind, const QString &fragment,
-                                   TPromptAnswer a) {
+PromptScript &PromptScript::expect(const QString &kind, const QString &fragment, TPromptAnswer a) {
   m_steps.append({kind, fragment, a});
   return *this;
 }

@@ -52,8 +52,8 @@ QString createScratchDatabase(const QString &connectionName, QString *error) {
   QSqlDatabase db = open(connectionName, QString(), error);
   if (!db.isOpen())
     return {};
-  const QString name = QStringLiteral("t_%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                  QLatin1Char('0'));
+  const QString name =
+      QStringLiteral("t_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name))) {
     *error = q.lastError().text();
