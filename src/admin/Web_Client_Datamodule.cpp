@@ -289,7 +289,7 @@ bool TWebCLD::Check_Errors(const TJSON &JSON) {
     text = description + u'\r' + QStringLiteral("Обратитесь к глобальным администраторам ");
   else
     return true;
-  showStandardError(text);
+  showError(text);
   return false;
 }
 
@@ -328,28 +328,22 @@ void TWebCLD::closeWait() {
 
 // Once the answer is in, the wait is over: the wait window would only hide the dialog, and
 // the hourglass would stand over a window that asks to be clicked.
-void TWebCLD::showStandardError(const QString &text) {
+void TWebCLD::showError(const QString &text, TErrorBox box) {
   closeWait();
   const bool cursor = hasGuiApp() && QGuiApplication::overrideCursor() != nullptr;
   if (cursor)
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  TPromptRequest r;
-  r.Kind = kErrorKind;
-  r.Caption = QStringLiteral("Ошибка");
-  r.Text = text;
-  r.MsgType = mError;
-  r.Buttons = {bOk};
-  Prompts::Ask(r);
-  if (cursor)
-    QGuiApplication::restoreOverrideCursor();
-}
-
-void TWebCLD::showMsgWError(const QString &text) {
-  closeWait();
-  const bool cursor = hasGuiApp() && QGuiApplication::overrideCursor() != nullptr;
-  if (cursor)
-    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  TMsgW::Error(text);
+  if (box == TErrorBox::MsgW) {
+    TMsgW::Error(text);
+  } else {
+    TPromptRequest r;
+    r.Kind = kErrorKind;
+    r.Caption = QStringLiteral("Ошибка");
+    r.Text = text;
+    r.MsgType = mError;
+    r.Buttons = {bOk};
+    Prompts::Ask(r);
+  }
   if (cursor)
     QGuiApplication::restoreOverrideCursor();
 }
@@ -536,6 +530,24 @@ TWebCLD::TTransport TWebCLD::send(const QString &url, const QByteArray &body, in
   return t;
 }
 
+TWebCLD::TTransport TWebCLD::prepareAndSend(const PClientIdentity &L, const QString &Req,
+                                            const QString &Obj, TForm Form, int EncodeTyp) {
+  TPrepared p;
+  QString failure;
+  if (prepare(L, Req, Obj, Form, EncodeTyp, p, failure))
+    return send(p.url, p.body, p.timeoutMs, sslConfiguration(p.caFile));
+  TTransport t;
+  t.errorClass = failure.section(QStringLiteral(" :: "), 0, 0);
+  t.errorText = failure.section(QStringLiteral(" :: "), 1);
+  return t;
+}
+
+void TWebCLD::reportNoAnswer(const TTransport &t) {
+  logt(kNoAnswer);
+  logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
+  showError(kNoAnswer, TErrorBox::MsgW);
+}
+
 // ---- the forms ----
 
 bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QString &Obj,
@@ -549,14 +561,7 @@ bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QStri
     showWait(Wait_Win, Wait_Win_text);
     if (viewerVisible())
       RequestForm->ShowRequestText(Req);
-    TPrepared p;
-    QString failure;
-    if (prepare(L, Req, Obj, Form, EncodeTyp, p, failure)) {
-      t = send(p.url, p.body, p.timeoutMs, sslConfiguration(p.caFile));
-    } else {
-      t.errorClass = failure.section(QStringLiteral(" :: "), 0, 0);
-      t.errorText = failure.section(QStringLiteral(" :: "), 1);
-    }
+    t = prepareAndSend(L, Req, Obj, Form, EncodeTyp);
     if (t.ok) {
       content = QString::fromUtf8(t.content);
       if (viewerVisible())
@@ -568,12 +573,10 @@ bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QStri
     if (Form == TForm::C) {
       // Without it the log would not say why the forum could not be reached.
       logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
-      showStandardError(QStringLiteral("Ошибка выполнения запроса к серверу"));
+      showError(QStringLiteral("Ошибка выполнения запроса к серверу"));
       return false;
     }
-    logt(kNoAnswer);
-    logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
-    showMsgWError(kNoAnswer);
+    reportNoAnswer(t);
     return false;
   }
 
@@ -625,19 +628,10 @@ TOperationResult TWebCLD::execFormD(const PClientIdentity &L, const QString &aRe
   TTransport t;
   {
     TInputBlock block;
-    TPrepared p;
-    QString failure;
-    if (prepare(L, aReq, aScript, TForm::D, 0, p, failure)) {
-      t = send(p.url, p.body, p.timeoutMs, sslConfiguration(p.caFile));
-    } else {
-      t.errorClass = failure.section(QStringLiteral(" :: "), 0, 0);
-      t.errorText = failure.section(QStringLiteral(" :: "), 1);
-    }
+    t = prepareAndSend(L, aReq, aScript, TForm::D, 0);
   }
   if (!t.ok) {
-    logt(kNoAnswer);
-    logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
-    showMsgWError(kNoAnswer);
+    reportNoAnswer(t);
     return rNoAnswer;
   }
   TJSON answer;
@@ -700,6 +694,38 @@ TOperationResult TWebCLD::Exec_Request(const QString &aReq, const QString &aScri
   return Exec_Request(*App_Options->Act_Identity, aReq, aScript, aJSONArray);
 }
 
+// ---- the action routines' common steps ----
+
+void TWebCLD::beginAction(const QString &action) {
+  JT = TJSON::object();
+  Json::SetPair(JT, QStringLiteral("action"), action);
+}
+
+bool TWebCLD::sendAction(const PClientIdentity &L, const QString &Obj, bool Wait_Win,
+                         const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData) {
+  JS = Json::Dump(JT);
+  return execForm(L, JS, Obj, Wait_Win, Wait_Win_text, Form, EncodeTyp, NeedData);
+}
+
+bool TWebCLD::runAction(const PClientIdentity &L, const QString &Obj, bool Wait_Win,
+                        const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData,
+                        const QString &errorText, TErrorBox box) {
+  if (!sendAction(L, Obj, Wait_Win, Wait_Win_text, Form, EncodeTyp, NeedData))
+    return false;
+  if (!answerIs200()) {
+    showError(errorText, box);
+    return false;
+  }
+  return true;
+}
+
+void TWebCLD::emptyAfterParseError(TMemTable &table, const std::exception &e) {
+  logt(QStringLiteral("Ошибка разбора ответа сервера"));
+  logt(exceptionLine(e));
+  table.Close();
+  table.Open();
+}
+
 // ---- component, template and privilege requests ----
 
 bool TWebCLD::GetAppVer(const PClientIdentity &L, bool Wait_Win, PApp_Ver &App_Ver) {
@@ -711,17 +737,11 @@ bool TWebCLD::GetAppVer(const PClientIdentity &L, bool Wait_Win, PApp_Ver &App_V
   if (refuseWhenBusy())
     return fail();
   TBusyScope busy(*this, true);
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_app_ver"));
+  beginAction(QStringLiteral("get_app_ver"));
   Json::SetPair(JT, QStringLiteral("APP_ID"), QString::number(App_Ver.APP_ID));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Проверка версии приложений..."),
-                TForm::A, 2, true))
+  if (!runAction(L, kLicenseScript, Wait_Win, QStringLiteral("Проверка версии приложений..."),
+                 TForm::A, 2, true, kNoVersionInfo))
     return fail();
-  if (!answerIs200()) {
-    showStandardError(kNoVersionInfo);
-    return fail();
-  }
   const TJSON *first = !JSONArray.empty() ? &JSONArray.front() : nullptr;
   if (!first || !first->is_object()) {
     logt(QStringLiteral("Ошибка разбора ответа сервера"));
@@ -758,17 +778,15 @@ bool TWebCLD::GetAppList(const PClientIdentity &L, bool Wait_Win, PApp_List &App
     return false;
   }
   TBusyScope busy(*this, true);
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_doc_temlpates_list"));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Получение списка документов..."),
-                TForm::A, 0, true)) {
+  beginAction(QStringLiteral("get_doc_temlpates_list"));
+  if (!sendAction(L, kLicenseScript, Wait_Win, QStringLiteral("Получение списка документов..."),
+                  TForm::A, 0, true)) {
     logError(QStringLiteral("Ошибка выполнения запроса"));
     return false;
   }
   if (!answerIs200()) {
     const QString text = QStringLiteral("Ошибка получения списка документов...");
-    showStandardError(text);
+    showError(text);
     logError(text);
     return false;
   }
@@ -784,16 +802,10 @@ bool TWebCLD::GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable 
   if (refuseWhenBusy())
     return false;
   TBusyScope busy(*this, true);
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_permissions_list"));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kUsersScript, Wait_Win, QStringLiteral("Получение списка привилегий..."),
-                TForm::A, 0, true))
+  beginAction(QStringLiteral("get_permissions_list"));
+  if (!runAction(L, kUsersScript, Wait_Win, QStringLiteral("Получение списка привилегий..."),
+                 TForm::A, 0, true, QStringLiteral("Ошибка получения списка привилегий")))
     return false;
-  if (!answerIs200()) {
-    showStandardError(QStringLiteral("Ошибка получения списка привилегий"));
-    return false;
-  }
   aMPerm.Close();
   aMPerm.Open();
   try {
@@ -808,10 +820,7 @@ bool TWebCLD::GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable 
       aMPerm.Post();
     }
   } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка разбора ответа сервера"));
-    logt(exceptionLine(e));
-    aMPerm.Close();
-    aMPerm.Open();
+    emptyAfterParseError(aMPerm, e);
     return false;
   }
   return true;
@@ -821,19 +830,12 @@ bool TWebCLD::SetPermissions(const PClientIdentity &L, const TUser &User, bool W
   if (refuseWhenBusy())
     return false;
   TBusyScope busy(*this, true);
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("update_user_permissions"));
+  beginAction(QStringLiteral("update_user_permissions"));
   Json::SetPair(JT, QStringLiteral("ID"), QString::number(User.ID));
   Json::SetPair(JT, QStringLiteral("PERM"), User.PERM_Str);
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kUsersScript, Wait_Win,
-                QStringLiteral("Обновление привилегий пользователя..."), TForm::A, 0, false))
-    return false;
-  if (!answerIs200()) {
-    showStandardError(QStringLiteral("Ошибка обновления привилегий"));
-    return false;
-  }
-  return true;
+  return runAction(L, kUsersScript, Wait_Win,
+                   QStringLiteral("Обновление привилегий пользователя..."), TForm::A, 0, false,
+                   QStringLiteral("Ошибка обновления привилегий"));
 }
 
 // ---- forum requests ----
@@ -846,6 +848,21 @@ bool openForumElement(const TJSON &element, const QString &dayKey, TJSON &messag
   QString plain;
   return element.is_string() && RC4DecryptTextRC(Json::ValueText(element), dayKey, plain) == rOk &&
          Json::ParseObject(plain, message) == Json::ParseResult::Ok;
+}
+
+// The pairs every forum message is sent with, in the server's order: where it stands, its kind
+// and text first; its visibility, icon, state and order last.
+void setForumHeadPairs(TJSON &j, const TForumMsg &m) {
+  Json::SetPair(j, QStringLiteral("Parent_ID"), QString::number(m.Parent_ID));
+  Json::SetPair(j, QStringLiteral("Typ"), QString::number(m.Typ));
+  Json::SetPair(j, QStringLiteral("Msg"), m.Msg);
+}
+
+void setForumTailPairs(TJSON &j, const TForumMsg &m) {
+  Json::SetPair(j, QStringLiteral("Vis"), QString::number(m.Vis));
+  Json::SetPair(j, QStringLiteral("ImgIndex"), QString::number(m.ImgIndex));
+  Json::SetPair(j, QStringLiteral("Status"), QString::number(m.Status));
+  Json::SetPair(j, QStringLiteral("SRT"), QString::number(m.SRT));
 }
 
 void setText(TMemTable &table, const char *column, const QString &value) {
@@ -861,16 +878,10 @@ int TWebCLD::GetForumList(const PClientIdentity &L, bool Wait_Win, TMemTable &mt
   TControlsDisabled detached(mtFList);
   mtFList.Close();
   mtFList.Open();
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_forum_list"));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Загрузка списка тем..."), TForm::C,
-                0, true))
+  beginAction(QStringLiteral("get_forum_list"));
+  if (!runAction(L, kLicenseScript, Wait_Win, QStringLiteral("Загрузка списка тем..."), TForm::C, 0,
+                 true, QStringLiteral("Ошибка получения списка тем")))
     return -1;
-  if (!answerIs200()) {
-    showStandardError(QStringLiteral("Ошибка получения списка тем"));
-    return -1;
-  }
   int maxSRT = 0;
   try {
     // Form C takes data as it comes; a list that is not one would read as "no topics".
@@ -898,10 +909,7 @@ int TWebCLD::GetForumList(const PClientIdentity &L, bool Wait_Win, TMemTable &mt
       mtFList.Post();
     }
   } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка разбора ответа сервера"));
-    logt(exceptionLine(e));
-    mtFList.Close();
-    mtFList.Open();
+    emptyAfterParseError(mtFList, e);
     return -1;
   }
   return maxSRT;
@@ -915,17 +923,11 @@ int TWebCLD::GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextEdit 
   TControlsDisabled detached(mtFList);
   mtFList.Close();
   mtFList.Open();
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("get_forum_messages"));
+  beginAction(QStringLiteral("get_forum_messages"));
   Json::SetPair(JT, QStringLiteral("Parent_ID"), QString::number(aTopic));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Загрузка сообщений темы..."),
-                TForm::C, 0, true))
+  if (!runAction(L, kLicenseScript, Wait_Win, QStringLiteral("Загрузка сообщений темы..."),
+                 TForm::C, 0, true, QStringLiteral("Ошибка получения сообщений темы")))
     return -1;
-  if (!answerIs200()) {
-    showStandardError(QStringLiteral("Ошибка получения сообщений темы"));
-    return -1;
-  }
   int maxSRT = 0;
   try {
     if (!JSONArray.is_array())
@@ -973,85 +975,53 @@ int TWebCLD::GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextEdit 
       mtFList.Post();
     }
   } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка разбора ответа сервера"));
-    logt(exceptionLine(e));
-    mtFList.Close();
-    mtFList.Open();
+    emptyAfterParseError(mtFList, e);
     return -1;
   }
   return maxSRT;
 }
 
-bool TWebCLD::ForumSendMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {
+bool TWebCLD::forumWrite(const PClientIdentity &L, bool Wait_Win, const QString &action,
+                         const QString &Wait_Win_text, const QString &errorText,
+                         const std::function<void()> &addPairs) {
   if (refuseWhenBusy())
     return false;
   TBusyScope busy(*this, true);
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("add_message"));
-  Json::SetPair(JT, QStringLiteral("Parent_ID"), QString::number(Messg.Parent_ID));
-  Json::SetPair(JT, QStringLiteral("Typ"), QString::number(Messg.Typ));
-  Json::SetPair(JT, QStringLiteral("Msg"), Messg.Msg);
-  Json::SetPair(JT, QStringLiteral("User_ID"), QString::number(Messg.User_ID));
-  Json::SetPair(JT, QStringLiteral("Dat"), DateTimeToYMDHMS(TextFormat::now()));
-  Json::SetPair(JT, QStringLiteral("Vis"), QString::number(Messg.Vis));
-  Json::SetPair(JT, QStringLiteral("ImgIndex"), QString::number(Messg.ImgIndex));
-  Json::SetPair(JT, QStringLiteral("Status"), QString::number(Messg.Status));
-  Json::SetPair(JT, QStringLiteral("SRT"), QString::number(Messg.SRT));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Отправка сообщения..."), TForm::A,
-                0, false))
-    return false;
-  if (!answerIs200()) {
-    showMsgWError(QStringLiteral("Ошибка отправки сообщения"));
-    return false;
-  }
-  return true;
+  beginAction(action);
+  addPairs();
+  return runAction(L, kLicenseScript, Wait_Win, Wait_Win_text, TForm::A, 0, false, errorText,
+                   TErrorBox::MsgW);
+}
+
+bool TWebCLD::ForumSendMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {
+  return forumWrite(L, Wait_Win, QStringLiteral("add_message"),
+                    QStringLiteral("Отправка сообщения..."),
+                    QStringLiteral("Ошибка отправки сообщения"), [&] {
+                      setForumHeadPairs(JT, Messg);
+                      Json::SetPair(JT, QStringLiteral("User_ID"), QString::number(Messg.User_ID));
+                      Json::SetPair(JT, QStringLiteral("Dat"), DateTimeToYMDHMS(TextFormat::now()));
+                      setForumTailPairs(JT, Messg);
+                    });
 }
 
 bool TWebCLD::ForumUpdateMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, true);
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("update_message"));
-  Json::SetPair(JT, QStringLiteral("ID"), QString::number(Messg.ID));
-  Json::SetPair(JT, QStringLiteral("Parent_ID"), QString::number(Messg.Parent_ID));
-  Json::SetPair(JT, QStringLiteral("Typ"), QString::number(Messg.Typ));
-  Json::SetPair(JT, QStringLiteral("Msg"), Messg.Msg);
-  Json::SetPair(JT, QStringLiteral("Msg_Dev"), Messg.Msg_Dev);
-  Json::SetPair(JT, QStringLiteral("User_ID"), QString::number(Messg.User_ID));
-  Json::SetPair(JT, QStringLiteral("Dat"), dateTimeSent(Messg.Dat));
-  Json::SetPair(JT, QStringLiteral("Dev_ID"), QString::number(Messg.Dev_ID));
-  Json::SetPair(JT, QStringLiteral("Dev_Dat"), dateTimeSent(Messg.Dev_Dat));
-  Json::SetPair(JT, QStringLiteral("Vis"), QString::number(Messg.Vis));
-  Json::SetPair(JT, QStringLiteral("ImgIndex"), QString::number(Messg.ImgIndex));
-  Json::SetPair(JT, QStringLiteral("Status"), QString::number(Messg.Status));
-  Json::SetPair(JT, QStringLiteral("SRT"), QString::number(Messg.SRT));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Обновление сообщения..."),
-                TForm::A, 0, false))
-    return false;
-  if (!answerIs200()) {
-    showMsgWError(QStringLiteral("Ошибка обновления сообщения"));
-    return false;
-  }
-  return true;
+  return forumWrite(L, Wait_Win, QStringLiteral("update_message"),
+                    QStringLiteral("Обновление сообщения..."),
+                    QStringLiteral("Ошибка обновления сообщения"), [&] {
+                      Json::SetPair(JT, QStringLiteral("ID"), QString::number(Messg.ID));
+                      setForumHeadPairs(JT, Messg);
+                      Json::SetPair(JT, QStringLiteral("Msg_Dev"), Messg.Msg_Dev);
+                      Json::SetPair(JT, QStringLiteral("User_ID"), QString::number(Messg.User_ID));
+                      Json::SetPair(JT, QStringLiteral("Dat"), dateTimeSent(Messg.Dat));
+                      Json::SetPair(JT, QStringLiteral("Dev_ID"), QString::number(Messg.Dev_ID));
+                      Json::SetPair(JT, QStringLiteral("Dev_Dat"), dateTimeSent(Messg.Dev_Dat));
+                      setForumTailPairs(JT, Messg);
+                    });
 }
 
 bool TWebCLD::ForumDeleteMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, true);
-  JT = TJSON::object();
-  Json::SetPair(JT, QStringLiteral("action"), QStringLiteral("delete_message"));
-  Json::SetPair(JT, QStringLiteral("ID"), QString::number(Messg.ID));
-  JS = Json::Dump(JT);
-  if (!execForm(L, JS, kLicenseScript, Wait_Win, QStringLiteral("Удаление сообщения..."), TForm::A,
-                0, false))
-    return false;
-  if (!answerIs200()) {
-    showMsgWError(QStringLiteral("Ошибка удаления сообщения"));
-    return false;
-  }
-  return true;
+  return forumWrite(L, Wait_Win, QStringLiteral("delete_message"),
+                    QStringLiteral("Удаление сообщения..."),
+                    QStringLiteral("Ошибка удаления сообщения"),
+                    [&] { Json::SetPair(JT, QStringLiteral("ID"), QString::number(Messg.ID)); });
 }

@@ -38,6 +38,7 @@
 #include <QSslConfiguration>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class PApp_List;
@@ -148,6 +149,8 @@ public:
 
 private:
   enum class TForm { A, C, D };
+  // The standard error dialog, or the message box TMsgW.
+  enum class TErrorBox { Standard, MsgW };
   struct TTransport;
   struct TPrepared;
   class TBusyScope;
@@ -156,8 +159,29 @@ private:
 
   bool execForm(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
                 const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData);
+  // A failure to prepare the request comes back as a transport failure ("class :: text").
+  TTransport prepareAndSend(const PClientIdentity &L, const QString &Req, const QString &Obj,
+                            TForm Form, int EncodeTyp);
+  void reportNoAnswer(const TTransport &t);
   TOperationResult execFormD(const PClientIdentity &L, const QString &aReq, const QString &aScript,
                              TJSON &aJSONArray);
+  // An action routine's request: JT holds the action pair, then the routine adds its own.
+  void beginAction(const QString &action);
+  // Sends JT (its text lands in JS) by form Form.
+  bool sendAction(const PClientIdentity &L, const QString &Obj, bool Wait_Win,
+                  const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData);
+  // sendAction, then the result: false when the request failed, and when the result is not
+  // "200", after showing errorText in the box named.
+  bool runAction(const PClientIdentity &L, const QString &Obj, bool Wait_Win,
+                 const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData,
+                 const QString &errorText, TErrorBox box = TErrorBox::Standard);
+  // A forum writer: the action, the pairs addPairs adds, then runAction with the writers' error
+  // box TMsgW.
+  bool forumWrite(const PClientIdentity &L, bool Wait_Win, const QString &action,
+                  const QString &Wait_Win_text, const QString &errorText,
+                  const std::function<void()> &addPairs);
+  // A table that an answer could not fill is left empty, and the log says why.
+  void emptyAfterParseError(TMemTable &table, const std::exception &e);
   bool prepare(const PClientIdentity &L, const QString &Req, const QString &Obj, TForm Form,
                int EncodeTyp, TPrepared &p, QString &failure);
   TTransport send(const QString &url, const QByteArray &body, int timeoutMs,
@@ -168,8 +192,7 @@ private:
   void closeWait();
   void logt(const QString &text) const;
   void logError(const QString &text) const;
-  void showStandardError(const QString &text);
-  void showMsgWError(const QString &text);
+  void showError(const QString &text, TErrorBox box = TErrorBox::Standard);
   bool answerIs200() const;
   void freeAnswer();
   bool decipherWithDayKey(const QString &data, QString &plain) const;

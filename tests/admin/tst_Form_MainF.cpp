@@ -13,6 +13,8 @@
 #include "JsonFacade.h"
 #include "PromptScript.h"
 #include "RequestForm_Unit.h"
+#include "TestIdentity.h"
+#include "TestWorkDir.h"
 #include "TesvarUtil.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
@@ -34,7 +36,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -50,20 +51,10 @@ QString readText(const QString &path) {
 }
 
 void writeIdentity() {
-  TJSON j = TJSON::object();
-  j["ID_CLIENT"] = "27";
-  j["LIC_ID"] = "2701";
-  j["CLIENT_NAME"] = "ПБ Север";
-  j["KEY_IDENT"] = "VnFfdTNMYXdBZ0p2ayMjSw==";
-  j["F_KEY_IDENT"] = "dHpUWmghSkNQQ19Id3NCSg==";
-  j["KEY_SERVER_DAY"] = "IUxCUm1fNEJIQ1kqOGUxcg==";
-  j["PWD"] = kPwd.toStdString();
-  QString cipher;
-  QCOMPARE(RC4EncryptTextRC(Json::Dump(j), kAppKey, cipher), rOk);
-  QFile f(PClientIdentity::DefaultFileName());
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(cipher.toLatin1());
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  TestIdentity::writeFile(Json::Dump(TestIdentity::client27(QStringLiteral("ПБ Север"), kPwd)),
+                          kAppKey);
+  QFile::setPermissions(PClientIdentity::DefaultFileName(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // Index of the first log line at or after `from` that ends with text; -1 when none.
@@ -114,8 +105,7 @@ private slots:
   void windowRulesAndDisabledButtons();
 
 private:
-  std::unique_ptr<QTemporaryDir> m_dir;
-  QString m_oldDir;
+  TestWorkDir m_work;
 
   void writeSettings(const QStringList &module = {}) {
     QVERIFY(TextFiles::SaveLines(
@@ -137,18 +127,14 @@ private:
 };
 
 void tst_Form_MainF::init() {
-  m_dir = std::make_unique<QTemporaryDir>();
-  QVERIFY(m_dir->isValid());
-  m_oldDir = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(m_dir->path()));
+  QVERIFY(m_work.enter());
   SetFTPStoreClientMaker(MakeTPFTP);
 }
 
 void tst_Form_MainF::cleanup() {
   ReleaseAdminModule();
   SetFTPStoreClientMaker({});
-  QDir::setCurrent(m_oldDir);
-  m_dir.reset();
+  m_work.leave();
 }
 
 void tst_Form_MainF::startUpCreatesObjectsInOrder() {

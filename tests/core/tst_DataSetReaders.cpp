@@ -3,6 +3,7 @@
 // types as the QMYSQL driver hands them over, names in any case, NULL columns, and a query that
 // is not on a row.
 #include "TestDb.h"
+#include "TestFixtures.h"
 #include "UJsonReaders.h"
 #include "UZarnEntities.h"
 
@@ -11,12 +12,7 @@
 #include <QtTest>
 
 namespace {
-TDate dateOf(int year, int month, int day) {
-  TDate serial = -1;
-  if (!TextFormat::tryEncodeDate(year, month, day, &serial))
-    qFatal("bad fixture date");
-  return serial;
-}
+using TestFixtures::dateOf;
 } // namespace
 
 class TestDataSetReaders : public QObject {

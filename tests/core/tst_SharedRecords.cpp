@@ -1,16 +1,12 @@
 // labels: unit
+#include "TestFixtures.h"
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
 
 #include <QTest>
 
 namespace {
-TDate dateOf(int y, int m, int d) {
-  TDate s = 0;
-  if (!TextFormat::tryEncodeDate(y, m, d, &s))
-    qFatal("bad fixture date");
-  return s;
-}
+using TestFixtures::dateOf;
 } // namespace
 
 class tst_SharedRecords : public QObject {

@@ -3,6 +3,7 @@
 
 #include "MemTable.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 #include "ULogStrings.h"
 
 #include <QDir>
@@ -14,12 +15,7 @@
 #include <cmath>
 
 namespace {
-TDate dateOf(int y, int m, int d) {
-  TDate s = 0;
-  if (!TextFormat::tryEncodeDate(y, m, d, &s))
-    qFatal("bad fixture date");
-  return s;
-}
+using TestFixtures::dateOf;
 
 const double Default = 2.0; // 01.01.1900
 

@@ -1,4 +1,5 @@
 // labels: unit
+#include "TestFixtures.h"
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
 
@@ -10,12 +11,7 @@
 namespace {
 const QString NBSP(QChar(0x00A0));
 
-TDate dateOf(int y, int m, int d) {
-  TDate s = 0;
-  if (!TextFormat::tryEncodeDate(y, m, d, &s))
-    qFatal("bad fixture date");
-  return s;
-}
+using TestFixtures::dateOf;
 
 VInteger unsetInt() {
   return VInteger();

@@ -6,6 +6,8 @@
 
 #include "JsonFacade.h"
 #include "PromptScript.h"
+#include "TestIdentity.h"
+#include "TestWorkDir.h"
 #include "TextFormat.h"
 #include "UApp_Options.h"
 #include "UCiphers.h"
@@ -20,14 +22,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 namespace {
 const QString kAppKey = QString::fromLatin1(QByteArray("TestApplKey_16ch").toBase64());
 const QString kAdminPwd = QStringLiteral("Адм1н-пароль");
-const QString kServerDayKey = QStringLiteral("IUxCUm1fNEJIQ1kqOGUxcg==");
+const QString kServerDayKey = TestIdentity::ServerDayKey;
 
 QByteArray readAll(const QString &path) {
   QFile f(path);
@@ -41,21 +42,11 @@ void writeAll(const QString &path, const QByteArray &data) {
 }
 
 TJSON identityJson() {
-  TJSON j = TJSON::object();
-  j["ID_CLIENT"] = "27";
-  j["LIC_ID"] = "2701";
-  j["CLIENT_NAME"] = "ООО «Проектное бюро „Север“»";
-  j["KEY_IDENT"] = "VnFfdTNMYXdBZ0p2ayMjSw==";
-  j["F_KEY_IDENT"] = "dHpUWmghSkNQQ19Id3NCSg==";
-  j["KEY_SERVER_DAY"] = kServerDayKey.toStdString();
-  j["PWD"] = kAdminPwd.toStdString();
-  return j;
+  return TestIdentity::client27(QStringLiteral("ООО «Проектное бюро „Север“»"), kAdminPwd);
 }
 
 void writeIdentity(const QString &jsonText, const QString &key = kAppKey) {
-  QString cipher;
-  QCOMPARE(RC4EncryptTextRC(jsonText, key, cipher), rOk);
-  writeAll(PClientIdentity::DefaultFileName(), cipher.toLatin1());
+  TestIdentity::writeFile(jsonText, key);
 }
 
 QString scrambled(const QString &text) {
@@ -127,8 +118,7 @@ private slots:
   void privilegedUsersFromSystemFile();
 
 private:
-  std::unique_ptr<QTemporaryDir> m_dir;
-  QString m_oldDir;
+  TestWorkDir m_work;
   std::unique_ptr<PLogStrings> m_log;
   FtpCall m_ftp;
 
@@ -139,10 +129,7 @@ private:
 };
 
 void tst_UApp_Options::init() {
-  m_dir = std::make_unique<QTemporaryDir>();
-  QVERIFY(m_dir->isValid());
-  m_oldDir = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(m_dir->path()));
+  QVERIFY(m_work.enter());
   m_log = std::make_unique<PLogStrings>(QStringLiteral("Tesvar_Client_Admin"),
                                         QStringLiteral("Tesvar_Client_Admin.log"));
   m_ftp = FtpCall();
@@ -157,8 +144,7 @@ void tst_UApp_Options::cleanup() {
   SetFTPStoreClientMaker({});
   SetPrivilegedUserIds(DefaultPrivilegedUserIds());
   m_log.reset();
-  QDir::setCurrent(m_oldDir);
-  m_dir.reset();
+  m_work.leave();
 }
 
 void tst_UApp_Options::lookUp_data() {

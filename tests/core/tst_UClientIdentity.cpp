@@ -3,6 +3,7 @@
 // and a failure that says why without saying what the file held.
 
 #include "JsonFacade.h"
+#include "TestIdentity.h"
 #include "UCiphers.h"
 #include "UClientIdentity.h"
 
@@ -27,10 +28,7 @@ TJSON goodJson() {
 }
 
 QString enciphered(const QString &text, const QString &key = kKey) {
-  QString out;
-  if (RC4EncryptTextRC(text, key, out) != rOk)
-    qFatal("cannot encipher the fixture");
-  return out;
+  return TestIdentity::enciphered(text, key);
 }
 } // namespace
 

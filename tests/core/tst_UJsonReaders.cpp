@@ -4,6 +4,7 @@
 // line, the dataset readers over the in-memory table, and a seeded run of random and truncated
 // inputs through every reader and the permission helpers.
 #include "MemTable.h"
+#include "TestFixtures.h"
 #include "UCiphers.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-TDate dateOf(int year, int month, int day) {
-  TDate serial = -1;
-  if (!TextFormat::tryEncodeDate(year, month, day, &serial))
-    qFatal("bad fixture date");
-  return serial;
-}
+using TestFixtures::dateOf;
 
 constexpr TDate k1900 = 2.0;
 
@@ -33,10 +29,7 @@ TJSON objWith(const QString &literal) {
   TJSON obj = TJSON::object();
   if (literal.isEmpty())
     return obj;
-  TJSON value;
-  if (!Json::Parse(literal, value))
-    qFatal("fixture literal is not JSON: %s", qPrintable(literal));
-  obj["v"] = value;
+  obj["v"] = TestFixtures::jsonOf(literal);
   return obj;
 }
 

@@ -1,6 +1,7 @@
 // labels: unit
 // Permission lists: membership, adding and removing ids in their text form and on arrays, the
 // two errors the callers are told about, and the per-item object.
+#include "TestFixtures.h"
 #include "TesvarUtil.h"
 #include "UPermissions.h"
 
@@ -8,10 +9,7 @@
 
 namespace {
 TJSON arrayOf(const char *text) {
-  TJSON v;
-  if (!Json::Parse(QString::fromUtf8(text), v))
-    qFatal("fixture is not JSON: %s", text);
-  return v;
+  return TestFixtures::jsonOf(QString::fromUtf8(text));
 }
 } // namespace
 

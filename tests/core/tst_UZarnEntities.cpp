@@ -3,6 +3,7 @@
 // what each Clear keeps, the anchor text, the permission flags of a row and the copies between
 // the row and its object form.
 #include "MemTable.h"
+#include "TestFixtures.h"
 #include "UZarnEntities.h"
 
 #include <QtTest>
@@ -11,12 +12,7 @@
 
 namespace {
 
-TDate dateOf(int year, int month, int day) {
-  TDate serial = -1;
-  if (!TextFormat::tryEncodeDate(year, month, day, &serial))
-    qFatal("bad fixture date");
-  return serial;
-}
+using TestFixtures::dateOf;
 
 // A table with the given integer columns (names as the store's queries spell them) and one row
 // of their values; columns named "DATE_..." are dates.

@@ -1,4 +1,5 @@
 // labels: unit
+#include "TestFixtures.h"
 #include "TextFormat.h"
 
 #include <QLocale>
@@ -20,12 +21,7 @@ bool same(double a, double b) {
   return a == b && std::signbit(a) == std::signbit(b);
 }
 
-TDate serialOf(int y, int m, int d) {
-  TDate s = -1e9;
-  if (!tryEncodeDate(y, m, d, &s))
-    qFatal("bad fixture date");
-  return s;
-}
+constexpr auto &serialOf = TestFixtures::dateOf;
 } // namespace
 
 class tst_TextFormat : public QObject {
