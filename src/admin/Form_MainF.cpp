@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -109,7 +110,8 @@ void TMainF::buildWindow() {
   auto *menu = new QFrame(central);
   menu->setObjectName(QStringLiteral("pnlMenu"));
   menu->setFrameShape(QFrame::StyledPanel);
-  auto *menuLayout = new QHBoxLayout(menu);
+  // Two rows: all seven captions in one row do not fit the smallest main window (900 wide).
+  auto *menuLayout = new QGridLayout(menu);
   btnDataBase =
       menuButton(QStringLiteral("btnDataBase"), QStringLiteral("Локальная база данных"), menu);
   btnUsers = menuButton(QStringLiteral("btnUsers"), QStringLiteral("Пользователи системы"), menu);
@@ -125,12 +127,15 @@ void TMainF::buildWindow() {
   WaitCheck->setObjectName(QStringLiteral("WaitCheck"));
   for (QPushButton *b : {btnNetwork, btnDownload, btnSetup})
     b->setCheckable(true);
-  for (QWidget *w : std::initializer_list<QWidget *>{
-           btnDataBase, btnUsers, btnWorkPlace, btnClientInfo, btnNetwork, btnDownload, btnSetup})
-    menuLayout->addWidget(w);
-  menuLayout->addStretch(1);
-  menuLayout->addWidget(WaitCheck);
-  menuLayout->addWidget(Menu_Close);
+  int column = 0;
+  for (QWidget *w : {btnDataBase, btnUsers, btnWorkPlace, btnClientInfo})
+    menuLayout->addWidget(w, 0, column++);
+  column = 0;
+  for (QWidget *w : {btnNetwork, btnDownload, btnSetup})
+    menuLayout->addWidget(w, 1, column++);
+  menuLayout->setColumnStretch(4, 1);
+  menuLayout->addWidget(WaitCheck, 0, 5);
+  menuLayout->addWidget(Menu_Close, 1, 5);
 
   // Until their windows and panels land these buttons do nothing, so they are not offered.
   for (QPushButton *b :
