@@ -1,9 +1,9 @@
 #include "Form_LOG.h"
+#include "ULogStrings.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTime>
 #include <QVBoxLayout>
 
 TLOG *LOG = nullptr;
@@ -18,10 +18,6 @@ QPlainTextEdit *makeMemo(QWidget *owner, const QString &name) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(memo);
   return memo;
-}
-
-QString twoDigits(int v) {
-  return QString::number(v).rightJustified(2, QLatin1Char('0'));
 }
 } // namespace
 
@@ -54,12 +50,7 @@ void TLOG::AddLine(const QString &text) {
 void TLOG::AddTimeLine(const QString &text) {
   if (!LOG)
     return;
-  // Built by hand: the stamp must read the same whatever the process locale.
-  const QTime t = QTime::currentTime();
-  AddLine(QLatin1Char('[') + twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute()) +
-          QLatin1Char(':') + twoDigits(t.second()) + QLatin1Char(':') +
-          QString::number(t.msec()).rightJustified(3, QLatin1Char('0')) + QStringLiteral("] ") +
-          text);
+  AddLine(QLatin1Char('[') + LogTimeStamp() + QStringLiteral("] ") + text);
 }
 
 void TLOG::AppendStatus(const QString &status) {

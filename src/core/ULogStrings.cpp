@@ -1,8 +1,8 @@
 #include "ULogStrings.h"
 #include "TextFiles.h"
+#include "TextFormat.h"
 
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTime>
@@ -10,42 +10,22 @@
 namespace {
 PLogStrings *g_appLog = nullptr;
 
-// Number texts are built by hand: the log must read the same whatever the process locale.
-void appendPadded(QString &out, int value, int width) {
-  QString digits = QString::number(value);
-  if (digits.size() < width)
-    out += QString(width - digits.size(), QLatin1Char('0'));
-  out += digits;
-}
-
-QString timeStamp() {
-  const QTime t = QTime::currentTime();
-  QString s;
-  s.reserve(12);
-  appendPadded(s, t.hour(), 2);
-  s += QLatin1Char(':');
-  appendPadded(s, t.minute(), 2);
-  s += QLatin1Char(':');
-  appendPadded(s, t.second(), 2);
-  s += QLatin1Char(':');
-  appendPadded(s, t.msec(), 3);
-  return s;
-}
-
-// The banner's "short date" is fixed to dd.MM.yyyy, the form the users of the system read.
+// The banner's "short date" is fixed to dd.mm.yyyy, the form the users of the system read.
 QString dateBanner() {
-  const QDate d = QDate::currentDate();
-  QString s = QStringLiteral("--------   ");
-  appendPadded(s, d.day(), 2);
-  s += QLatin1Char('.');
-  appendPadded(s, d.month(), 2);
-  s += QLatin1Char('.');
-  appendPadded(s, d.year(), 4);
-  s += QStringLiteral("   ----------");
-  return s;
+  return QStringLiteral("--------   ") + TextFormat::dateText(TextFormat::today()) +
+         QStringLiteral("   ----------");
 }
-
 } // namespace
+
+// Both log texts come from the formatting module: the log must read the same whatever the
+// process locale.
+QString LogTimeStamp() {
+  const QTime t = QTime::currentTime();
+  return TextFormat::paddedNumber(t.hour(), 2) + QLatin1Char(':') +
+         TextFormat::paddedNumber(t.minute(), 2) + QLatin1Char(':') +
+         TextFormat::paddedNumber(t.second(), 2) + QLatin1Char(':') +
+         TextFormat::paddedNumber(t.msec(), 3);
+}
 
 PLogStrings *AppLog() {
   return g_appLog;
@@ -84,7 +64,7 @@ void PLogStrings::Add(const QString &txt) {
 }
 
 void PLogStrings::Addt(const QString &txt) {
-  append({QLatin1Char('[') + timeStamp() + QStringLiteral("] ") + txt});
+  append({QLatin1Char('[') + LogTimeStamp() + QStringLiteral("] ") + txt});
 }
 
 void PLogStrings::AddDate() {

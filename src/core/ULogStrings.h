@@ -59,4 +59,7 @@ private:
 // while none is registered, and then they log nothing. A log that is destroyed while
 // registered unregisters itself.
 PLogStrings *AppLog();
+// The current time of day as the timed lines show it, "hh:nn:ss:zzz" (a colon before the
+// milliseconds), whatever the process locale.
+QString LogTimeStamp();
 void SetAppLog(PLogStrings *log);
