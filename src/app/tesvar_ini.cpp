@@ -5,7 +5,7 @@
 //   tesvar_ini FILE set KEY            stores the value as it is
 //   tesvar_ini FILE set-scrambled KEY  stores the value scrambled, as credentials are stored
 
-#include "UApp_Options.h"
+#include "SettingsFile.h"
 #include "UCiphers.h"
 
 #include <QCoreApplication>
@@ -31,9 +31,11 @@ int main(int argc, char *argv[]) {
   if (args[2] == "set-scrambled")
     value = ScrambleText(kScrambleSettingsVariant, value);
 
-  QStringList lines = TextFiles::LoadLines(args[1]);
-  AppSettings::SetValue(lines, args[3], value);
-  if (!TextFiles::SaveLines(args[1], lines)) {
+  // The file keeps its encoding and line ends, and becomes readable by its owner only.
+  TSettingsFile file;
+  file.Load(args[1]);
+  file.Set(args[3], value);
+  if (!file.Save()) {
     std::fprintf(stderr, "tesvar_ini: cannot write %s\n", qUtf8Printable(args[1]));
     return 1;
   }
