@@ -1,6 +1,7 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
+#include "FAppWindows.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MsgW.h"
@@ -192,6 +193,7 @@ bool TMainF::Init() {
 
   if (!RequestForm)
     RequestForm = new TRequestForm();
+  SetAppWindows(std::make_unique<TAppWindows>(LogStringsForm));
 
   releaseOptions();
   App_Options = new PApp_Options(2, tLog);

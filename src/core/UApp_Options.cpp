@@ -1,20 +1,15 @@
 #include "UApp_Options.h"
 
-#include "Form_CDate.h"
-#include "Form_EditText.h"
-#include "Form_LOG.h"
-#include "UCiphers.h"
+#include "UAppWindows.h"
 #include "UInterfaceHelpers.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
-#include "WaitWin_Unit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QWidget>
@@ -31,37 +26,15 @@ TFTPStoreClientMaker &ftpMaker() {
 // ran last. Only that object takes the provider away again when it is freed.
 const PApp_Options *g_serverDayKeyOwner = nullptr;
 
-// Settings credentials are scrambled with this variant of the scrambler.
-constexpr int kScrambleVariant = kScrambleSettingsVariant;
-
-// The default account of the FTP store (login and password alike) when the installation's
-// system settings name none.
-const QString kDefaultFTPAccount = QStringLiteral("Qhyx");
-const QString kDefaultFTPHost = QStringLiteral("127.0.0.1");
-constexpr int kDefaultFTPPort = 21;
-
-// A decimal whole number in [lo, hi]; nothing else (no blanks, no sign, no other digits).
-std::optional<int> decimalInRange(const QString &text, int lo, int hi) {
-  if (text.isEmpty() || text.size() > 9)
-    return std::nullopt;
-  for (QChar c : text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return std::nullopt;
-  const int v = text.toInt();
-  if (v < lo || v > hi)
-    return std::nullopt;
-  return v;
-}
-
 // A window position value: an optional minus sign and decimal digits.
 std::optional<int> positionValue(const QString &text) {
   if (text.startsWith(QLatin1Char('-'))) {
-    auto v = decimalInRange(text.mid(1), 0, 1000000);
+    auto v = SettingsDecimal(text.mid(1), 0, 1000000);
     if (!v)
       return std::nullopt;
     return -*v;
   }
-  return decimalInRange(text, 0, 1000000);
+  return SettingsDecimal(text, 0, 1000000);
 }
 } // namespace
 
@@ -85,47 +58,20 @@ QString ModuleFileName(int AppType) {
   }
 }
 
-namespace {
-QStringView keyOf(const QString &line) {
-  const qsizetype eq = line.indexOf(QLatin1Char('='));
-  return eq < 0 ? QStringView() : QStringView(line).left(eq);
-}
-qsizetype findLine(const QStringList &Lines, const QString &Name) {
-  for (qsizetype i = 0; i < Lines.size(); ++i)
-    if (keyOf(Lines[i]) == Name)
-      return i;
-  return -1;
-}
-} // namespace
-
-std::optional<QString> FindValue(const QStringList &Lines, const QString &Name) {
-  const qsizetype i = findLine(Lines, Name);
-  if (i < 0)
-    return std::nullopt;
-  const QString &line = Lines[i];
-  const qsizetype eq = line.indexOf(QLatin1Char('='));
-  return eq < 0 ? QString() : line.mid(eq + 1);
-}
-
-void SetValue(QStringList &Lines, const QString &Name, const QString &Value) {
-  const QString line = Name + QLatin1Char('=') + Value;
-  const qsizetype i = findLine(Lines, Name);
-  if (i < 0)
-    Lines.append(line);
-  else
-    Lines[i] = line;
-}
 } // namespace AppSettings
 
 PApp_Options::PApp_Options(int AApp_Type, PLogStrings *AtLog)
-    : tLog(AtLog), App_Type(AApp_Type), Act_Identity(std::make_unique<PClientIdentity>()) {
+    : tLog(AtLog), App_Type(AApp_Type), OptionsFile(m_moduleFile.FileName),
+      Options(m_moduleFile.Lines), OptionsGFile(m_systemFile.FileName),
+      OptionsG(m_systemFile.Lines), Act_Identity(m_session.Act_Identity),
+      Act_Client(m_session.Act_Client), Act_User(m_session.Act_User), User_ID(m_session.User_ID) {
   if (QCoreApplication::instance())
     TEMP_FOLDER = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Temp")) +
                   QLatin1Char('/');
-  FTP_LOGIN = kDefaultFTPAccount;
-  FTP_PASSWORD = kDefaultFTPAccount;
-  FTP_HOST = kDefaultFTPHost;
-  FTP_PORT = kDefaultFTPPort;
+  FTP_LOGIN = InstallSettings::DefaultFTPAccount;
+  FTP_PASSWORD = InstallSettings::DefaultFTPAccount;
+  FTP_HOST = InstallSettings::DefaultFTPHost;
+  FTP_PORT = InstallSettings::DefaultFTPPort;
   makeFTPStoreClient();
 }
 
@@ -139,7 +85,6 @@ PApp_Options::~PApp_Options() {
     g_serverDayKeyOwner = nullptr;
   }
   WaitWin_Stop();
-  delete m_logForm.data();
   Query.reset();
 }
 
@@ -166,9 +111,8 @@ TOperationResult PApp_Options::Init() {
   AppPath = QDir::currentPath();
 
   const QString moduleName = AppSettings::ModuleFileName(App_Type);
-  OptionsFile = moduleName.isEmpty() ? QString() : QDir(AppPath).filePath(moduleName);
-  bool exists = false;
-  Options = TextFiles::LoadLines(OptionsFile, &exists);
+  const bool exists =
+      m_moduleFile.Load(moduleName.isEmpty() ? QString() : QDir(AppPath).filePath(moduleName));
   if (exists)
     logt(QStringLiteral("Открытите ini файла модуля: ") + OptionsFile);
   else
@@ -178,21 +122,18 @@ TOperationResult PApp_Options::Init() {
   Show_Log = GetIniVal(QStringLiteral("Show_Log")) == QLatin1String("true");
 
   if (Show_Log && tLog) {
-    delete m_logForm.data();
-    m_logForm = new TLogStringsForm();
-    tLog->Vis_Form = m_logForm.data();
-    tLog->Vis = m_logForm->Memo;
-    m_logForm->show();
-    RestoreFormPos(m_logForm);
+    // The log window is the program's one; the log is already attached to it.
+    if (IAppWindows *windows = AppWindows())
+      if (QWidget *form = windows->ShowLogWindow())
+        RestoreFormPos(form);
     tLog->Show();
   }
 
-  OptionsGFile = QDir(AppPath).filePath(AppSettings::SystemFileName);
-  logt(QStringLiteral(" Открытие ini файла системы: ") + OptionsGFile);
-  OptionsG = TextFiles::LoadLines(OptionsGFile);
+  const QString systemFile = QDir(AppPath).filePath(AppSettings::SystemFileName);
+  logt(QStringLiteral(" Открытие ini файла системы: ") + systemFile);
+  m_systemFile.Load(systemFile);
 
   readSystemSettings();
-  readPrivilegedUsers();
 
   LocDB = LocDB_Root;
   LocDB.DataBaseName = QStringLiteral("Tesvar_Local");
@@ -209,56 +150,34 @@ TOperationResult PApp_Options::Init() {
 }
 
 void PApp_Options::readSystemSettings() {
-  auto scrambled = [this](const QString &key) {
-    return UnscrambleTextSafe(kScrambleVariant, GetGIniVal(key));
-  };
+  m_install = ReadInstallSettings(m_systemFile, [this](const QString &line) { logt(line); });
 
-  // The application key is a setting of the installation, so it is read once the system file
-  // is loaded (it keys the identity file read below).
-  RC4_Key = scrambled(AppSettings::KeyRC4);
+  // The application key keys the identity file read after this.
+  RC4_Key = m_install.AppKey;
 
-  // The FTP store account, server and port are settings too; the client made by the
-  // constructor is made anew with them.
-  const QString account = scrambled(AppSettings::KeyFTPAccount);
-  FTP_LOGIN = account.isEmpty() ? kDefaultFTPAccount : account;
-  FTP_PASSWORD = FTP_LOGIN;
-  const QString host = GetGIniVal(AppSettings::KeyFTPHost);
-  FTP_HOST = host.isEmpty() ? kDefaultFTPHost : host;
-  FTP_PORT = kDefaultFTPPort;
-  if (const auto port = GetGIniPar(AppSettings::KeyFTPPort)) {
-    if (const auto v = decimalInRange(*port, 1, 65535))
-      FTP_PORT = *v;
-    else
-      logt(QStringLiteral(" Неверный порт FTP сервера: ") + *port);
-  }
+  // The client made by the constructor is made anew with the store's settings.
+  FTP_LOGIN = m_install.FTPStore.Login;
+  FTP_PASSWORD = m_install.FTPStore.Password;
+  FTP_HOST = m_install.FTPStore.Host;
+  FTP_PORT = m_install.FTPStore.Port;
   makeFTPStoreClient();
 
-  LocDB_Root.IP = GetGIniVal(QStringLiteral("Loc_Serv_IP  "));
-  LocDB_Root.PORT = GetGIniVal(QStringLiteral("Loc_Serv_Port"));
-  LocDB_Root.ODBC_Ver = GetGIniVal(QStringLiteral("ODBC_Ver"));
+  LocDB_Root = m_install.LocDB_Root;
   logt(QStringLiteral(" IP: ") + LocDB_Root.IP + QStringLiteral(" Port: ") + LocDB_Root.PORT +
        QStringLiteral(" ODBC_Ver: ") + LocDB_Root.ODBC_Ver);
 
-  LocDB_Root.USER_NAME = scrambled(QStringLiteral("Loc_DB_User"));
-  LocDB_Root.USER_PASSW = scrambled(QStringLiteral("Loc_DB_Passw"));
-
-  LocDB_Root.PROXY_SERVER = GetGIniVal(QStringLiteral("ProxyServer"));
-  LocDB_Root.PROXY_PORT = GetGIniVal(QStringLiteral("ProxyPort"));
-  LocDB_Root.PROXY_USER = scrambled(QStringLiteral("ProxyUser"));
-  LocDB_Root.PROXY_PASSW = scrambled(QStringLiteral("ProxyPassw"));
-  LocDB_Root.USE_PROXY = GetGIniVal(QStringLiteral("Use_Proxy")) == QLatin1String("True");
-
+  // Who the proxy account is stays out of the log: it is stored scrambled for a reason.
   if (LocDB_Root.USE_PROXY) {
     logt(QStringLiteral(" Use_Proxy = True"));
     logt(QStringLiteral(" PROXY_SERVER = ") + LocDB_Root.PROXY_SERVER);
     logt(QStringLiteral(" PROXY_PORT = ") + LocDB_Root.PROXY_PORT);
-    logt(QStringLiteral(" PROXY_USER = ") + LocDB_Root.PROXY_USER);
     if (tLog)
       tLog->Save();
   }
 
+  SetPrivilegedUserIds(m_install.PrivilegedUsers);
+
   pushProxy(WebCLD_RestClient, QStringLiteral("WebCLD_RestClient"));
-  pushProxy(WebD_RestClient, QStringLiteral("WebD_RestClient"));
 }
 
 void PApp_Options::pushProxy(QNetworkAccessManager *client, const QString &name) {
@@ -270,7 +189,7 @@ void PApp_Options::pushProxy(QNetworkAccessManager *client, const QString &name)
   }
   // A proxy port that is not a decimal port number leaves the client without a proxy: a
   // proxy on a made-up port would only fail later with a less telling error.
-  const auto port = decimalInRange(LocDB_Root.PROXY_PORT, 1, 65535);
+  const auto port = SettingsDecimal(LocDB_Root.PROXY_PORT, 1, 65535);
   if (!port) {
     client->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     logt(QStringLiteral(" Неверный порт прокси сервера: ") + LocDB_Root.PROXY_PORT);
@@ -289,6 +208,12 @@ void PApp_Options::pushProxy(QNetworkAccessManager *client, const QString &name)
 void PApp_Options::loadIdentity() {
   QString why;
   const QString file = QDir(AppPath).filePath(PClientIdentity::DefaultFileName());
+  // The file holds the administrator's password and the client's keys.
+  if (QFile::exists(file) &&
+      (QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+    logt(QStringLiteral("Внимание: файл идентификации клиента доступен для чтения другим "
+                        "пользователям: ") +
+         file);
   if (!Act_Identity->LoadFromFile(file, RC4_Key, &why)) {
     logt(why);
     Act_Client = TClientInf();
@@ -301,13 +226,6 @@ void PApp_Options::loadIdentity() {
   logt(QStringLiteral("Идентификация клиента загружена"));
 }
 
-// An installation without the key keeps the built-in list; a key that is there is the whole
-// list, also when it names nobody.
-void PApp_Options::readPrivilegedUsers() {
-  const auto ids = GetGIniPar(PrivilegedUsersKey);
-  SetPrivilegedUserIds(ids ? ParsePrivilegedUserIds(*ids) : DefaultPrivilegedUserIds());
-}
-
 // Registered whether or not an identity was loaded: without one the key is empty and nothing
 // deciphers, which is what the readers expect.
 void PApp_Options::registerServerDayKey() {
@@ -318,33 +236,33 @@ void PApp_Options::registerServerDayKey() {
 }
 
 std::optional<QString> PApp_Options::GetIniPar(const QString &NamePar) const {
-  return AppSettings::FindValue(Options, NamePar);
+  return m_moduleFile.Find(NamePar);
 }
 std::optional<QString> PApp_Options::GetGIniPar(const QString &NamePar) const {
-  return AppSettings::FindValue(OptionsG, NamePar);
+  return m_systemFile.Find(NamePar);
 }
 QString PApp_Options::GetIniVal(const QString &NamePar) const {
-  return GetIniPar(NamePar).value_or(QString());
+  return m_moduleFile.Value(NamePar);
 }
 QString PApp_Options::GetGIniVal(const QString &NamePar) const {
-  return GetGIniPar(NamePar).value_or(QString());
+  return m_systemFile.Value(NamePar);
 }
 void PApp_Options::SetIniVal(const QString &NamePar, const QString &Val) {
-  AppSettings::SetValue(Options, NamePar, Val);
+  m_moduleFile.Set(NamePar, Val);
 }
 void PApp_Options::SetGIniVal(const QString &NamePar, const QString &Val) {
-  AppSettings::SetValue(OptionsG, NamePar, Val);
+  m_systemFile.Set(NamePar, Val);
 }
 
 bool PApp_Options::SaveOptions() {
-  if (TextFiles::SaveLines(OptionsFile, Options))
+  if (m_moduleFile.Save())
     return true;
   logt(QStringLiteral("Не удалось сохранить ini файл модуля: ") + OptionsFile);
   return false;
 }
 
 bool PApp_Options::SaveGOptions() {
-  if (TextFiles::SaveLines(OptionsGFile, OptionsG))
+  if (m_systemFile.SaveChanges())
     return true;
   logt(QStringLiteral("Не удалось сохранить ini файл системы: ") + OptionsGFile);
   return false;
@@ -401,9 +319,8 @@ bool PApp_Options::FormExist(const void *APointer) const {
 }
 
 void PApp_Options::WaitWin_Start(QWidget *aParForm, bool aShow) {
-  if (!Wait_win_Form)
-    Wait_win_Form = new TWaitWin();
-  Wait_win_Form->Start(aParForm, aShow);
+  if (IAppWindows *windows = AppWindows())
+    Wait_win_Form = windows->WaitStart(aParForm, aShow);
 }
 
 void PApp_Options::WaitWin_Start(QWidget *aParForm) {
@@ -416,13 +333,15 @@ void PApp_Options::WaitWin_Start(QWidget *aParForm, const QString &aMsg) {
 }
 
 void PApp_Options::WaitWin_SetMessage(const QString &aMsg) {
-  if (Wait_win_Form)
-    Wait_win_Form->SetMessage(aMsg);
+  IAppWindows *windows = AppWindows();
+  if (Wait_win_Form && windows)
+    windows->WaitSetMessage(aMsg);
 }
 
 void PApp_Options::WaitWin_SetColor(const QColor &aColor) {
-  if (Wait_win_Form)
-    Wait_win_Form->SetMessageColor(aColor);
+  IAppWindows *windows = AppWindows();
+  if (Wait_win_Form && windows)
+    windows->WaitSetColor(aColor);
 }
 
 void PApp_Options::WaitWin_SetMessage(const QString &aMsg, const QColor &aColor) {
@@ -433,27 +352,32 @@ void PApp_Options::WaitWin_SetMessage(const QString &aMsg, const QColor &aColor)
 void PApp_Options::WaitWin_Stop() {
   if (!Wait_win_Form)
     return;
-  Wait_win_Form->Stop();
-  delete Wait_win_Form.data();
+  // The window is the program's own: it is stopped, not freed.
+  if (IAppWindows *windows = AppWindows())
+    windows->WaitStop();
   Wait_win_Form = nullptr;
 }
 
 TDate PApp_Options::GetDate(QWidget *aParentForm) {
-  return TCDate::Get_Date(aParentForm);
+  return GetDate(aParentForm, TextFormat::today());
 }
 
 TDate PApp_Options::GetDate(QWidget *aParentForm, TDate aDefDate) {
-  return TCDate::Get_Date(aParentForm, aDefDate);
+  IAppWindows *windows = AppWindows();
+  return windows ? windows->GetDate(aParentForm, aDefDate) : aDefDate;
 }
 
 TOperationResult PApp_Options::GetText(QWidget *ParentForm, const QString &FCaption,
                                        const QString &LCaption, const QString &DVal, int FWidth,
                                        QString &Value) {
-  return Dlg_GetText(ParentForm, FCaption, LCaption, DVal, FWidth, Value);
+  if (IAppWindows *windows = AppWindows())
+    return windows->GetText(ParentForm, FCaption, LCaption, DVal, FWidth, Value);
+  Value = DVal.trimmed();
+  return rCancel;
 }
 
 int PApp_Options::GetInteger(QWidget *ParentForm, const QString &FCaption, const QString &LCaption,
                              int DVal, int FWidth) {
-  TEditText dialog(ParentForm);
-  return dialog.GetInteger(ParentForm, FCaption, LCaption, DVal, FWidth);
+  IAppWindows *windows = AppWindows();
+  return windows ? windows->GetInteger(ParentForm, FCaption, LCaption, DVal, FWidth) : DVal;
 }

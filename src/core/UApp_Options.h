@@ -3,28 +3,42 @@
 // part reaches the log, the message box, the local connection, the two settings files, the
 // client identity and the window positions through it.
 //
-// Settings files: the module file (Tesvar_Client_Admin.ini for the administration module) and
-// the system file Tesvar.ini shared by the modules of an installation, both in the current
-// directory at start-up. UTF-8 text, one "name=value" line each. The key of a line is its text
-// before the first "=" (the empty key when there is none); the first line whose key equals the
-// name asked for exactly wins, and its value is everything after that first "=". Nothing is
-// trimmed, so "Loc_Serv_IP  " (two trailing blanks) is a different key from "Loc_Serv_IP".
-// Lines live in memory; SaveOptions / SaveGOptions write a whole file through a temporary file
-// that replaces the old one, so a crash never leaves half a file.
+// It is made of three parts that new code is handed directly instead of the whole object:
+// - the settings files (TSettingsFile, src/platform/SettingsFile.h): the module file
+//   (Tesvar_Client_Admin.ini for the administration module) and the system file Tesvar.ini
+//   shared by the components of an installation, both in the current directory at start-up.
+//   The look-up rule, the encodings and the file modes are the settings file's;
+// - the installation's settings (TInstallSettings, UInstallSettings.h): the system file read,
+//   typed and checked once by Init (Install());
+// - the session (TAppSession, UAppSession.h): the client identity, the client and the active
+//   user (Session()).
+// The members the rest of the program knows by name (Options, OptionsG, RC4_Key, LocDB_Root,
+// FTP_LOGIN, Act_Identity, Act_User, User_ID, ...) stay: the lines, the session fields and the
+// file names are the parts' own (reference members), the installation's values are copies
+// filled by Init.
+//
+// SaveOptions writes the module file whole; SaveGOptions re-reads the system file and writes
+// over it only the keys this module changed, since other components write it while the module
+// runs. Both replace the file in one step, so a crash never leaves half a file.
 //
 // Credentials in the system file are stored scrambled (ScrambleText variant 5): the database
 // root account, the proxy account, the application key "RC4_Key" and the FTP store account
 // "FTP_Account". No key or account is compiled into the program.
 //
+// The facades for dialogs, the wait window and the log window go through the windows the
+// program body registers (IAppWindows, UAppWindows.h): this object opens no window itself.
+//
 // Init also hands the installation's settings to the core services that need them: the list of
 // privileged users (system-file key "Privileged_Users") and, once the client identity is
 // loaded, the server day key the JSON readers decipher with.
 
+#include "SettingsFile.h"
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
-#include "TextFiles.h"
+#include "UAppSession.h"
 #include "UBase_Form.h"
 #include "UClientIdentity.h"
+#include "UInstallSettings.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
@@ -40,14 +54,16 @@ class QNetworkAccessManager;
 class QSqlQuery;
 class QWidget;
 class TMsgW;
-class TWaitWin;
-class TLogStringsForm;
 
 // The FTP store client lives in the reference-book layer above this one. The options object
 // owns one through this interface; the program body registers how the real one is made.
 class IFTPStoreClient {
 public:
   virtual ~IFTPStoreClient() = default;
+  // The account and server the client logs in to.
+  virtual QString UserName() const = 0;
+  virtual QString Host() const = 0;
+  virtual quint16 Port() const = 0;
 };
 using TFTPStoreClientMaker = std::function<std::unique_ptr<IFTPStoreClient>(
     const QString &UserName, const QString &Password, const QString &Host, quint16 Port)>;
@@ -55,6 +71,12 @@ using TFTPStoreClientMaker = std::function<std::unique_ptr<IFTPStoreClient>(
 void SetFTPStoreClientMaker(TFTPStoreClientMaker maker);
 
 class PApp_Options : public IFormPositions {
+  // The parts come first: the members below that name their fields are bound to them.
+  TSettingsFile m_moduleFile;
+  TSettingsFile m_systemFile;
+  TInstallSettings m_install;
+  TAppSession m_session;
+
 public:
   PApp_Options(int AApp_Type, PLogStrings *AtLog);
   ~PApp_Options() override;
@@ -62,6 +84,12 @@ public:
   PApp_Options &operator=(const PApp_Options &) = delete;
 
   TOperationResult Init();
+
+  // The installation's settings as Init read them (defaults before).
+  const TInstallSettings &Install() const { return m_install; }
+  TAppSession &Session() { return m_session; }
+  TSettingsFile &ModuleFile() { return m_moduleFile; }
+  TSettingsFile &SystemFile() { return m_systemFile; }
 
   // The local connection; setting it also makes the shared query on it.
   QSqlDatabase Loc_Connection() const { return FLoc_Connection; }
@@ -75,7 +103,8 @@ public:
   // Replaces the first matching line or appends one; only the lines in memory change.
   void SetIniVal(const QString &NamePar, const QString &Val);
   void SetGIniVal(const QString &NamePar, const QString &Val);
-  // Write the lines to OptionsFile / OptionsGFile; false (and a log line) when that failed.
+  // Write the lines to OptionsFile / OptionsGFile (the system file: only the keys changed since
+  // it was read, over what it holds now); false (and a log line) when that failed.
   bool SaveOptions();
   bool SaveGOptions();
 
@@ -83,13 +112,12 @@ public:
   // "_Left", "_Top", "_Width", "_Height".
   void SaveFormPos(QWidget *Form, const QString &Suffix = QString()) override;
   void RestoreFormPos(QWidget *Form, const QString &Suffix = QString()) override;
-  void SaveFormPos_DB(QWidget *, const QString & = QString()) {}
-  void RestoreFormPos_DB(QWidget *, const QString & = QString()) {}
   QString FormPosKey(QWidget *Form, const QString &Suffix, const QString &Ending) const;
   // True when one of the application's open windows is the object at that address.
   bool FormExist(const void *APointer) const;
 
-  // Wait-window facade: one current wait window at a time.
+  // Wait-window facade: one current wait window at a time (the program's one wait window, when
+  // the program body registered its windows).
   void WaitWin_Start(QWidget *aParForm, bool aShow);
   void WaitWin_Start(QWidget *aParForm);
   void WaitWin_Start(QWidget *aParForm, const QString &aMsg);
@@ -98,7 +126,8 @@ public:
   void WaitWin_SetMessage(const QString &aMsg, const QColor &aColor);
   void WaitWin_Stop();
 
-  // Dialog facades: each makes its dialog, runs it once and frees it.
+  // Dialog facades: each makes its dialog, runs it once and frees it. Without registered windows
+  // they give what a cancelled dialog gives.
   // The date dialog centred on aParentForm, started at aDefDate (today without one); OK gives
   // the date chosen, otherwise aDefDate.
   TDate GetDate(QWidget *aParentForm);
@@ -116,35 +145,32 @@ public:
   QString FTP_PASSWORD;
   QString FTP_HOST;
   int FTP_PORT = 21;
-  bool FTP_USE = false;
   std::unique_ptr<IFTPStoreClient> FTP;
   QString TEMP_FOLDER;
-  QPointer<QWidget> SOURCE_FORM;
   PLogStrings *tLog = nullptr; // not owned
   bool Show_Log = false;
   bool Wait_win = false;
-  QPointer<TWaitWin> Wait_win_Form;
+  QPointer<QWidget> Wait_win_Form; // the wait window the facade started, not owned
   int App_Type = 0;
   QString AppPath;
   bool Can_run = false;
-  QString OptionsFile;
-  QStringList Options;
-  QString OptionsGFile;
-  QStringList OptionsG;
-  std::unique_ptr<PClientIdentity> Act_Identity;
-  TClientInf Act_Client;
-  TUser Act_User;
+  QString &OptionsFile;
+  QStringList &Options;
+  QString &OptionsGFile;
+  QStringList &OptionsG;
+  std::unique_ptr<PClientIdentity> &Act_Identity;
+  TClientInf &Act_Client;
+  TUser &Act_User;
   TLocDB LocDB;
   TLocDB LocDB_Root;
   // gLocDB (the norms-collection store) joins with its own issue.
   QObject *WebCLD = nullptr; // the web API client, not owned
   QPointer<QNetworkAccessManager> WebCLD_RestClient;
-  QPointer<QNetworkAccessManager> WebD_RestClient;
   std::unique_ptr<QSqlQuery> Query;
   TMsgW *MsgW = nullptr;         // not owned
   QPointer<QWidget> ConnectForm; // the splash window, not owned
   QString RC4_Key;
-  int User_ID = 0;
+  int &User_ID;
 
 private:
   void logt(const QString &text) const;
@@ -152,23 +178,20 @@ private:
   void makeFTPStoreClient();
   void pushProxy(QNetworkAccessManager *client, const QString &name);
   void loadIdentity();
-  void readPrivilegedUsers();
   void registerServerDayKey();
-
-  QPointer<TLogStringsForm> m_logForm; // the log window Show_Log opens
 };
 
 extern PApp_Options *App_Options;
 
-// Names of the settings files and of the keys this object owns beyond the system's own.
+// Names of the settings files.
 namespace AppSettings {
 inline const QString SystemFileName = QStringLiteral("Tesvar.ini");
 QString ModuleFileName(int AppType);
-inline const QString KeyRC4 = QStringLiteral("RC4_Key");
-inline const QString KeyFTPAccount = QStringLiteral("FTP_Account");
-inline const QString KeyFTPHost = QStringLiteral("FTP_Host");
-inline const QString KeyFTPPort = QStringLiteral("FTP_Port");
-// The look-up rule on a list of lines.
-std::optional<QString> FindValue(const QStringList &Lines, const QString &Name);
-void SetValue(QStringList &Lines, const QString &Name, const QString &Value);
+// The look-up rule on a list of lines (the settings file's).
+inline std::optional<QString> FindValue(const QStringList &Lines, const QString &Name) {
+  return TSettingsFile::FindValue(Lines, Name);
+}
+inline void SetValue(QStringList &Lines, const QString &Name, const QString &Value) {
+  TSettingsFile::SetValue(Lines, Name, Value);
+}
 } // namespace AppSettings

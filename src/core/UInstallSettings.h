@@ -8,6 +8,10 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <optional>
+
+class TSettingsFile;
 
 // What the web API client needs of the installation.
 struct TWebApiSettings {
@@ -44,3 +48,33 @@ struct TInstallSettings {
   // Users shown the technical columns and functions (Privileged_Users).
   QList<int> PrivilegedUsers;
 };
+
+// Keys of the system file read here beyond those of the local database and the proxy (the list
+// of privileged users is read under PrivilegedUsersKey of the interface helpers).
+namespace InstallSettings {
+inline const QString KeyRC4 = QStringLiteral("RC4_Key");
+inline const QString KeyWebApiURL = QStringLiteral("WebAPI_URL");
+inline const QString KeyWebApiCAFile = QStringLiteral("WebAPI_CA_File");
+inline const QString KeyWebApiTimeout = QStringLiteral("WebAPI_Timeout");
+inline const QString KeyWebApiMaxAnswerMB = QStringLiteral("WebAPI_Max_Answer_MB");
+inline const QString KeyForumOperator = QStringLiteral("Forum_Operator_ID");
+inline const QString KeyFTPAccount = QStringLiteral("FTP_Account");
+inline const QString KeyFTPHost = QStringLiteral("FTP_Host");
+inline const QString KeyFTPPort = QStringLiteral("FTP_Port");
+inline const QString WebApiPath = QStringLiteral("tesvar_api/v1/");
+inline constexpr int DefaultTimeoutSeconds = 30;
+inline constexpr int DefaultMaxAnswerMB = 256;
+// The FTP store's account (login and password alike) and server when the file names none.
+inline const QString DefaultFTPAccount = QStringLiteral("Qhyx");
+inline const QString DefaultFTPHost = QStringLiteral("127.0.0.1");
+inline constexpr quint16 DefaultFTPPort = 21;
+} // namespace InstallSettings
+
+// The installation's settings as the system file gives them. A value that is there but not
+// valid takes its default and is reported through Log (never a credential); a key that is
+// missing takes its default silently.
+TInstallSettings ReadInstallSettings(const TSettingsFile &System,
+                                     const std::function<void(const QString &)> &Log = {});
+
+// A settings number: decimal digits only (no blanks, no sign), at most nine, in [Lo, Hi].
+std::optional<int> SettingsDecimal(const QString &Text, int Lo, int Hi);

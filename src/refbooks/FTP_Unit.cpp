@@ -1,7 +1,7 @@
 #include "FTP_Unit.h"
 
 TPFTP::TPFTP(const QString &UserName, const QString &Password, const QString &Host, quint16 Port)
-    : FTP(std::make_unique<TFTPClient>()), CurrentDir(QStringLiteral(".")) {
+    : FTP(std::make_unique<TFTPClient>()) {
   FTP->Username = UserName;
   FTP->Password = Password;
   FTP->Host = Host;

@@ -31,12 +31,13 @@ public:
   TPFTP(const TPFTP &) = delete;
   TPFTP &operator=(const TPFTP &) = delete;
 
+  QString UserName() const override { return FTP->Username; }
+  QString Host() const override { return FTP->Host; }
+  quint16 Port() const override { return FTP->Port; }
+
   int CODE = 0; // code of the reply to the last raw command the class sent
   QString MSG;  // its text lines, without the code
   std::unique_ptr<TFTPClient> FTP;
-
-private:
-  QString CurrentDir;
 };
 
 // The maker the program body registers with the options object (SetFTPStoreClientMaker).

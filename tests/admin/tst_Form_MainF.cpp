@@ -198,13 +198,14 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   QCOMPARE(WebCLD->tLog, MainF->tLog);
   QCOMPARE(App_Options->WebCLD, static_cast<QObject *>(WebCLD));
   QCOMPARE(App_Options->WebCLD_RestClient.data(), WebCLD->RestClient());
-  auto *ftp = dynamic_cast<TPFTP *>(App_Options->FTP.get());
+  IFTPStoreClient *ftp = App_Options->FTP.get();
   QVERIFY(ftp);
-  QCOMPARE(ftp->FTP->Username, QStringLiteral("Qhyx"));
-  QCOMPARE(ftp->FTP->Host, QStringLiteral("127.0.0.1"));
-  QCOMPARE(ftp->FTP->Port, quint16(21));
-  QVERIFY(ftp->FTP->Passive);
-  QVERIFY(ftp->FTP->BinaryTransfer);
+  QCOMPARE(ftp->UserName(), QStringLiteral("Qhyx"));
+  QCOMPARE(ftp->Host(), QStringLiteral("127.0.0.1"));
+  QCOMPARE(ftp->Port(), quint16(21));
+  const TPFTP made(ftp->UserName(), QString(), ftp->Host(), ftp->Port());
+  QVERIFY(made.FTP->Passive);
+  QVERIFY(made.FTP->BinaryTransfer);
   QCOMPARE(MainF->WaitCheck->isChecked(), false);
 
   // The log lines of start-up, in their order, also mirrored into the log window.
@@ -422,7 +423,7 @@ void tst_Form_MainF::logWindowPositionSavedWhenShown() {
   QVERIFY(App_Options->Show_Log);
   auto *logForm = qobject_cast<TLogStringsForm *>(MainF->tLog->Vis_Form.data());
   QVERIFY(logForm);
-  QVERIFY(logForm != LogStringsForm); // a window of its own, shown
+  QCOMPARE(logForm, LogStringsForm); // the one log window, shown
   QVERIFY(logForm->isVisible());
   QCOMPARE(logForm->size(), QSize(401, 302));
   QVERIFY(logForm->Memo->toPlainText().contains(QStringLiteral("Открытие ini файла системы")));

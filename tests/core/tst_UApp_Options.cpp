@@ -1,9 +1,13 @@
 // labels: unit gui
 // The options object: the two settings files (look-up rules, exact round trip, scrambled
-// credentials), the start-up initialisation with its log lines, the proxy push, the client
-// identity, the FTP store client it owns, window positions, the dialog facades, and what Init
-// hands to the core services (privileged users, the server day key).
+// credentials, file modes, the encoding they had, the system file shared with other programs),
+// the installation's settings it reads once, the start-up initialisation with its log lines, the
+// proxy push, the client identity, the FTP store client it owns, window positions, the facades
+// for dialogs, the wait window and the log window, and what Init hands to the core services
+// (privileged users, the server day key).
 
+#include "FAppWindows.h"
+#include "Form_LOG.h"
 #include "JsonFacade.h"
 #include "PromptScript.h"
 #include "TestIdentity.h"
@@ -14,13 +18,16 @@
 #include "UInterfaceHelpers.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
+#include "WaitWin_Unit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -81,6 +88,26 @@ struct FtpCall {
   quint16 port = 0;
   int count = 0;
 };
+
+// A store client that only remembers what it was made with.
+class FakeFtp : public IFTPStoreClient {
+public:
+  explicit FakeFtp(const FtpCall &c) : m_call(c) {}
+  QString UserName() const override { return m_call.user; }
+  QString Host() const override { return m_call.host; }
+  quint16 Port() const override { return m_call.port; }
+
+private:
+  FtpCall m_call;
+};
+
+constexpr QFileDevice::Permissions kOwnerRW = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+QFileDevice::Permissions modeOf(const QString &path) {
+  return QFile::permissions(path) &
+         (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+          QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
 } // namespace
 
 class TestWindow : public QWidget {
@@ -98,6 +125,11 @@ private slots:
   void lookUp();
   void setValueReplacesFirstOrAppends();
   void filesRoundTripExactly();
+  void settingsFilesOwnerOnly();
+  void anotherProgramsKeysSurviveTheSave();
+  void windows1251FilesRoundTripExactly();
+  void installSettings_data();
+  void installSettings();
   void initReadsSettingsAndLogs();
   void initReadsBooleanSettingsExactly_data();
   void initReadsBooleanSettingsExactly();
@@ -105,6 +137,8 @@ private slots:
   void proxyPush();
   void identity_data();
   void identity();
+  void identityReadableByOthersIsReported_data();
+  void identityReadableByOthersIsReported();
   void ftpStoreClientTakesItsSettings_data();
   void ftpStoreClientTakesItsSettings();
   void secretsNeverReachTheLog();
@@ -113,6 +147,10 @@ private slots:
   void formPositionStoreLeavesWithTheObject();
   void dialogFacades_data();
   void dialogFacades();
+  void facadesWithoutWindows();
+  void waitWindowFacade();
+  void logWindowShownWhenAsked_data();
+  void logWindowShownWhenAsked();
   void serverDayKeyFromTheIdentity();
   void privilegedUsersFromSystemFile_data();
   void privilegedUsersFromSystemFile();
@@ -136,11 +174,14 @@ void tst_UApp_Options::init() {
   SetFTPStoreClientMaker([this](const QString &u, const QString &p, const QString &h,
                                 quint16 port) -> std::unique_ptr<IFTPStoreClient> {
     m_ftp = {u, p, h, port, m_ftp.count + 1};
-    return std::make_unique<IFTPStoreClient>();
+    return std::make_unique<FakeFtp>(m_ftp);
   });
 }
 
 void tst_UApp_Options::cleanup() {
+  SetAppWindows(nullptr);
+  delete WaitWin;
+  WaitWin = nullptr;
   SetFTPStoreClientMaker({});
   SetPrivilegedUserIds(DefaultPrivilegedUserIds());
   m_log.reset();
@@ -260,6 +301,162 @@ void tst_UApp_Options::filesRoundTripExactly() {
   QCOMPARE(crlf->GetIniVal(QStringLiteral("A")), QStringLiteral("1"));
 }
 
+// Settings files hold credentials: whatever mode a file had, a save leaves it to its owner.
+void tst_UApp_Options::settingsFilesOwnerOnly() {
+  writeSystemFile();
+  QVERIFY(QFile::setPermissions(AppSettings::SystemFileName,
+                                kOwnerRW | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+  auto o = makeOptions();
+  o->Init();
+  QVERIFY(!QFile::exists(o->OptionsFile));
+  o->SetIniVal(QStringLiteral("Show_Wait"), QStringLiteral("true"));
+  o->SetGIniVal(QStringLiteral("ODBC_Ver"), QStringLiteral("3.1"));
+  QVERIFY(o->SaveOptions());
+  QVERIFY(o->SaveGOptions());
+  QCOMPARE(modeOf(o->OptionsFile), kOwnerRW);
+  QCOMPARE(modeOf(o->OptionsGFile), kOwnerRW);
+}
+
+// The system file is shared: what another program writes into it while the module runs
+// survives the module's save, and what the module changed wins for its own keys.
+void tst_UApp_Options::anotherProgramsKeysSurviveTheSave() {
+  writeSystemFile({QStringLiteral("Loc_Serv_Port=3306"), QStringLiteral("ODBC_Ver=3.0")});
+  auto o = makeOptions();
+  o->Init();
+  const QByteArray started = readAll(AppSettings::SystemFileName);
+
+  // The other program: a new key of its own and a changed key the module leaves alone.
+  writeAll(AppSettings::SystemFileName,
+           QByteArray(started).replace("Loc_Serv_Port=3306", "Loc_Serv_Port=3307") +
+               "APP_12=component record\n");
+
+  o->SetGIniVal(QStringLiteral("ODBC_Ver"), QStringLiteral("3.1"));
+  o->SetGIniVal(QStringLiteral("Use_Proxy"), QStringLiteral("False"));
+  QVERIFY(o->SaveGOptions());
+  QCOMPARE(readAll(AppSettings::SystemFileName),
+           QByteArray(started)
+                   .replace("Loc_Serv_Port=3306", "Loc_Serv_Port=3307")
+                   .replace("ODBC_Ver=3.0", "ODBC_Ver=3.1") +
+               "APP_12=component record\nUse_Proxy=False\n");
+  QCOMPARE(o->GetGIniVal(QStringLiteral("APP_12")), QStringLiteral("component record"));
+}
+
+// A Windows installation writes its settings in Windows-1251 with CR LF: they are read as such
+// and written back byte for byte, a changed value in the same encoding.
+void tst_UApp_Options::windows1251FilesRoundTripExactly() {
+  // "Заметка=Проект №5" and "Путь=C:\Сметы" in Windows-1251.
+  const QByteArray module = "Show_Wait=true\r\n"
+                            "\xC7\xE0\xEC\xE5\xF2\xEA\xE0=\xCF\xF0\xEE\xE5\xEA\xF2 \xB9"
+                            "5\r\n";
+  const QByteArray system = "RC4_Key=" + scrambled(kAppKey).toLatin1() +
+                            "\r\n"
+                            "Loc_Serv_IP  =10.0.0.9\r\n"
+                            "\xCF\xF3\xF2\xFC=C:\\\xD1\xEC\xE5\xF2\xFB\r\n";
+  writeAll(QStringLiteral("Tesvar_Client_Admin.ini"), module);
+  writeAll(AppSettings::SystemFileName, system);
+
+  auto o = makeOptions();
+  o->Init();
+  QVERIFY(o->Wait_win);
+  QCOMPARE(o->GetIniVal(QStringLiteral("Заметка")), QStringLiteral("Проект №5"));
+  QCOMPARE(o->GetGIniVal(QStringLiteral("Путь")), QStringLiteral("C:\\Сметы"));
+  QCOMPARE(o->RC4_Key, kAppKey);
+  QCOMPARE(o->LocDB_Root.IP, QStringLiteral("10.0.0.9"));
+  QVERIFY(o->SaveOptions());
+  QVERIFY(o->SaveGOptions());
+  QCOMPARE(readAll(QStringLiteral("Tesvar_Client_Admin.ini")), module);
+  QCOMPARE(readAll(AppSettings::SystemFileName), system);
+
+  o->SetGIniVal(QStringLiteral("Путь"), QStringLiteral("D:\\Архив"));
+  QVERIFY(o->SaveGOptions());
+  QCOMPARE(readAll(AppSettings::SystemFileName),
+           QByteArray(system).replace("C:\\\xD1\xEC\xE5\xF2\xFB", "D:\\\xC0\xF0\xF5\xE8\xE2"));
+}
+
+void tst_UApp_Options::installSettings_data() {
+  QTest::addColumn<QStringList>("settings");
+  QTest::addColumn<QString>("baseURL");
+  QTest::addColumn<QString>("urlError");
+  QTest::addColumn<int>("timeout");
+  QTest::addColumn<QString>("caFile");
+  QTest::addColumn<int>("forumOperator");
+  QTest::addColumn<qint64>("maxAnswer");
+  QTest::addColumn<QString>("logged");
+
+  constexpr qint64 MB = 1024 * 1024;
+  const QString noURL = QStringLiteral("Settings :: не задан адрес веб-сервиса (WebAPI_URL)");
+  const QString notHttps =
+      QStringLiteral("Settings :: адрес веб-сервиса должен начинаться с https://");
+  const QString https = QStringLiteral("WebAPI_URL=https://api.local:8443");
+  const QString base = QStringLiteral("https://api.local:8443/tesvar_api/v1/");
+  QTest::newRow("nothing set") << QStringList{} << "" << noURL << 30 << "" << -1 << 256 * MB << "";
+  QTest::newRow("a blank before the key makes another key")
+      << QStringList{" WebAPI_URL=https://api.local:8443"} << "" << noURL << 30 << "" << -1
+      << 256 * MB << "";
+  QTest::newRow("keys exact, values trimmed")
+      << QStringList{"WebAPI_URL= https://api.local:8443 ", "WebAPI_Timeout=120",
+                     "WebAPI_CA_File= /etc/tesvar/ca.pem ", "Forum_Operator_ID=69",
+                     "WebAPI_Max_Answer_MB=512"}
+      << base << "" << 120 << "/etc/tesvar/ca.pem" << 69 << 512 * MB << "";
+  QTest::newRow("path already there")
+      << QStringList{"WebAPI_URL=https://h.local/tesvar_api/v1"} << "https://h.local/tesvar_api/v1/"
+      << "" << 30 << "" << -1 << 256 * MB << "";
+  QTest::newRow("http refused") << QStringList{"WebAPI_URL=http://api.local"} << "" << notHttps
+                                << 30 << "" << -1 << 256 * MB << "";
+  QTest::newRow("no host") << QStringList{"WebAPI_URL=https://"} << "" << notHttps << 30 << "" << -1
+                           << 256 * MB << "";
+  QTest::newRow("timeout zero") << QStringList{https, "WebAPI_Timeout=0"} << base << "" << 30 << ""
+                                << -1 << 256 * MB << "Неверное время ожидания ответа сервера: 0";
+  QTest::newRow("timeout past an hour")
+      << QStringList{https, "WebAPI_Timeout=3601"} << base << "" << 30 << "" << -1 << 256 * MB
+      << "Неверное время ожидания ответа сервера: 3601";
+  QTest::newRow("timeout an hour") << QStringList{https, "WebAPI_Timeout=3600"} << base << ""
+                                   << 3600 << "" << -1 << 256 * MB << "";
+  QTest::newRow("timeout not a number")
+      << QStringList{https, "WebAPI_Timeout=30s"} << base << "" << 30 << "" << -1 << 256 * MB
+      << "Неверное время ожидания ответа сервера: 30s";
+  QTest::newRow("forum operator not a number") << QStringList{https, "Forum_Operator_ID=x"} << base
+                                               << "" << 30 << "" << -1 << 256 * MB << "";
+  QTest::newRow("answer cap 1 MB")
+      << QStringList{https, "WebAPI_Max_Answer_MB=1"} << base << "" << 30 << "" << -1 << MB << "";
+  QTest::newRow("answer cap zero")
+      << QStringList{https, "WebAPI_Max_Answer_MB=0"} << base << "" << 30 << "" << -1 << 256 * MB
+      << "Неверный предел размера ответа сервера: 0";
+  QTest::newRow("answer cap not whole")
+      << QStringList{https, "WebAPI_Max_Answer_MB=1,5"} << base << "" << 30 << "" << -1 << 256 * MB
+      << "Неверный предел размера ответа сервера: 1,5";
+  QTest::newRow("answer cap past 4 GB")
+      << QStringList{https, "WebAPI_Max_Answer_MB=4097"} << base << "" << 30 << "" << -1 << 256 * MB
+      << "Неверный предел размера ответа сервера: 4097";
+}
+
+// The web API client's settings are read and checked once, by Init.
+void tst_UApp_Options::installSettings() {
+  QFETCH(QStringList, settings);
+  QFETCH(QString, baseURL);
+  QFETCH(QString, urlError);
+  QFETCH(int, timeout);
+  QFETCH(QString, caFile);
+  QFETCH(int, forumOperator);
+  QFETCH(qint64, maxAnswer);
+  QFETCH(QString, logged);
+  writeSystemFile(settings);
+  auto o = makeOptions();
+  o->Init();
+  const TWebApiSettings &w = o->Install().WebApi;
+  QCOMPARE(w.BaseURL, baseURL);
+  QCOMPARE(w.URLError, urlError);
+  QCOMPARE(w.TimeoutSeconds, timeout);
+  QCOMPARE(w.CAFile, caFile);
+  QCOMPARE(w.ForumOperatorID, forumOperator);
+  QCOMPARE(w.MaxAnswerBytes, maxAnswer);
+  QCOMPARE(o->Install().AppKey, kAppKey);
+  if (logged.isEmpty())
+    QVERIFY2(!logText().contains(QStringLiteral("Неверн")), qPrintable(logText()));
+  else
+    QVERIFY2(logText().contains(logged), qPrintable(logText()));
+}
+
 void tst_UApp_Options::initReadsSettingsAndLogs() {
   writeSystemFile({QStringLiteral("Loc_Serv_IP  =10.0.0.7"), QStringLiteral("Loc_Serv_Port=3307"),
                    QStringLiteral("ODBC_Ver=3.0"),
@@ -376,26 +573,22 @@ void tst_UApp_Options::proxyPush() {
   QFETCH(QString, logged);
   writeSystemFile(settings);
   QNetworkAccessManager web;
-  QNetworkAccessManager download;
   // A proxy of the client's own that the settings replace.
   web.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("old"), 1080));
   auto o = makeOptions();
   o->WebCLD_RestClient = &web;
-  o->WebD_RestClient = &download;
   o->Init();
-  for (QNetworkAccessManager *m : {&web, &download}) {
-    QCOMPARE(int(m->proxy().type()), type);
-    QCOMPARE(m->proxy().hostName(), host);
-    QCOMPARE(int(m->proxy().port()), port);
-    if (type == QNetworkProxy::HttpProxy) {
-      QCOMPARE(m->proxy().user(), QStringLiteral("ivanov"));
-      QCOMPARE(m->proxy().password(), QStringLiteral("pp"));
-    }
+  QCOMPARE(int(web.proxy().type()), type);
+  QCOMPARE(web.proxy().hostName(), host);
+  QCOMPARE(int(web.proxy().port()), port);
+  if (type == QNetworkProxy::HttpProxy) {
+    QCOMPARE(web.proxy().user(), QStringLiteral("ivanov"));
+    QCOMPARE(web.proxy().password(), QStringLiteral("pp"));
   }
   if (!logged.isEmpty())
     QVERIFY2(logText().contains(logged), qPrintable(logText()));
   if (type == QNetworkProxy::HttpProxy) {
-    QVERIFY(logText().contains(QStringLiteral(" WebD_RestClient = Ok")));
+    QVERIFY(logText().contains(QStringLiteral(" Use_Proxy = True")));
     QVERIFY(logText().contains(QStringLiteral(" PROXY_SERVER = proxy.local")));
     // The proxy lines are saved to the module's log file at once.
     QVERIFY(readAll(QStringLiteral("Tesvar_Client_Admin.log")).contains("WebCLD_RestClient"));
@@ -452,6 +645,34 @@ void tst_UApp_Options::identity() {
   QVERIFY(!logText().contains(kAdminPwd));
 }
 
+void tst_UApp_Options::identityReadableByOthersIsReported_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<bool>("reported");
+  QTest::newRow("owner only") << int(kOwnerRW) << false;
+  QTest::newRow("owner read only") << int(QFileDevice::ReadOwner) << false;
+  QTest::newRow("group may read") << int(kOwnerRW | QFileDevice::ReadGroup) << true;
+  QTest::newRow("all may read") << int(kOwnerRW | QFileDevice::ReadGroup | QFileDevice::ReadOther)
+                                << true;
+}
+
+// The identity file holds the administrator's password and the client's keys: start-up says so
+// when others may read it, and still starts.
+void tst_UApp_Options::identityReadableByOthersIsReported() {
+  QFETCH(int, mode);
+  QFETCH(bool, reported);
+  writeSystemFile();
+  writeIdentity(Json::Dump(identityJson()));
+  QVERIFY(
+      QFile::setPermissions(PClientIdentity::DefaultFileName(), QFileDevice::Permissions(mode)));
+  auto o = makeOptions();
+  QCOMPARE(o->Init(), rOk);
+  const QString warning =
+      QStringLiteral("Внимание: файл идентификации клиента доступен для чтения другим "
+                     "пользователям: ") +
+      QDir::current().filePath(PClientIdentity::DefaultFileName());
+  QCOMPARE(logText().contains(warning), reported);
+}
+
 void tst_UApp_Options::ftpStoreClientTakesItsSettings_data() {
   QTest::addColumn<QStringList>("settings");
   QTest::addColumn<QString>("account");
@@ -482,7 +703,6 @@ void tst_UApp_Options::ftpStoreClientTakesItsSettings() {
   QCOMPARE(m_ftp.password, QStringLiteral("Qhyx"));
   QCOMPARE(m_ftp.host, QStringLiteral("127.0.0.1"));
   QCOMPARE(m_ftp.port, quint16(21));
-  QVERIFY(!o->FTP_USE);
 
   writeSystemFile(settings);
   o->Init();
@@ -496,6 +716,11 @@ void tst_UApp_Options::ftpStoreClientTakesItsSettings() {
   QCOMPARE(o->FTP_PASSWORD, account);
   QCOMPARE(o->FTP_HOST, host);
   QCOMPARE(o->FTP_PORT, port);
+  QCOMPARE(o->FTP->UserName(), account);
+  QCOMPARE(o->FTP->Host(), host);
+  QCOMPARE(int(o->FTP->Port()), port);
+  QCOMPARE(o->Install().FTPStore.Login, account);
+  QCOMPARE(int(o->Install().FTPStore.Port), port);
   QCOMPARE(logText().contains(QStringLiteral("Неверный порт FTP сервера")),
            settings.contains("FTP_Port=0"));
 
@@ -507,6 +732,7 @@ void tst_UApp_Options::ftpStoreClientTakesItsSettings() {
 void tst_UApp_Options::secretsNeverReachTheLog() {
   writeSystemFile({QStringLiteral("Use_Proxy=True"), QStringLiteral("ProxyServer=p"),
                    QStringLiteral("ProxyPort=3128"),
+                   QStringLiteral("ProxyUser=") + scrambled(QStringLiteral("proxy-account")),
                    QStringLiteral("ProxyPassw=") + scrambled(QStringLiteral("proxy-secret")),
                    QStringLiteral("Loc_DB_Passw=") + scrambled(QStringLiteral("root-secret")),
                    QStringLiteral("FTP_Account=") + scrambled(QStringLiteral("ftp-secret"))});
@@ -515,10 +741,13 @@ void tst_UApp_Options::secretsNeverReachTheLog() {
   auto o = makeOptions();
   o->WebCLD_RestClient = &web;
   QCOMPARE(o->Init(), rOk);
+  QCOMPARE(web.proxy().user(), QStringLiteral("proxy-account"));
   const QString text = logText() + QString::fromUtf8(readAll("Tesvar_Client_Admin.log"));
-  for (const QString &secret :
-       {QStringLiteral("proxy-secret"), QStringLiteral("root-secret"), QStringLiteral("ftp-secret"),
-        kAdminPwd, kAppKey, QStringLiteral("IUxCUm1fNEJIQ1kqOGUxcg==")})
+  // That a proxy is used is logged, not whose account it uses.
+  QVERIFY(text.contains(QStringLiteral(" Use_Proxy = True")));
+  for (const QString &secret : {QStringLiteral("proxy-account"), QStringLiteral("proxy-secret"),
+                                QStringLiteral("root-secret"), QStringLiteral("ftp-secret"),
+                                kAdminPwd, kAppKey, QStringLiteral("IUxCUm1fNEJIQ1kqOGUxcg==")})
     QVERIFY2(!text.contains(secret), qPrintable(secret));
 }
 
@@ -646,6 +875,7 @@ void tst_UApp_Options::dialogFacades() {
   QFETCH(QString, result);
   QFETCH(int, opResult);
   auto o = makeOptions();
+  SetAppWindows(std::make_unique<TAppWindows>());
   QWidget parent;
   parent.resize(640, 480);
   const int before = dialogsAlive(parent);
@@ -678,6 +908,102 @@ void tst_UApp_Options::dialogFacades() {
              kind == QStringLiteral("text") ? QStringLiteral("Объект") : QStringLiteral("Листы"));
   // Each facade frees its dialog.
   QCOMPARE(dialogsAlive(parent), before);
+}
+
+// Without registered windows no dialog opens: each facade gives what a cancelled dialog gives.
+void tst_UApp_Options::facadesWithoutWindows() {
+  auto o = makeOptions();
+  QWidget parent;
+  const int before = dialogsAlive(parent);
+  const QStringList logBefore = m_log->LOG;
+  PromptScript script; // no prompt is expected
+  QCOMPARE(o->GetDate(&parent, date(2021, 3, 5)), date(2021, 3, 5));
+  QCOMPARE(o->GetDate(&parent), TextFormat::today());
+  QString value = QStringLiteral("unchanged");
+  QCOMPARE(o->GetText(&parent, QStringLiteral("Объект"), QStringLiteral("Название:"),
+                      QStringLiteral(" Проект "), 300, value),
+           rCancel);
+  QCOMPARE(value, QStringLiteral("Проект"));
+  QCOMPARE(o->GetInteger(&parent, QStringLiteral("Листы"), QStringLiteral("Количество:"), 5, 200),
+           5);
+  o->WaitWin_Start(&parent, true);
+  o->WaitWin_SetMessage(QStringLiteral("Загрузка"), Qt::red);
+  QVERIFY(!o->Wait_win_Form);
+  o->WaitWin_Stop();
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(dialogsAlive(parent), before);
+  QCOMPARE(m_log->LOG, logBefore);
+}
+
+// The wait facade drives the program's one wait window and never frees it.
+void tst_UApp_Options::waitWindowFacade() {
+  WaitWin = new TWaitWin();
+  SetAppWindows(std::make_unique<TAppWindows>());
+  auto o = makeOptions();
+  QWidget parent;
+  parent.resize(640, 480);
+
+  o->WaitWin_Start(&parent, QStringLiteral("Загрузка таблиц")); // Show_Wait off: not shown
+  QCOMPARE(o->Wait_win_Form.data(), static_cast<QWidget *>(WaitWin));
+  QVERIFY(!WaitWin->isVisible());
+  QCOMPARE(WaitWin->lblInfo->text(), QStringLiteral("Загрузка таблиц"));
+  QCOMPARE(WaitWin->ParForm.data(), &parent);
+
+  o->Wait_win = true;
+  o->WaitWin_Start(&parent);
+  QVERIFY(WaitWin->isVisible());
+  QVERIFY(WaitWin->lblInfo->text().isEmpty());
+  o->WaitWin_SetMessage(QStringLiteral("Ошибка"), Qt::red);
+  QCOMPARE(WaitWin->lblInfo->text(), QStringLiteral("Ошибка"));
+  QCOMPARE(WaitWin->lblInfo->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+  o->WaitWin_Stop();
+  QVERIFY(!o->Wait_win_Form);
+  QVERIFY(WaitWin);
+  QVERIFY(!WaitWin->isVisible());
+  // Nothing current: the messages go nowhere.
+  o->WaitWin_SetMessage(QStringLiteral("после"));
+  QCOMPARE(WaitWin->lblInfo->text(), QStringLiteral("Ошибка"));
+  QCOMPARE(QApplication::topLevelWidgets().count(WaitWin), 1);
+}
+
+void tst_UApp_Options::logWindowShownWhenAsked_data() {
+  QTest::addColumn<QString>("showLog");
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("Show_Log=true") << "Show_Log=true" << true;
+  QTest::newRow("Show_Log=True") << "Show_Log=True" << false;
+  QTest::newRow("absent") << "" << false;
+}
+
+// The log window is the one the program made and attached the log to; Show_Log shows it where
+// it was left, and no second one appears.
+void tst_UApp_Options::logWindowShownWhenAsked() {
+  QFETCH(QString, showLog);
+  QFETCH(bool, shown);
+  writeAll(QStringLiteral("Tesvar_Client_Admin.ini"),
+           showLog.toUtf8() + "\nTLogStringsForm_U_0_Left=31\nTLogStringsForm_U_0_Top=32\n"
+                              "TLogStringsForm_U_0_Width=401\nTLogStringsForm_U_0_Height=302\n");
+  writeSystemFile();
+  TLogStringsForm logForm;
+  m_log->Vis_Form = &logForm;
+  m_log->Vis = logForm.Memo;
+  SetAppWindows(std::make_unique<TAppWindows>(&logForm));
+  auto o = makeOptions();
+  o->Init();
+  QCOMPARE(o->Show_Log, shown);
+  QCOMPARE(logForm.isVisible(), shown);
+  int logWindows = 0;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<TLogStringsForm *>(w))
+      ++logWindows;
+  QCOMPARE(logWindows, 1);
+  if (shown) {
+    QCOMPARE(logForm.pos(), QPoint(31, 32));
+    QCOMPARE(logForm.size(), QSize(401, 302));
+    QVERIFY(logForm.Memo->toPlainText().contains(QStringLiteral("Открытие ini файла системы")));
+  }
+  m_log->Vis = nullptr;
+  m_log->Vis_Form = nullptr;
 }
 
 // The JSON readers decipher under the server day key of the identity Init loaded, and only while
