@@ -6,6 +6,7 @@
 // both the server and the client class; only the text cipher is shared.
 #include "JsonFacade.h"
 #include "UCiphers.h"
+#include "UClientIdentity.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -13,9 +14,13 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +75,12 @@ TJSON decipherObject(const QString &data, const QString &key) {
 QString decipherText(const QString &data, const QString &key) {
   QString text;
   return RC4DecryptTextRC(data, key, text) == rOk ? text : QStringLiteral("<does not decipher>");
+}
+
+// The file's permission bits as the system has them (0600, ...); -1 when it cannot be read.
+int modeOf(const QString &path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 QString text(const TJSON &object, const char *key) {
@@ -212,6 +223,18 @@ private:
     return TJSON();
   }
 
+  // Runs the server binary to issue an identity; its exit code, -1 when it did not run.
+  int issueIdentity(const QString &file, const QStringList &extra = {}) {
+    QProcess tool;
+    tool.start(qEnvironmentVariable("TESVAR_TEST_WEBAPI_SERVER"),
+               QStringList{"--data", qEnvironmentVariable("TESVAR_TEST_WEBAPI_DATA"),
+                           "--issue-identity", file, "--client", client_} +
+                   extra);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+      return -1;
+    return tool.exitCode();
+  }
+
   QList<TJSON> forumElements(const Answer &answer) {
     QList<TJSON> elements;
     const TJSON array = parse(answer.data);
@@ -245,23 +268,18 @@ private slots:
     ssl_ = QSslConfiguration::defaultConfiguration();
     QVERIFY2(ssl_.addCaCertificates(ca), qPrintable("no certificate in " + ca));
 
-    QFile file(identityFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    QString identityText;
-    QCOMPARE(RC4DecryptTextRC(QString::fromLatin1(file.readAll()), appKey_, identityText), rOk);
-    TJSON identity;
-    QCOMPARE(Json::ParseObject(identityText, identity), Json::ParseResult::Ok);
-    for (const char *key : {"ID_CLIENT", "LIC_ID", "CLIENT_NAME", "KEY_IDENT", "F_KEY_IDENT",
-                            "KEY_SERVER_DAY", "PWD"})
-      QVERIFY2(Json::IsString(Json::Member(identity, QString::fromLatin1(key))), key);
-    client_ = text(identity, "ID_CLIENT");
-    lic_ = text(identity, "LIC_ID");
-    keyIdent_ = text(identity, "KEY_IDENT");
-    serverDayKey_ = text(identity, "KEY_SERVER_DAY");
+    // The issued identity is what the client reads: sealed, every pair in its form.
+    QCOMPARE(modeOf(identityFile), 0600);
+    PClientIdentity identity;
+    QString why;
+    QVERIFY2(identity.LoadFromFile(identityFile, appKey_, &why), qPrintable(why));
+    client_ = identity.ID_CLIENT;
+    lic_ = identity.LIC_ID;
+    keyIdent_ = identity.KEY_IDENT;
+    serverDayKey_ = identity.KEY_SERVER_DAY;
     // The tests below read the demo organisation of the data folder.
     QCOMPARE(client_, QStringLiteral("27"));
-    QVERIFY(!text(identity, "PWD").isEmpty());
+    QCOMPARE(lic_, QStringLiteral("2701"));
   }
 
   void init() { QVERIFY(controlPost("/reset")); }
@@ -792,6 +810,36 @@ private slots:
         R"({"script":"TesvarUpdate","action":"download","mode":"result","result":"503","once":true})"));
     QCOMPARE(send(root.resolved(QUrl("Bin/Tesvar.exe")), nullptr).status, 503);
     QCOMPARE(send(root.resolved(QUrl("Bin/Tesvar.exe")), nullptr).status, 200);
+  }
+
+  // The issuing tool writes the sealed form the client reads, 0600 whatever the umask, and
+  // keeps a stricter mode the file already has.
+  void issuedIdentity() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(PClientIdentity::DefaultFileName());
+    const mode_t umaskBefore = ::umask(022);
+    const int code = issueIdentity(file, {"--lic", "2702"});
+    ::umask(umaskBefore);
+    QCOMPARE(code, 0);
+    QCOMPARE(modeOf(file), 0600);
+    PClientIdentity identity;
+    QString why;
+    QVERIFY2(identity.LoadFromFile(file, appKey_, &why), qPrintable(why));
+    QCOMPARE(identity.ID_CLIENT, QStringLiteral("27"));
+    QCOMPARE(identity.LIC_ID, QStringLiteral("2702"));
+    QCOMPARE(identity.CLIENT_NAME, QStringLiteral("ООО «Проектное бюро „Север“»"));
+    QCOMPARE(identity.KEY_SERVER_DAY, serverDayKey_);
+    QCOMPARE(identity.F_KEY_IDENT, QStringLiteral("dHpUWmghSkNQQ19Id3NCSg=="));
+    QVERIFY(!identity.PWD.isEmpty());
+
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0400), 0);
+    QCOMPARE(issueIdentity(file), 0);
+    QCOMPARE(modeOf(file), 0400);
+    QVERIFY2(identity.LoadFromFile(file, appKey_, &why), qPrintable(why));
+    QCOMPARE(identity.LIC_ID, QStringLiteral("2701"));
+
+    QCOMPARE(issueIdentity(file, {"--lic", "9999"}), 1);
   }
 
   void controlRefusesBadFaults() {
