@@ -47,11 +47,21 @@ printf '%s\n' "$TESVAR_TEST_APP_KEY" |
 printf '%s\n' "$TESVAR_TEST_WEBAPI_URL" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_URL
 printf '%s\n' "$TESVAR_TEST_WEBAPI_CA" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_CA_File
 
-# The administrator password is part of the issued identity: RC4 under the first 16 bytes of the
-# application key, over the Base64 of the identity's JSON text, all in Base64.
-key_hex=$(printf '%s' "$TESVAR_TEST_APP_KEY" | base64 -d | head -c 16 | od -An -tx1 | tr -d ' \n')
-password=$(base64 -d "$TESVAR_TEST_IDENTITY" |
-  openssl enc -d -rc4 -K "$key_hex" -nosalt -provider legacy -provider default |
+# The administrator password is part of the issued identity. Its first line is RC4 under the
+# first 16 bytes of the application key, over the Base64 of the identity's JSON text, all in
+# Base64; the second is the HMAC-SHA256 of the first under the application key, checked here
+# as the module checks it.
+key_hex=$(printf '%s' "$TESVAR_TEST_APP_KEY" | base64 -d | od -An -tx1 | tr -d ' \n')
+cipher_line=$(sed -n 1p "$TESVAR_TEST_IDENTITY")
+code_line=$(sed -n 2p "$TESVAR_TEST_IDENTITY")
+code=$(printf '%s' "$cipher_line" |
+  openssl dgst -sha256 -mac HMAC -macopt "hexkey:$key_hex" | sed 's/^.*= *//')
+if [ "$code" != "$code_line" ]; then
+  echo "run-demo.sh: the issued identity does not carry its code" >&2
+  exit 1
+fi
+password=$(printf '%s' "$cipher_line" | base64 -d |
+  openssl enc -d -rc4 -K "${key_hex:0:32}" -nosalt -provider legacy -provider default |
   tr -d '\r\n' | base64 -d | sed -n 's/.*"PWD":"\([^"]*\)".*/\1/p')
 if [ -z "$password" ]; then
   echo "run-demo.sh: the issued identity could not be read" >&2

@@ -6,7 +6,8 @@
 #
 # Usage: scripts/webapi-start.sh RUN_DIR
 # Writes RUN_DIR/webapi.env (shell exports of TESVAR_TEST_WEBAPI_* , TESVAR_TEST_IDENTITY and
-# TESVAR_TEST_APP_KEY). The server binary comes from the build folder ($TESVAR_BUILD_DIR or
+# TESVAR_TEST_APP_KEY). The identity file is the server's sealed form (mode 0600): the
+# enciphered identity on one line, its HMAC-SHA256 under the application key on the next. The server binary comes from the build folder ($TESVAR_BUILD_DIR or
 # build/), or from $TESVAR_WEBAPI_SERVER. $TESVAR_WEBAPI_CLIENT picks the organisation whose
 # identity is issued (default 27, the demo design bureau).
 set -euo pipefail
@@ -59,5 +60,8 @@ export TESVAR_TEST_WEBAPI_CA=$run/webapi-ca.pem
 export TESVAR_TEST_WEBAPI_CONTROL=http://127.0.0.1:$control_port/
 export TESVAR_TEST_IDENTITY=$identity
 export TESVAR_TEST_APP_KEY=$app_key
+export TESVAR_TEST_WEBAPI_LOG=$run/webapi.log
+export TESVAR_TEST_WEBAPI_SERVER=$server
+export TESVAR_TEST_WEBAPI_DATA=$data
 ENV
 echo "Web API server listening on https://127.0.0.1:$port/tesvar_api/v1/ (control port $control_port)"

@@ -111,8 +111,6 @@ private slots:
     const QString perms = actionJson(QStringLiteral("get_permissions_list"));
     const QString perm1 = QStringLiteral(R"({"ID":"1","TEXT":"Работа с расчетами","PL":"1"})");
     QTest::newRow("A, enciphered both ways") << "A0" << kUsers << perms << "day" << perm1;
-    QTest::newRow("A, request in clear, answer deciphered")
-        << "A1" << kUsers << perms << "clear" << perm1;
     QTest::newRow("A, answer data in clear")
         << "A2" << kLicense << actionJson(QStringLiteral("get_app_ver"), {{"APP_ID", "4"}}) << "day"
         << "";
@@ -158,6 +156,22 @@ private slots:
     QVERIFY(Json::Parse(req, sent));
     QCOMPARE(Json::Dump(*Json::Member(seen, QStringLiteral("request"))), Json::Dump(sent));
     QVERIFY(!web().PQ.isEmpty());
+  }
+
+  // Form A with another EncodeTyp sends q in clear as it is; no action of the server takes a
+  // clear request, so the server's refusal comes back as its error.
+  void formAInClearIsRefusedByTheServer() {
+    PromptScript prompts;
+    prompts.expect(QStringLiteral("error"), QStringLiteral("Запрос не зашифрован"),
+                   TPromptAnswer{true, bOk, {}});
+    const QString req = actionJson(QStringLiteral("get_permissions_list"));
+    QVERIFY(!runForm("A1", kUsers, req));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    const TJSON seen = lastRequest();
+    QCOMPARE(JsonToText(seen, QStringLiteral("key")), QStringLiteral("clear"));
+    TJSON sent;
+    QVERIFY(Json::Parse(req, sent));
+    QCOMPARE(Json::Dump(*Json::Member(seen, QStringLiteral("request"))), Json::Dump(sent));
   }
 
   void baseAddressWithoutTheApiPath() {

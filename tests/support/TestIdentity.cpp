@@ -27,12 +27,19 @@ QString enciphered(const QString &text, const QString &key) {
   return out;
 }
 
+QByteArray sealed(const QString &jsonText, const QString &key) {
+  const QByteArray content = PClientIdentity::SealedFileContent(jsonText, key);
+  if (content.isEmpty())
+    qFatal("cannot seal the identity fixture");
+  return content;
+}
+
 void writeFile(const QString &jsonText, const QString &key) {
-  QString cipher;
-  QCOMPARE(RC4EncryptTextRC(jsonText, key, cipher), rOk);
-  const QByteArray data = cipher.toLatin1();
+  const QByteArray data = sealed(jsonText, key);
+  QFile::remove(PClientIdentity::DefaultFileName());
   QFile f(PClientIdentity::DefaultFileName());
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner));
   QCOMPARE(f.write(data), data.size());
 }
 

@@ -6,6 +6,7 @@
 // both the server and the client class; only the text cipher is shared.
 #include "JsonFacade.h"
 #include "UCiphers.h"
+#include "UClientIdentity.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -13,9 +14,13 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +75,12 @@ TJSON decipherObject(const QString &data, const QString &key) {
 QString decipherText(const QString &data, const QString &key) {
   QString text;
   return RC4DecryptTextRC(data, key, text) == rOk ? text : QStringLiteral("<does not decipher>");
+}
+
+// The file's permission bits as the system has them (0600, ...); -1 when it cannot be read.
+int modeOf(const QString &path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 QString text(const TJSON &object, const char *key) {
@@ -212,6 +223,23 @@ private:
     return TJSON();
   }
 
+  QByteArray serverLog() {
+    QFile log(qEnvironmentVariable("TESVAR_TEST_WEBAPI_LOG"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+  }
+
+  // Runs the server binary to issue an identity; its exit code, -1 when it did not run.
+  int issueIdentity(const QString &file, const QStringList &extra = {}) {
+    QProcess tool;
+    tool.start(qEnvironmentVariable("TESVAR_TEST_WEBAPI_SERVER"),
+               QStringList{"--data", qEnvironmentVariable("TESVAR_TEST_WEBAPI_DATA"),
+                           "--issue-identity", file, "--client", client_} +
+                   extra);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit)
+      return -1;
+    return tool.exitCode();
+  }
+
   QList<TJSON> forumElements(const Answer &answer) {
     QList<TJSON> elements;
     const TJSON array = parse(answer.data);
@@ -245,23 +273,18 @@ private slots:
     ssl_ = QSslConfiguration::defaultConfiguration();
     QVERIFY2(ssl_.addCaCertificates(ca), qPrintable("no certificate in " + ca));
 
-    QFile file(identityFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    QString identityText;
-    QCOMPARE(RC4DecryptTextRC(QString::fromLatin1(file.readAll()), appKey_, identityText), rOk);
-    TJSON identity;
-    QCOMPARE(Json::ParseObject(identityText, identity), Json::ParseResult::Ok);
-    for (const char *key : {"ID_CLIENT", "LIC_ID", "CLIENT_NAME", "KEY_IDENT", "F_KEY_IDENT",
-                            "KEY_SERVER_DAY", "PWD"})
-      QVERIFY2(Json::IsString(Json::Member(identity, QString::fromLatin1(key))), key);
-    client_ = text(identity, "ID_CLIENT");
-    lic_ = text(identity, "LIC_ID");
-    keyIdent_ = text(identity, "KEY_IDENT");
-    serverDayKey_ = text(identity, "KEY_SERVER_DAY");
+    // The issued identity is what the client reads: sealed, every pair in its form.
+    QCOMPARE(modeOf(identityFile), 0600);
+    PClientIdentity identity;
+    QString why;
+    QVERIFY2(identity.LoadFromFile(identityFile, appKey_, &why), qPrintable(why));
+    client_ = identity.ID_CLIENT;
+    lic_ = identity.LIC_ID;
+    keyIdent_ = identity.KEY_IDENT;
+    serverDayKey_ = identity.KEY_SERVER_DAY;
     // The tests below read the demo organisation of the data folder.
     QCOMPARE(client_, QStringLiteral("27"));
-    QVERIFY(!text(identity, "PWD").isEmpty());
+    QCOMPARE(lic_, QStringLiteral("2701"));
   }
 
   void init() { QVERIFY(controlPost("/reset")); }
@@ -280,17 +303,13 @@ private slots:
   void goodAnswers_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("request");
-    QTest::addColumn<bool>("inClear");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("template list")
-        << "license.php"
-        << R"({"action":"get_doc_temlpates_list"})" << false << R"(["101","102","103"])";
-    QTest::newRow("request sent in clear")
-        << "license.php"
-        << R"({"action":"get_doc_temlpates_list"})" << true << R"(["101","102","103"])";
+    QTest::newRow("template list") << "license.php"
+                                   << R"({"action":"get_doc_temlpates_list"})"
+                                   << R"(["101","102","103"])";
     QTest::newRow("privilege list")
         << "users.php"
-        << R"({"action":"get_permissions_list"})" << false
+        << R"({"action":"get_permissions_list"})"
         << R"([{"ID":"1","TEXT":"Работа с расчетами","PL":"1"},)"
            R"({"ID":"2","TEXT":"Редактирование справочников","PL":"2"},)"
            R"({"ID":"3","TEXT":"Формирование документов","PL":"3"},)"
@@ -301,29 +320,30 @@ private slots:
            R"({"ID":"8","TEXT":"Участие в форуме","PL":"8"}])";
     QTest::newRow("privilege update")
         << "users.php"
-        << R"({"action":"update_user_permissions","ID":"11","PERM":"[2][7]"})" << false << "[]";
+        << R"({"action":"update_user_permissions","ID":"11","PERM":"[2][7]"})"
+        << "[]";
     QTest::newRow("message added")
         << "license.php"
         << R"({"action":"add_message","Parent_ID":"1","Typ":"1","Msg":"Новое сообщение",)"
            R"("User_ID":"11","Dat":"2024-05-06 07:08:09","Vis":"0","ImgIndex":"0","Status":"0",)"
            R"("SRT":"3"})"
-        << false << R"([{"ID":"14"}])";
+        << R"([{"ID":"14"}])";
     QTest::newRow("message updated")
         << "license.php"
         << R"({"action":"update_message","ID":"11","Parent_ID":"1","Typ":"1","Msg":"Спасибо",)"
            R"("Msg_Dev":"Пожалуйста","User_ID":"11","Dat":"2024-01-13 08:45:10","Dev_ID":"2",)"
            R"("Dev_Dat":"2024-01-14 10:00:00","Vis":"0","ImgIndex":"0","Status":"1","SRT":"2"})"
-        << false << "[]";
+        << "[]";
     QTest::newRow("message deleted") << "license.php"
-                                     << R"({"action":"delete_message","ID":"11"})" << false << "[]";
+                                     << R"({"action":"delete_message","ID":"11"})"
+                                     << "[]";
   }
 
   void goodAnswers() {
     QFETCH(QString, script);
     QFETCH(QString, request);
-    QFETCH(bool, inClear);
     QFETCH(QString, expected);
-    const Answer answer = call(script, parse(request), inClear ? KeyUse::Clear : KeyUse::Day);
+    const Answer answer = call(script, parse(request));
     QCOMPARE(answer.wire.error, QNetworkReply::NoError);
     QVERIFY2(answer.isJson, answer.wire.body.constData());
     QCOMPARE(answer.result, QStringLiteral("200"));
@@ -792,6 +812,104 @@ private slots:
         R"({"script":"TesvarUpdate","action":"download","mode":"result","result":"503","once":true})"));
     QCOMPARE(send(root.resolved(QUrl("Bin/Tesvar.exe")), nullptr).status, 503);
     QCOMPARE(send(root.resolved(QUrl("Bin/Tesvar.exe")), nullptr).status, 200);
+  }
+
+  // Each action takes its request in one form only. A clear request needs nothing but the
+  // application key every installation shares; it must not act for an organisation.
+  void requestInAnotherFormIsRefused_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("use"); // KeyUse
+    QTest::addColumn<QString>("description");
+    const QString clear = QStringLiteral("Запрос не зашифрован");
+    const QString wrongKey = QStringLiteral("Запрос зашифрован не тем ключом");
+    const struct {
+      const char *script;
+      const char *request;
+    } actions[] = {
+        {"license.php", R"({"action":"get_app_ver","APP_ID":"101"})"},
+        {"license.php", R"({"action":"get_doc_temlpates_list"})"},
+        {"license.php", R"({"action":"get_forum_list"})"},
+        {"license.php", R"({"action":"get_forum_messages","Parent_ID":"1"})"},
+        {"license.php",
+         R"({"action":"add_message","Parent_ID":"1","Typ":"1","Msg":"Чужое сообщение",)"
+         R"("User_ID":"11","Dat":"2024-05-06 07:08:09","Vis":"0","ImgIndex":"0","Status":"0",)"
+         R"("SRT":"3"})"},
+        {"license.php",
+         R"({"action":"update_message","ID":"11","Parent_ID":"1","Typ":"1","Msg":"Подмена",)"
+         R"("Msg_Dev":"","User_ID":"11","Dat":"2024-01-13 08:45:10","Dev_ID":"0",)"
+         R"("Dev_Dat":"","Vis":"0","ImgIndex":"0","Status":"0","SRT":"2"})"},
+        {"license.php", R"({"action":"delete_message","ID":"1"})"},
+        {"users.php", R"({"action":"get_permissions_list"})"},
+        {"users.php", R"({"action":"update_user_permissions","ID":"11","PERM":"[1][2][3][4]"})"},
+    };
+    for (const auto &a : actions) {
+      const QString action = text(parse(QString::fromUtf8(a.request)), "action");
+      QTest::addRow("%s in clear", qPrintable(action))
+          << a.script << a.request << int(KeyUse::Clear) << clear;
+      QTest::addRow("%s under the server day key", qPrintable(action))
+          << a.script << a.request << int(KeyUse::ServerDay) << wrongKey;
+    }
+  }
+
+  void requestInAnotherFormIsRefused() {
+    QFETCH(QString, script);
+    QFETCH(QString, request);
+    QFETCH(int, use);
+    QFETCH(QString, description);
+    const TJSON users = controlCall("/state/users");
+    const TJSON forum = controlCall("/state/forum");
+    const qsizetype logBefore = serverLog().size();
+    const TJSON sent = parse(request);
+    const Answer answer = call(script, sent, KeyUse(use));
+    QVERIFY2(answer.isJson, answer.wire.body.constData());
+    QCOMPARE(answer.result, QStringLiteral("400"));
+    QCOMPARE(answer.description, description);
+    QCOMPARE(answer.data, QString());
+    // Nothing ran.
+    QCOMPARE(Json::Dump(controlCall("/state/users")), Json::Dump(users));
+    QCOMPARE(Json::Dump(controlCall("/state/forum")), Json::Dump(forum));
+    // Logged: in the request log with the form it came in, and as a line of its own.
+    const TJSON seen = controlCall("/requests");
+    QVERIFY(seen.is_array() && !seen.empty());
+    const QString form = KeyUse(use) == KeyUse::Clear ? "clear" : "server_day";
+    QCOMPARE(text(seen.back(), "key"), form);
+    QCOMPARE(text(seen.back(), "result"), QStringLiteral("400"));
+    const QString line = QStringLiteral("webapi: refused %1 %2: sent %3, the action takes day")
+                             .arg(script, text(sent, "action"), form);
+    QVERIFY2(QString::fromUtf8(serverLog().mid(logBefore)).contains(line), qPrintable(line));
+    // The same request in its own form is taken.
+    QCOMPARE(call(script, sent).result, QStringLiteral("200"));
+  }
+
+  // The issuing tool writes the sealed form the client reads, 0600 whatever the umask, and
+  // keeps a stricter mode the file already has.
+  void issuedIdentity() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(PClientIdentity::DefaultFileName());
+    const mode_t umaskBefore = ::umask(022);
+    const int code = issueIdentity(file, {"--lic", "2702"});
+    ::umask(umaskBefore);
+    QCOMPARE(code, 0);
+    QCOMPARE(modeOf(file), 0600);
+    PClientIdentity identity;
+    QString why;
+    QVERIFY2(identity.LoadFromFile(file, appKey_, &why), qPrintable(why));
+    QCOMPARE(identity.ID_CLIENT, QStringLiteral("27"));
+    QCOMPARE(identity.LIC_ID, QStringLiteral("2702"));
+    QCOMPARE(identity.CLIENT_NAME, QStringLiteral("ООО «Проектное бюро „Север“»"));
+    QCOMPARE(identity.KEY_SERVER_DAY, serverDayKey_);
+    QCOMPARE(identity.F_KEY_IDENT, QStringLiteral("dHpUWmghSkNQQ19Id3NCSg=="));
+    QVERIFY(!identity.PWD.isEmpty());
+
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0400), 0);
+    QCOMPARE(issueIdentity(file), 0);
+    QCOMPARE(modeOf(file), 0400);
+    QVERIFY2(identity.LoadFromFile(file, appKey_, &why), qPrintable(why));
+    QCOMPARE(identity.LIC_ID, QStringLiteral("2701"));
+
+    QCOMPARE(issueIdentity(file, {"--lic", "9999"}), 1);
   }
 
   void controlRefusesBadFaults() {

@@ -352,6 +352,18 @@ TActionAnswer TActionAnswer::Error(std::string result, std::string description) 
   return answer;
 }
 
+std::string_view KeyKindName(TKeyKind kind) {
+  switch (kind) {
+  case TKeyKind::Day:
+    return "day";
+  case TKeyKind::ServerDay:
+    return "server_day";
+  case TKeyKind::Clear:
+    return "clear";
+  }
+  return "none";
+}
+
 std::span<const TScriptDef> Scripts() {
   return kScripts;
 }

@@ -10,9 +10,14 @@
 
 namespace webapi {
 
-// Which key the client enciphers an action's request with: the day key (forms A, B, C) or the
-// organisation's server day key (forms D, E).
-enum class TKeyKind { Day, ServerDay };
+// The form an action's request must come in: enciphered with the day key (forms A and B with
+// EncodeTyp 0 or 2, form C), with the organisation's server day key (forms D, E), or in clear
+// (form A with another EncodeTyp). A request in any other form is refused: a clear request
+// needs nothing but the shared application key, so it must not reach an action the client
+// enciphers.
+enum class TKeyKind { Day, ServerDay, Clear };
+// "day", "server_day", "clear": the names the request log gives the forms.
+std::string_view KeyKindName(TKeyKind kind);
 
 struct TActionContext {
   TServerData &data;

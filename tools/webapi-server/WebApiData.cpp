@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 
 #include <cerrno>
 #include <cstring>
@@ -46,9 +47,27 @@ std::string FileMd5(const fs::path &file) {
   return hash.result().toHex().toUpper().toStdString();
 }
 
+// Every key the server hands out (and the application key) is 16 bytes: the ciphers use 16 key
+// bytes, and the client refuses an identity whose keys are not the canonical Base64 of 16.
+constexpr std::size_t kKeyBytes = 16;
+
 bool IsKeyText(const std::string &text) {
   std::string bytes;
-  return Base64Decode(text, bytes) && !bytes.empty();
+  return Base64Decode(text, bytes) && bytes.size() == kKeyBytes && Base64Encode(bytes) == text;
+}
+
+// The identity file's code: HMAC-SHA256 of the cipher line under the application key's bytes,
+// in lower-case hexadecimal.
+bool IdentityCode(const std::string &cipherLine, const std::string &appKey, std::string &code) {
+  std::string key;
+  if (!Base64Decode(appKey, key) || key.empty())
+    return false;
+  code =
+      QMessageAuthenticationCode::hash(QByteArray::fromStdString(cipherLine),
+                                       QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+          .toHex()
+          .toStdString();
+  return true;
 }
 
 bool CheckOrganisations(const TJSON &organisations, std::string &error) {
@@ -61,7 +80,7 @@ bool CheckOrganisations(const TJSON &organisations, std::string &error) {
     const std::string where = "organisations.json, ID " + std::to_string(id) + ": ";
     for (const char *key : {"KEY_IDENT", "F_KEY_IDENT", "KEY_SERVER_DAY"}) {
       if (!IsKeyText(TextOf(org, key))) {
-        error = where + key + " is not a Base64 key text";
+        error = where + key + " is not the Base64 text of a 16-byte key";
         return false;
       }
     }
@@ -104,6 +123,10 @@ bool PrepareComponents(TJSON &components, const fs::path &filesFolder, std::stri
 
 bool WriteFileAtomically(const fs::path &file, const std::string &content, mode_t mode,
                          std::string &error) {
+  // A stricter mode the file already has stays.
+  struct stat existing {};
+  if (::stat(file.c_str(), &existing) == 0)
+    mode &= existing.st_mode & 0777;
   const fs::path temp = file.string() + ".tmp" + std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) {
@@ -157,7 +180,7 @@ bool TServerData::Load(const fs::path &folder, TServerData &out, std::string &er
     return false;
   data.appKey_ = TextOf(config, "RC4_Key");
   if (!IsKeyText(data.appKey_)) {
-    error = "config.json: RC4_Key is not a Base64 key text";
+    error = "config.json: RC4_Key is not the Base64 text of a 16-byte key";
     return false;
   }
   data.filesFolder_ = folder / "files";
@@ -264,12 +287,13 @@ bool IssueIdentity(TServerData &data, long long clientId, long long licId, const
   content["F_KEY_IDENT"] = TextOf(*org, "F_KEY_IDENT");
   content["KEY_SERVER_DAY"] = TextOf(*org, "KEY_SERVER_DAY");
   content["PWD"] = password;
-  std::string sealed;
-  if (!Encipher(content.dump(), data.AppKey(), sealed)) {
-    error = "the identity could not be enciphered under the application key";
+  std::string sealed, code;
+  if (!Encipher(content.dump(), data.AppKey(), sealed) || sealed.empty() ||
+      !IdentityCode(sealed, data.AppKey(), code)) {
+    error = "the identity could not be sealed under the application key";
     return false;
   }
-  return WriteFileAtomically(file, sealed, 0600, error);
+  return WriteFileAtomically(file, sealed + "\n" + code + "\n", 0600, error);
 }
 
 } // namespace webapi

@@ -49,8 +49,11 @@ std::filesystem::path FileUnder(const std::filesystem::path &filesFolder,
                                 const std::string &downloadPath);
 
 // Writes the client identity file of one identity of an organisation: the JSON object of its
-// keys and its administrator's password, enciphered under the application key, mode 0600,
-// replacing the file in one step. licId 0 takes the organisation's first identity.
+// keys and its administrator's password, enciphered under the application key, on the first
+// line; the HMAC-SHA256 of that line under the application key's bytes, in lower-case
+// hexadecimal, on the second; each line ends in LF (the layout the client's PClientIdentity
+// reads). Mode 0600 (a stricter mode of an existing file stays), replacing the file in one
+// step. licId 0 takes the organisation's first identity.
 bool IssueIdentity(TServerData &data, long long clientId, long long licId,
                    const std::filesystem::path &file, std::string &error);
 

@@ -169,6 +169,17 @@ void TWebApiServer::Record(const std::string &script, const std::string &action,
     requests_.pop_front();
 }
 
+// A request in another form than its action takes is logged even when the per-request lines
+// are off: a clear request for an enciphered action is what an attacker holding only the
+// shared application key would send.
+void TWebApiServer::LogRefusal(const std::string &script, const std::string &action,
+                               const std::string &keyKind, std::string_view expected) {
+  std::ostringstream line;
+  line << "webapi: refused " << script << ' ' << action << ": sent " << keyKind
+       << ", the action takes " << expected << '\n';
+  std::cerr << line.str() << std::flush;
+}
+
 bool TWebApiServer::Start(std::string &error) {
   data_ = std::make_unique<TServerData>();
   if (!TServerData::Load(options_.dataFolder, *data_, error))
@@ -309,9 +320,9 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
   }
   const TLocalStamp now = StampOf(Now());
   if (view.known) {
-    // The day key of the header's day first, then the server day key; a request in clear is
-    // taken as well (form A with an EncodeTyp other than 0 and 2 sends it so) and answered
-    // under the day key.
+    // The day key of the header's day first, then the server day key, then clear JSON (form A
+    // with an EncodeTyp other than 0 and 2 sends it so; answered under the day key). Which of
+    // them the action allows is checked once the action is known.
     for (const int day : RequestKeyDays(view.header, now)) {
       const std::string key = DayKey(day, view.keyIdent);
       if (OpenWith(view.q, key, view.request)) {
@@ -378,9 +389,15 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
   const TActionDef *action = FindAction(script, view.action);
   if (!action)
     return answer("404", "Неизвестное действие: " + view.action, "");
-  const bool dayKeyed = view.keyKind == "day" || view.keyKind == "clear";
-  if ((action->key == TKeyKind::Day) != dayKeyed)
+  const std::string_view expected = KeyKindName(action->key);
+  if (view.keyKind != expected) {
+    LogRefusal(script, view.action, view.keyKind, expected);
+    if (view.keyKind == "clear")
+      return answer("400", "Запрос не зашифрован", "");
+    if (action->key == TKeyKind::Clear)
+      return answer("400", "Запрос должен передаваться незашифрованным", "");
     return answer("400", "Запрос зашифрован не тем ключом", "");
+  }
 
   TActionAnswer result;
   try {

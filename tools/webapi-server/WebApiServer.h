@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace httplib {
@@ -60,6 +61,8 @@ private:
   bool SetClock(const std::string &text, std::string &error);
   void Record(const std::string &script, const std::string &action, const std::string &keyKind,
               const TJSON &request, const std::string &result);
+  static void LogRefusal(const std::string &script, const std::string &action,
+                         const std::string &keyKind, std::string_view expected);
 
   TServerOptions options_;
   std::mutex dataMutex_;
