@@ -180,8 +180,7 @@ TOperationResult PApp_Options::Init() {
   if (Show_Log && tLog) {
     delete m_logForm.data();
     m_logForm = new TLogStringsForm();
-    tLog->Vis_Form = m_logForm.data();
-    tLog->Vis = m_logForm->Memo;
+    m_logForm->AttachLog(tLog);
     m_logForm->show();
     RestoreFormPos(m_logForm);
     tLog->Show();
