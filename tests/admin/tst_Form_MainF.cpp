@@ -606,11 +606,13 @@ void tst_Form_MainF::exceptionInASlotIsLoggedShownAndTheProgramGoesOn() {
   PromptScript script;
   script.expectButton(QStringLiteral("Непредвиденная ошибка: проба 1"), bClose);
   script.expectButton(QStringLiteral("Непредвиденная ошибка: проба 2"), bClose);
+  script.expectButton(QStringLiteral("Непредвиденная ошибка: неизвестное исключение"), bClose);
 
   // In a click, with the message loop running: the loop goes on to the next event.
   QTimer::singleShot(0, faulty, [faulty] { QTest::mouseClick(faulty, Qt::LeftButton); });
   QTimer::singleShot(50, [] { throw std::logic_error("проба 2"); });
-  QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
+  QTimer::singleShot(100, [] { throw 42; }); // not a standard exception
+  QTimer::singleShot(250, [] { QCoreApplication::exit(7); });
   QCOMPARE(runMessageLoop(), 7);
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(thrown, 1);
