@@ -50,7 +50,7 @@ void TLogStringsForm::ShowLines(const QStringList &lines) {
   Memo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void TLogStringsForm::LogGone(PLogStrings *log) {
+void TLogStringsForm::SinkDetached(PLogStrings *log) {
   if (m_log == log)
     m_log = nullptr;
 }

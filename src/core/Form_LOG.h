@@ -24,7 +24,7 @@ public:
 
   void AddLines(const QStringList &lines) override;
   void ShowLines(const QStringList &lines) override;
-  void LogGone(PLogStrings *log) override;
+  void SinkDetached(PLogStrings *log) override;
 
   QPlainTextEdit *Memo = nullptr;
 

@@ -8,6 +8,8 @@
 #include <QTime>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 PLogStrings *g_appLog = nullptr;
 
@@ -47,10 +49,13 @@ PLogStrings::~PLogStrings() {
     g_appLog = nullptr;
   // What was appended reaches the disk even when the event loop never ran again.
   SyncFiles();
-  if (ILogSink *sink = m_sink) {
-    m_sink = nullptr;
-    sink->LogGone(this);
-  }
+  SetSink(nullptr);
+}
+
+void PLogStrings::SetSink(ILogSink *sink) {
+  ILogSink *old = std::exchange(m_sink, sink);
+  if (old && old != sink)
+    old->SinkDetached(this);
 }
 
 void PLogStrings::append(const QStringList &lines) {

@@ -32,8 +32,9 @@ public:
   virtual void AddLines(const QStringList &lines) = 0;
   // The whole log replaces whatever the sink shows (Show).
   virtual void ShowLines(const QStringList &lines) = 0;
-  // The log this sink is registered with is being freed.
-  virtual void LogGone(PLogStrings *log) { (void)log; }
+  // The log no longer writes to this sink: another sink took its place, or the log is being
+  // freed.
+  virtual void SinkDetached(PLogStrings *log) { (void)log; }
 };
 
 class PLogStrings {
@@ -67,8 +68,8 @@ public:
   // The sink's whole text becomes the stored lines.
   void Show();
 
-  // The registered line sink, not owned; null for none.
-  void SetSink(ILogSink *sink) { m_sink = sink; }
+  // The registered line sink, not owned; null for none. A sink replaced is told so.
+  void SetSink(ILogSink *sink);
   ILogSink *Sink() const { return m_sink; }
   // Syncs to disk every file appended to since the last sync (done by itself once per burst).
   void SyncFiles();

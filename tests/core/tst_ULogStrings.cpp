@@ -232,7 +232,11 @@ private slots:
     log.Add(QStringLiteral("to the second"));
     QVERIFY(!first.Memo->toPlainText().contains(QStringLiteral("to the second")));
     QVERIFY(second.Memo->toPlainText().endsWith(QStringLiteral("to the second")));
-    first.AttachLog(nullptr); // not the sink: leaves the second attached
+    // The first window knows it is no longer attached, so it never reaches the log again (the
+    // log may be freed before the window).
+    QCOMPARE(first.AttachedLog(), nullptr);
+    QCOMPARE(second.AttachedLog(), &log);
+    first.AttachLog(nullptr);
     QCOMPARE(log.Sink(), static_cast<ILogSink *>(&second));
   }
 
