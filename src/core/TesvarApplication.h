@@ -2,7 +2,10 @@
 // The program's application object. An exception that escapes an event handler or a slot
 // reaches the event loop here, in one place: it is written to the log (Error, so it is on disk
 // at once) and shown to the user through the shower the program body registers; the program
-// goes on. Without this, Qt's event loop would end the program on the spot.
+// goes on. Without this, Qt's event loop would end the program on the spot. Qt's own frames
+// between the throw and this handler are not built to be unwound, so a few bytes of the event
+// being handled may be lost with each such failure; a slot that can fail should still catch
+// and report its own errors, this is the last net.
 
 #include <QApplication>
 
