@@ -1,16 +1,12 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
-#include "FAppWindows.h"
 #include "Form_EditText.h"
-#include "Form_LOG.h"
 #include "Form_MsgW.h"
 #include "RequestForm_Unit.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
 #include "ULogStrings.h"
-#include "WaitWin_Unit.h"
-#include "Web_Client_Datamodule.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,21 +14,16 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
-#include <QNetworkAccessManager>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 TMainF *MainF = nullptr;
-TLogStringsForm *LogStringsForm = nullptr;
 
 namespace {
-const QString kLogName = QStringLiteral("Tesvar_Client_Admin");
-const QString kLogFile = QStringLiteral("Tesvar_Client_Admin.log");
-const QString kErrorLogFile = QStringLiteral("ClientAdmin_Error.log");
 const QString kWrongPassword = QStringLiteral("Неверно указан пароль администратора");
 const QString kPasswordCaption = QStringLiteral("Пароль...");
 const QString kPasswordLabel = QStringLiteral("Введите пароль администратора:");
@@ -57,24 +48,9 @@ QFrame *panel(const QString &name, QWidget *parent) {
   return p;
 }
 
-// The shared value-entry dialog, owned by the program; made on first need.
-TEditText *sharedEditText() {
-  if (!EditText)
-    EditText = new TEditText();
-  return EditText;
-}
-
-// Frees the options object, taking it out of the window-position store first so that no
-// window saves its position into a freed object.
-void releaseOptions() {
-  if (FormPositions() == App_Options)
-    SetFormPositions(nullptr);
-  delete App_Options;
-  App_Options = nullptr;
-}
 } // namespace
 
-TMainF::TMainF(QWidget *parent) : QMainWindow(parent) {
+TMainF::TMainF(IMainFStartUp *startUp, QWidget *parent) : QMainWindow(parent), m_startUp(startUp) {
   setObjectName(QStringLiteral("MainF"));
   setWindowTitle(QStringLiteral("Модуль администрирования 1.1.4"));
   setMinimumSize(MinWidth, MinHeight);
@@ -89,15 +65,11 @@ TMainF::~TMainF() {
     MainF = nullptr;
 }
 
-// Each field is cleared before its object is freed, and nobody keeps the freed log.
+// Each field is cleared before its object is freed.
 void TMainF::releaseLogAndChilds() {
-  PLogStrings *log = tLog;
+  if (tLog && m_startUp)
+    m_startUp->ReleaseLog();
   tLog = nullptr;
-  if (App_Options && App_Options->tLog == log)
-    App_Options->tLog = nullptr;
-  if (AppLog() == log)
-    SetAppLog(nullptr);
-  delete log;
   PChildList *childs = Childs;
   Childs = nullptr;
   delete childs;
@@ -167,66 +139,20 @@ void TMainF::buildWindow() {
 }
 
 bool TMainF::Init() {
-  tLog = new PLogStrings(kLogName, kLogFile);
-  SetAppLog(tLog);
-  tLog->Addt(QStringLiteral("Инициализация модуля администрирования..."));
+  return m_startUp && m_startUp->RunStartUp(*this);
+}
 
-  if (!LogStringsForm)
-    LogStringsForm = new TLogStringsForm();
-  tLog->Vis_Form = LogStringsForm;
-  tLog->Vis = LogStringsForm->Memo;
-
-  if (!ConnectForm)
-    ConnectForm = new TConnectForm();
-  ConnectForm->k141label->setText(QStringLiteral("Инициализация модуля администрирования..."));
-  ConnectForm->show();
-  QApplication::processEvents();
-
-  if (!WaitWin)
-    WaitWin = new TWaitWin();
-  WaitWin->ParForm = ConnectForm;
-
-  // The administration data module (TDTACA) is created here when its work lands.
-  if (!WebCLD)
-    WebCLD = new TWebCLD();
-  WebCLD->tLog = tLog;
-
-  if (!RequestForm)
-    RequestForm = new TRequestForm();
-  SetAppWindows(std::make_unique<TAppWindows>(LogStringsForm));
-
-  releaseOptions();
-  App_Options = new PApp_Options(2, tLog);
-  // Base windows keep their positions in the module settings file.
-  SetFormPositions(App_Options);
-  // The options object pushes the proxy settings into the web client's HTTP client during Init.
-  // The local connection (DTACA.LOCAL) goes to App_Options->SetLoc_Connection when it lands.
-  App_Options->WebCLD = WebCLD;
-  App_Options->WebCLD_RestClient = WebCLD->RestClient();
-  App_Options->MsgW = MsgW;
-  App_Options->ConnectForm = ConnectForm;
-
-  RequestForm->Init(App_Options->Act_User.ID);
-  App_Options->Init();
-
-  if (!App_Options->Can_run) {
-    // Without a client identity the module cannot run; the reasons are in the log, which is
-    // left where the administrator finds it.
-    tLog->Save(kErrorLogFile);
-    return false;
-  }
+void TMainF::OptionsLoaded() {
   WaitCheck->setChecked(App_Options->Wait_win);
   // The connection-settings fields of the connection panel are filled from
   // App_Options->LocDB_Root here when the panel lands.
-  sharedEditText();
-  return AskAdminPassword();
 }
 
 bool TMainF::AskAdminPassword() {
   for (;;) {
     // OK gives the trimmed entry, Cancel empty text.
-    const QString entry = sharedEditText()->GetPassw(ConnectForm, kPasswordCaption, kPasswordLabel,
-                                                     QString(), kPasswordWidth);
+    const QString entry = EditText->GetPassw(ConnectForm, kPasswordCaption, kPasswordLabel,
+                                             QString(), kPasswordWidth);
     if (entry == App_Options->Act_Identity->PWD) {
       tLog->Addt(QStringLiteral("Пароль принят"));
       App_Options->RestoreFormPos(this);
@@ -235,7 +161,8 @@ bool TMainF::AskAdminPassword() {
     }
     if (entry.isEmpty()) {
       App_Options->Can_run = false;
-      tLog->Save(kErrorLogFile);
+      if (!tLog->Save(ErrorLogFile))
+        std::fprintf(stderr, "Не удалось сохранить журнал: %s\n", qPrintable(ErrorLogFile));
       return false;
     }
     TMsgW::Error(ConnectForm, kWrongPassword);
@@ -267,16 +194,32 @@ void TMainF::FormClose() {
   if (m_closed)
     return;
   m_closed = true;
+  saveAtClose();
+  releaseLogAndChilds();
+}
+
+void TMainF::saveAtClose() {
+  QStringList failed;
   if (App_Options) {
     App_Options->SaveFormPos(this);
-    if (App_Options->Show_Log && tLog && tLog->Vis_Form)
-      App_Options->SaveFormPos(tLog->Vis_Form);
-    App_Options->SaveOptions();
-    App_Options->SaveGOptions();
+    // The window the log shows in, when it is shown.
+    if (App_Options->Show_Log && tLog)
+      if (auto *logWindow = dynamic_cast<QWidget *>(tLog->Sink()))
+        App_Options->SaveFormPos(logWindow);
+    // Each failed save has already left its line in the log.
+    if (!App_Options->SaveOptions())
+      failed << App_Options->OptionsFile;
+    if (!App_Options->SaveGOptions())
+      failed << App_Options->OptionsGFile;
   }
-  if (tLog)
-    tLog->Save(kLogFile);
-  releaseLogAndChilds();
+  if (tLog && !tLog->Save(LogFile)) {
+    // The log could not be written: its line goes where it can still be read.
+    failed << LogFile;
+    std::fprintf(stderr, "Не удалось сохранить журнал: %s\n", qPrintable(LogFile));
+  }
+  if (!failed.isEmpty())
+    TMsgW::Error(this,
+                 QStringLiteral("Не удалось сохранить файлы:\r") + failed.join(QLatin1Char('\r')));
 }
 
 QPoint TMainF::PanelPos(const QSize &panelSize) const {
@@ -301,36 +244,4 @@ void TMainF::WaitCheckClick() {
   App_Options->Wait_win = WaitCheck->isChecked();
   App_Options->SetIniVal(QStringLiteral("Show_Wait"),
                          App_Options->Wait_win ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
-TMainF *CreateAdminModule() {
-  // Widgets show and accept the decimal comma in the whole process; stored and sent numbers go
-  // through the formatting module and do not depend on this.
-  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  if (!MainF)
-    MainF = new TMainF();
-  if (!MsgW)
-    MsgW = new TMsgW();
-  TMsgW::RegisterPromptShower();
-  return MainF;
-}
-
-void ReleaseAdminModule() {
-  delete MainF;
-  MainF = nullptr;
-  releaseOptions();
-  delete EditText;
-  EditText = nullptr;
-  delete RequestForm;
-  RequestForm = nullptr;
-  delete WebCLD;
-  WebCLD = nullptr;
-  delete WaitWin;
-  WaitWin = nullptr;
-  delete ConnectForm;
-  ConnectForm = nullptr;
-  delete LogStringsForm;
-  LogStringsForm = nullptr;
-  delete MsgW;
-  MsgW = nullptr;
 }

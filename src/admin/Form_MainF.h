@@ -1,8 +1,11 @@
 #pragma once
-// TMainF (global MainF): the main window of the administration module, and the start-up that
-// creates the module's shared objects in their fixed order and asks the administrator password.
+// TMainF (global MainF): the main window of the administration module. Its start-up steps
+// (the shared objects in their fixed order, the settings, the client identity) are run by the
+// start-up owner (AdminModule) that created it; the window asks the administrator password and
+// saves settings and log when it closes.
 
 #include <QMainWindow>
+#include <QString>
 
 class PChildList;
 class PLogStrings;
@@ -10,17 +13,37 @@ class QCheckBox;
 class QFrame;
 class QPushButton;
 class QStatusBar;
+class TMainF;
+
+// What the main window asks of whoever created it: the start-up steps, and freeing the log at
+// the end of the close handler.
+class IMainFStartUp {
+public:
+  virtual ~IMainFStartUp() = default;
+  // Creates the shared objects after the main window, in order, and reads the settings and the
+  // client identity; then the main window asks the password. True only when it was accepted.
+  virtual bool RunStartUp(TMainF &mainF) = 0;
+  // Frees the log; every holder of it is cleared first.
+  virtual void ReleaseLog() = 0;
+};
 
 class TMainF : public QMainWindow {
   Q_OBJECT
 
 public:
-  explicit TMainF(QWidget *parent = nullptr);
+  explicit TMainF(IMainFStartUp *startUp = nullptr, QWidget *parent = nullptr);
   ~TMainF() override;
 
-  // Creates the shared objects in order, reads the settings and the client identity, and asks
-  // the administrator password. True only when the password was accepted.
+  // The log's name and files.
+  static inline const QString LogName = QStringLiteral("Tesvar_Client_Admin");
+  static inline const QString LogFile = QStringLiteral("Tesvar_Client_Admin.log");
+  static inline const QString ErrorLogFile = QStringLiteral("ClientAdmin_Error.log");
+
+  // The start-up (see IMainFStartUp): true only when the password was accepted. False without
+  // a start-up owner.
   bool Init();
+  // The options are read: the window takes its settings from them.
+  void OptionsLoaded();
   // Asks the administrator password in the shared value-entry dialog over the splash window
   // until it is right; an empty entry (or Cancel) abandons start-up.
   bool AskAdminPassword();
@@ -32,7 +55,7 @@ public:
   // above and the status area below.
   QPoint PanelPos(const QSize &panelSize) const;
 
-  PLogStrings *tLog = nullptr;  // the application log, owned
+  PLogStrings *tLog = nullptr;  // the application log, not owned (start-up owns it)
   PChildList *Childs = nullptr; // the registry of windows opened from here, owned
 
   // Menu. The window buttons open windows that arrive with later work and stay disabled until
@@ -74,19 +97,12 @@ private:
   void WaitCheckClick();
   void buildWindow();
   void releaseLogAndChilds();
+  // Saves settings and log; tells the user (and the log, or standard error once the log itself
+  // failed) which saves failed.
+  void saveAtClose();
 
+  IMainFStartUp *m_startUp = nullptr;
   bool m_closed = false;
 };
 
 extern TMainF *MainF;
-// The window the application log mirrors its lines into, created by start-up.
-class TLogStringsForm;
-extern TLogStringsForm *LogStringsForm;
-
-// The program's start-up as the entry point runs it, without the message loop: the comma as
-// decimal separator, then the main window, the message box and the start-up objects. Returns
-// the main window (also in MainF).
-TMainF *CreateAdminModule();
-// Frees what start-up created and the program owns to its end (the windows of the module, the
-// options object). The entry point calls it after the message loop; tests between runs.
-void ReleaseAdminModule();

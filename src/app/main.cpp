@@ -1,29 +1,31 @@
-// The administration module's program body. It reads no arguments: it starts the main window,
-// which asks the administrator password, and runs until the main window closes.
+// The administration module's program body. It reads no arguments: it builds the module
+// through its start-up owner, whose main window asks the administrator password, and runs until
+// the main window closes.
 
+#include "AdminModule.h"
 #include "FTP_Unit.h"
-#include "Form_MainF.h"
+#include "TesvarApplication.h"
 #include "UApp_Options.h"
 
-#include <QApplication>
 #include <cstdio>
 
 int main(int argc, char *argv[]) {
-  QApplication app(argc, argv);
+  TesvarApplication app(argc, argv);
   // Closing the main window ends the program, whatever other windows are still open.
   QApplication::setQuitOnLastWindowClosed(false);
 
   // The options object owns the FTP store client, which lives in a layer above it.
   SetFTPStoreClientMaker(MakeTPFTP);
 
-  TMainF *mainF = CreateAdminModule();
-  QObject::connect(mainF, &TMainF::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-  mainF->Init();
-  if (!App_Options || !App_Options->Can_run)
+  AdminModule module;
+  QObject::connect(&module.mainWindow(), &TMainF::closed, &app, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  if (!module.Init()) {
+    // Nothing was shown beyond the splash: the program ends here, its log in the error file.
     std::fputs("Запуск модуля администрирования прерван: подробности в ClientAdmin_Error.log\n",
                stderr);
-  mainF->show();
-  const int code = QApplication::exec();
-  ReleaseAdminModule();
-  return code;
+    return 1;
+  }
+  module.mainWindow().show();
+  return QApplication::exec();
 }

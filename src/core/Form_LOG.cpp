@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 TLOG *LOG = nullptr;
+TLogStringsForm *LogStringsForm = nullptr;
 
 namespace {
 QPlainTextEdit *makeMemo(QWidget *owner, const QString &name) {
@@ -26,6 +27,32 @@ TLogStringsForm::TLogStringsForm(QWidget *parent) : QWidget(parent, Qt::Window) 
   setWindowTitle(QStringLiteral("LogStringsForm"));
   resize(600, 400);
   Memo = makeMemo(this, QStringLiteral("Memo"));
+}
+
+TLogStringsForm::~TLogStringsForm() {
+  AttachLog(nullptr);
+}
+
+void TLogStringsForm::AttachLog(PLogStrings *log) {
+  if (m_log && m_log->Sink() == this)
+    m_log->SetSink(nullptr);
+  m_log = log;
+  if (m_log)
+    m_log->SetSink(this);
+}
+
+void TLogStringsForm::AddLines(const QStringList &lines) {
+  for (const QString &line : lines)
+    Memo->appendPlainText(line);
+}
+
+void TLogStringsForm::ShowLines(const QStringList &lines) {
+  Memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TLogStringsForm::SinkDetached(PLogStrings *log) {
+  if (m_log == log)
+    m_log = nullptr;
 }
 
 TLOG::TLOG(QWidget *parent) : QWidget(parent, Qt::Window) {

@@ -236,6 +236,11 @@ TbtnType TMsgW::ShowMsg(QWidget *ParentForm, TmsgType MsgType, const QList<TbtnT
       return TbtnType(a.Button);
     return bNil;
   }
+  return RunMsgWindow(ParentForm, MsgType, Buttons, Text, Header);
+}
+
+TbtnType TMsgW::RunMsgWindow(QWidget *ParentForm, TmsgType MsgType, const QList<TbtnType> &Buttons,
+                             const QString &Text, const QString &Header) {
   std::unique_ptr<TMsgW> w(CreateMsgWindow(ParentForm, MsgType, Buttons, Text, Header));
   w->exec();
   return w->FButtonClick;
@@ -261,11 +266,9 @@ void TMsgW::RegisterPromptShower() {
       if (isButtonValue(b))
         buttons.append(TbtnType(b));
     const TmsgType kind = (r.MsgType >= mInfo && r.MsgType <= mBlock) ? TmsgType(r.MsgType) : mInfo;
-    std::unique_ptr<TMsgW> w(CreateMsgWindow(nullptr, kind, buttons, r.Text, r.Header));
-    w->exec();
     TPromptAnswer a;
-    a.Button = w->FButtonClick;
-    a.Accepted = w->FButtonClick != bNil;
+    a.Button = RunMsgWindow(nullptr, kind, buttons, r.Text, r.Header);
+    a.Accepted = a.Button != bNil;
     return a;
   });
 }

@@ -54,6 +54,11 @@ public:
   static TMsgW *CreateMsgWindow(QWidget *ParentForm, TmsgType MsgType,
                                 const QList<TbtnType> &Buttons, const QString &Text,
                                 const QString &Header);
+  // The one way a real box is shown: made, run modally, freed; the button pressed (bNil when
+  // closed without one).
+  static TbtnType RunMsgWindow(QWidget *ParentForm, TmsgType MsgType,
+                               const QList<TbtnType> &Buttons, const QString &Text,
+                               const QString &Header);
   // Makes the real message box the shower of "message" prompts, for code below the window layer
   // that asks through Prompts::Ask. The program body calls it at start-up.
   static void RegisterPromptShower();

@@ -65,6 +65,31 @@ TWinList *TWinList::FindOpen() {
   return nullptr;
 }
 
+namespace {
+class WindowsListImpl final : public IWindowsList {
+public:
+  QWidget *FindOrCreateList() override {
+    if (TWinList *open = TWinList::FindOpen())
+      return open;
+    return new TWinList();
+  }
+  void ShowListFor(QWidget *list, TBase_Form *aForm) override {
+    if (auto *winList = qobject_cast<TWinList *>(list))
+      winList->ShowList(aForm);
+  }
+};
+WindowsListImpl g_windowsListImpl;
+} // namespace
+
+void TWinList::Register() {
+  SetWindowsList(&g_windowsListImpl);
+}
+
+void TWinList::Unregister() {
+  if (WindowsList() == &g_windowsListImpl)
+    SetWindowsList(nullptr);
+}
+
 void TWinList::ShowList(TBase_Form *aForm) {
   if (aForm) {
     move(aForm->x() + (aForm->frameGeometry().width() - frameGeometry().width()) / 2,

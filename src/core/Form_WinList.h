@@ -35,6 +35,10 @@ public:
 
   // The list window that is open now, or null: there is one at a time.
   static TWinList *FindOpen();
+  // Makes this window the list that base windows and the window registry open
+  // (SetWindowsList); the program body calls it at start-up. Unregister takes it back.
+  static void Register();
+  static void Unregister();
 
   // Centres the list on aForm, fills it from aForm's top-most ancestor and shows it (not modal).
   void ShowList(TBase_Form *aForm);

@@ -1,7 +1,6 @@
 #include "UBase_Form.h"
 
 #include "Form_MsgW.h"
-#include "Form_WinList.h"
 #include "ULogStrings.h"
 
 #include <QApplication>
@@ -14,7 +13,15 @@
 
 namespace {
 IFormPositions *g_formPositions = nullptr;
+IWindowsList *g_windowsList = nullptr;
 } // namespace
+
+void SetWindowsList(IWindowsList *windowsList) {
+  g_windowsList = windowsList;
+}
+IWindowsList *WindowsList() {
+  return g_windowsList;
+}
 
 void SetFormPositions(IFormPositions *store) {
   g_formPositions = store;
@@ -123,10 +130,11 @@ void TBase_Form::Delete_Child_Form(TBase_Form *aForm) {
 }
 
 void TBase_Form::ShowWindowsList() {
-  TWinList *list = TWinList::FindOpen();
-  if (!list)
-    list = new TWinList();
-  list->ShowList(this);
+  IWindowsList *windowsList = WindowsList();
+  if (!windowsList)
+    return;
+  if (QWidget *list = windowsList->FindOrCreateList())
+    windowsList->ShowListFor(list, this);
 }
 
 void TBase_Form::closeEvent(QCloseEvent *event) {

@@ -96,3 +96,17 @@ public:
 };
 void SetFormPositions(IFormPositions *store);
 IFormPositions *FormPositions();
+
+// The list of open windows, a window above this unit: the window-list unit implements it and
+// the program body registers it (TWinList::Register). While nothing is registered there is no
+// list: the look-up gives null and showing does nothing.
+class IWindowsList {
+public:
+  virtual ~IWindowsList() = default;
+  // The list window that is open now, or a new one owned by the application; not shown.
+  virtual QWidget *FindOrCreateList() = 0;
+  // Fills the list from aForm's top-most window, centres it on aForm and shows it.
+  virtual void ShowListFor(QWidget *list, TBase_Form *aForm) = 0;
+};
+void SetWindowsList(IWindowsList *windowsList);
+IWindowsList *WindowsList();

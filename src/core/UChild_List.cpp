@@ -1,6 +1,6 @@
 #include "UChild_List.h"
 
-#include "Form_WinList.h"
+#include "UBase_Form.h"
 
 #include <QApplication>
 
@@ -93,10 +93,9 @@ void PChildList::ShowForm_by_Index(int aIndex) {
     bringForward(w);
 }
 
-TWinList *PChildList::ShowWindowsList() {
-  if (TWinList *open = TWinList::FindOpen())
-    return open;
-  return new TWinList();
+QWidget *PChildList::ShowWindowsList() {
+  IWindowsList *windowsList = WindowsList();
+  return windowsList ? windowsList->FindOrCreateList() : nullptr;
 }
 
 int PApp_Ver::GetFullVer() const {

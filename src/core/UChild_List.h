@@ -11,8 +11,6 @@
 
 #include <optional>
 
-class TWinList;
-
 // One node of the window tree. The node owns its child nodes, never a window.
 class PChildList {
 public:
@@ -40,9 +38,10 @@ public:
   // Shows (and brings forward) the window FindByClassName finds; false when there is none.
   bool ShowByClassName(const QString &aClassName);
   void ShowForm_by_Index(int aIndex);
-  // Looks up the open window list, or creates one owned by the application. It is not shown:
-  // the list shows the tree of base windows, and the window that owns this registry is not one.
-  TWinList *ShowWindowsList();
+  // Looks up the open window list, or creates one owned by the application (through the
+  // window list the program body registered; null without one). It is not shown: the list
+  // shows the tree of base windows, and the window that owns this registry is not one.
+  QWidget *ShowWindowsList();
 
   PChildList *Parent = nullptr;
   QList<PChildList *> Childs;

@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QTime>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 PLogStrings *g_appLog = nullptr;
@@ -35,7 +38,8 @@ void SetAppLog(PLogStrings *log) {
 }
 
 PLogStrings::PLogStrings(const QString &AAppName, const QString &ALogFileName)
-    : AppName(AAppName), LogFileName(ALogFileName), Path(QDir::currentPath()) {
+    : AppName(AAppName), LogFileName(ALogFileName), Path(QDir::currentPath()),
+      m_syncContext(std::make_unique<QObject>()) {
   Start();
   AddDate();
 }
@@ -43,20 +47,23 @@ PLogStrings::PLogStrings(const QString &AAppName, const QString &ALogFileName)
 PLogStrings::~PLogStrings() {
   if (g_appLog == this)
     g_appLog = nullptr;
+  // What was appended reaches the disk even when the event loop never ran again.
+  SyncFiles();
+  SetSink(nullptr);
 }
 
-// The line goes into LOG first, then into the memo, then one pass of event processing: that
-// pass keeps the windows alive during long operations that log, so callers must tolerate
-// being re-entered at every log call.
+void PLogStrings::SetSink(ILogSink *sink) {
+  ILogSink *old = std::exchange(m_sink, sink);
+  if (old && old != sink)
+    old->SinkDetached(this);
+}
+
 void PLogStrings::append(const QStringList &lines) {
   if (!Active)
     return;
   LOG += lines;
-  if (Vis) {
-    for (const QString &line : lines)
-      Vis->appendPlainText(line);
-    QCoreApplication::processEvents();
-  }
+  if (m_sink)
+    m_sink->AddLines(lines);
 }
 
 void PLogStrings::Add(const QString &txt) {
@@ -68,15 +75,7 @@ void PLogStrings::Addt(const QString &txt) {
 }
 
 void PLogStrings::AddDate() {
-  if (!Active)
-    return;
-  LOG += QStringList{QString(), dateBanner(), QString()};
-  if (Vis) {
-    Vis->appendPlainText(QString());
-    Vis->appendPlainText(dateBanner());
-    Vis->appendPlainText(QString());
-    QCoreApplication::processEvents();
-  }
+  append({QString(), dateBanner(), QString()});
 }
 
 void PLogStrings::AddSep() {
@@ -91,18 +90,80 @@ void PLogStrings::Error(const QString &txt) {
 }
 
 bool PLogStrings::Save(const QString &FileName) {
-  if (TextFiles::SaveLines(FileName, LOG))
+  if (writeFile(FileName))
     return true;
-  return TextFiles::SaveLines(QStringLiteral("LogError.log"), LOG);
+  return writeFile(QStringLiteral("LogError.log"));
 }
 
 bool PLogStrings::Save() {
   return Save(LogFileName);
 }
 
+// The file still holds exactly what this log last left in it, and LOG only grew since.
+bool PLogStrings::canAppend(const QString &absPath, const WrittenFile &written) const {
+  if (written.Generation != m_generation || LOG.size() < written.Lines)
+    return false;
+  if (written.Lines > 0 && LOG[written.Lines - 1] != written.LastLine)
+    return false;
+  const QFileInfo info(absPath);
+  return info.isFile() && info.size() == written.Bytes;
+}
+
+bool PLogStrings::writeFile(const QString &FileName) {
+  if (FileName.isEmpty())
+    return false;
+  const QString absPath = QFileInfo(FileName).absoluteFilePath();
+  const auto known = m_written.constFind(absPath);
+  if (known != m_written.constEnd() && canAppend(absPath, *known)) {
+    if (LOG.size() == known->Lines)
+      return true;
+    if (TextFiles::AppendLines(absPath, LOG.mid(known->Lines))) {
+      WrittenFile &w = m_written[absPath];
+      w.Lines = LOG.size();
+      w.LastLine = LOG.last();
+      w.Bytes = QFileInfo(absPath).size();
+      m_unsynced.insert(absPath);
+      queueSync();
+      return true;
+    }
+    // A failed append may have left part of a line: the file is written whole below.
+  }
+  m_written.remove(absPath);
+  m_unsynced.remove(absPath);
+  // The whole file through a temporary file, synced before it replaces the old one.
+  if (!TextFiles::SaveLines(absPath, LOG))
+    return false;
+  WrittenFile w;
+  w.Lines = LOG.size();
+  w.LastLine = LOG.isEmpty() ? QString() : LOG.last();
+  w.Bytes = QFileInfo(absPath).size();
+  w.Generation = m_generation;
+  m_written.insert(absPath, w);
+  return true;
+}
+
+// One sync for a whole burst of saves (a reader failing field after field saves on every
+// failure): the sync waits until the event loop runs again.
+void PLogStrings::queueSync() {
+  if (m_syncQueued || !QCoreApplication::instance())
+    return;
+  m_syncQueued = true;
+  QTimer::singleShot(0, m_syncContext.get(), [this] { SyncFiles(); });
+}
+
+void PLogStrings::SyncFiles() {
+  m_syncQueued = false;
+  const QSet<QString> files = std::exchange(m_unsynced, {});
+  for (const QString &file : files)
+    TextFiles::SyncFile(file);
+}
+
 void PLogStrings::Cleare() {
-  if (Active)
-    LOG.clear();
+  if (!Active)
+    return;
+  LOG.clear();
+  // Files written before no longer hold a prefix of the lines: each is rewritten whole.
+  ++m_generation;
 }
 
 void PLogStrings::Start() {
@@ -113,8 +174,6 @@ void PLogStrings::Stop() {
 }
 
 void PLogStrings::Show() {
-  if (!Vis)
-    return;
-  Vis->setPlainText(LOG.join(QLatin1Char('\n')));
-  QCoreApplication::processEvents();
+  if (m_sink)
+    m_sink->ShowLines(LOG);
 }

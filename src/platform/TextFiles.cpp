@@ -178,3 +178,32 @@ bool SaveLines(const QString &FileName, const QStringList &Lines) {
 }
 
 } // namespace TextFiles
+
+// Appending and syncing (the log writes its files this way).
+#include <unistd.h>
+
+namespace TextFiles {
+
+bool AppendLines(const QString &FileName, const QStringList &Lines) {
+  if (FileName.isEmpty())
+    return false;
+  QFile file(FileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    return false;
+  QByteArray data;
+  for (const QString &line : Lines) {
+    data += line.toUtf8();
+    data += '\n';
+  }
+  const bool written = file.write(data) == data.size();
+  return file.flush() && written;
+}
+
+bool SyncFile(const QString &FileName) {
+  QFile file(FileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  return ::fsync(file.handle()) == 0;
+}
+
+} // namespace TextFiles

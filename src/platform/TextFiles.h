@@ -35,3 +35,11 @@ bool SavePrivateLines(const QString &FileName, const QStringList &Lines,
 // Every line ends with LF. False when the file could not be written; the old file then stays.
 bool SaveLines(const QString &FileName, const QStringList &Lines);
 } // namespace TextFiles
+
+namespace TextFiles {
+// Appends the lines (each ended with LF, UTF-8) to the end of FileName, creating it when
+// missing; no sync to disk. False when not every byte could be written.
+bool AppendLines(const QString &FileName, const QStringList &Lines);
+// Flushes what was written to FileName to the disk (fsync). False when it cannot be opened.
+bool SyncFile(const QString &FileName);
+} // namespace TextFiles

@@ -1,20 +1,25 @@
 // labels: unit gui
-// Start-up of the administration module through its real windows: the shared objects in their
-// order with their log lines, the administrator password prompt in the shared value-entry
-// dialog, the program ending without an identity, the main window's close saving positions,
-// settings and log, and base windows keeping their positions in the module settings file.
+// Start-up of the administration module through its real windows and its one start-up owner
+// (the one the program body uses): the shared objects in their order with their log lines, the
+// administrator password prompt in the shared value-entry dialog, the program ending without an
+// identity, the main window's close saving positions, settings and log (and telling the user
+// when a save fails), base windows keeping their positions in the module settings file, an
+// exception that reaches the event loop, and the owner built and torn down twice.
 
+#include "AdminModule.h"
 #include "ConnectForm_Unit.h"
 #include "FTP_Unit.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MainF.h"
 #include "Form_MsgW.h"
+#include "Form_WinList.h"
 #include "JsonFacade.h"
 #include "PromptScript.h"
 #include "RequestForm_Unit.h"
 #include "TestIdentity.h"
 #include "TestWorkDir.h"
+#include "TesvarApplication.h"
 #include "TesvarUtil.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
@@ -38,6 +43,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
+#include <stdexcept>
 
 namespace {
 const QString kAppKey = QString::fromLatin1(QByteArray("MainF_test_key16").toBase64());
@@ -103,9 +111,17 @@ private slots:
   void closeSavesAndNextStartRestores();
   void logWindowPositionSavedWhenShown();
   void windowRulesAndDisabledButtons();
+  void failedSaveAtCloseIsLoggedAndShown_data();
+  void failedSaveAtCloseIsLoggedAndShown();
+  void exceptionInASlotIsLoggedShownAndTheProgramGoesOn();
+  void builtAndTornDownTwice();
 
 private:
   TestWorkDir m_work;
+  std::unique_ptr<AdminModule> m_module;
+
+  void buildModule() { m_module = std::make_unique<AdminModule>(); }
+  void freeModule() { m_module.reset(); }
 
   void writeSettings(const QStringList &module = {}) {
     QVERIFY(TextFiles::SaveLines(
@@ -120,7 +136,7 @@ private:
   void startUp() {
     PromptScript script;
     script.expectText(QStringLiteral("password"), kPrompt, kPwd);
-    CreateAdminModule();
+    buildModule();
     QVERIFY(MainF->Init());
     QVERIFY2(script.done(), qPrintable(script.report()));
   }
@@ -132,7 +148,7 @@ void tst_Form_MainF::init() {
 }
 
 void tst_Form_MainF::cleanup() {
-  ReleaseAdminModule();
+  freeModule();
   SetFTPStoreClientMaker({});
   m_work.leave();
 }
@@ -140,7 +156,7 @@ void tst_Form_MainF::cleanup() {
 void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   writeSettings();
   writeIdentity();
-  CreateAdminModule();
+  buildModule();
   QVERIFY(MainF && MsgW);
   QVERIFY(MainF->Childs);
   QCOMPARE(MainF->Childs->Form.data(), static_cast<QWidget *>(MainF));
@@ -176,8 +192,7 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   QVERIFY(MainF->tLog);
   QCOMPARE(AppLog(), MainF->tLog);
   QVERIFY(LogStringsForm);
-  QCOMPARE(MainF->tLog->Vis_Form.data(), static_cast<QWidget *>(LogStringsForm));
-  QCOMPARE(MainF->tLog->Vis.data(), LogStringsForm->Memo);
+  QCOMPARE(MainF->tLog->Sink(), static_cast<ILogSink *>(LogStringsForm));
   QCOMPARE(MainF->tLog->LogFileName, QStringLiteral("Tesvar_Client_Admin.log"));
   QCOMPARE(MainF->tLog->AppName, QStringLiteral("Tesvar_Client_Admin"));
   QVERIFY(ConnectForm);
@@ -226,7 +241,7 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   QVERIFY(!log.join('\n').contains(kPwd));
 
   // Shut-down frees the shared dialog and takes the options object out of the position store.
-  ReleaseAdminModule();
+  freeModule();
   QVERIFY(!EditText);
   QVERIFY(!FormPositions());
   QVERIFY(!App_Options);
@@ -264,7 +279,7 @@ void tst_Form_MainF::passwordPrompt() {
       ++wrong;
     }
   }
-  CreateAdminModule();
+  buildModule();
   QCOMPARE(MainF->Init(), accepted);
   QVERIFY2(script.done(), qPrintable(script.report()));
   for (const TPromptRequest &r : script.seen())
@@ -344,7 +359,7 @@ void tst_Form_MainF::passwordInTheSharedEntryDialog() {
     }
     return true;
   });
-  CreateAdminModule();
+  buildModule();
   const bool result = MainF->Init();
   SetModalDriver({});
   QCOMPARE(result, accepted);
@@ -359,7 +374,7 @@ void tst_Form_MainF::passwordInTheSharedEntryDialog() {
 void tst_Form_MainF::noIdentityNoPromptProgramEnds() {
   writeSettings();
   PromptScript script; // no prompt at all is expected
-  CreateAdminModule();
+  buildModule();
   QVERIFY(!MainF->Init());
   QVERIFY2(script.done(), qPrintable(script.report()));
   QVERIFY(script.seen().isEmpty());
@@ -405,7 +420,7 @@ void tst_Form_MainF::closeSavesAndNextStartRestores() {
   QVERIFY(!QFile::exists(QStringLiteral("ClientAdmin_Error.log")));
 
   // The next start finds the window where it was left, and the wait-window setting.
-  ReleaseAdminModule();
+  freeModule();
   startUp();
   QCOMPARE(MainF->pos(), QPoint(123, 77));
   QCOMPARE(MainF->size(), QSize(1100, 650));
@@ -421,7 +436,7 @@ void tst_Form_MainF::logWindowPositionSavedWhenShown() {
   writeIdentity();
   startUp();
   QVERIFY(App_Options->Show_Log);
-  auto *logForm = qobject_cast<TLogStringsForm *>(MainF->tLog->Vis_Form.data());
+  auto *logForm = dynamic_cast<TLogStringsForm *>(MainF->tLog->Sink());
   QVERIFY(logForm);
   QCOMPARE(logForm, LogStringsForm); // the one log window, shown
   QVERIFY(logForm->isVisible());
@@ -514,5 +529,148 @@ void tst_Form_MainF::windowRulesAndDisabledButtons() {
   QCOMPARE(MainF->PanelPos(QSize(501, 301)), QPoint(349, 199));
 }
 
-QTEST_MAIN(tst_Form_MainF)
+// A save that fails at close: the user is told which files, the log has its line, and the close
+// goes on (the log is still freed).
+void tst_Form_MainF::failedSaveAtCloseIsLoggedAndShown_data() {
+  QTest::addColumn<bool>("settingsFail");
+  QTest::addColumn<bool>("logFails");
+  QTest::newRow("module settings") << true << false;
+  QTest::newRow("log") << false << true;
+  QTest::newRow("both") << true << true;
+}
+
+void tst_Form_MainF::failedSaveAtCloseIsLoggedAndShown() {
+  QFETCH(bool, settingsFail);
+  QFETCH(bool, logFails);
+  writeSettings();
+  writeIdentity();
+  startUp();
+  MainF->show();
+  QVERIFY(QTest::qWaitForWindowExposed(MainF));
+  const QString badSettings =
+      QDir::current().filePath(QStringLiteral("нет/Tesvar_Client_Admin.ini"));
+  if (settingsFail)
+    App_Options->OptionsFile = badSettings;
+  if (logFails) {
+    // Neither the log file nor its fallback can be written.
+    QVERIFY(QDir().mkdir(QStringLiteral("Tesvar_Client_Admin.log")));
+    QVERIFY(QDir().mkdir(QStringLiteral("LogError.log")));
+  }
+  // The log is freed by the close: what it held when the user was told is kept here.
+  PLogStrings *log = MainF->tLog;
+  QStringList logAtClose;
+  QList<TPromptRequest> asked;
+  Prompts::SetAnswerer([&](const TPromptRequest &r) {
+    asked << r;
+    logAtClose = log->LOG;
+    TPromptAnswer a;
+    a.Button = bClose;
+    a.Accepted = true;
+    return a;
+  });
+  QTest::mouseClick(MainF->Menu_Close, Qt::LeftButton);
+  Prompts::SetAnswerer({});
+  QVERIFY(!MainF->isVisible());
+  QVERIFY(!MainF->tLog && !AppLog());
+
+  QCOMPARE(asked.size(), 1);
+  QCOMPARE(asked[0].Kind, QStringLiteral("message"));
+  QCOMPARE(asked[0].MsgType, int(mError));
+  QVERIFY2(asked[0].Text.startsWith(QStringLiteral("Не удалось сохранить файлы:")),
+           qPrintable(asked[0].Text));
+  QCOMPARE(asked[0].Text.contains(badSettings), settingsFail);
+  QCOMPARE(asked[0].Text.contains(QStringLiteral("Tesvar_Client_Admin.log")), logFails);
+  // The system settings were saved all the same.
+  QVERIFY(!asked[0].Text.contains(QStringLiteral("Tesvar.ini")));
+  if (settingsFail)
+    QVERIFY2(!logAtClose.filter(badSettings).isEmpty(), qPrintable(logAtClose.join('\n')));
+  if (!logFails)
+    QVERIFY(readText(QStringLiteral("Tesvar_Client_Admin.log")).contains(badSettings));
+}
+
+// An exception thrown in a slot reaches the one handler of the application object: it is in
+// the log (and its error file at once), the user sees it in the message box, and the program
+// goes on: the message loop keeps running and the window keeps answering.
+void tst_Form_MainF::exceptionInASlotIsLoggedShownAndTheProgramGoesOn() {
+  writeSettings();
+  writeIdentity();
+  startUp();
+  MainF->show();
+  QVERIFY(QTest::qWaitForWindowExposed(MainF));
+  int thrown = 0;
+  auto *faulty = new QPushButton(QStringLiteral("сбой"), MainF->centralWidget());
+  faulty->show();
+  QObject::connect(faulty, &QPushButton::clicked, [&thrown] {
+    ++thrown;
+    throw std::runtime_error("проба " + std::to_string(thrown));
+  });
+
+  PromptScript script;
+  script.expectButton(QStringLiteral("Непредвиденная ошибка: проба 1"), bClose);
+  script.expectButton(QStringLiteral("Непредвиденная ошибка: проба 2"), bClose);
+  script.expectButton(QStringLiteral("Непредвиденная ошибка: неизвестное исключение"), bClose);
+
+  // In a click, with the message loop running: the loop goes on to the next event.
+  QTimer::singleShot(0, faulty, [faulty] { QTest::mouseClick(faulty, Qt::LeftButton); });
+  QTimer::singleShot(50, [] { throw std::logic_error("проба 2"); });
+  QTimer::singleShot(100, [] { throw 42; }); // not a standard exception
+  QTimer::singleShot(250, [] { QCoreApplication::exit(7); });
+  QCOMPARE(runMessageLoop(), 7);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(thrown, 1);
+  for (const TPromptRequest &r : script.seen())
+    QCOMPARE(r.MsgType, int(mError));
+
+  const QStringList &log = MainF->tLog->LOG;
+  QVERIFY(findLine(log, QStringLiteral("] Непредвиденная ошибка: проба 1")) >= 0);
+  QVERIFY(findLine(log, QStringLiteral("] Непредвиденная ошибка: проба 2")) >= 0);
+  QVERIFY(readText(QStringLiteral("Error_Tesvar_Client_Admin.log"))
+              .contains(QStringLiteral("Непредвиденная ошибка: проба 2")));
+
+  // The window still works: a click is handled and the close saves as always.
+  QVERIFY(MainF->isVisible());
+  QTest::mouseClick(MainF->WaitCheck, Qt::LeftButton);
+  QVERIFY(App_Options->Wait_win);
+  QTest::mouseClick(MainF->Menu_Close, Qt::LeftButton);
+  QVERIFY(readText(QStringLiteral("Tesvar_Client_Admin.ini"))
+              .contains(QStringLiteral("Show_Wait=true")));
+}
+
+// The owner twice in one process (as the program would if restarted in place): each time every
+// global it set points at its objects, and after it is gone nothing points anywhere. Run under
+// the sanitizers this also shows that nothing leaks or is freed twice.
+void tst_Form_MainF::builtAndTornDownTwice() {
+  writeSettings();
+  writeIdentity();
+  for (int round = 0; round < 2; ++round) {
+    startUp();
+    QVERIFY(MainF == &m_module->mainWindow());
+    QVERIFY(MsgW && LogStringsForm && ConnectForm && WaitWin && WebCLD && RequestForm &&
+            App_Options && EditText && AppLog());
+    QCOMPARE(FormPositions(), static_cast<IFormPositions *>(App_Options));
+    QVERIFY(WindowsList());
+    if (round == 0) {
+      // Closed as the user does: the log goes with the close, the rest with the owner.
+      MainF->show();
+      QVERIFY(QTest::qWaitForWindowExposed(MainF));
+      MainF->close();
+      QVERIFY(!AppLog());
+    }
+    freeModule();
+    QVERIFY(!MainF && !MsgW && !LogStringsForm && !ConnectForm && !WaitWin && !WebCLD &&
+            !RequestForm && !App_Options && !EditText && !AppLog());
+    QVERIFY(!FormPositions());
+    QVERIFY(!WindowsList());
+  }
+}
+
+// The program's own application object, so that exceptions reach its handler as in the program.
+int main(int argc, char *argv[]) {
+  TesvarApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  tst_Form_MainF test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_Form_MainF.moc"

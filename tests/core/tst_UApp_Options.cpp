@@ -985,8 +985,7 @@ void tst_UApp_Options::logWindowShownWhenAsked() {
                               "TLogStringsForm_U_0_Width=401\nTLogStringsForm_U_0_Height=302\n");
   writeSystemFile();
   TLogStringsForm logForm;
-  m_log->Vis_Form = &logForm;
-  m_log->Vis = logForm.Memo;
+  logForm.AttachLog(m_log.get());
   SetAppWindows(std::make_unique<TAppWindows>(&logForm));
   auto o = makeOptions();
   o->Init();
@@ -1002,8 +1001,7 @@ void tst_UApp_Options::logWindowShownWhenAsked() {
     QCOMPARE(logForm.size(), QSize(401, 302));
     QVERIFY(logForm.Memo->toPlainText().contains(QStringLiteral("Открытие ini файла системы")));
   }
-  m_log->Vis = nullptr;
-  m_log->Vis_Form = nullptr;
+  logForm.AttachLog(nullptr);
 }
 
 // The JSON readers decipher under the server day key of the identity Init loaded, and only while

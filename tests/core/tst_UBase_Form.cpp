@@ -71,6 +71,9 @@ void closeOpenLists() {
 class TestUBaseForm : public QObject {
   Q_OBJECT
 private slots:
+  // The program body registers the window list; so do these tests.
+  void initTestCase() { TWinList::Register(); }
+  void cleanupTestCase() { TWinList::Unregister(); }
   void cleanup() { closeOpenLists(); }
 
   void ownerMakesTheTree();
@@ -91,6 +94,7 @@ private slots:
   void windowListShowsTheTreeUnderTheTopWindow();
   void windowListOfALoneWindowIsEmpty();
   void oneWindowListAtATime();
+  void noWindowListWhileNoneIsRegistered();
   void windowListRefreshesWhenActivated();
   void windowListGoesToAWindow();
   void windowListClosesThroughTheCloseQuery();
@@ -411,6 +415,17 @@ void TestUBaseForm::oneWindowListAtATime() {
   for (QWidget *w : QApplication::topLevelWidgets())
     lists += qobject_cast<TWinList *>(w) ? 1 : 0;
   QCOMPARE(lists, 1);
+}
+
+// The base window knows the list only through what the program body registered.
+void TestUBaseForm::noWindowListWhileNoneIsRegistered() {
+  TWinList::Unregister();
+  TTestForm lone(nullptr, QStringLiteral("Lone"));
+  lone.ShowWindowsList();
+  TWinList::Register();
+  QCOMPARE(TWinList::FindOpen(), nullptr);
+  lone.ShowWindowsList();
+  QVERIFY(TWinList::FindOpen());
 }
 
 void TestUBaseForm::windowListRefreshesWhenActivated() {

@@ -218,11 +218,17 @@ void TestUChildList::destroyFreesNodesButNoWindow() {
 void TestUChildList::showWindowsListLooksUpOrCreates() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
+  // Without a registered window list there is none to open.
+  QCOMPARE(root.ShowWindowsList(), nullptr);
+  TWinList::Register();
   QCOMPARE(TWinList::FindOpen(), nullptr);
-  TWinList *list = root.ShowWindowsList();
+  auto *list = qobject_cast<TWinList *>(root.ShowWindowsList());
+  TWinList::Unregister();
   QVERIFY(list);
+  TWinList::Register();
   QCOMPARE(TWinList::FindOpen(), list);
   QCOMPARE(root.ShowWindowsList(), list);
+  TWinList::Unregister();
   QCOMPARE(list->windowTitle(), QStringLiteral("Список открытых окон:"));
   delete list;
 }

@@ -1,6 +1,8 @@
-// labels: unit
-// The application log: exact line formats, the stopped state, the files it writes and the memo
-// it mirrors into.
+// labels: unit gui
+// The application log: exact line formats, the stopped state, the files it writes (appended
+// to, yet always holding exactly the log's lines) and the log window it mirrors into.
+#include "Form_LOG.h"
+#include "TextFiles.h"
 #include "ULogStrings.h"
 
 #include <QDate>
@@ -92,19 +94,20 @@ private slots:
 
   void addpRecordsNothing() {
     PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
-    QPlainTextEdit memo;
-    log.Vis = &memo;
+    TLogStringsForm window;
+    window.AttachLog(&log);
     const QStringList before = log.LOG;
     log.Addp(QStringLiteral("nothing"));
     QCOMPARE(log.LOG, before);
-    QCOMPARE(memo.toPlainText(), QString());
+    QCOMPARE(window.Memo->toPlainText(), QString());
     QVERIFY(QDir::current().entryList(QDir::Files).isEmpty());
   }
 
   void stoppedLogChangesNothingButErrorStillWrites() {
     PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
-    QPlainTextEdit memo;
-    log.Vis = &memo;
+    TLogStringsForm window;
+    QPlainTextEdit &memo = *window.Memo;
+    window.AttachLog(&log);
     log.Add(QStringLiteral("kept"));
     const QStringList before = log.LOG;
     log.Stop();
@@ -175,10 +178,10 @@ private slots:
 
   void memoMirrorsAppendsAndShowReplacesIt() {
     PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
-    QWidget window;
-    QPlainTextEdit memo(&window);
-    log.Vis_Form = &window;
-    log.Vis = &memo;
+    TLogStringsForm window;
+    QPlainTextEdit &memo = *window.Memo;
+    window.AttachLog(&log);
+    QCOMPARE(log.Sink(), static_cast<ILogSink *>(&window));
     log.Add(QStringLiteral("one"));
     log.Addt(QStringLiteral("two"));
     log.AddDate();
@@ -197,14 +200,126 @@ private slots:
     QCOMPARE(memo.toPlainText(), QStringLiteral("a\nb"));
   }
 
-  void memoThatGoesAwayIsDetached() {
+  void windowThatGoesAwayIsDetached() {
     PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
-    auto *memo = new QPlainTextEdit;
-    log.Vis = memo;
-    delete memo;
+    auto *window = new TLogStringsForm;
+    window->AttachLog(&log);
+    delete window;
+    QCOMPARE(log.Sink(), nullptr);
     log.Add(QStringLiteral("still logged"));
     log.Show();
     QCOMPARE(log.LOG.last(), QStringLiteral("still logged"));
+  }
+
+  void logThatGoesAwayLeavesTheWindowDetached() {
+    TLogStringsForm window;
+    {
+      PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
+      window.AttachLog(&log);
+      log.Add(QStringLiteral("shown"));
+    }
+    QCOMPARE(window.AttachedLog(), nullptr);
+    window.AttachLog(nullptr); // nothing left to detach from
+    QVERIFY(window.Memo->toPlainText().endsWith(QStringLiteral("shown")));
+  }
+
+  // Another window attached takes the lines; the first one keeps what it had.
+  void secondWindowReplacesTheFirst() {
+    PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
+    TLogStringsForm first, second;
+    first.AttachLog(&log);
+    second.AttachLog(&log);
+    log.Add(QStringLiteral("to the second"));
+    QVERIFY(!first.Memo->toPlainText().contains(QStringLiteral("to the second")));
+    QVERIFY(second.Memo->toPlainText().endsWith(QStringLiteral("to the second")));
+    // The first window knows it is no longer attached, so it never reaches the log again (the
+    // log may be freed before the window).
+    QCOMPARE(first.AttachedLog(), nullptr);
+    QCOMPARE(second.AttachedLog(), &log);
+    first.AttachLog(nullptr);
+    QCOMPARE(log.Sink(), static_cast<ILogSink *>(&second));
+  }
+
+  // Nothing queued runs in the middle of a log call, with or without a window.
+  void loggingRunsNoPendingEvents() {
+    PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
+    TLogStringsForm window;
+    window.AttachLog(&log);
+    int ran = 0;
+    QMetaObject::invokeMethod(
+        this, [&ran] { ++ran; }, Qt::QueuedConnection);
+    log.Add(QStringLiteral("a"));
+    log.Addt(QStringLiteral("b"));
+    log.AddDate();
+    log.AddSep();
+    log.Show();
+    log.Error(QStringLiteral("c"));
+    QCOMPARE(ran, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, 1);
+  }
+
+  // However a file is reached (first save, appends, a cleared log, a file changed by someone
+  // else or removed, lines changed in place), it holds exactly the log's lines afterwards.
+  void savedFilesAlwaysHoldTheWholeLog() {
+    PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
+    const QString error = QDir(log.Path).filePath(QStringLiteral("Error_app.log"));
+    for (int i = 0; i < 50; ++i) {
+      log.Addt(QStringLiteral("поле %1 не прочитано").arg(i));
+      QVERIFY(log.Save());
+      QCOMPARE(fileLines(QStringLiteral("app.log")), log.LOG);
+      if (i % 7 == 0) {
+        log.Error(QStringLiteral("сбой %1").arg(i));
+        QCOMPARE(fileLines(error), log.LOG);
+      }
+    }
+    QCOMPARE(fileLines(error), log.LOG);
+
+    log.Cleare();
+    log.Add(QStringLiteral("после очистки"));
+    QVERIFY(log.Save());
+    QCOMPARE(fileLines(QStringLiteral("app.log")), log.LOG);
+
+    // Someone else writes the file: the next save writes it whole again.
+    QVERIFY(TextFiles::SaveLines(QStringLiteral("app.log"), {QStringLiteral("чужое")}));
+    log.Add(QStringLiteral("дальше"));
+    QVERIFY(log.Save());
+    QCOMPARE(fileLines(QStringLiteral("app.log")), log.LOG);
+
+    // The same lines of a log cut short in place (not through Cleare).
+    log.LOG.removeLast();
+    QVERIFY(log.Save());
+    QCOMPARE(fileLines(QStringLiteral("app.log")), log.LOG);
+
+    // Another line changed in place, the count kept.
+    log.LOG.last() = QStringLiteral("заменено");
+    QVERIFY(log.Save());
+    QCOMPARE(fileLines(QStringLiteral("app.log")), log.LOG);
+
+    // The file removed between two saves.
+    QVERIFY(QFile::remove(QStringLiteral("app.log")));
+    log.Add(QStringLiteral("снова"));
+    QVERIFY(log.Save());
+    QCOMPARE(fileLines(QStringLiteral("app.log")), log.LOG);
+
+    log.Error(QStringLiteral("последний"));
+    QCOMPARE(fileLines(error), log.LOG);
+    QCoreApplication::processEvents(); // the queued sync
+    QCOMPARE(fileLines(error), log.LOG);
+  }
+
+  // A second log writing the same file: each save still leaves that log's lines.
+  void twoLogsOnOneFile() {
+    PLogStrings a(QStringLiteral("a"), QStringLiteral("shared.log"));
+    PLogStrings b(QStringLiteral("b"), QStringLiteral("shared.log"));
+    a.Add(QStringLiteral("a1"));
+    QVERIFY(a.Save());
+    b.Add(QStringLiteral("b1"));
+    b.Add(QStringLiteral("b2"));
+    QVERIFY(b.Save());
+    a.Add(QStringLiteral("a2"));
+    QVERIFY(a.Save());
+    QCOMPARE(fileLines(QStringLiteral("shared.log")), a.LOG);
   }
 
   void registeredLogUnregistersOnDestruction() {

@@ -1,0 +1,79 @@
+// The log under a burst of reader failures: every failing reader adds its line and saves the
+// log (a date reader here), and a failure that must reach the disk at once goes through Error.
+// Each run starts with a fresh log in a fresh folder; the time covers the whole burst and the
+// one sync at its end. The cost per failure must not grow with the number of failures already
+// logged (compare the per-failure figures of 1,000 and 10,000).
+#include "TesvarUtil.h"
+#include "ULogStrings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A fresh folder as the current directory for one run.
+class RunFolder {
+public:
+  RunFolder() : m_old(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+  ~RunFolder() { QDir::setCurrent(m_old); }
+
+private:
+  QTemporaryDir m_dir;
+  QString m_old;
+};
+
+void BM_ReaderFailures(benchmark::State &state) {
+  const int failures = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      RunFolder folder;
+      PLogStrings log(QStringLiteral("Tesvar_Client_Admin"),
+                      QStringLiteral("Tesvar_Client_Admin.log"));
+      SetAppLog(&log);
+      state.ResumeTiming();
+      for (int i = 0; i < failures; ++i)
+        benchmark::DoNotOptimize(UnixDateToDate(QStringLiteral("дата %1").arg(i)));
+      log.SyncFiles();
+      state.PauseTiming();
+      SetAppLog(nullptr);
+    }
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(failures);
+}
+BENCHMARK(BM_ReaderFailures)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+void BM_ErrorCalls(benchmark::State &state) {
+  const int failures = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      RunFolder folder;
+      PLogStrings log(QStringLiteral("Tesvar_Client_Admin"),
+                      QStringLiteral("Tesvar_Client_Admin.log"));
+      state.ResumeTiming();
+      for (int i = 0; i < failures; ++i)
+        log.Error(QStringLiteral("Ошибка чтения поля %1").arg(i));
+      log.SyncFiles();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(failures);
+}
+BENCHMARK(BM_ErrorCalls)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Fails when a logic unit includes a window unit.
+#
+#   scripts/check-includes.sh [ROOT]      (ROOT: the tree holding src/; the repository by default)
+#
+# Window units: Form_*, Frm_*, F<Capital><small>* (FWaitWindow, FTemplates; not FTP_Unit),
+# WaitWin_Unit, RequestForm_Unit, ConnectForm_Unit. The program body (src/app/main.cpp) and the
+# start-up owner (AdminModule) build the windows and may include them. Every other unit under
+# src/ is a logic unit (U..., P..., T... data modules, the platform layers): it reaches the user
+# through the prompt entry point or an interface the program body registers, never a window.
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+src="$root/src"
+[[ -d $src ]] || { echo "check-includes: no src/ under $root" >&2; exit 2; }
+
+# Known violations being removed by work in progress, as "path/of/unit -> Included.h" (paths
+# relative to ROOT). Each line is a fault to fix, not a permission: empty this list as they go.
+allowed=(
+  # The web client's wait window, request viewer and error display (its reporter interface is
+  # coming).
+  "src/admin/Web_Client_Datamodule.cpp -> Form_MsgW.h"
+  "src/admin/Web_Client_Datamodule.cpp -> RequestForm_Unit.h"
+  "src/admin/Web_Client_Datamodule.cpp -> WaitWin_Unit.h"
+  # Dlg_GetText is to move beside its dialog.
+  "src/core/UInterfaceHelpers.cpp -> Form_EditText.h"
+  # The close query's message goes through the prompt entry point once its typed builders land.
+  "src/core/UBase_Form.cpp -> Form_MsgW.h"
+)
+
+is_window() { # $1: a file's base name without extension
+  case $1 in
+  Form_* | Frm_* | WaitWin_Unit | RequestForm_Unit | ConnectForm_Unit) return 0 ;;
+  esac
+  [[ $1 =~ ^F[A-Z][a-z] ]]
+}
+
+is_program_body() { # $1: path relative to ROOT
+  case $1 in
+  src/app/main.cpp | */AdminModule.h | */AdminModule.cpp) return 0 ;;
+  esac
+  return 1
+}
+
+declare -A allow=()
+for entry in "${allowed[@]}"; do allow[$entry]=1; done
+declare -A used=()
+
+faults=0
+while IFS= read -r -d '' file; do
+  rel=${file#"$root"/}
+  base=${file##*/}
+  unit=${base%.*}
+  is_window "$unit" && continue
+  is_program_body "$rel" && continue
+  while IFS= read -r included; do
+    inc_base=${included##*/}
+    is_window "${inc_base%.*}" || continue
+    entry="$rel -> $inc_base"
+    if [[ -n ${allow[$entry]:-} ]]; then
+      used[$entry]=1
+      continue
+    fi
+    echo "check-includes: logic unit $rel includes window unit $inc_base" >&2
+    faults=$((faults + 1))
+  done < <(sed -n -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1/p' "$file")
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+
+for entry in "${allowed[@]}"; do
+  [[ -n ${used[$entry]:-} ]] || echo "check-includes: allowed entry no longer needed: $entry" >&2
+done
+
+if ((faults > 0)); then
+  echo "check-includes: $faults include(s) of a window unit in logic units" >&2
+  exit 1
+fi
+echo "check-includes: logic units include no window unit"
