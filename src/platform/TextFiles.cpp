@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <unistd.h>
 
 namespace TextFiles {
 
@@ -61,25 +62,6 @@ QString decodeUtf8(const QByteArray &data, bool *ok) {
   return text;
 }
 } // namespace
-
-QStringList LoadLines(const QString &FileName, bool *exists) {
-  QFile file(FileName);
-  const bool there = !FileName.isEmpty() && file.exists();
-  if (exists)
-    *exists = there;
-  if (!there || !file.open(QIODevice::ReadOnly))
-    return {};
-  QByteArray data = file.readAll();
-  if (data.startsWith("\xEF\xBB\xBF"))
-    data.remove(0, 3);
-  QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
-  if (!lines.isEmpty() && lines.last().isEmpty())
-    lines.removeLast();
-  for (QString &line : lines)
-    if (line.endsWith(QLatin1Char('\r')))
-      line.chop(1);
-  return lines;
-}
 
 QStringList LoadLines(const QString &FileName, TTextEncoding &Encoding, bool *exists) {
   Encoding = TTextEncoding();
@@ -177,12 +159,7 @@ bool SaveLines(const QString &FileName, const QStringList &Lines) {
   return file.commit();
 }
 
-} // namespace TextFiles
-
 // Appending and syncing (the log writes its files this way).
-#include <unistd.h>
-
-namespace TextFiles {
 
 bool AppendLines(const QString &FileName, const QStringList &Lines) {
   if (FileName.isEmpty())

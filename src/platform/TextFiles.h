@@ -6,10 +6,6 @@
 #include <QStringList>
 
 namespace TextFiles {
-// UTF-8; lines end with LF or CR LF; a UTF-8 byte-order mark is dropped. A missing file gives no
-// lines (and *exists false).
-QStringList LoadLines(const QString &FileName, bool *exists = nullptr);
-
 // How a file of lines was written, so that it is written back the same way. Settings files are
 // shared with components of a Windows installation, which write Windows-1251 and CR LF.
 struct TTextEncoding {
@@ -18,7 +14,8 @@ struct TTextEncoding {
   bool CrLf = false;        // the first line ended with CR LF
   bool FinalLineEnd = true; // the last line ended with a line end (or there was none)
 };
-// As LoadLines; Encoding says how the file was written (the defaults when it is missing).
+// Lines end with LF or CR LF; a UTF-8 byte-order mark is dropped. A missing file gives no lines
+// (and *exists false). Encoding says how the file was written (the defaults when it is missing).
 QStringList LoadLines(const QString &FileName, TTextEncoding &Encoding, bool *exists = nullptr);
 // The lines of a file's bytes, and how they were written.
 QStringList DecodeLines(const QByteArray &Data, TTextEncoding &Encoding);
@@ -34,9 +31,6 @@ bool SavePrivateLines(const QString &FileName, const QStringList &Lines,
                       const TTextEncoding &Encoding);
 // Every line ends with LF. False when the file could not be written; the old file then stays.
 bool SaveLines(const QString &FileName, const QStringList &Lines);
-} // namespace TextFiles
-
-namespace TextFiles {
 // Appends the lines (each ended with LF, UTF-8) to the end of FileName, creating it when
 // missing; no sync to disk. False when not every byte could be written.
 bool AppendLines(const QString &FileName, const QStringList &Lines);
