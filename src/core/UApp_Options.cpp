@@ -42,15 +42,7 @@ constexpr int kDefaultFTPPort = 21;
 
 // A decimal whole number in [lo, hi]; nothing else (no blanks, no sign, no other digits).
 std::optional<int> decimalInRange(const QString &text, int lo, int hi) {
-  if (text.isEmpty() || text.size() > 9)
-    return std::nullopt;
-  for (QChar c : text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return std::nullopt;
-  const int v = text.toInt();
-  if (v < lo || v > hi)
-    return std::nullopt;
-  return v;
+  return TextFormat::digitsInRange(text, lo, hi);
 }
 
 // A window position value: an optional minus sign and decimal digits.

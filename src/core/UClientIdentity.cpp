@@ -1,22 +1,20 @@
 #include "UClientIdentity.h"
 
 #include "JsonFacade.h"
+#include "TextFormat.h"
 #include "UCiphers.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <limits>
 
 namespace {
 // An identity file is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxIdentityFileSize = 64 * 1024;
 
 bool isPositiveWholeNumber(const QString &text) {
-  if (text.isEmpty() || text.size() > 9)
-    return false;
-  for (QChar c : text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return false;
-  return text.toInt() > 0;
+  return TextFormat::digitsInRange(text, 1, std::numeric_limits<int>::max()).has_value();
 }
 } // namespace
 

@@ -1,6 +1,5 @@
 #include "UInterfaceHelpers.h"
 
-#include "Form_EditText.h"
 #include "MemTableModels.h"
 #include "ULogStrings.h"
 
@@ -502,11 +501,4 @@ void Dlg_EditPermissions(const TPermissionsRec &APerm, const wFCallBack &CallBac
   if (!carrier)
     return;
   editor->PermissionsEdit(carrier.get(), perm, CallBack);
-}
-
-TOperationResult Dlg_GetText(QWidget *ParentForm, const QString &Caption, const QString &Label,
-                             const QString &Default, int FWidth, QString &Text) {
-  TEditText dialog(ParentForm);
-  Text = dialog.GetText(ParentForm, Caption, Label, Default, FWidth);
-  return dialog.result() == QDialog::Accepted ? rOk : rCancel;
 }

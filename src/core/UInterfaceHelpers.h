@@ -1,8 +1,10 @@
 #pragma once
 // Small helpers the windows share: switching lists of controls together, hiding what only
 // privileged users may see, the kinds of control that styles and scaling know, copying styles,
-// scaling a window's controls by a step, and the two launchers for callers that do not hold the
-// rights editor or the text dialog themselves.
+// scaling a window's controls by a step, centring a window, running a modal window, and the
+// launcher of the rights editor for callers that do not hold it themselves. This is a logic unit:
+// it includes no window unit (the text dialog's launcher Dlg_GetText lives beside the dialog, in
+// Form_EditText).
 
 #include "Tesvar_Types.h"
 #include "UPrompts.h"
@@ -233,8 +235,3 @@ IRightsEditor *RightsEditor();
 // from the construction object its callback receives. Without a registered editor nothing is
 // shown and the log says so.
 void Dlg_EditPermissions(const TPermissionsRec &APerm, const wFCallBack &CallBack);
-
-// The text dialog (TEditText::GetText): Text := the entry, or the default on cancel; rOk when the
-// dialog ended with OK, rCancel otherwise.
-TOperationResult Dlg_GetText(QWidget *ParentForm, const QString &Caption, const QString &Label,
-                             const QString &Default, int FWidth, QString &Text);

@@ -119,7 +119,7 @@ private:
   // A full start-up that the right password lets through.
   void startUp() {
     PromptScript script;
-    script.expectText(QStringLiteral("password"), kPrompt, kPwd);
+    script.expectText(TPromptKind::Password, kPrompt, kPwd);
     CreateAdminModule();
     QVERIFY(MainF->Init());
     QVERIFY2(script.done(), qPrintable(script.report()));
@@ -164,7 +164,7 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   Prompts::SetAnswerer({});
   QVERIFY(accepted);
   QCOMPARE(asked, 1);
-  QCOMPARE(seen.Kind, QStringLiteral("password"));
+  QCOMPARE(seen.Kind, TPromptKind::Password);
   QCOMPARE(seen.Caption, QStringLiteral("Пароль..."));
   QCOMPARE(seen.Text, kPrompt);
   QVERIFY(seen.Preset.isEmpty());
@@ -257,7 +257,7 @@ void tst_Form_MainF::passwordPrompt() {
   int wrong = 0;
   for (const QString &entry : entries) {
     const bool cancel = entry == QStringLiteral("<cancel>");
-    script.expectText(QStringLiteral("password"), kPrompt, cancel ? QString() : entry, !cancel);
+    script.expectText(TPromptKind::Password, kPrompt, cancel ? QString() : entry, !cancel);
     if (!cancel && !entry.trimmed().isEmpty() && entry.trimmed() != kPwd) {
       script.expectButton(kWrong, bClose);
       ++wrong;
@@ -267,7 +267,7 @@ void tst_Form_MainF::passwordPrompt() {
   QCOMPARE(MainF->Init(), accepted);
   QVERIFY2(script.done(), qPrintable(script.report()));
   for (const TPromptRequest &r : script.seen())
-    if (r.Kind == QStringLiteral("message")) {
+    if (r.Kind == TPromptKind::Message) {
       QCOMPARE(r.MsgType, int(mError));
       QCOMPARE(r.Buttons, QList<int>{bClose});
     }

@@ -202,7 +202,7 @@ private slots:
       QVERIFY(s.control->Fault(action, QStringLiteral("result"), faultResult));
     PromptScript prompts;
     if (!dialog.isEmpty())
-      prompts.expect(QStringLiteral("error"), dialog, TPromptAnswer{true, bOk, {}});
+      prompts.expect(TPromptKind::Error, dialog, TPromptAnswer{true, bOk, {}});
     TJSON array = TJSON::array();
     const QString req = actionJson(action, {{"ID", "1"}});
     const TOperationResult r =
@@ -242,7 +242,7 @@ private slots:
                              QStringLiteral("Описание ошибки")));
     PromptScript prompts;
     if (!text.isEmpty())
-      prompts.expect(QStringLiteral("error"), QStringLiteral("Описание ошибки"),
+      prompts.expect(TPromptKind::Error, QStringLiteral("Описание ошибки"),
                      TPromptAnswer{true, bOk, {}});
     const bool ok = runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list")));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -304,7 +304,7 @@ private slots:
       return QDateTime::currentDateTime().addSecs(clockShiftMinutes * 60);
     };
     PromptScript prompts;
-    prompts.expect(QStringLiteral("error"), text, TPromptAnswer{true, bOk, {}});
+    prompts.expect(TPromptKind::Error, text, TPromptAnswer{true, bOk, {}});
     QVERIFY(!web().Exec_Request(other, actionJson(QStringLiteral("get_permissions_list")), kUsers,
                                 false, QString(), nullptr));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -359,7 +359,7 @@ private slots:
     }
     {
       PromptScript prompts;
-      prompts.expect(QStringLiteral("error"), QStringLiteral("Ошибка выполнения запроса к серверу"),
+      prompts.expect(TPromptKind::Error, QStringLiteral("Ошибка выполнения запроса к серверу"),
                      TPromptAnswer{true, bOk, {}});
       QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
       QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -394,7 +394,7 @@ private slots:
     QVERIFY(s.control->Fault(QStringLiteral("*"), mode, {}, {}, 5000));
     PromptScript prompts;
     if (form == QLatin1String("C"))
-      prompts.expect(QStringLiteral("error"), QStringLiteral("Ошибка выполнения запроса к серверу"),
+      prompts.expect(TPromptKind::Error, QStringLiteral("Ошибка выполнения запроса к серверу"),
                      TPromptAnswer{true, bOk, {}});
     else
       prompts.expectButton(kNoAnswer, bClose);

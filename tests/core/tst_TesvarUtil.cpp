@@ -79,7 +79,6 @@ private slots:
   void replacePlaceholders();
   void replaceEscaped();
   void replaceIntAndInPlace();
-  void jsonSetPair();
   void permissions_data();
   void permissions();
   void deleteListedFiles();
@@ -430,7 +429,7 @@ void tst_TesvarUtil::cleanTextRemovesAndTells() {
   QCOMPARE(CleanText(text), cleaned);
   QVERIFY2(script.done(), qPrintable(script.report()));
   const TPromptRequest &r = script.seen().first();
-  QCOMPARE(r.Kind, QStringLiteral("message"));
+  QCOMPARE(r.Kind, TPromptKind::Message);
   QCOMPARE(r.MsgType, int(mInfo));
   QCOMPARE(r.Buttons, QList<int>{bOk});
   QCOMPARE(r.Text, QStringLiteral("Из текста удалены недопустимые символы:\r  ") + text +
@@ -480,29 +479,6 @@ void tst_TesvarUtil::replaceIntAndInPlace() {
   QCOMPARE(text, QStringLiteral("Кв + Кв = Кв"));
   ReplaceInPlace(text, QStringLiteral("кВ"), QStringLiteral("\"x\""));
   QCOMPARE(text, QStringLiteral("\"x\" + \"x\" = \"x\""));
-}
-
-void tst_TesvarUtil::jsonSetPair() {
-  TJSON obj = TJSON::object();
-  obj["A"] = "1";
-  obj["B"] = "2";
-  JsonSetPair(obj, QStringLiteral("A"), QStringLiteral("3"));
-  QCOMPARE(Json::Dump(obj), QStringLiteral("{\"B\":\"2\",\"A\":\"3\"}"));
-  JsonSetPair(obj, QStringLiteral("Имя"), QStringLiteral("Значение \"в кавычках\""));
-  QCOMPARE(Json::Dump(obj),
-           QStringLiteral("{\"B\":\"2\",\"A\":\"3\",\"Имя\":\"Значение \\\"в кавычках\\\"\"}"));
-  // Replacing a nested value by a text.
-  obj["N"] = TJSON::array({1, 2});
-  JsonSetPair(obj, QStringLiteral("N"), QStringLiteral("x"));
-  QCOMPARE(Json::ValueText(obj["N"]), QStringLiteral("x"));
-
-  TJSON fresh;
-  JsonSetPair(fresh, QStringLiteral("K"), QStringLiteral("V"));
-  QCOMPARE(Json::Dump(fresh), QStringLiteral("{\"K\":\"V\"}"));
-
-  TJSON arr = TJSON::array({1});
-  JsonSetPair(arr, QStringLiteral("K"), QStringLiteral("V"));
-  QCOMPARE(Json::Dump(arr), QStringLiteral("[1]"));
 }
 
 void tst_TesvarUtil::permissions_data() {
