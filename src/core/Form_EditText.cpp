@@ -24,13 +24,9 @@ constexpr QChar Separator = QChar(TextFormat::DecimalSeparator);
 QString variantText(const QVariant &v) {
   if (v.isNull() || !v.isValid())
     return QString();
-  switch (v.typeId()) {
-  case QMetaType::Double:
-  case QMetaType::Float:
+  if (TextFormat::isFloatType(v.typeId()))
     return TextFormat::generalText(v.toDouble());
-  default:
-    return v.toString();
-  }
+  return v.toString();
 }
 
 bool isNumberType(TInputType t) {

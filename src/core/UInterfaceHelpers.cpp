@@ -179,14 +179,6 @@ QString ColumnStandardName(QAbstractItemView *AView, int AColumn) {
   return names.value(key).toString();
 }
 
-void SetColumnStandardName(QAbstractItemView *AView, int AColumn, const QString &AName) {
-  if (!AView)
-    return;
-  QVariantMap names = AView->property(StandardNamesProperty).toMap();
-  names.insert(QString::number(AColumn), AName);
-  AView->setProperty(StandardNamesProperty, names);
-}
-
 int ColumnWidth(const QAbstractItemView *AView, int AColumn) {
   QHeaderView *header = ViewHeader(AView);
   if (!header || AColumn < 0 || AColumn >= header->count())

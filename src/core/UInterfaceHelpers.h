@@ -53,10 +53,9 @@ int ModelFieldColumn(const QAbstractItemModel *AModel, const QString &AFieldName
 // changes the caption of the table's field, which every view of that table shows.
 QString ColumnCaption(const QAbstractItemView *AView, int AColumn);
 void SetColumnCaption(QAbstractItemView *AView, int AColumn, const QString &ACaption);
-// The caption a column goes back to when the user asks for its standard name. A window may set
-// it; until then it is the caption the column had when it was first asked for.
+// The caption a column goes back to when the user asks for its standard name: the caption the
+// column had when it was first asked for.
 QString ColumnStandardName(QAbstractItemView *AView, int AColumn);
-void SetColumnStandardName(QAbstractItemView *AView, int AColumn, const QString &AName);
 // The width of a column, also of a hidden one (the width it will have when shown again).
 int ColumnWidth(const QAbstractItemView *AView, int AColumn);
 
