@@ -367,14 +367,11 @@ void PApp_Options::RestoreFormPos(QWidget *Form, const QString &Suffix) {
     const auto text = GetIniPar(FormPosKey(Form, Suffix, QLatin1String(ending)));
     return text ? positionValue(*text) : std::nullopt;
   };
-  QScreen *screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
-  const QSize screenSize = screen ? screen->geometry().size() : QSize(0, 0);
-  const QSize designSize = Form->size();
-
+  const QPoint centre = CentredPos(Form, nullptr);
   const auto left = value("_Left");
   const auto top = value("_Top");
-  const int x = left ? *left : (screenSize.width() - designSize.width()) / 2;
-  const int y = top ? *top : (screenSize.height() - designSize.height()) / 2;
+  const int x = left ? *left : centre.x();
+  const int y = top ? *top : centre.y();
   Form->move(x, y);
   const auto width = value("_Width");
   const auto height = value("_Height");

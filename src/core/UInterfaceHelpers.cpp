@@ -423,23 +423,27 @@ void ScaleControlMax(int BaseLeft, int BaseTop, int BaseWidth, int BaseHeight, i
 
 // ---- windows ----
 
-void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm) {
+QPoint CentredPos(const QWidget *AWindow, const QWidget *AParentForm) {
   if (!AWindow)
-    return;
+    return {};
   const QSize own = AWindow->frameGeometry().size();
   if (AParentForm) {
     const QRect parent = AParentForm->window()->frameGeometry();
-    AWindow->move(parent.left() + (parent.width() - own.width()) / 2,
-                  parent.top() + (parent.height() - own.height()) / 2);
-    return;
+    return {parent.left() + (parent.width() - own.width()) / 2,
+            parent.top() + (parent.height() - own.height()) / 2};
   }
   QScreen *screen = AWindow->screen();
   if (!screen)
     screen = QGuiApplication::primaryScreen();
   if (!screen)
-    return;
+    return AWindow->pos();
   const QSize area = screen->size();
-  AWindow->move((area.width() - own.width()) / 2, (area.height() - own.height()) / 2);
+  return {(area.width() - own.width()) / 2, (area.height() - own.height()) / 2};
+}
+
+void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm) {
+  if (AWindow)
+    AWindow->move(CentredPos(AWindow, AParentForm));
 }
 
 // ---- modal windows ----

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -191,8 +192,11 @@ int RoundHalfEven(double AValue);
 
 // ---- windows ----
 
-// left := parent.left + (parent.width - width) div 2, top likewise with the heights (outer
-// sizes); without a parent the same on the size of the screen.
+// The one centring rule of the windows: left := parent.left + (parent.width - width) div 2, top
+// likewise with the heights (outer sizes of the window and of the parent's window); without a
+// parent the same on the size of the screen that holds the window. CentredPos gives the place,
+// CentreOnForm moves the window there.
+QPoint CentredPos(const QWidget *AWindow, const QWidget *AParentForm);
 void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm);
 
 // Runs one of the system's modal windows.

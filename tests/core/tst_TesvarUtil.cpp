@@ -350,6 +350,9 @@ void tst_TesvarUtil::safeVarToFloat_data() {
   QTest::newRow("boolean") << QVariant(true) << 1.0;
   QTest::newRow("date") << QVariant(QDate(1900, 1, 1)) << 2.0;
   QTest::newRow("list") << QVariant(QVariantList{1, 2}) << 0.0;
+  // char is one of the integer types, as the tables take it.
+  QTest::newRow("char") << QVariant::fromValue(char(5)) << 5.0;
+  QTest::newRow("unsigned char") << QVariant::fromValue(uchar(200)) << 200.0;
 }
 
 void tst_TesvarUtil::safeVarToFloat() {
