@@ -5,6 +5,8 @@
 // Dates are TextFormat's day serials (TDate, TDateTime). "dd.mm.yyyy" is the text for people,
 // "yyyy-mm-dd" the text for SQL and JSON. Number texts always have a decimal comma.
 // Nothing here raises except NewNumericID past its range; bad input gives the stated default.
+// The rules under the date and number functions (the tolerant readers, the texts, the digit
+// checks) live in TextFormat; these functions give them the system's names and defaults.
 
 #include "JsonFacade.h"
 #include "Tesvar_Types.h"
