@@ -273,6 +273,10 @@ void tst_TesvarUtil::varToYMD_data() {
       << QVariant(QStringLiteral("05.03.2021 10:15")) << "2021-03-05";
   QTest::newRow("sql text") << QVariant(QStringLiteral("2021-03-05 10:15:00")) << "2021-03-05";
   QTest::newRow("impossible text") << QVariant(QStringLiteral("31.02.2020")) << "";
+  QTest::newRow("unpadded people's text") << QVariant(QStringLiteral("5.3.2021")) << "";
+  QTest::newRow("two blanks before the time")
+      << QVariant(QStringLiteral("05.03.2021  10:15")) << "";
+  QTest::newRow("blanks around") << QVariant(QStringLiteral(" 2021-03-05 ")) << "2021-03-05";
   QTest::newRow("garbage") << QVariant(QStringLiteral("garbage")) << "";
   QTest::newRow("empty text") << QVariant(QString()) << "";
   QTest::newRow("boolean") << QVariant(true) << "";
