@@ -14,14 +14,6 @@ constexpr qint64 kMsecsPerDay = 86400000;
   throw EDataSetError(message.toStdString());
 }
 
-bool IsIntegral(int typeId) {
-  return TextFormat::isIntegerType(typeId);
-}
-
-bool IsFloating(int typeId) {
-  return TextFormat::isFloatType(typeId);
-}
-
 bool IsText(TFieldType type) {
   return type == TFieldType::String || type == TFieldType::Memo;
 }
@@ -84,9 +76,9 @@ bool ParseBoolText(const QString &text, bool &out) {
 // The text of a value of no declared column type, as a text column would take it.
 QString AnyText(const QVariant &value) {
   const int id = value.typeId();
-  if (IsIntegral(id))
+  if (TextFormat::isIntegerType(id))
     return value.toString();
-  if (IsFloating(id))
+  if (TextFormat::isFloatType(id))
     return FloatText(value.toDouble());
   switch (id) {
   case QMetaType::Bool:
@@ -118,9 +110,9 @@ qint64 ToInt64(const QVariant &value) {
       Fail(QStringLiteral("Значение %1 вне допустимого диапазона").arg(u));
     return qint64(u);
   }
-  if (IsIntegral(id))
+  if (TextFormat::isIntegerType(id))
     return value.toLongLong();
-  if (IsFloating(id))
+  if (TextFormat::isFloatType(id))
     return RoundToInteger(value.toDouble());
   if (id == QMetaType::QString || id == QMetaType::QByteArray) {
     qint64 v = 0;
@@ -136,7 +128,7 @@ double ToDouble(const QVariant &value, bool dateText) {
   const int id = value.typeId();
   if (id == QMetaType::Bool)
     return value.toBool() ? 1 : 0;
-  if (IsIntegral(id) || IsFloating(id))
+  if (TextFormat::isNumberType(id))
     return value.toDouble();
   switch (id) {
   case QMetaType::QDate: {
@@ -252,7 +244,7 @@ QVariant TMemTable::Convert(TFieldType type, const QVariant &value) {
         Fail(QStringLiteral("\"%1\" не является логическим значением").arg(value.toString()));
       return QVariant(b);
     }
-    if (id == QMetaType::Bool || IsIntegral(id) || IsFloating(id))
+    if (id == QMetaType::Bool || TextFormat::isNumberType(id))
       return QVariant(value.toDouble() != 0);
     Fail(QStringLiteral("Значение типа %1 не является логическим")
              .arg(QString::fromLatin1(value.typeName())));

@@ -868,12 +868,11 @@ bool readDateText(QStringView text, DateTextForm form, TDateTime *serial) {
   const DateShape shape = shapeOf(form);
   const QStringView s = trimmedBlanks(text);
   qsizetype pos = 0;
-  std::optional<int> year, month, day;
-  const qsizetype firstStart = pos;
   const std::optional<int> first = digitRun(s, &pos, 1, 4);
-  const qsizetype firstLength = pos - firstStart;
   if (!first)
     return false;
+  const qsizetype firstLength = pos;
+  std::optional<int> year, month, day;
   if (shape.iso && firstLength == 4 && takeChar(s, &pos, u'-')) {
     year = first;
     month = digitRun(s, &pos, 2, 2);
