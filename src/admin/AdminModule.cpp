@@ -48,7 +48,7 @@ AdminModule::AdminModule() {
 AdminModule::~AdminModule() {
   TWinList::Unregister();
   TesvarApplication::SetErrorShower({});
-  Prompts::SetShower(QStringLiteral("message"), {});
+  Prompts::SetShower(TPromptKind::Message, {});
 
   release(m_editText, EditText);
   // No window may save its position into the options object once it is gone.

@@ -46,7 +46,7 @@ const QString kUsersScript = QStringLiteral("users.php");
 
 const QString kNoAnswer = QStringLiteral("Не получен или некорректный ответ сервера");
 const QString kNoVersionInfo = QStringLiteral("Не удалось получить информацию о текущей версии");
-const QString kErrorKind = QStringLiteral("error");
+constexpr TPromptKind kErrorKind = TPromptKind::Error;
 
 QString headerTemplate() {
   return QStringLiteral(
@@ -76,7 +76,7 @@ bool viewerVisible() {
 }
 
 QString dateTimeShown(TDateTime serial) {
-  return TextFormat::toQDateTime(serial).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  return TextFormat::dateTimeText(serial, TextFormat::DateTimeForm::Full);
 }
 
 // The forum dates the server sends; an unset date (serial 0) goes as empty text.

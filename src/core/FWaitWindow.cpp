@@ -1,6 +1,6 @@
 #include "FWaitWindow.h"
 
-#include "WaitWin_Unit.h"
+#include "UInterfaceHelpers.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -46,7 +46,7 @@ TWaitWindow *TWaitWindow::ShowWaitWindow(TStyleWindow Style, QWidget *Owner) {
   w->FOwnerForm = Owner;
   w->PB->setVisible(Style == swPercent);
   // Placed over the form that started the work, or in the middle of the screen.
-  CenterWindowOn(w, Owner ? Owner->window() : nullptr);
+  CentreOnForm(w, Owner);
   w->show();
   QCoreApplication::processEvents();
   return w;

@@ -168,11 +168,8 @@ void TCDate::prepare(QWidget *ParentForm, TDate DefDate) {
 }
 
 int TCDate::execute() {
-  TPromptRequest request;
-  request.Kind = QStringLiteral("date");
-  request.Caption = windowTitle();
-  request.Text = lblDate->text();
-  request.Preset = edDate->text();
+  const TPromptRequest request =
+      Prompts::InputRequest(TPromptKind::Date, windowTitle(), lblDate->text(), edDate->text());
   return RunModal(this, request, [this](const TPromptAnswer &answer) {
     edDate->setText(answer.Text);
     btnSelectClick();
@@ -188,14 +185,9 @@ bool TCDate::isToday(TDate ADate) {
 
 bool TCDate::ParseDate(TDate *ADate) const {
   // By position on the shown text, where a place not yet typed is "_" and reads as no number.
-  const QString text = edDate->displayText();
-  auto part = [&text](int from, int length) {
-    bool ok = false;
-    const int value = TextFormat::toInt(QStringView(text).mid(from, length), &ok);
-    return ok ? value : 0;
-  };
   TDate date = 0;
-  if (!TextFormat::tryEncodeDate(part(6, 4), part(3, 2), part(0, 2), &date))
+  if (!TextFormat::readDateAt(edDate->displayText(), TextFormat::DatePositions::DayMonthYear,
+                              &date))
     return false;
   if (ADate)
     *ADate = date;

@@ -24,32 +24,28 @@ constexpr QChar Separator = QChar(TextFormat::DecimalSeparator);
 QString variantText(const QVariant &v) {
   if (v.isNull() || !v.isValid())
     return QString();
-  switch (v.typeId()) {
-  case QMetaType::Double:
-  case QMetaType::Float:
+  if (TextFormat::isFloatType(v.typeId()))
     return TextFormat::generalText(v.toDouble());
-  default:
-    return v.toString();
-  }
+  return v.toString();
 }
 
 bool isNumberType(TInputType t) {
   return t == itInteger || t == itDouble || t == itVariant;
 }
 
-QString promptKind(TInputType t, bool password) {
+TPromptKind promptKind(TInputType t, bool password) {
   switch (t) {
   case itString:
-    return password ? QStringLiteral("password") : QStringLiteral("text");
+    return password ? TPromptKind::Password : TPromptKind::Text;
   case itFileName:
-    return QStringLiteral("file");
+    return TPromptKind::File;
   case itInteger:
-    return QStringLiteral("integer");
+    return TPromptKind::Integer;
   case itDouble:
   case itVariant:
     break;
   }
-  return QStringLiteral("number");
+  return TPromptKind::Number;
 }
 } // namespace
 
@@ -160,11 +156,8 @@ void TEditText::showEvent(QShowEvent *event) {
 
 int TEditText::Execute() {
   fitHeight();
-  TPromptRequest request;
-  request.Kind = promptKind(INPUT_TYPE, FPassword);
-  request.Caption = windowTitle();
-  request.Text = Label->text();
-  request.Preset = Edit->text();
+  const TPromptRequest request = Prompts::InputRequest(promptKind(INPUT_TYPE, FPassword),
+                                                       windowTitle(), Label->text(), Edit->text());
   return RunModal(this, request, [this](const TPromptAnswer &answer) {
     Edit->clear();
     TypeText(answer.Text);
@@ -570,4 +563,11 @@ VString TEditText::Edit_VString_P(QWidget *ParentForm, TEditParameters &P, const
 
 VString TEditText::Edit_FileName(QWidget *ParentForm, TEditParameters &P, const VString &AValue) {
   return editStringP(ParentForm, P, AValue, itFileName);
+}
+
+TOperationResult Dlg_GetText(QWidget *ParentForm, const QString &Caption, const QString &Label,
+                             const QString &Default, int FWidth, QString &Text) {
+  TEditText dialog(ParentForm);
+  Text = dialog.GetText(ParentForm, Caption, Label, Default, FWidth);
+  return dialog.result() == QDialog::Accepted ? rOk : rCancel;
 }

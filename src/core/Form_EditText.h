@@ -188,3 +188,9 @@ private:
 // The shared instance the start-up password prompt and the workplaces window use; the main
 // window creates it when absent. Null until then.
 extern TEditText *EditText;
+
+// The launcher of the text dialog for callers that do not hold one (TEditText::GetText on a
+// dialog of its own): Text := the entry, or the default on cancel; rOk when the dialog ended
+// with OK, rCancel otherwise.
+TOperationResult Dlg_GetText(QWidget *ParentForm, const QString &Caption, const QString &Label,
+                             const QString &Default, int FWidth, QString &Text);

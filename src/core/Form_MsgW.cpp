@@ -1,6 +1,6 @@
 #include "Form_MsgW.h"
 
-#include "WaitWin_Unit.h"
+#include "UInterfaceHelpers.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,7 +15,7 @@
 TMsgW *MsgW = nullptr;
 
 namespace {
-const QString kCaption = QStringLiteral("Тесвар");
+const QString kCaption = Prompts::MessageCaption.toString();
 
 // Sizes of the window's design, in pixels.
 constexpr int kStartWidth = 400;
@@ -191,7 +191,7 @@ TbtnType TMsgW::Error(const QString &text) {
   return Error(nullptr, text);
 }
 TbtnType TMsgW::Error(QWidget *ParForm, const QString &text) {
-  return ShowMsg(ParForm, mError, {bClose}, text, QStringLiteral("ОШИБКА:"));
+  return ShowMsg(ParForm, mError, {bClose}, text, Prompts::ErrorHeader.toString());
 }
 TbtnType TMsgW::Attention(const QString &text) {
   return Attention(nullptr, text);
@@ -214,15 +214,7 @@ TbtnType TMsgW::Block(QWidget *ParForm, const QString &text) {
 
 TPromptRequest TMsgW::MakeRequest(TmsgType MsgType, const QList<TbtnType> &Buttons,
                                   const QString &Text, const QString &Header) {
-  TPromptRequest r;
-  r.Kind = QStringLiteral("message");
-  r.Caption = kCaption;
-  r.Text = Text;
-  r.Header = Header;
-  r.MsgType = MsgType;
-  for (TbtnType b : Buttons)
-    r.Buttons.append(b);
-  return r;
+  return Prompts::MessageRequest(MsgType, Buttons, Text, Header);
 }
 
 TbtnType TMsgW::ShowMsg(QWidget *ParentForm, TmsgType MsgType, const QList<TbtnType> &Buttons,
@@ -260,7 +252,7 @@ TMsgW *TMsgW::CreateMsgWindow(QWidget *ParentForm, TmsgType MsgType, const QList
 }
 
 void TMsgW::RegisterPromptShower() {
-  Prompts::SetShower(QStringLiteral("message"), [](const TPromptRequest &r) {
+  Prompts::SetShower(TPromptKind::Message, [](const TPromptRequest &r) {
     QList<TbtnType> buttons;
     for (int b : r.Buttons)
       if (isButtonValue(b))
@@ -361,7 +353,7 @@ int TMsgW::outerHeight() const {
 
 void TMsgW::SetParentForm(QWidget *Value) {
   FParentForm = Value;
-  CenterWindowOn(this, Value);
+  CentreOnForm(this, Value);
 }
 
 void TMsgW::SetMsgType(TmsgType Value) {

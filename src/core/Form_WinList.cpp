@@ -1,6 +1,7 @@
 #include "Form_WinList.h"
 
 #include "UBase_Form.h"
+#include "UInterfaceHelpers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -91,10 +92,8 @@ void TWinList::Unregister() {
 }
 
 void TWinList::ShowList(TBase_Form *aForm) {
-  if (aForm) {
-    move(aForm->x() + (aForm->frameGeometry().width() - frameGeometry().width()) / 2,
-         aForm->y() + (aForm->frameGeometry().height() - frameGeometry().height()) / 2);
-  }
+  if (aForm)
+    CentreOnForm(this, aForm);
   FRows.clear();
   TBase_Form *top = aForm;
   while (top && top->getParent_Form())

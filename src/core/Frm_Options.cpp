@@ -178,14 +178,11 @@ QString TClient_Options::ShowTreeOptions(QAbstractItemView *ATree, QWidget *APar
     }
     MOptions->First();
   }
-  TPromptRequest request;
-  request.Kind = QStringLiteral("window");
-  request.Caption = windowTitle();
-  request.Text = Pages->tabText(Pages->indexOf(pgTree));
-  RunModal(this, request, [this](const TPromptAnswer &) {
-    accept();
-    return true;
-  });
+  RunModal(this, Prompts::WindowRequest(windowTitle(), Pages->tabText(Pages->indexOf(pgTree))),
+           [this](const TPromptAnswer &) {
+             accept();
+             return true;
+           });
   return QString();
 }
 

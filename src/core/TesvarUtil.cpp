@@ -31,63 +31,6 @@ TDate dateOrDefault(int year, int month, int day) {
   return serial;
 }
 
-// Characters from..from+count-1 (1-based, as the texts of the system are described) as a
-// strict integer.
-int strictPart(const QString &text, qsizetype from, qsizetype count, bool *ok) {
-  return TextFormat::toInt(QStringView(text).mid(from - 1, count), ok);
-}
-
-QString part(const QString &text, qsizetype from, qsizetype count) {
-  return text.mid(from - 1, count);
-}
-
-// "dd.mm.yyyy" or "yyyy-mm-dd", optionally followed by " hh:nn" or " hh:nn:ss".
-bool dateFromText(const QString &text, TDateTime *serial) {
-  const QString s = text.trimmed();
-  if (s.size() < 10)
-    return false;
-  TDate day = 0;
-  if (!TextFormat::parseDateText(QStringView(s).left(10), &day) &&
-      !TextFormat::parseIsoDateText(QStringView(s).left(10), &day))
-    return false;
-  const QStringView rest = QStringView(s).mid(10);
-  if (!rest.isEmpty()) {
-    if ((rest.size() != 6 && rest.size() != 9) || rest[0] != u' ' || rest[3] != u':' ||
-        (rest.size() == 9 && rest[6] != u':'))
-      return false;
-    bool okH = false, okM = false, okS = true;
-    const int h = TextFormat::toInt(rest.mid(1, 2), &okH);
-    const int m = TextFormat::toInt(rest.mid(4, 2), &okM);
-    const int sec = rest.size() == 9 ? TextFormat::toInt(rest.mid(7, 2), &okS) : 0;
-    TDateTime time = 0;
-    if (!okH || !okM || !okS || !TextFormat::tryEncodeTime(h, m, sec, 0, &time))
-      return false;
-    day = day < 0 ? day - time : day + time;
-  }
-  *serial = day;
-  return true;
-}
-
-bool isPlainNumber(int typeId) {
-  switch (typeId) {
-  case QMetaType::Int:
-  case QMetaType::UInt:
-  case QMetaType::LongLong:
-  case QMetaType::ULongLong:
-  case QMetaType::Double:
-  case QMetaType::Float:
-  case QMetaType::Short:
-  case QMetaType::UShort:
-  case QMetaType::Long:
-  case QMetaType::ULong:
-  case QMetaType::SChar:
-  case QMetaType::UChar:
-    return true;
-  default:
-    return false;
-  }
-}
-
 bool isCleanChar(QChar c) {
   const char16_t u = c.unicode();
   if ((u >= u'а' && u <= u'я') || u == u'ё' || (u >= u'А' && u <= u'Я') || u == u'Ё' || u == u' ')
@@ -120,9 +63,9 @@ QString DateToDMY(TDate Date) {
 }
 
 TDate DMYToDate(const QString &Text) {
-  const QString s = Text.isEmpty() ? QStringLiteral("01.01.1900") : Text;
-  return dateOrDefault(SafeStrToInt(part(s, 7, 4)), SafeStrToInt(part(s, 4, 2)),
-                       SafeStrToInt(part(s, 1, 2)));
+  TDate serial = DefaultDate;
+  TextFormat::readDateAt(Text, TextFormat::DatePositions::DayMonthYear, &serial);
+  return serial;
 }
 
 QString DateToYMD(TDate Date) {
@@ -130,10 +73,11 @@ QString DateToYMD(TDate Date) {
 }
 
 TDate UnixDateToDate(const QString &Text) {
-  const QString s = Text.isEmpty() ? QStringLiteral("1900-01-01") : Text;
+  // Empty text stands for 1900-01-01, which is the default and no error.
+  if (Text.isEmpty())
+    return DefaultDate;
   TDate serial = 0;
-  if (TextFormat::tryEncodeDate(SafeStrToInt(part(s, 1, 4)), SafeStrToInt(part(s, 6, 2)),
-                                SafeStrToInt(part(s, 9, 2)), &serial))
+  if (TextFormat::readDateAt(Text, TextFormat::DatePositions::YearMonthDay, &serial))
     return serial;
   if (PLogStrings *log = AppLog()) {
     log->Add(QStringLiteral("Ошибка преобразования даты: UnixDateToDate (") + Text + u')');
@@ -147,20 +91,8 @@ QString DateTimeToYMDHMS(TDateTime DateTime) {
 }
 
 TDateTime YMDHMSToDateTime(const QString &Text) {
-  bool ok[6] = {};
-  const int year = strictPart(Text, 1, 4, &ok[0]);
-  const int month = strictPart(Text, 6, 2, &ok[1]);
-  const int day = strictPart(Text, 9, 2, &ok[2]);
-  const QString time = Text.mid(11);
-  const int hour = strictPart(time, 1, 2, &ok[3]);
-  const int minute = strictPart(time, 4, 2, &ok[4]);
-  const int second = strictPart(time, 7, 2, &ok[5]);
-  for (bool b : ok)
-    if (!b)
-      return DefaultDate;
   TDateTime serial = DefaultDate;
-  if (!TextFormat::tryEncodeDateTime(year, month, day, hour, minute, second, 0, &serial))
-    return DefaultDate;
+  TextFormat::readDateTimeAt(Text, TextFormat::DatePositions::YearMonthDay, &serial);
   return serial;
 }
 
@@ -186,9 +118,9 @@ QString VarToYMD(const QVariant &Value) {
       return {};
   } else if (type == QMetaType::QString) {
     // Variant texts are read as the people's and the SQL date texts; nothing else.
-    if (!dateFromText(Value.toString(), &serial))
+    if (!TextFormat::readDateText(Value.toString(), TextFormat::DateTextForm::Stored, &serial))
       return {};
-  } else if (isPlainNumber(type)) {
+  } else if (TextFormat::isNumberType(type)) {
     serial = Value.toDouble();
   } else {
     // Booleans and everything else are no dates.
@@ -246,7 +178,7 @@ double SafeVarToFloat(const QVariant &Value) {
   case QMetaType::QDateTime:
     return TextFormat::fromQDateTime(Value.toDateTime(), &serial) ? serial : 0.0;
   default:
-    if (isPlainNumber(type))
+    if (TextFormat::isNumberType(type))
       return Value.toDouble();
     return 0.0;
   }
@@ -297,14 +229,10 @@ QString CleanText(const QString &Text) {
     if (isCleanChar(c))
       result.append(c);
   if (result.size() < Text.size()) {
-    TPromptRequest request;
-    request.Kind = QStringLiteral("message");
-    request.MsgType = mInfo;
-    request.Buttons = {bOk};
-    request.Text = QStringLiteral("Из текста удалены недопустимые символы:") + u'\r' +
-                   QStringLiteral("  ") + Text + QStringLiteral(" -> ") + u'\r' +
-                   QStringLiteral("  ") + result;
-    Prompts::Ask(request);
+    Prompts::Ask(Prompts::MessageRequest(
+        mInfo, {bOk},
+        QStringLiteral("Из текста удалены недопустимые символы:") + u'\r' + QStringLiteral("  ") +
+            Text + QStringLiteral(" -> ") + u'\r' + QStringLiteral("  ") + result));
   }
   return result;
 }
@@ -344,21 +272,6 @@ QString ReplaceInt(const QString &Text, const QString &Pattern, int Value) {
 void ReplaceInPlace(QString &Text, const QString &Pattern, const QString &Value) {
   if (!Pattern.isEmpty())
     Text.replace(Pattern, Value, Qt::CaseInsensitive);
-}
-
-void JsonSetPair(TJSON &Obj, const QString &Key, const QString &Value) {
-  try {
-    // A default-made TJSON is null; it stands for a new, empty object.
-    if (Obj.is_null())
-      Obj = TJSON::object();
-    if (!Obj.is_object())
-      return;
-    const std::string key = Json::Key(Key);
-    Obj.erase(key);
-    Obj[key] = Value.toStdString();
-  } catch (const std::exception &) {
-    // The pair is not written; the system ignores the error here.
-  }
 }
 
 bool PermStrHasId(int ID, const QString &Text) {

@@ -5,10 +5,13 @@
 // Dates are TextFormat's day serials (TDate, TDateTime). "dd.mm.yyyy" is the text for people,
 // "yyyy-mm-dd" the text for SQL and JSON. Number texts always have a decimal comma.
 // Nothing here raises except NewNumericID past its range; bad input gives the stated default.
+// The rules under the date and number functions (the tolerant readers, the texts, the digit
+// checks) live in TextFormat; these functions give them the system's names and defaults.
 
 #include "JsonFacade.h"
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
+#include "UPrompts.h"
 
 #include <QString>
 #include <QVariant>
@@ -23,21 +26,8 @@ enum TTagItemType : quint8 { itNode, itTag, itTable, itColumn };
 enum TFormMode : quint8 { fmNew, fmEdit };
 // The open or the closed part of a saved estimate.
 enum TSmetaLevel : quint8 { lvOpen, lvClose };
-// Kind of a message box.
-enum TmsgType : quint8 { mInfo, mError, mQuestion, mAttention, mBlock };
-// Buttons of a message box and its answer.
-enum TbtnType : quint8 {
-  bOk,
-  bYes,
-  bContinue,
-  bRefresh,
-  bRetry,
-  bNo,
-  bBack,
-  bCancel,
-  bClose,
-  bNil
-};
+// The kinds and buttons of a message box (TmsgType, TbtnType) live with the prompt entry point,
+// UPrompts.h.
 // Construction type.
 enum TPConstructionType : quint8 {
   vsConstruction,
@@ -584,9 +574,6 @@ QString ReplaceEscaped(const QString &Text, const QString &Pattern, const QStrin
 QString ReplaceInt(const QString &Text, const QString &Pattern, int Value);
 // Every Pattern in Text (letter case ignored) replaced by Value.
 void ReplaceInPlace(QString &Text, const QString &Pattern, const QString &Value);
-// Removes the pair Key, if any, and appends Key with the string Value at the end. A null
-// Obj becomes an object first; anything else that is no object is left alone.
-void JsonSetPair(TJSON &Obj, const QString &Key, const QString &Value);
 // "[ID]" occurs in Text.
 bool PermStrHasId(int ID, const QString &Text);
 // The user's PERM_Str holds "[PermID]".

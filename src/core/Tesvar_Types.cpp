@@ -1,7 +1,5 @@
 #include "Tesvar_Types.h"
 
-#include "TesvarUtil.h"
-
 #include <QDateTime>
 
 #include <cmath>
@@ -83,7 +81,7 @@ QString VDouble::ToString(const QString &AFormat) const {
 }
 
 QString VDouble::ToString(int Digits) const {
-  return ASSIGN ? FloatToFixed(Digits, VALUE) : QString();
+  return ASSIGN ? TextFormat::fixedText(VALUE, Digits) : QString();
 }
 
 QString VDouble::ToMoney() const {
@@ -223,13 +221,22 @@ VString operator+(const VString &a, const VString &b) {
 
 // ---- VDate ----
 
+namespace {
+// The people's date text by position; 01.01.1900 when it is no date.
+TDate dateOfText(const QString &text) {
+  TDate serial = TesvarTypesDetail::ClearedDate;
+  TextFormat::readDateAt(text, TextFormat::DatePositions::DayMonthYear, &serial);
+  return serial;
+}
+} // namespace
+
 void VDate::VSet(TDateTime AValue) {
   VALUE = AValue;
   ASSIGN = true;
 }
 
 void VDate::VSet(const QString &AValue) {
-  VALUE = DMYToDate(AValue);
+  VALUE = dateOfText(AValue);
   ASSIGN = true;
 }
 
@@ -238,15 +245,15 @@ QVariant VDate::VGetVar() const {
 }
 
 QString VDate::ToString() const {
-  return ASSIGN ? DateToDMY(VALUE) : QString();
+  return ASSIGN ? TextFormat::dateText(VALUE) : QString();
 }
 
 QString VDate::ToWinDate() const {
-  return DateToDMY(VALUE);
+  return TextFormat::dateText(VALUE);
 }
 
 QString VDate::ToUnixDate() const {
-  return DateToYMD(VALUE);
+  return TextFormat::isoDateText(VALUE);
 }
 
 bool VDate::Between(const VDate &BDate, const VDate &EDate) const {
@@ -268,7 +275,7 @@ void VDateTime::VSet(TDateTime AValue) {
 }
 
 void VDateTime::VSet(const QString &AValue) {
-  VALUE = DMYToDate(AValue);
+  VALUE = dateOfText(AValue);
   ASSIGN = true;
 }
 
@@ -277,7 +284,7 @@ QVariant VDateTime::VGetVar() const {
 }
 
 QString VDateTime::ToString() const {
-  return DateToDMY(VALUE);
+  return TextFormat::dateText(VALUE);
 }
 
 void VDateTime::Clear() {

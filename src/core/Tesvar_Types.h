@@ -13,7 +13,8 @@
 // unambiguous.
 //
 // Every number and date text goes through TextFormat: decimal comma, whatever the process
-// locale says.
+// locale says. This unit builds on TextFormat and the JSON facade alone; TesvarUtil and
+// UPermissions build on it, never the other way round.
 
 #include "JsonFacade.h"
 #include "TextFormat.h"

@@ -1,5 +1,7 @@
 #include "UApp_Options.h"
 
+#include "TextFormat.h"
+
 #include "UAppWindows.h"
 #include "UInterfaceHelpers.h"
 #include "UJsonReaders.h"
@@ -29,12 +31,12 @@ const PApp_Options *g_serverDayKeyOwner = nullptr;
 // A window position value: an optional minus sign and decimal digits.
 std::optional<int> positionValue(const QString &text) {
   if (text.startsWith(QLatin1Char('-'))) {
-    auto v = SettingsDecimal(text.mid(1), 0, 1000000);
+    auto v = TextFormat::digitsInRange(text.mid(1), 0, 1000000);
     if (!v)
       return std::nullopt;
     return -*v;
   }
-  return SettingsDecimal(text, 0, 1000000);
+  return TextFormat::digitsInRange(text, 0, 1000000);
 }
 } // namespace
 
@@ -189,7 +191,7 @@ void PApp_Options::pushProxy(QNetworkAccessManager *client, const QString &name)
   }
   // A proxy port that is not a decimal port number leaves the client without a proxy: a
   // proxy on a made-up port would only fail later with a less telling error.
-  const auto port = SettingsDecimal(LocDB_Root.PROXY_PORT, 1, 65535);
+  const auto port = TextFormat::digitsInRange(LocDB_Root.PROXY_PORT, 1, 65535);
   if (!port) {
     client->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     logt(QStringLiteral(" Неверный порт прокси сервера: ") + LocDB_Root.PROXY_PORT);
@@ -293,14 +295,11 @@ void PApp_Options::RestoreFormPos(QWidget *Form, const QString &Suffix) {
     const auto text = GetIniPar(FormPosKey(Form, Suffix, QLatin1String(ending)));
     return text ? positionValue(*text) : std::nullopt;
   };
-  QScreen *screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
-  const QSize screenSize = screen ? screen->geometry().size() : QSize(0, 0);
-  const QSize designSize = Form->size();
-
+  const QPoint centre = CentredPos(Form, nullptr);
   const auto left = value("_Left");
   const auto top = value("_Top");
-  const int x = left ? *left : (screenSize.width() - designSize.width()) / 2;
-  const int y = top ? *top : (screenSize.height() - designSize.height()) / 2;
+  const int x = left ? *left : centre.x();
+  const int y = top ? *top : centre.y();
   Form->move(x, y);
   const auto width = value("_Width");
   const auto height = value("_Height");

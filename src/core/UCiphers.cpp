@@ -421,14 +421,7 @@ constexpr ushort kScrambleEndMark = 0x18;
 const QString kRowCipherError = QStringLiteral("Ошибка шифрования");
 
 void showErrorBox(const QString &text, TbtnType button) {
-  TPromptRequest request;
-  request.Kind = QStringLiteral("message");
-  request.Caption = QStringLiteral("Тесвар");
-  request.Header = QStringLiteral("ОШИБКА:");
-  request.Text = text;
-  request.MsgType = static_cast<int>(mError);
-  request.Buttons = {static_cast<int>(button)};
-  Prompts::Ask(request);
+  Prompts::Ask(Prompts::MessageRequest(mError, {button}, text, Prompts::ErrorHeader.toString()));
 }
 
 // --- RC4 ---------------------------------------------------------------------------------------

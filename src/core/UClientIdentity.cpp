@@ -1,6 +1,7 @@
 #include "UClientIdentity.h"
 
 #include "JsonFacade.h"
+#include "TextFormat.h"
 #include "UCiphers.h"
 
 #include <QCryptographicHash>
@@ -8,20 +9,16 @@
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 
+#include <limits>
+
 namespace {
 // An identity file is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxIdentityFileSize = 64 * 1024;
 constexpr qsizetype kMacHexDigits = 64;
 constexpr qsizetype kKeyBytes = 16;
-constexpr qsizetype kMaxIdDigits = 9;
 
 bool isDigits(QStringView text) {
-  if (text.isEmpty() || text.size() > kMaxIdDigits)
-    return false;
-  for (QChar c : text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return false;
-  return true;
+  return TextFormat::digitsInRange(text, 0, std::numeric_limits<int>::max()).has_value();
 }
 
 bool isPositiveWholeNumber(const QString &text) {

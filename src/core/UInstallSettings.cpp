@@ -52,7 +52,7 @@ void readWebApi(const TSettingsFile &f, TWebApiSettings &w,
 
   w.MaxAnswerBytes = qint64(DefaultMaxAnswerMB) * 1024 * 1024;
   if (const auto cap = f.Find(KeyWebApiMaxAnswerMB)) {
-    if (const auto mb = SettingsDecimal(*cap, 1, kMaxAnswerMBLimit))
+    if (const auto mb = TextFormat::digitsInRange(*cap, 1, kMaxAnswerMBLimit))
       w.MaxAnswerBytes = qint64(*mb) * 1024 * 1024;
     else if (log)
       log(QStringLiteral("Неверный предел размера ответа сервера: ") + *cap);
@@ -69,7 +69,7 @@ void readFTPStore(const TSettingsFile &f, TFTPStoreSettings &ftp,
   ftp.Host = host.isEmpty() ? DefaultFTPHost : host;
   ftp.Port = DefaultFTPPort;
   if (const auto port = f.Find(KeyFTPPort)) {
-    if (const auto v = SettingsDecimal(*port, 1, 65535))
+    if (const auto v = TextFormat::digitsInRange(*port, 1, 65535))
       ftp.Port = static_cast<quint16>(*v);
     else if (log)
       log(QStringLiteral(" Неверный порт FTP сервера: ") + *port);
@@ -77,17 +77,6 @@ void readFTPStore(const TSettingsFile &f, TFTPStoreSettings &ftp,
 }
 } // namespace
 
-std::optional<int> SettingsDecimal(const QString &Text, int Lo, int Hi) {
-  if (Text.isEmpty() || Text.size() > 9)
-    return std::nullopt;
-  for (QChar c : Text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return std::nullopt;
-  const int v = Text.toInt();
-  if (v < Lo || v > Hi)
-    return std::nullopt;
-  return v;
-}
 
 TInstallSettings ReadInstallSettings(const TSettingsFile &System,
                                      const std::function<void(const QString &)> &Log) {

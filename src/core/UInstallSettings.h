@@ -75,6 +75,3 @@ inline constexpr quint16 DefaultFTPPort = 21;
 // missing takes its default silently.
 TInstallSettings ReadInstallSettings(const TSettingsFile &System,
                                      const std::function<void(const QString &)> &Log = {});
-
-// A settings number: decimal digits only (no blanks, no sign), at most nine, in [Lo, Hi].
-std::optional<int> SettingsDecimal(const QString &Text, int Lo, int Hi);

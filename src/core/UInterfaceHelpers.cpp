@@ -1,6 +1,5 @@
 #include "UInterfaceHelpers.h"
 
-#include "Form_EditText.h"
 #include "MemTableModels.h"
 #include "ULogStrings.h"
 
@@ -178,14 +177,6 @@ QString ColumnStandardName(QAbstractItemView *AView, int AColumn) {
     AView->setProperty(StandardNamesProperty, names);
   }
   return names.value(key).toString();
-}
-
-void SetColumnStandardName(QAbstractItemView *AView, int AColumn, const QString &AName) {
-  if (!AView)
-    return;
-  QVariantMap names = AView->property(StandardNamesProperty).toMap();
-  names.insert(QString::number(AColumn), AName);
-  AView->setProperty(StandardNamesProperty, names);
 }
 
 int ColumnWidth(const QAbstractItemView *AView, int AColumn) {
@@ -432,23 +423,27 @@ void ScaleControlMax(int BaseLeft, int BaseTop, int BaseWidth, int BaseHeight, i
 
 // ---- windows ----
 
-void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm) {
+QPoint CentredPos(const QWidget *AWindow, const QWidget *AParentForm) {
   if (!AWindow)
-    return;
+    return {};
   const QSize own = AWindow->frameGeometry().size();
   if (AParentForm) {
     const QRect parent = AParentForm->window()->frameGeometry();
-    AWindow->move(parent.left() + (parent.width() - own.width()) / 2,
-                  parent.top() + (parent.height() - own.height()) / 2);
-    return;
+    return {parent.left() + (parent.width() - own.width()) / 2,
+            parent.top() + (parent.height() - own.height()) / 2};
   }
   QScreen *screen = AWindow->screen();
   if (!screen)
     screen = QGuiApplication::primaryScreen();
   if (!screen)
-    return;
+    return AWindow->pos();
   const QSize area = screen->size();
-  AWindow->move((area.width() - own.width()) / 2, (area.height() - own.height()) / 2);
+  return {(area.width() - own.width()) / 2, (area.height() - own.height()) / 2};
+}
+
+void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm) {
+  if (AWindow)
+    AWindow->move(CentredPos(AWindow, AParentForm));
 }
 
 // ---- modal windows ----
@@ -502,11 +497,4 @@ void Dlg_EditPermissions(const TPermissionsRec &APerm, const wFCallBack &CallBac
   if (!carrier)
     return;
   editor->PermissionsEdit(carrier.get(), perm, CallBack);
-}
-
-TOperationResult Dlg_GetText(QWidget *ParentForm, const QString &Caption, const QString &Label,
-                             const QString &Default, int FWidth, QString &Text) {
-  TEditText dialog(ParentForm);
-  Text = dialog.GetText(ParentForm, Caption, Label, Default, FWidth);
-  return dialog.result() == QDialog::Accepted ? rOk : rCancel;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Small helpers the windows share: switching lists of controls together, hiding what only
 // privileged users may see, the kinds of control that styles and scaling know, copying styles,
-// scaling a window's controls by a step, and the two launchers for callers that do not hold the
-// rights editor or the text dialog themselves.
+// scaling a window's controls by a step, centring a window, running a modal window, and the
+// launcher of the rights editor for callers that do not hold it themselves. This is a logic unit:
+// it includes no window unit (the text dialog's launcher Dlg_GetText lives beside the dialog, in
+// Form_EditText).
 
 #include "Tesvar_Types.h"
 #include "UPrompts.h"
@@ -10,6 +12,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -51,10 +54,9 @@ int ModelFieldColumn(const QAbstractItemModel *AModel, const QString &AFieldName
 // changes the caption of the table's field, which every view of that table shows.
 QString ColumnCaption(const QAbstractItemView *AView, int AColumn);
 void SetColumnCaption(QAbstractItemView *AView, int AColumn, const QString &ACaption);
-// The caption a column goes back to when the user asks for its standard name. A window may set
-// it; until then it is the caption the column had when it was first asked for.
+// The caption a column goes back to when the user asks for its standard name: the caption the
+// column had when it was first asked for.
 QString ColumnStandardName(QAbstractItemView *AView, int AColumn);
-void SetColumnStandardName(QAbstractItemView *AView, int AColumn, const QString &AName);
 // The width of a column, also of a hidden one (the width it will have when shown again).
 int ColumnWidth(const QAbstractItemView *AView, int AColumn);
 
@@ -190,8 +192,11 @@ int RoundHalfEven(double AValue);
 
 // ---- windows ----
 
-// left := parent.left + (parent.width - width) div 2, top likewise with the heights (outer
-// sizes); without a parent the same on the size of the screen.
+// The one centring rule of the windows: left := parent.left + (parent.width - width) div 2, top
+// likewise with the heights (outer sizes of the window and of the parent's window); without a
+// parent the same on the size of the screen that holds the window. CentredPos gives the place,
+// CentreOnForm moves the window there.
+QPoint CentredPos(const QWidget *AWindow, const QWidget *AParentForm);
 void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm);
 
 // Runs one of the system's modal windows.
@@ -233,8 +238,3 @@ IRightsEditor *RightsEditor();
 // from the construction object its callback receives. Without a registered editor nothing is
 // shown and the log says so.
 void Dlg_EditPermissions(const TPermissionsRec &APerm, const wFCallBack &CallBack);
-
-// The text dialog (TEditText::GetText): Text := the entry, or the default on cancel; rOk when the
-// dialog ended with OK, rCancel otherwise.
-TOperationResult Dlg_GetText(QWidget *ParentForm, const QString &Caption, const QString &Label,
-                             const QString &Default, int FWidth, QString &Text);

@@ -52,67 +52,14 @@ bool NumberByRule(const QString &text, double *value) {
   return TextToFloat(commas, value);
 }
 
-// Part of a text by position (1-based start, as the date forms are described); shorter or empty
-// past the end.
-QString Chars(const QString &text, int first, int count) {
-  return text.mid(first - 1, count);
-}
-
-bool YearMonthDayByPosition(const QString &text, TDate *serial) {
-  // A part that is empty or not a number counts as 0, which no valid date has.
-  const auto part = [&](int first, int count) {
-    int v = 0;
-    return TextToInt(Chars(text, first, count), &v) ? v : 0;
-  };
-  return TextFormat::tryEncodeDate(part(1, 4), part(6, 2), part(9, 2), serial);
-}
-
-bool DayMonthYearByPosition(const QString &text, TDate *serial) {
-  int day = 0, month = 0, year = 0;
-  if (!TextToInt(Chars(text, 1, 2), &day) || !TextToInt(Chars(text, 4, 2), &month) ||
-      !TextToInt(Chars(text, 7, 4), &year))
-    return false;
-  return TextFormat::tryEncodeDate(year, month, day, serial);
-}
-
-bool AllDigits(QStringView part, int minLength, int maxLength) {
-  if (part.size() < minLength || part.size() > maxLength)
-    return false;
-  for (const QChar c : part)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-      return false;
-  return true;
-}
-
-// The third form: the program's short date format is day.month.year with "." between the parts.
-// Left to us was which texts the platform's conversion of that format accepts; we take the
-// forms it is known to read and people write: "5.3.2021", "05.03.2021", " 5.3.21 ". A year of
-// one or two digits lies in the 100 years that begin 50 years before the current one; the
-// year-less "5.3" is not taken (a stored value never means "this year").
-bool ShortDateForm(const QString &text, TDate *serial) {
-  const QString trimmed = text.trimmed();
-  const QList<QStringView> parts = QStringView(trimmed).split(QLatin1Char('.'));
-  if (parts.size() != 3 || !AllDigits(parts[0], 1, 2) || !AllDigits(parts[1], 1, 2) ||
-      !AllDigits(parts[2], 1, 4))
-    return false;
-  const int day = parts[0].toInt();
-  const int month = parts[1].toInt();
-  int year = parts[2].toInt();
-  if (parts[2].size() <= 2) {
-    int currentYear = 0, m = 0, d = 0;
-    if (!TextFormat::decodeDate(TextFormat::today(), &currentYear, &m, &d))
-      return false;
-    const int windowStart = currentYear - 50;
-    year += windowStart / 100 * 100;
-    if (year < windowStart)
-      year += 100;
-  }
-  return TextFormat::tryEncodeDate(year, month, day, serial);
-}
-
+// The date rule: by position as year-month-day, by position as day.month.year, then the short
+// date form as the platform's conversion reads it ("5.3.2021", " 5.3.21 "); the year-less
+// "5.3" is not taken (a stored value never means "this year").
 bool DateByRule(const QString &text, TDate *serial) {
-  return YearMonthDayByPosition(text, serial) || DayMonthYearByPosition(text, serial) ||
-         ShortDateForm(text, serial);
+  using namespace TextFormat;
+  return readDateAt(text, DatePositions::YearMonthDay, serial) ||
+         readDateAt(text, DatePositions::DayMonthYear, serial) ||
+         readDateText(text, DateTextForm::ShortDate, serial);
 }
 
 bool PairDate(const TJSON &obj, const QString &key, TDate *serial) {

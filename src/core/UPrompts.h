@@ -2,21 +2,52 @@
 // The one place every message box and modal prompt passes through.
 //
 // The message box and the dialog classes describe what they are about to ask in a
-// TPromptRequest and call Prompts::Ask. When an answerer is installed (the tests install a
-// scripted one) it answers instead of a person and nothing is shown; otherwise the shower
-// registered by the window layer shows the real modal window. Code below the window layer
-// (conversions that warn, for instance) can therefore ask without knowing about windows.
+// TPromptRequest, made by one of the builders below, and call Prompts::Ask. When an answerer is
+// installed (the tests install a scripted one) it answers instead of a person and nothing is
+// shown; otherwise the shower registered by the window layer for the request's kind shows the
+// real modal window. Code below the window layer (conversions that warn, for instance) can
+// therefore ask without knowing about windows.
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <functional>
 
+// Kind of a message box.
+enum TmsgType : quint8 { mInfo, mError, mQuestion, mAttention, mBlock };
+// Buttons of a message box and its answer.
+enum TbtnType : quint8 {
+  bOk,
+  bYes,
+  bContinue,
+  bRefresh,
+  bRetry,
+  bNo,
+  bBack,
+  bCancel,
+  bClose,
+  bNil
+};
+
+// What a prompt asks for; each kind has its own shower.
+enum class TPromptKind : quint8 {
+  Message,  // the message box: a kind of message, a header, a text and buttons
+  Error,    // the platform's plain error dialog: a text and one OK button
+  Text,     // the value entry dialog, by input type
+  Password, //   (the same dialog with a hidden entry)
+  Integer,
+  Number,
+  File,
+  Date,  // the date dialog
+  Window // a modal window of its own, which an answer can only close with OK or Cancel
+};
+
 struct TPromptRequest {
-  QString Kind; // "message", "text", "password", "integer", "number", "file", "date", ...
+  TPromptKind Kind = TPromptKind::Message;
   QString Caption;
   QString Text;       // the message or the prompt's label
-  int MsgType = 0;    // TmsgType ordinal, for Kind "message"
-  QList<int> Buttons; // TbtnType ordinals offered, for Kind "message"
+  int MsgType = 0;    // TmsgType ordinal, for Message
+  QList<int> Buttons; // TbtnType ordinals offered, for Message and Error
   QString Preset;     // preset value of an input prompt
   QString Header;     // the header line above the text (message boxes)
 };
@@ -30,15 +61,35 @@ struct TPromptAnswer {
 using TPromptHandler = std::function<TPromptAnswer(const TPromptRequest &)>;
 
 namespace Prompts {
+// The message box's caption, and the header line of its error kind.
+inline constexpr QStringView MessageCaption = u"Тесвар";
+inline constexpr QStringView ErrorHeader = u"ОШИБКА:";
+
+// The kind's name for logs and test reports ("message", "number", ...).
+QString KindName(TPromptKind kind);
+
+// ---- builders ----
+
+// A message box of the given kind with the message box's caption.
+TPromptRequest MessageRequest(TmsgType type, const QList<TbtnType> &buttons, const QString &text,
+                              const QString &header = QString());
+// A value entry or the date dialog (kind Text, Password, Integer, Number, File or Date): the
+// window's caption, the label of the box and what the box holds when it opens.
+TPromptRequest InputRequest(TPromptKind kind, const QString &caption, const QString &label,
+                            const QString &preset);
+// A modal window of its own: its caption and a text that tells it apart (a page's title).
+TPromptRequest WindowRequest(const QString &caption, const QString &text);
+// The platform's plain error dialog: its caption, the text and one OK button.
+TPromptRequest ErrorRequest(const QString &caption, const QString &text);
+
 // Tests: answers every prompt in place of a person. An empty handler removes it.
 void SetAnswerer(TPromptHandler answerer);
 bool HasAnswerer();
 // Window layer: shows the real modal window for a request.
 void SetShower(TPromptHandler shower);
-// Window layer: shows the real modal window for requests of one kind ("message", "text", ...),
-// so that each dialog class registers its own kinds without replacing the others'. An empty
-// handler removes it.
-void SetShower(const QString &kind, TPromptHandler shower);
+// Window layer: shows the real modal window for requests of one kind, so that each dialog class
+// registers its own kinds without replacing the others'. An empty handler removes it.
+void SetShower(TPromptKind kind, TPromptHandler shower);
 // Answerer first, then the shower of the request's kind, then the general shower. With none,
 // the prompt cannot be shown: the request is written to standard error and the answer is
 // "not accepted", the first offered button.

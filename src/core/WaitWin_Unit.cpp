@@ -1,28 +1,15 @@
 #include "WaitWin_Unit.h"
 
+#include "UInterfaceHelpers.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QStyle>
 
 TWaitWin *WaitWin = nullptr;
-
-void CenterWindowOn(QWidget *w, const QWidget *aParent) {
-  const QRect box = w->frameGeometry();
-  if (aParent) {
-    const QRect parent = aParent->frameGeometry();
-    w->move(parent.left() + (parent.width() - box.width()) / 2,
-            parent.top() + (parent.height() - box.height()) / 2);
-    return;
-  }
-  if (const QScreen *screen = w->screen()) {
-    const QSize size = screen->size();
-    w->move((size.width() - box.width()) / 2, (size.height() - box.height()) / 2);
-  }
-}
 
 TWaitWin::TWaitWin(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -86,6 +73,6 @@ void TWaitWin::SetTEXT_MESSAGE(const QString &Value) {
 }
 
 void TWaitWin::showEvent(QShowEvent *event) {
-  CenterWindowOn(this, ParForm.data());
+  CentreOnForm(this, ParForm.data());
   QWidget::showEvent(event);
 }

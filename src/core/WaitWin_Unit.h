@@ -43,7 +43,3 @@ private:
 
 // Created once at start-up by the program body; null until then.
 extern TWaitWin *WaitWin;
-
-// Centres a window on aParent (outer sizes, integer halves), or on the size of the screen that
-// holds it when there is no parent.
-void CenterWindowOn(QWidget *w, const QWidget *aParent);

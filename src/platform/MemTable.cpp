@@ -2,8 +2,6 @@
 
 #include "TextFormat.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,29 +12,6 @@ constexpr qint64 kMsecsPerDay = 86400000;
 
 [[noreturn]] void Fail(const QString &message) {
   throw EDataSetError(message.toStdString());
-}
-
-bool IsIntegral(int typeId) {
-  switch (typeId) {
-  case QMetaType::Int:
-  case QMetaType::UInt:
-  case QMetaType::Long:
-  case QMetaType::ULong:
-  case QMetaType::LongLong:
-  case QMetaType::ULongLong:
-  case QMetaType::Short:
-  case QMetaType::UShort:
-  case QMetaType::Char:
-  case QMetaType::SChar:
-  case QMetaType::UChar:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool IsFloating(int typeId) {
-  return typeId == QMetaType::Double || typeId == QMetaType::Float;
 }
 
 bool IsText(TFieldType type) {
@@ -65,17 +40,10 @@ bool ParseIntegerText(const QString &text, qint64 &out) {
   return ok;
 }
 
-// "dd.mm.yyyy", optionally followed by "h:mm" or "h:mm:ss": the date and time texts of the
+// "d.m.yyyy", optionally followed by "h:mm" or "h:mm:ss": the date and time texts of the
 // program's settings.
 bool ParseDateTimeText(const QString &text, double &serial) {
-  static const QRegularExpression re(QStringLiteral(
-      R"(^\s*(\d{1,2})\.(\d{1,2})\.(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
-  const QRegularExpressionMatch m = re.match(text);
-  if (!m.hasMatch())
-    return false;
-  const auto part = [&m](int n) { return m.hasCaptured(n) ? m.captured(n).toInt() : 0; };
-  return TextFormat::tryEncodeDateTime(part(3), part(2), part(1), part(4), part(5), part(6), 0,
-                                       &serial);
+  return TextFormat::readDateText(text, TextFormat::DateTextForm::ShortDateTime, &serial);
 }
 
 QString DateText(double serial) {
@@ -85,16 +53,7 @@ QString DateText(double serial) {
 // The date, and the time (in the system's long form, hours without a leading zero) only when
 // there is one.
 QString DateTimeText(double serial) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-  if (!TextFormat::decodeDateTime(serial, &year, &month, &day, &hour, &minute, &second, &msec))
-    return {};
-  QString text = TextFormat::dateText(serial);
-  if (hour != 0 || minute != 0 || second != 0 || msec != 0)
-    text += QStringLiteral(" %1:%2:%3")
-                .arg(hour)
-                .arg(minute, 2, 10, QLatin1Char('0'))
-                .arg(second, 2, 10, QLatin1Char('0'));
-  return text;
+  return TextFormat::dateTimeText(serial, TextFormat::DateTimeForm::Short);
 }
 
 QString BoolText(bool value) {
@@ -117,9 +76,9 @@ bool ParseBoolText(const QString &text, bool &out) {
 // The text of a value of no declared column type, as a text column would take it.
 QString AnyText(const QVariant &value) {
   const int id = value.typeId();
-  if (IsIntegral(id))
+  if (TextFormat::isIntegerType(id))
     return value.toString();
-  if (IsFloating(id))
+  if (TextFormat::isFloatType(id))
     return FloatText(value.toDouble());
   switch (id) {
   case QMetaType::Bool:
@@ -151,9 +110,9 @@ qint64 ToInt64(const QVariant &value) {
       Fail(QStringLiteral("Значение %1 вне допустимого диапазона").arg(u));
     return qint64(u);
   }
-  if (IsIntegral(id))
+  if (TextFormat::isIntegerType(id))
     return value.toLongLong();
-  if (IsFloating(id))
+  if (TextFormat::isFloatType(id))
     return RoundToInteger(value.toDouble());
   if (id == QMetaType::QString || id == QMetaType::QByteArray) {
     qint64 v = 0;
@@ -169,7 +128,7 @@ double ToDouble(const QVariant &value, bool dateText) {
   const int id = value.typeId();
   if (id == QMetaType::Bool)
     return value.toBool() ? 1 : 0;
-  if (IsIntegral(id) || IsFloating(id))
+  if (TextFormat::isNumberType(id))
     return value.toDouble();
   switch (id) {
   case QMetaType::QDate: {
@@ -285,7 +244,7 @@ QVariant TMemTable::Convert(TFieldType type, const QVariant &value) {
         Fail(QStringLiteral("\"%1\" не является логическим значением").arg(value.toString()));
       return QVariant(b);
     }
-    if (id == QMetaType::Bool || IsIntegral(id) || IsFloating(id))
+    if (id == QMetaType::Bool || TextFormat::isNumberType(id))
       return QVariant(value.toDouble() != 0);
     Fail(QStringLiteral("Значение типа %1 не является логическим")
              .arg(QString::fromLatin1(value.typeName())));

@@ -1,6 +1,7 @@
 #include "TextFormat.h"
 
 #include <QDate>
+#include <QMetaType>
 #include <QTime>
 
 #include <charconv>
@@ -521,6 +522,48 @@ int toInt(QStringView text, bool *ok) {
   return static_cast<int>(v);
 }
 
+std::optional<int> digitsInRange(QStringView text, int lo, int hi) {
+  // Nine digits always fit an int.
+  if (text.isEmpty() || text.size() > 9)
+    return std::nullopt;
+  int v = 0;
+  for (const QChar c : text) {
+    if (!isAsciiDigit(c))
+      return std::nullopt;
+    v = v * 10 + (c.unicode() - u'0');
+  }
+  if (v < lo || v > hi)
+    return std::nullopt;
+  return v;
+}
+
+bool isIntegerType(int typeId) {
+  switch (typeId) {
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Long:
+  case QMetaType::ULong:
+  case QMetaType::LongLong:
+  case QMetaType::ULongLong:
+  case QMetaType::Short:
+  case QMetaType::UShort:
+  case QMetaType::Char:
+  case QMetaType::SChar:
+  case QMetaType::UChar:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool isFloatType(int typeId) {
+  return typeId == QMetaType::Double || typeId == QMetaType::Float;
+}
+
+bool isNumberType(int typeId) {
+  return isIntegerType(typeId) || isFloatType(typeId);
+}
+
 // ---- date serials ----
 
 bool isValidDate(int year, int month, int day) {
@@ -683,16 +726,26 @@ QString isoDateTimeText(TDateTime serial) {
   return out;
 }
 
+QString dateTimeText(TDateTime serial, DateTimeForm form) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  if (!decodeDateTime(serial, &y, &mo, &d, &h, &mi, &s, &ms))
+    return {};
+  QString out = dateText(serial);
+  if (form == DateTimeForm::Short) {
+    if (h == 0 && mi == 0 && s == 0 && ms == 0)
+      return out;
+    out += u' ' + QString::number(h);
+  } else {
+    out += u' ' + paddedNumber(h, 2);
+  }
+  out += u':' + paddedNumber(mi, 2) + u':' + paddedNumber(s, 2);
+  return out;
+}
+
 namespace {
 // Digits at fixed places of a ten-character date text; -1 when a place holds something else.
 int fixedDigits(QStringView text, qsizetype from, qsizetype count) {
-  int v = 0;
-  for (qsizetype i = from; i < from + count; ++i) {
-    if (!isAsciiDigit(text[i]))
-      return -1;
-    v = v * 10 + (text[i].unicode() - u'0');
-  }
-  return v;
+  return digitsInRange(text.mid(from, count), 0, 9999).value_or(-1);
 }
 } // namespace
 
@@ -716,6 +769,160 @@ bool parseIsoDateText(QStringView text, TDate *serial) {
   if (d < 0 || m < 0 || y < 0)
     return false;
   return tryEncodeDate(y, m, d, serial);
+}
+
+// ---- tolerant date readers ----
+
+namespace {
+// Characters from..from+count-1 (0-based) read with toInt; 0 when they are no number.
+int numberAt(QStringView text, qsizetype from, qsizetype count, bool *ok = nullptr) {
+  return toInt(text.mid(from, count), ok);
+}
+
+void datePartsAt(QStringView text, DatePositions positions, int *y, int *m, int *d) {
+  if (positions == DatePositions::DayMonthYear) {
+    *d = numberAt(text, 0, 2);
+    *m = numberAt(text, 3, 2);
+    *y = numberAt(text, 6, 4);
+  } else {
+    *y = numberAt(text, 0, 4);
+    *m = numberAt(text, 5, 2);
+    *d = numberAt(text, 8, 2);
+  }
+}
+} // namespace
+
+bool readDateAt(QStringView text, DatePositions positions, TDate *serial) {
+  int y = 0, m = 0, d = 0;
+  datePartsAt(text, positions, &y, &m, &d);
+  return tryEncodeDate(y, m, d, serial);
+}
+
+bool readDateTimeAt(QStringView text, DatePositions positions, TDateTime *serial) {
+  int y = 0, m = 0, d = 0;
+  datePartsAt(text, positions, &y, &m, &d);
+  bool okH = false, okM = false, okS = false;
+  const int h = numberAt(text, 11, 2, &okH);
+  const int mi = numberAt(text, 14, 2, &okM);
+  const int s = numberAt(text, 17, 2, &okS);
+  if (!okH || !okM || !okS)
+    return false;
+  return tryEncodeDateTime(y, m, d, h, mi, s, 0, serial);
+}
+
+namespace {
+// What each form of readDateText takes.
+struct DateShape {
+  int dayMonthMinDigits; // day and month: this many digits up to two
+  int yearMinDigits;     // year: this many digits up to four; one or two: the century window
+  bool iso;              // "yyyy-mm-dd" as well
+  bool time;             // a time may follow the date
+  bool oneBlank;         // exactly one blank before the time; otherwise one or more
+  int hourMinDigits;     // hour: this many digits up to two
+};
+
+DateShape shapeOf(DateTextForm form) {
+  switch (form) {
+  case DateTextForm::ShortDate:
+    return {1, 1, false, false, false, 2};
+  case DateTextForm::ShortDateTime:
+    return {1, 4, false, true, false, 1};
+  case DateTextForm::Stored:
+    break;
+  }
+  return {2, 4, true, true, true, 2};
+}
+
+// A run of ASCII digits at *pos of minDigits..maxDigits characters; its value, *pos past it.
+std::optional<int> digitRun(QStringView s, qsizetype *pos, int minDigits, int maxDigits) {
+  const qsizetype from = *pos;
+  while (*pos < s.size() && isAsciiDigit(s[*pos]))
+    ++*pos;
+  const qsizetype length = *pos - from;
+  if (length < minDigits || length > maxDigits)
+    return std::nullopt;
+  return digitsInRange(s.mid(from, length), 0, 9999);
+}
+
+bool takeChar(QStringView s, qsizetype *pos, QChar c) {
+  if (*pos >= s.size() || s[*pos] != c)
+    return false;
+  ++*pos;
+  return true;
+}
+
+// A year of one or two digits lies in the hundred years that begin 50 years before this one.
+std::optional<int> windowedYear(int year) {
+  int current = 0, m = 0, d = 0;
+  if (!decodeDate(today(), &current, &m, &d))
+    return std::nullopt;
+  const int windowStart = current - 50;
+  year += windowStart / 100 * 100;
+  if (year < windowStart)
+    year += 100;
+  return year;
+}
+} // namespace
+
+bool readDateText(QStringView text, DateTextForm form, TDateTime *serial) {
+  const DateShape shape = shapeOf(form);
+  const QStringView s = trimmedBlanks(text);
+  qsizetype pos = 0;
+  const std::optional<int> first = digitRun(s, &pos, 1, 4);
+  if (!first)
+    return false;
+  const qsizetype firstLength = pos;
+  std::optional<int> year, month, day;
+  if (shape.iso && firstLength == 4 && takeChar(s, &pos, u'-')) {
+    year = first;
+    month = digitRun(s, &pos, 2, 2);
+    if (!month || !takeChar(s, &pos, u'-'))
+      return false;
+    day = digitRun(s, &pos, 2, 2);
+  } else if (firstLength >= shape.dayMonthMinDigits && firstLength <= 2 &&
+             takeChar(s, &pos, u'.')) {
+    day = first;
+    month = digitRun(s, &pos, shape.dayMonthMinDigits, 2);
+    if (!month || !takeChar(s, &pos, u'.'))
+      return false;
+    const qsizetype yearStart = pos;
+    year = digitRun(s, &pos, shape.yearMinDigits, 4);
+    if (year && pos - yearStart <= 2)
+      year = windowedYear(*year);
+  }
+  if (!year || !month || !day)
+    return false;
+
+  int hour = 0, minute = 0, second = 0;
+  if (pos < s.size()) {
+    if (!shape.time)
+      return false;
+    if (shape.oneBlank) {
+      if (!takeChar(s, &pos, u' '))
+        return false;
+    } else {
+      const qsizetype blanksStart = pos;
+      while (pos < s.size() && s[pos].isSpace())
+        ++pos;
+      if (pos == blanksStart)
+        return false;
+    }
+    const std::optional<int> h = digitRun(s, &pos, shape.hourMinDigits, 2);
+    if (!h || !takeChar(s, &pos, u':'))
+      return false;
+    const std::optional<int> mi = digitRun(s, &pos, 2, 2);
+    if (!mi)
+      return false;
+    std::optional<int> sec = 0;
+    if (takeChar(s, &pos, u':'))
+      sec = digitRun(s, &pos, 2, 2);
+    if (!sec || pos != s.size())
+      return false;
+    hour = *h;
+    minute = *mi;
+    second = *sec;
+  }
+  return tryEncodeDateTime(*year, *month, *day, hour, minute, second, 0, serial);
 }
 
 } // namespace TextFormat

@@ -25,6 +25,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 // A day serial from 30.12.1899 with the time of day as its fraction.
 using TDateTime = double;
 // The same serial where only the day matters.
@@ -73,6 +75,16 @@ double toDouble(QStringView text, bool *ok = nullptr, Grouping grouping = Groupi
 // digits only. On failure (empty, garbage, out of range) *ok is false and the result is 0.
 int toInt(QStringView text, bool *ok = nullptr);
 
+// The value of a text made of one to nine ASCII decimal digits (no blank, no sign) when it lies
+// in [lo, hi]; nothing otherwise. Settings values, ids and the digit places of date texts are
+// checked with it.
+std::optional<int> digitsInRange(QStringView text, int lo, int hi);
+
+// The variant types that carry a plain number (bool, dates and texts are not numbers).
+bool isIntegerType(int typeId); // the integer types, char included
+bool isFloatType(int typeId);   // double and float
+bool isNumberType(int typeId);  // either
+
 // ---- date serials ----
 
 bool isValidDate(int year, int month, int day);
@@ -109,9 +121,44 @@ QString dateText(TDateTime serial);
 QString isoDateText(TDateTime serial);
 QString isoDateTimeText(TDateTime serial);
 
+// A moment for people. Seconds are shown whole (the milliseconds are dropped, not rounded).
+enum class DateTimeForm {
+  Full,  // "dd.mm.yyyy hh:nn:ss", always with the time
+  Short, // "dd.mm.yyyy h:nn:ss", the hour without a leading zero; at midnight the date alone
+};
+QString dateTimeText(TDateTime serial, DateTimeForm form);
+
 // Strict readers of exactly "dd.mm.yyyy" and exactly "yyyy-mm-dd" (ten characters, digits and
 // separators in their places, a valid date). False, and *serial untouched, otherwise.
 bool parseDateText(QStringView text, TDate *serial);
 bool parseIsoDateText(QStringView text, TDate *serial);
+
+// ---- tolerant date readers ----
+// Each gives false, and leaves *serial untouched, when the text is no valid date (or time).
+
+// Reading by character position: the separators play no part and each part is read with toInt
+// (blanks around it allowed); a part that is no number counts as 0, which no valid date has.
+enum class DatePositions {
+  DayMonthYear, // characters 1-2 day, 4-5 month, 7-10 year ("05.03.2021")
+  YearMonthDay  // characters 1-4 year, 6-7 month, 9-10 day ("2021-03-05"; "2021/03/05" too)
+};
+bool readDateAt(QStringView text, DatePositions positions, TDate *serial);
+// The date by position, then the time from character 12: hour at its characters 1-2, minute
+// 4-5, second 7-8, each of which must be a number ("2021-03-05 14:30:05").
+bool readDateTimeAt(QStringView text, DatePositions positions, TDateTime *serial);
+
+// Reading a date text by its shape; blanks around the text are allowed in every form.
+enum class DateTextForm {
+  // "d.m.y": day and month of one or two digits, a year of one to four; a year of one or two
+  // digits lies in the hundred years that begin 50 years before the current one. No time.
+  ShortDate,
+  // "d.m.yyyy", optionally followed by blanks and "h:mm" or "h:mm:ss" (hour of one or two
+  // digits): the texts a date or date-and-time cell of a table takes.
+  ShortDateTime,
+  // "dd.mm.yyyy" or "yyyy-mm-dd", optionally followed by one blank and "hh:nn" or "hh:nn:ss":
+  // the people's and the SQL texts, as a variant holding a date may carry them.
+  Stored
+};
+bool readDateText(QStringView text, DateTextForm form, TDateTime *serial);
 
 } // namespace TextFormat

@@ -135,7 +135,7 @@ private:
   // A full start-up that the right password lets through.
   void startUp() {
     PromptScript script;
-    script.expectText(QStringLiteral("password"), kPrompt, kPwd);
+    script.expectText(TPromptKind::Password, kPrompt, kPwd);
     buildModule();
     QVERIFY(MainF->Init());
     QVERIFY2(script.done(), qPrintable(script.report()));
@@ -180,7 +180,7 @@ void tst_Form_MainF::startUpCreatesObjectsInOrder() {
   Prompts::SetAnswerer({});
   QVERIFY(accepted);
   QCOMPARE(asked, 1);
-  QCOMPARE(seen.Kind, QStringLiteral("password"));
+  QCOMPARE(seen.Kind, TPromptKind::Password);
   QCOMPARE(seen.Caption, QStringLiteral("Пароль..."));
   QCOMPARE(seen.Text, kPrompt);
   QVERIFY(seen.Preset.isEmpty());
@@ -273,7 +273,7 @@ void tst_Form_MainF::passwordPrompt() {
   int wrong = 0;
   for (const QString &entry : entries) {
     const bool cancel = entry == QStringLiteral("<cancel>");
-    script.expectText(QStringLiteral("password"), kPrompt, cancel ? QString() : entry, !cancel);
+    script.expectText(TPromptKind::Password, kPrompt, cancel ? QString() : entry, !cancel);
     if (!cancel && !entry.trimmed().isEmpty() && entry.trimmed() != kPwd) {
       script.expectButton(kWrong, bClose);
       ++wrong;
@@ -283,7 +283,7 @@ void tst_Form_MainF::passwordPrompt() {
   QCOMPARE(MainF->Init(), accepted);
   QVERIFY2(script.done(), qPrintable(script.report()));
   for (const TPromptRequest &r : script.seen())
-    if (r.Kind == QStringLiteral("message")) {
+    if (r.Kind == TPromptKind::Message) {
       QCOMPARE(r.MsgType, int(mError));
       QCOMPARE(r.Buttons, QList<int>{bClose});
     }
@@ -574,7 +574,7 @@ void tst_Form_MainF::failedSaveAtCloseIsLoggedAndShown() {
   QVERIFY(!MainF->tLog && !AppLog());
 
   QCOMPARE(asked.size(), 1);
-  QCOMPARE(asked[0].Kind, QStringLiteral("message"));
+  QCOMPARE(asked[0].Kind, TPromptKind::Message);
   QCOMPARE(asked[0].MsgType, int(mError));
   QVERIFY2(asked[0].Text.startsWith(QStringLiteral("Не удалось сохранить файлы:")),
            qPrintable(asked[0].Text));

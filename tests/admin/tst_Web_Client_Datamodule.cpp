@@ -162,7 +162,7 @@ private slots:
   // clear request, so the server's refusal comes back as its error.
   void formAInClearIsRefusedByTheServer() {
     PromptScript prompts;
-    prompts.expect(QStringLiteral("error"), QStringLiteral("Запрос не зашифрован"),
+    prompts.expect(TPromptKind::Error, QStringLiteral("Запрос не зашифрован"),
                    TPromptAnswer{true, bOk, {}});
     const QString req = actionJson(QStringLiteral("get_permissions_list"));
     QVERIFY(!runForm("A1", kUsers, req));
@@ -216,7 +216,7 @@ private slots:
       QVERIFY(s.control->Fault(action, QStringLiteral("result"), faultResult));
     PromptScript prompts;
     if (!dialog.isEmpty())
-      prompts.expect(QStringLiteral("error"), dialog, TPromptAnswer{true, bOk, {}});
+      prompts.expect(TPromptKind::Error, dialog, TPromptAnswer{true, bOk, {}});
     TJSON array = TJSON::array();
     const QString req = actionJson(action, {{"ID", "1"}});
     const TOperationResult r =
@@ -256,7 +256,7 @@ private slots:
                              QStringLiteral("Описание ошибки")));
     PromptScript prompts;
     if (!text.isEmpty())
-      prompts.expect(QStringLiteral("error"), QStringLiteral("Описание ошибки"),
+      prompts.expect(TPromptKind::Error, QStringLiteral("Описание ошибки"),
                      TPromptAnswer{true, bOk, {}});
     const bool ok = runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list")));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -318,7 +318,7 @@ private slots:
       return QDateTime::currentDateTime().addSecs(clockShiftMinutes * 60);
     };
     PromptScript prompts;
-    prompts.expect(QStringLiteral("error"), text, TPromptAnswer{true, bOk, {}});
+    prompts.expect(TPromptKind::Error, text, TPromptAnswer{true, bOk, {}});
     QVERIFY(!web().Exec_Request(other, actionJson(QStringLiteral("get_permissions_list")), kUsers,
                                 false, QString(), nullptr));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -373,7 +373,7 @@ private slots:
     }
     {
       PromptScript prompts;
-      prompts.expect(QStringLiteral("error"), QStringLiteral("Ошибка выполнения запроса к серверу"),
+      prompts.expect(TPromptKind::Error, QStringLiteral("Ошибка выполнения запроса к серверу"),
                      TPromptAnswer{true, bOk, {}});
       QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
       QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -408,7 +408,7 @@ private slots:
     QVERIFY(s.control->Fault(QStringLiteral("*"), mode, {}, {}, 5000));
     PromptScript prompts;
     if (form == QLatin1String("C"))
-      prompts.expect(QStringLiteral("error"), QStringLiteral("Ошибка выполнения запроса к серверу"),
+      prompts.expect(TPromptKind::Error, QStringLiteral("Ошибка выполнения запроса к серверу"),
                      TPromptAnswer{true, bOk, {}});
     else
       prompts.expectButton(kNoAnswer, bClose);

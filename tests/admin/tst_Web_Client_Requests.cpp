@@ -158,38 +158,31 @@ private slots:
     QTest::addColumn<int>("appId");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("result");
-    QTest::addColumn<QString>("promptKind");
+    QTest::addColumn<TPromptKind>("promptKind");
     QTest::addColumn<QString>("prompt");
     QTest::newRow("unknown component: 404, its own dialog")
         << 999 << ""
-        << ""
-        << "error"
-        << "Не удалось получить информацию о текущей версии";
-    QTest::newRow("server error: the check's dialog only") << 1 << "result"
-                                                           << "500"
-                                                           << "error"
-                                                           << "Сбой сервера";
+        << "" << TPromptKind::Error << "Не удалось получить информацию о текущей версии";
+    QTest::newRow("server error: the check's dialog only")
+        << 1 << "result"
+        << "500" << TPromptKind::Error << "Сбой сервера";
     QTest::newRow("data that is no list") << 1 << "garble"
-                                          << ""
-                                          << ""
-                                          << "";
+                                          << "" << TPromptKind::Error << "";
     QTest::newRow("no answer") << 1 << "drop"
-                               << ""
-                               << "message"
+                               << "" << TPromptKind::Message
                                << "Не получен или некорректный ответ сервера";
   }
   void getAppVerFailures() {
     QFETCH(int, appId);
     QFETCH(QString, mode);
     QFETCH(QString, result);
-    QFETCH(QString, promptKind);
+    QFETCH(TPromptKind, promptKind);
     QFETCH(QString, prompt);
     fault(QStringLiteral("get_app_ver"), mode, result);
     PromptScript prompts;
-    if (!promptKind.isEmpty())
-      prompts.expect(
-          promptKind, prompt,
-          TPromptAnswer{true, promptKind == QLatin1String("message") ? bClose : bOk, {}});
+    if (!prompt.isEmpty())
+      prompts.expect(promptKind, prompt,
+                     TPromptAnswer{true, promptKind == TPromptKind::Message ? bClose : bOk, {}});
     PApp_Ver ver;
     ver.APP_ID = appId;
     ver.FileName = QStringLiteral("untouched");
@@ -232,7 +225,7 @@ private slots:
     QFETCH(QString, logged);
     fault(QStringLiteral("get_doc_temlpates_list"), QStringLiteral("result"), result);
     PromptScript prompts;
-    prompts.expect(QStringLiteral("error"), prompt, ok());
+    prompts.expect(TPromptKind::Error, prompt, ok());
     PApp_List list;
     QVERIFY(!web().GetAppList(L(), false, list));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -284,7 +277,7 @@ private slots:
     fillOneRow(perm);
     PromptScript prompts;
     if (!prompt.isEmpty())
-      prompts.expect(QStringLiteral("error"), prompt, ok());
+      prompts.expect(TPromptKind::Error, prompt, ok());
     QVERIFY(!web().GetPermissions(L(), false, perm));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     // What the table held stays: nothing came to replace it.
@@ -337,7 +330,7 @@ private slots:
     user.ID = userId;
     user.PERM_Str = QStringLiteral("[1]");
     PromptScript prompts;
-    prompts.expect(QStringLiteral("error"), prompt, ok());
+    prompts.expect(TPromptKind::Error, prompt, ok());
     QVERIFY(!web().SetPermissions(L(), user, false));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("1")),
@@ -500,7 +493,7 @@ private slots:
     QTextEdit re;
     PromptScript prompts;
     if (!prompt.isEmpty())
-      prompts.expect(QStringLiteral("error"), prompt, ok());
+      prompts.expect(TPromptKind::Error, prompt, ok());
     const int r = messages ? web().GetForumMessage(L(), false, re, forum, 1)
                            : web().GetForumList(L(), false, forum);
     QCOMPARE(r, -1);
@@ -579,29 +572,29 @@ private slots:
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("succeeds");
-    QTest::addColumn<QString>("promptKind");
+    QTest::addColumn<TPromptKind>("promptKind");
     QTest::addColumn<QString>("prompt");
-    QTest::newRow("send to no topic: 404") << "send"
-                                           << "" << false << "message"
-                                           << "Ошибка отправки сообщения";
-    QTest::newRow("update of no message: 404") << "update"
-                                               << "" << false << "message"
-                                               << "Ошибка обновления сообщения";
-    QTest::newRow("delete of no message: 404") << "delete"
-                                               << "" << false << "message"
-                                               << "Ошибка удаления сообщения";
-    QTest::newRow("send, 500: the check's dialog only") << "send"
-                                                        << "500" << false << "error"
-                                                        << "Сбой сервера";
-    QTest::newRow("delete, data that does not open: not read") << "delete"
-                                                               << "garble" << true << ""
-                                                               << "";
+    QTest::newRow("send to no topic: 404")
+        << "send"
+        << "" << false << TPromptKind::Message << "Ошибка отправки сообщения";
+    QTest::newRow("update of no message: 404")
+        << "update"
+        << "" << false << TPromptKind::Message << "Ошибка обновления сообщения";
+    QTest::newRow("delete of no message: 404")
+        << "delete"
+        << "" << false << TPromptKind::Message << "Ошибка удаления сообщения";
+    QTest::newRow("send, 500: the check's dialog only")
+        << "send"
+        << "500" << false << TPromptKind::Error << "Сбой сервера";
+    QTest::newRow("delete, data that does not open: not read")
+        << "delete"
+        << "garble" << true << TPromptKind::Error << "";
   }
   void forumWriterFailures() {
     QFETCH(QString, writer);
     QFETCH(QString, mode);
     QFETCH(bool, succeeds);
-    QFETCH(QString, promptKind);
+    QFETCH(TPromptKind, promptKind);
     QFETCH(QString, prompt);
     const QString action = writer == QLatin1String("send")     ? QStringLiteral("add_message")
                            : writer == QLatin1String("update") ? QStringLiteral("update_message")
@@ -611,10 +604,9 @@ private slots:
     else if (!mode.isEmpty())
       fault(action, QStringLiteral("result"), mode);
     PromptScript prompts;
-    if (!promptKind.isEmpty())
-      prompts.expect(
-          promptKind, prompt,
-          TPromptAnswer{true, promptKind == QLatin1String("message") ? bClose : bOk, {}});
+    if (!prompt.isEmpty())
+      prompts.expect(promptKind, prompt,
+                     TPromptAnswer{true, promptKind == TPromptKind::Message ? bClose : bOk, {}});
     // The failures aim at what is not there; the garbled delete at a message that is.
     const TForumMsg m =
         message(succeeds ? 11 : 999, mode.isEmpty() ? 999 : 1, QStringLiteral("Текст"));

@@ -73,10 +73,10 @@ private slots:
 
 void TestFormCDate::scriptedAnswersAreChecked() {
   PromptScript script;
-  script.expect("date", "Дата:", typed("31.02.2020"))
+  script.expect(TPromptKind::Date, "Дата:", typed("31.02.2020"))
       .expectButton("Некорректно указана дата", bClose)
-      .expect("date", "Дата:", typed("29.02.2020"))
-      .expect("date", "Дата:", TPromptAnswer());
+      .expect(TPromptKind::Date, "Дата:", typed("29.02.2020"))
+      .expect(TPromptKind::Date, "Дата:", TPromptAnswer());
   const VDate chosen = TCDate::Get_VDate(nullptr, date(2021, 3, 5));
   QVERIFY(chosen.ASSIGN);
   QCOMPARE(chosen.VALUE, date(2020, 2, 29));

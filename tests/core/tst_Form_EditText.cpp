@@ -82,6 +82,7 @@ private slots:
   void applyToAllTickBox();
   void realKeysEnterEscAndComma();
   void centredOnParent();
+  void dlgGetText();
 };
 
 void TestFormEditText::presets() {
@@ -118,7 +119,7 @@ void TestFormEditText::getTextAndPassword() {
   QFETCH(QString, preset);
   QFETCH(TPromptAnswer, answer);
   QFETCH(QString, expected);
-  const QString kind = password ? QStringLiteral("password") : QStringLiteral("text");
+  const TPromptKind kind = password ? TPromptKind::Password : TPromptKind::Text;
   PromptScript script;
   script.expect(kind, "Метка", answer);
   TEditText dialog;
@@ -182,7 +183,7 @@ void TestFormEditText::defaultFilterOfNumbers() {
   QFETCH(QString, boxText);
   QFETCH(double, value);
   PromptScript script;
-  script.expect("number", "Значение", typed(typedText));
+  script.expect(TPromptKind::Number, "Значение", typed(typedText));
   TEditText dialog;
   QCOMPARE(dialog.GetDouble(nullptr, "", "Значение", "", 350), value);
   QVERIFY2(script.done(), qPrintable(script.report()));
@@ -193,20 +194,20 @@ void TestFormEditText::getDoubleChecksAndLimits() {
   TEditText dialog;
   {
     PromptScript script;
-    script.expect("number", "Значение", typed(","))
+    script.expect(TPromptKind::Number, "Значение", typed(","))
         .expectButton("Ошибка. Некорректные данные.", bClose)
-        .expect("number", "Значение", typed("2,5"));
+        .expect(TPromptKind::Number, "Значение", typed("2,5"));
     QCOMPARE(dialog.GetDouble(nullptr, "", "Значение", "7", 350), 2.5);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(script.seen().at(0).Preset, QStringLiteral("7"));
   }
   {
     PromptScript script;
-    script.expect("number", "Значение", typed("11"))
+    script.expect(TPromptKind::Number, "Значение", typed("11"))
         .expectButton("Значение больше максимального\rЗначение должно быть от 1 до 10", bClose)
-        .expect("number", "Значение", typed("0,5"))
+        .expect(TPromptKind::Number, "Значение", typed("0,5"))
         .expectButton("Значение меньше минимального\rЗначение должно быть от 1 до 10", bClose)
-        .expect("number", "Значение", typed("10"));
+        .expect(TPromptKind::Number, "Значение", typed("10"));
     QCOMPARE(dialog.GetDouble(nullptr, "", "Значение", "0", 1, 10, 350), 10.0);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(script.seen().at(0).Preset, QString()); // 0 is shown as an empty box
@@ -214,9 +215,9 @@ void TestFormEditText::getDoubleChecksAndLimits() {
   {
     // The instance keeps the bounds it was last given.
     PromptScript script;
-    script.expect("number", "Значение", typed("20"))
+    script.expect(TPromptKind::Number, "Значение", typed("20"))
         .expectButton("Значение больше максимального", bClose)
-        .expect("number", "Значение", typed("1"));
+        .expect(TPromptKind::Number, "Значение", typed("1"));
     QCOMPARE(dialog.GetDouble(nullptr, "", "Значение", "", 350), 1.0);
     QVERIFY2(script.done(), qPrintable(script.report()));
   }
@@ -235,7 +236,7 @@ void TestFormEditText::getDoubleAsVar() {
   QFETCH(TPromptAnswer, answer);
   QFETCH(QVariant, expected);
   PromptScript script;
-  script.expect("number", "Значение", answer);
+  script.expect(TPromptKind::Number, "Значение", answer);
   TEditText dialog;
   QVariant result = QStringLiteral("old");
   dialog.GetDoubleAsVar(nullptr, "", "Значение", QVariant(1.25), 0, 5, 350, result);
@@ -267,9 +268,9 @@ void TestFormEditText::integerEntry() {
   QFETCH(QString, error);
   QFETCH(int, expected);
   PromptScript script;
-  script.expect("integer", "Число", typed(typedText));
+  script.expect(TPromptKind::Integer, "Число", typed(typedText));
   if (!error.isEmpty())
-    script.expectButton(error, bClose).expect("integer", "Число", cancelled());
+    script.expectButton(error, bClose).expect(TPromptKind::Integer, "Число", cancelled());
   TEditText dialog;
   QCOMPARE(dialog.GetInteger(nullptr, "", "Число", 3, 300), expected);
   QVERIFY2(script.done(), qPrintable(script.report()));
@@ -325,9 +326,10 @@ void TestFormEditText::cancelResults() {
   QFETCH(int, op);
   QFETCH(QString, expected);
   PromptScript script;
-  static const char *const kinds[] = {"text",    "password", "number", "number",  "number",
-                                      "integer", "integer",  "text",   "integer", "number",
-                                      "number",  "number",   "text",   "text",    "file"};
+  using K = TPromptKind;
+  static const TPromptKind kinds[] = {K::Text,    K::Password, K::Number, K::Number,  K::Number,
+                                      K::Integer, K::Integer,  K::Text,   K::Integer, K::Number,
+                                      K::Number,  K::Number,   K::Text,   K::Text,    K::File};
   script.expect(kinds[op], "", cancelled());
   TEditText dialog;
   TEditParameters p = TEditText::DefaultString();
@@ -387,7 +389,8 @@ void TestFormEditText::cancelResults() {
 void TestFormEditText::editVStringAndFileName() {
   {
     PromptScript script;
-    script.expect("text", "Имя", typed("  ")).expect("text", "Имя", typed(" a\\b-c "));
+    script.expect(TPromptKind::Text, "Имя", typed("  "))
+        .expect(TPromptKind::Text, "Имя", typed(" a\\b-c "));
     QVERIFY(TEditText::Edit_VString(nullptr, "", "Имя", VString("d"), 300).IsNull());
     QCOMPARE(describe(TEditText::Edit_VString(nullptr, "", "Имя", VString("d"), 300)),
              QStringLiteral("set 'a/b-c'"));
@@ -396,7 +399,7 @@ void TestFormEditText::editVStringAndFileName() {
   }
   {
     PromptScript script;
-    script.expect("file", "Имя", typed("a\"b%c*d+e/f:g<h>i?j\\k|l.txt"));
+    script.expect(TPromptKind::File, "Имя", typed("a\"b%c*d+e/f:g<h>i?j\\k|l.txt"));
     TEditParameters p = TEditText::DefaultString();
     p.LABEL_TEXT = "Имя";
     p.APPLYTOALL = true;
@@ -411,7 +414,7 @@ void TestFormEditText::editVStringAndFileName() {
 
 void TestFormEditText::editVIntegerDigitsOnly() {
   PromptScript script;
-  script.expect("integer", "Число", typed("-1,2a3"));
+  script.expect(TPromptKind::Integer, "Число", typed("-1,2a3"));
   QCOMPARE(describe(TEditText::Edit_VInteger(nullptr, "", "Число", VInteger(), 300)),
            QStringLiteral("set 123"));
   QVERIFY2(script.done(), qPrintable(script.report()));
@@ -420,9 +423,9 @@ void TestFormEditText::editVIntegerDigitsOnly() {
 
 void TestFormEditText::editVDoubleNumberFilterAndDigits() {
   PromptScript script;
-  script.expect("number", "", typed("-1.23456"))
-      .expect("number", "", typed("7,5"))
-      .expect("number", "", typed("1,5"));
+  script.expect(TPromptKind::Number, "", typed("-1.23456"))
+      .expect(TPromptKind::Number, "", typed("7,5"))
+      .expect(TPromptKind::Number, "", typed("1,5"));
   QCOMPARE(describe(TEditText::Edit_VDouble(nullptr, "", "", VDouble(), 3, 300)),
            QStringLiteral("set 1,234"));
   QCOMPARE(describe(TEditText::Edit_VDouble(nullptr, "", "", VDouble(), 300)),
@@ -436,11 +439,11 @@ void TestFormEditText::editVDoubleNumberFilterAndDigits() {
 
 void TestFormEditText::percentPresetBounds() {
   PromptScript script;
-  script.expect("number", "Значение", typed("100,5"))
+  script.expect(TPromptKind::Number, "Значение", typed("100,5"))
       .expectButton("Значение больше максимального\rЗначение должно быть от 0 до 100", bClose)
-      .expect("number", "Значение", typed("100"))
-      .expect("number", "Значение", typed("0"))
-      .expect("number", "Значение", typed("12,34"));
+      .expect(TPromptKind::Number, "Значение", typed("100"))
+      .expect(TPromptKind::Number, "Значение", typed("0"))
+      .expect(TPromptKind::Number, "Значение", typed("12,34"));
   TEditParameters p = TEditText::DefaultPercent();
   QCOMPARE(describe(TEditText::Edit_VDouble_P(nullptr, p, VDouble(50))), QStringLiteral("set 100"));
   QCOMPARE(p.MODALRESULT, int(QDialog::Accepted));
@@ -454,9 +457,9 @@ void TestFormEditText::percentPresetBounds() {
 
 void TestFormEditText::unassignedBoundInMessage() {
   PromptScript script;
-  script.expect("number", "", typed("11"))
+  script.expect(TPromptKind::Number, "", typed("11"))
       .expectButton("Значение больше максимального\rЗначение должно быть от  до 10", bClose)
-      .expect("number", "", typed("10"));
+      .expect(TPromptKind::Number, "", typed("10"));
   QCOMPARE(
       describe(TEditText::Edit_VDouble(nullptr, "", "", VDouble(), VDouble(), VDouble(10), 300)),
       QStringLiteral("set 10"));
@@ -563,6 +566,21 @@ void TestFormEditText::centredOnParent() {
   });
   TEditText dialog;
   dialog.GetText(&parent, "", "", "", 420);
+}
+
+void TestFormEditText::dlgGetText() {
+  PromptScript script;
+  TPromptAnswer ok;
+  ok.Accepted = true;
+  ok.Text = " новое ";
+  script.expect(TPromptKind::Text, "Введите наименование:", ok)
+      .expect(TPromptKind::Text, "Введите наименование:", TPromptAnswer());
+  QString text;
+  QCOMPARE(Dlg_GetText(nullptr, "", "Введите наименование:", "старое", 350, text), rOk);
+  QCOMPARE(text, QStringLiteral("новое"));
+  QCOMPARE(Dlg_GetText(nullptr, "", "Введите наименование:", " старое ", 350, text), rCancel);
+  QCOMPARE(text, QStringLiteral("старое"));
+  QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
 QTEST_MAIN(TestFormEditText)

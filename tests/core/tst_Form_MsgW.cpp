@@ -76,7 +76,7 @@ private slots:
 };
 
 void TestFormMsgW::cleanup() {
-  Prompts::SetShower(QStringLiteral("message"), {});
+  Prompts::SetShower(TPromptKind::Message, {});
 }
 
 void TestFormMsgW::operationsAskTheAnswerer_data() {
@@ -137,7 +137,7 @@ void TestFormMsgW::operationsAskTheAnswerer() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 
   const TPromptRequest &r = script.seen().constFirst();
-  QCOMPARE(r.Kind, QStringLiteral("message"));
+  QCOMPARE(r.Kind, TPromptKind::Message);
   QCOMPARE(r.Caption, QStringLiteral("Тесвар"));
   QCOMPARE(r.Text, QStringLiteral("текст"));
   QCOMPARE(r.MsgType, kind);

@@ -114,11 +114,11 @@ void TestFrmOptions::listsTaggedColumnsInTheirOrder() {
 
 void TestFrmOptions::hideRenameResizeAndStandardName() {
   PromptScript script;
-  script.expect("integer", "Введите ширину столбца", typed("125"))
-      .expect("text", "Введите наименование параметра", typed(" Название работы "))
-      .expect("integer", "Введите ширину столбца", typed("4,5"))
+  script.expect(TPromptKind::Integer, "Введите ширину столбца", typed("125"))
+      .expect(TPromptKind::Text, "Введите наименование параметра", typed(" Название работы "))
+      .expect(TPromptKind::Integer, "Введите ширину столбца", typed("4,5"))
       .expectButton("Некорректное значение", 8)
-      .expect("integer", "Введите ширину столбца", TPromptAnswer());
+      .expect(TPromptKind::Integer, "Введите ширину столбца", TPromptAnswer());
   OptionsDriver driver([&](TClient_Options &w) {
     selectRow(w, 0); // NAME
     // Double click, Space and the button all switch the column.

@@ -79,7 +79,6 @@ private slots:
   void replacePlaceholders();
   void replaceEscaped();
   void replaceIntAndInPlace();
-  void jsonSetPair();
   void permissions_data();
   void permissions();
   void deleteListedFiles();
@@ -274,6 +273,10 @@ void tst_TesvarUtil::varToYMD_data() {
       << QVariant(QStringLiteral("05.03.2021 10:15")) << "2021-03-05";
   QTest::newRow("sql text") << QVariant(QStringLiteral("2021-03-05 10:15:00")) << "2021-03-05";
   QTest::newRow("impossible text") << QVariant(QStringLiteral("31.02.2020")) << "";
+  QTest::newRow("unpadded people's text") << QVariant(QStringLiteral("5.3.2021")) << "";
+  QTest::newRow("two blanks before the time")
+      << QVariant(QStringLiteral("05.03.2021  10:15")) << "";
+  QTest::newRow("blanks around") << QVariant(QStringLiteral(" 2021-03-05 ")) << "2021-03-05";
   QTest::newRow("garbage") << QVariant(QStringLiteral("garbage")) << "";
   QTest::newRow("empty text") << QVariant(QString()) << "";
   QTest::newRow("boolean") << QVariant(true) << "";
@@ -351,6 +354,9 @@ void tst_TesvarUtil::safeVarToFloat_data() {
   QTest::newRow("boolean") << QVariant(true) << 1.0;
   QTest::newRow("date") << QVariant(QDate(1900, 1, 1)) << 2.0;
   QTest::newRow("list") << QVariant(QVariantList{1, 2}) << 0.0;
+  // char is one of the integer types, as the tables take it.
+  QTest::newRow("char") << QVariant::fromValue(char(5)) << 5.0;
+  QTest::newRow("unsigned char") << QVariant::fromValue(uchar(200)) << 200.0;
 }
 
 void tst_TesvarUtil::safeVarToFloat() {
@@ -430,7 +436,7 @@ void tst_TesvarUtil::cleanTextRemovesAndTells() {
   QCOMPARE(CleanText(text), cleaned);
   QVERIFY2(script.done(), qPrintable(script.report()));
   const TPromptRequest &r = script.seen().first();
-  QCOMPARE(r.Kind, QStringLiteral("message"));
+  QCOMPARE(r.Kind, TPromptKind::Message);
   QCOMPARE(r.MsgType, int(mInfo));
   QCOMPARE(r.Buttons, QList<int>{bOk});
   QCOMPARE(r.Text, QStringLiteral("Из текста удалены недопустимые символы:\r  ") + text +
@@ -480,29 +486,6 @@ void tst_TesvarUtil::replaceIntAndInPlace() {
   QCOMPARE(text, QStringLiteral("Кв + Кв = Кв"));
   ReplaceInPlace(text, QStringLiteral("кВ"), QStringLiteral("\"x\""));
   QCOMPARE(text, QStringLiteral("\"x\" + \"x\" = \"x\""));
-}
-
-void tst_TesvarUtil::jsonSetPair() {
-  TJSON obj = TJSON::object();
-  obj["A"] = "1";
-  obj["B"] = "2";
-  JsonSetPair(obj, QStringLiteral("A"), QStringLiteral("3"));
-  QCOMPARE(Json::Dump(obj), QStringLiteral("{\"B\":\"2\",\"A\":\"3\"}"));
-  JsonSetPair(obj, QStringLiteral("Имя"), QStringLiteral("Значение \"в кавычках\""));
-  QCOMPARE(Json::Dump(obj),
-           QStringLiteral("{\"B\":\"2\",\"A\":\"3\",\"Имя\":\"Значение \\\"в кавычках\\\"\"}"));
-  // Replacing a nested value by a text.
-  obj["N"] = TJSON::array({1, 2});
-  JsonSetPair(obj, QStringLiteral("N"), QStringLiteral("x"));
-  QCOMPARE(Json::ValueText(obj["N"]), QStringLiteral("x"));
-
-  TJSON fresh;
-  JsonSetPair(fresh, QStringLiteral("K"), QStringLiteral("V"));
-  QCOMPARE(Json::Dump(fresh), QStringLiteral("{\"K\":\"V\"}"));
-
-  TJSON arr = TJSON::array({1});
-  JsonSetPair(arr, QStringLiteral("K"), QStringLiteral("V"));
-  QCOMPARE(Json::Dump(arr), QStringLiteral("[1]"));
 }
 
 void tst_TesvarUtil::permissions_data() {

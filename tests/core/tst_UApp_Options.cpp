@@ -881,10 +881,12 @@ void tst_UApp_Options::dialogFacades() {
   const int before = dialogsAlive(parent);
 
   const bool cancel = entry == QStringLiteral("<cancel>");
-  const QString kind = facade == QStringLiteral("today") ? QStringLiteral("date") : facade;
-  const QString label = kind == QStringLiteral("date") ? QStringLiteral("Дата:")
-                        : kind == QStringLiteral("text") ? QStringLiteral("Название объекта:")
-                                                         : QStringLiteral("Количество листов:");
+  const TPromptKind kind = facade == QStringLiteral("text")      ? TPromptKind::Text
+                           : facade == QStringLiteral("integer") ? TPromptKind::Integer
+                                                                 : TPromptKind::Date;
+  const QString label = kind == TPromptKind::Date ? QStringLiteral("Дата:")
+                        : kind == TPromptKind::Text ? QStringLiteral("Название объекта:")
+                                                    : QStringLiteral("Количество листов:");
   PromptScript script;
   script.expectText(kind, label, cancel ? QString() : entry, !cancel);
 
@@ -903,9 +905,9 @@ void tst_UApp_Options::dialogFacades() {
   }
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(got, result);
-  if (kind != QStringLiteral("date"))
+  if (kind != TPromptKind::Date)
     QCOMPARE(script.seen().first().Caption,
-             kind == QStringLiteral("text") ? QStringLiteral("Объект") : QStringLiteral("Листы"));
+             kind == TPromptKind::Text ? QStringLiteral("Объект") : QStringLiteral("Листы"));
   // Each facade frees its dialog.
   QCOMPARE(dialogsAlive(parent), before);
 }

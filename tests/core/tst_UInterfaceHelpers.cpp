@@ -88,7 +88,6 @@ private slots:
   void copyStyles();
   void fileAssociationDetails();
   void fileDetailsWithoutExtension();
-  void dlgGetText();
   void dlgEditPermissions();
 };
 
@@ -367,21 +366,6 @@ void TestUInterfaceHelpers::fileDetailsWithoutExtension() {
   QVERIFY(details.CreateFileDetail("Makefile"));
   QCOMPARE(details.GetFileImageIndex("README"), 1);
   QVERIFY(details.Exist(QString()));
-}
-
-void TestUInterfaceHelpers::dlgGetText() {
-  PromptScript script;
-  TPromptAnswer ok;
-  ok.Accepted = true;
-  ok.Text = " новое ";
-  script.expect("text", "Введите наименование:", ok)
-      .expect("text", "Введите наименование:", TPromptAnswer());
-  QString text;
-  QCOMPARE(Dlg_GetText(nullptr, "", "Введите наименование:", "старое", 350, text), rOk);
-  QCOMPARE(text, QStringLiteral("новое"));
-  QCOMPARE(Dlg_GetText(nullptr, "", "Введите наименование:", " старое ", 350, text), rCancel);
-  QCOMPARE(text, QStringLiteral("старое"));
-  QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
 void TestUInterfaceHelpers::dlgEditPermissions() {

@@ -282,6 +282,8 @@ private slots:
     QTest::newRow("unpadded year-month-day") << R"("2021-3-5")" << 0.0;
     QTest::newRow("truncated") << R"("2021-03-")" << 0.0;
     QTest::newRow("year without day") << R"("5.3")" << 0.0;
+    QTest::newRow("short form with a time") << R"("5.3.2021 10:00")" << 0.0;
+    QTest::newRow("short form, three-digit day") << R"("005.3.2021")" << 0.0;
     QTest::newRow("abc") << R"("abc")" << 0.0;
     QTest::newRow("empty") << R"("")" << 0.0;
     QTest::newRow("number") << "12345" << 0.0;

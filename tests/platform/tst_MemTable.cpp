@@ -281,6 +281,12 @@ private slots:
     QTest::newRow("datetime short text")
         << DT << QVariant("5.3.2021 9:05:07") << true << "05.03.2021 9:05:07"
         << QVariant(44260 + (9 * 3600 + 5 * 60 + 7) / 86400.0);
+    QTest::newRow("datetime blanks around and before the time")
+        << DT << QVariant(" 5.3.2021 \t9:05 ") << true << "05.03.2021 9:05:00"
+        << QVariant(44260 + (9 * 3600 + 5 * 60) / 86400.0);
+    QTest::newRow("datetime two-digit year") << DT << QVariant("5.3.21") << false << "" << null;
+    QTest::newRow("datetime one-digit minute")
+        << DT << QVariant("05.03.2021 9:5") << false << "" << null;
     QTest::newRow("datetime midnight shows date")
         << DT << QVariant(44260.0) << true << "05.03.2021" << QVariant(44260.0);
     QTest::newRow("bool true") << B << QVariant(true) << true << "True" << QVariant(true);

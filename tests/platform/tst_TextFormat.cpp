@@ -51,6 +51,18 @@ private slots:
   void dateTexts();
   void parseDateTexts_data();
   void parseDateTexts();
+  void readDateAt_data();
+  void readDateAt();
+  void readDateTimeAt_data();
+  void readDateTimeAt();
+  void readDateText_data();
+  void readDateText();
+  void dateTimeText_data();
+  void dateTimeText();
+  void digitsInRange_data();
+  void digitsInRange();
+  void numberTypes_data();
+  void numberTypes();
   void qtConversions();
   void todayAndNow();
   void processLocaleDoesNotMatter();
@@ -444,6 +456,209 @@ void tst_TextFormat::parseDateTexts() {
   TDate actual = -7;
   QCOMPARE(iso ? parseIsoDateText(text, &actual) : parseDateText(text, &actual), ok);
   QCOMPARE(actual, ok ? serial : -7.0);
+}
+
+// The people's texts by position (the text fields of the records, the date dialog's box) and the
+// SQL texts by position (the JSON readers, the web answers).
+void tst_TextFormat::readDateAt_data() {
+  QTest::addColumn<bool>("ymd");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<double>("serial"); // 0: no date
+  const double march5 = serialOf(2021, 3, 5);
+  QTest::newRow("dmy") << false << "05.03.2021" << march5;
+  QTest::newRow("dmy, separators play no part") << false << "05/03/2021" << march5;
+  QTest::newRow("dmy, only ten characters count") << false << "05.03.2021 10:00" << march5;
+  QTest::newRow("dmy, a blank in a place reads as blank") << false << " 5.03.2021" << march5;
+  QTest::newRow("dmy, positions are fixed") << false << "5.3.2021" << 0.0;
+  QTest::newRow("dmy, places not yet typed") << false << "__.03.2021" << 0.0;
+  QTest::newRow("dmy, impossible") << false << "31.02.2021" << 0.0;
+  QTest::newRow("dmy, sql text") << false << "2021-03-05" << 0.0;
+  QTest::newRow("dmy, empty") << false << "" << 0.0;
+  QTest::newRow("ymd") << true << "2021-03-05" << march5;
+  QTest::newRow("ymd, separators play no part") << true << "2021/03/05" << march5;
+  QTest::newRow("ymd, only ten characters count") << true << "2021-03-05T10:00" << march5;
+  QTest::newRow("ymd, unpadded") << true << "2021-3-5" << 0.0;
+  QTest::newRow("ymd, people's text") << true << "05.03.2021" << 0.0;
+  QTest::newRow("ymd, impossible") << true << "2021-02-29" << 0.0;
+  QTest::newRow("ymd, truncated") << true << "2021-03-" << 0.0;
+}
+
+void tst_TextFormat::readDateAt() {
+  QFETCH(bool, ymd);
+  QFETCH(QString, text);
+  QFETCH(double, serial);
+  TDate actual = -7;
+  const bool ok = TextFormat::readDateAt(
+      text, ymd ? DatePositions::YearMonthDay : DatePositions::DayMonthYear, &actual);
+  QCOMPARE(ok, serial != 0.0);
+  QCOMPARE(actual, ok ? serial : -7.0);
+}
+
+void tst_TextFormat::readDateTimeAt_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<double>("serial"); // 0: refused
+  QTest::newRow("full") << "2021-03-05 14:30:05"
+                        << serialOf(2021, 3, 5) + (14 * 3600 + 30 * 60 + 5) / 86400.0;
+  QTest::newRow("before 1900") << "1899-12-29 06:00:00" << -1.25;
+  QTest::newRow("date only") << "2021-03-05" << 0.0;
+  QTest::newRow("no seconds") << "2021-03-05 14:30" << 0.0;
+  QTest::newRow("time part no number") << "2021-03-05 xx:30:05" << 0.0;
+  QTest::newRow("hour 24") << "2021-03-05 24:00:00" << 0.0;
+  QTest::newRow("impossible date") << "2021-02-30 10:00:00" << 0.0;
+  QTest::newRow("empty") << "" << 0.0;
+}
+
+void tst_TextFormat::readDateTimeAt() {
+  QFETCH(QString, text);
+  QFETCH(double, serial);
+  TDateTime actual = -7;
+  const bool ok = TextFormat::readDateTimeAt(text, DatePositions::YearMonthDay, &actual);
+  QCOMPARE(ok, serial != 0.0);
+  QVERIFY(same(actual, ok ? serial : -7.0));
+}
+
+// One reader, three forms: the table cells (ShortDateTime), the JSON readers' last attempt
+// (ShortDate) and the variant texts (Stored). Each row is a text one of them is given.
+void tst_TextFormat::readDateText_data() {
+  QTest::addColumn<int>("form");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<double>("serial"); // 0: refused
+  const int shortDate = int(DateTextForm::ShortDate);
+  const int cell = int(DateTextForm::ShortDateTime);
+  const int stored = int(DateTextForm::Stored);
+  const double march5 = serialOf(2021, 3, 5);
+  const double at905 = march5 + (9 * 3600 + 5 * 60 + 7) / 86400.0;
+  const double at1015 = march5 + (10 * 3600 + 15 * 60) / 86400.0;
+
+  QTest::newRow("cell: padded") << cell << "05.03.2021" << march5;
+  QTest::newRow("cell: unpadded with time") << cell << "5.3.2021 9:05:07" << at905;
+  QTest::newRow("cell: time without seconds") << cell << "05.03.2021 10:15" << at1015;
+  QTest::newRow("cell: blanks around and before the time")
+      << cell << " 05.03.2021 \t 10:15 " << at1015;
+  QTest::newRow("cell: two-digit year") << cell << "5.3.21" << 0.0;
+  QTest::newRow("cell: sql text") << cell << "2021-03-05" << 0.0;
+  QTest::newRow("cell: impossible") << cell << "30.02.2021" << 0.0;
+  QTest::newRow("cell: hour 24") << cell << "05.03.2021 24:00" << 0.0;
+  QTest::newRow("cell: one-digit minute") << cell << "05.03.2021 10:5" << 0.0;
+  QTest::newRow("cell: time glued to the date") << cell << "05.03.202110:15" << 0.0;
+  QTest::newRow("cell: trailing garbage") << cell << "05.03.2021x" << 0.0;
+
+  QTest::newRow("short: unpadded") << shortDate << "5.3.2021" << march5;
+  QTest::newRow("short: blanks, two-digit year") << shortDate << " 5.3.21 " << march5;
+  QTest::newRow("short: three-digit year as it stands")
+      << shortDate << "5.3.021" << serialOf(21, 3, 5);
+  QTest::newRow("short: no year") << shortDate << "5.3" << 0.0;
+  QTest::newRow("short: no time taken") << shortDate << "5.3.2021 10:00" << 0.0;
+  QTest::newRow("short: sql text") << shortDate << "2021-03-05" << 0.0;
+  QTest::newRow("short: three-digit day") << shortDate << "005.3.2021" << 0.0;
+  QTest::newRow("short: sign") << shortDate << "+5.3.2021" << 0.0;
+
+  QTest::newRow("stored: people's text") << stored << "05.03.2021" << march5;
+  QTest::newRow("stored: people's text with time") << stored << "05.03.2021 10:15" << at1015;
+  QTest::newRow("stored: sql text with seconds") << stored << "2021-03-05 10:15:00" << at1015;
+  QTest::newRow("stored: blanks around") << stored << " 2021-03-05 " << march5;
+  QTest::newRow("stored: unpadded") << stored << "5.3.2021" << 0.0;
+  QTest::newRow("stored: unpadded sql text") << stored << "2021-3-5" << 0.0;
+  QTest::newRow("stored: two blanks before the time") << stored << "05.03.2021  10:15" << 0.0;
+  QTest::newRow("stored: one-digit hour") << stored << "05.03.2021 9:15" << 0.0;
+  QTest::newRow("stored: impossible") << stored << "31.02.2020" << 0.0;
+  QTest::newRow("stored: garbage") << stored << "garbage" << 0.0;
+  QTest::newRow("stored: empty") << stored << "" << 0.0;
+}
+
+void tst_TextFormat::readDateText() {
+  QFETCH(int, form);
+  QFETCH(QString, text);
+  QFETCH(double, serial);
+  TDateTime actual = -7;
+  const bool ok = TextFormat::readDateText(text, DateTextForm(form), &actual);
+  QCOMPARE(ok, serial != 0.0);
+  QVERIFY2(same(actual, ok ? serial : -7.0), qPrintable(QString::number(actual, 'g', 17)));
+}
+
+// The windows' text of a moment (Full) and a table cell's (Short).
+void tst_TextFormat::dateTimeText_data() {
+  QTest::addColumn<double>("serial");
+  QTest::addColumn<bool>("full");
+  QTest::addColumn<QString>("text");
+  const double march5 = serialOf(2021, 3, 5);
+  const double at905 = march5 + (9 * 3600 + 5 * 60 + 7) / 86400.0;
+  QTest::newRow("full") << at905 << true << "05.03.2021 09:05:07";
+  QTest::newRow("short: hour unpadded") << at905 << false << "05.03.2021 9:05:07";
+  QTest::newRow("full at midnight") << march5 << true << "05.03.2021 00:00:00";
+  QTest::newRow("short at midnight: the date alone") << march5 << false << "05.03.2021";
+  QTest::newRow("milliseconds dropped")
+      << march5 + (10 * 3600 + 0.75) / 86400.0 << true << "05.03.2021 10:00:00";
+  QTest::newRow("short with milliseconds only")
+      << march5 + 0.25 / 86400.0 << false << "05.03.2021 0:00:00";
+  QTest::newRow("before 1900") << -1.25 << true << "29.12.1899 06:00:00";
+  QTest::newRow("outside the calendar") << 1e12 << true << "";
+  QTest::newRow("NaN") << qQNaN() << false << "";
+}
+
+void tst_TextFormat::dateTimeText() {
+  QFETCH(double, serial);
+  QFETCH(bool, full);
+  QFETCH(QString, text);
+  QCOMPARE(TextFormat::dateTimeText(serial, full ? DateTimeForm::Full : DateTimeForm::Short), text);
+}
+
+// The settings' ports and positions, the identity's client id and the places of a date text.
+void tst_TextFormat::digitsInRange_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("lo");
+  QTest::addColumn<int>("hi");
+  QTest::addColumn<int>("value"); // -1: refused
+  const int intMax = std::numeric_limits<int>::max();
+  QTest::newRow("port") << "21" << 1 << 65535 << 21;
+  QTest::newRow("port 0") << "0" << 1 << 65535 << -1;
+  QTest::newRow("port too large") << "65536" << 1 << 65535 << -1;
+  QTest::newRow("leading zeros") << "000000021" << 1 << 65535 << 21;
+  QTest::newRow("ten characters") << "0000000021" << 1 << 65535 << -1;
+  QTest::newRow("blank") << " 21" << 1 << 65535 << -1;
+  QTest::newRow("sign") << "+21" << 1 << 65535 << -1;
+  QTest::newRow("minus") << "-5" << 0 << 1000000 << -1;
+  QTest::newRow("empty") << "" << 0 << 1000000 << -1;
+  QTest::newRow("other digits") << QStringLiteral(u"\u0661\u0662") << 0 << 1000000 << -1;
+  QTest::newRow("client id") << "27" << 1 << intMax << 27;
+  QTest::newRow("client id 0") << "0" << 1 << intMax << -1;
+  QTest::newRow("nine digits") << "999999999" << 1 << intMax << 999999999;
+  QTest::newRow("ten digits") << "1000000000" << 1 << intMax << -1;
+  QTest::newRow("date place") << "2021" << 0 << 9999 << 2021;
+}
+
+void tst_TextFormat::digitsInRange() {
+  QFETCH(QString, text);
+  QFETCH(int, lo);
+  QFETCH(int, hi);
+  QFETCH(int, value);
+  const std::optional<int> actual = TextFormat::digitsInRange(text, lo, hi);
+  QCOMPARE(actual.value_or(-1), value);
+}
+
+void tst_TextFormat::numberTypes_data() {
+  QTest::addColumn<int>("type");
+  QTest::addColumn<bool>("integer");
+  QTest::addColumn<bool>("floating");
+  QTest::newRow("int") << int(QMetaType::Int) << true << false;
+  QTest::newRow("unsigned long long") << int(QMetaType::ULongLong) << true << false;
+  QTest::newRow("char") << int(QMetaType::Char) << true << false;
+  QTest::newRow("unsigned char") << int(QMetaType::UChar) << true << false;
+  QTest::newRow("double") << int(QMetaType::Double) << false << true;
+  QTest::newRow("float") << int(QMetaType::Float) << false << true;
+  QTest::newRow("bool") << int(QMetaType::Bool) << false << false;
+  QTest::newRow("text") << int(QMetaType::QString) << false << false;
+  QTest::newRow("date") << int(QMetaType::QDate) << false << false;
+  QTest::newRow("character") << int(QMetaType::QChar) << false << false;
+}
+
+void tst_TextFormat::numberTypes() {
+  QFETCH(int, type);
+  QFETCH(bool, integer);
+  QFETCH(bool, floating);
+  QCOMPARE(isIntegerType(type), integer);
+  QCOMPARE(isFloatType(type), floating);
+  QCOMPARE(isNumberType(type), integer || floating);
 }
 
 void tst_TextFormat::qtConversions() {

@@ -8,7 +8,7 @@ PromptScript::~PromptScript() {
   Prompts::SetAnswerer({});
 }
 
-PromptScript &PromptScript::expect(const QString &kind, const QString &fragment, TPromptAnswer a) {
+PromptScript &PromptScript::expect(TPromptKind kind, const QString &fragment, TPromptAnswer a) {
   m_steps.append({kind, fragment, a});
   return *this;
 }
@@ -22,7 +22,8 @@ TPromptAnswer PromptScript::answer(const TPromptRequest &r) {
       return s.answer;
     }
   }
-  m_failures.append(QStringLiteral("unexpected %1 prompt: %2").arg(r.Kind, r.Text));
+  m_failures.append(
+      QStringLiteral("unexpected %1 prompt: %2").arg(Prompts::KindName(r.Kind), r.Text));
   TPromptAnswer cancel;
   cancel.Button = -1;
   return cancel;
@@ -32,6 +33,6 @@ QString PromptScript::report() const {
   QStringList lines = m_failures;
   for (qsizetype i = m_next; i < m_steps.size(); ++i)
     lines.append(QStringLiteral("expected %1 prompt never came: %2")
-                     .arg(m_steps[i].kind, m_steps[i].fragment));
+                     .arg(Prompts::KindName(m_steps[i].kind), m_steps[i].fragment));
   return lines.join('\n');
 }

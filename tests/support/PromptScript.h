@@ -2,7 +2,7 @@
 // A scripted answerer for every message box and modal prompt of a test.
 //
 //   PromptScript script;
-//   script.expect("message", "удалены недопустимые", answerButton(bOk));
+//   script.expect(TPromptKind::Message, "удалены недопустимые", answerButton(bOk));
 //   ... run the code ...
 //   QVERIFY2(script.done(), qPrintable(script.report()));
 //
@@ -21,14 +21,14 @@ public:
   PromptScript(const PromptScript &) = delete;
   PromptScript &operator=(const PromptScript &) = delete;
 
-  PromptScript &expect(const QString &kind, const QString &textFragment, TPromptAnswer answer);
+  PromptScript &expect(TPromptKind kind, const QString &textFragment, TPromptAnswer answer);
   PromptScript &expectButton(const QString &textFragment, int button) {
     TPromptAnswer a;
     a.Button = button;
     a.Accepted = true;
-    return expect("message", textFragment, a);
+    return expect(TPromptKind::Message, textFragment, a);
   }
-  PromptScript &expectText(const QString &kind, const QString &textFragment, const QString &text,
+  PromptScript &expectText(TPromptKind kind, const QString &textFragment, const QString &text,
                            bool accepted = true) {
     TPromptAnswer a;
     a.Accepted = accepted;
@@ -42,7 +42,7 @@ public:
 
 private:
   struct Step {
-    QString kind;
+    TPromptKind kind;
     QString fragment;
     TPromptAnswer answer;
   };
