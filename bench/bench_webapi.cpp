@@ -1,13 +1,15 @@
-// One web API request after another against our web API server over HTTPS, on the one
-// kept-alive connection the client holds: 200 requests of form B (get_permissions_list, the
-// request enciphered with the day key, the data deciphered and parsed). The target is a median
-// under 5 ms per request. Reads the server from the variables scripts/webapi-start.sh writes
-// (source RUN_DIR/webapi.env first).
+// One web API request after another against our web API server over HTTPS, each on a connection
+// of its own (so that no request can be sent twice, the client keeps no connection alive): 200
+// requests of form B (get_permissions_list, the request enciphered with the day key, the data
+// deciphered and parsed), TLS handshake included. The target is a median under 5 ms per request.
+// Reads the server from the variables scripts/webapi-start.sh writes (source RUN_DIR/webapi.env
+// first).
 #include <benchmark/benchmark.h>
 
 #include "JsonFacade.h"
-#include "UApp_Options.h"
+#include "UAppSession.h"
 #include "UClientIdentity.h"
+#include "UInstallSettings.h"
 #include "Web_Client_Datamodule.h"
 
 #include <QCoreApplication>
@@ -28,25 +30,23 @@ void BM_WebApiFormB(benchmark::State &state) {
     state.SkipWithError("the web API server is not running: source RUN_DIR/webapi.env");
     return;
   }
-  PApp_Options options(2, nullptr);
-  App_Options = &options;
-  options.RC4_Key = appKey;
+  TInstallSettings install;
+  TAppSession session;
+  install.AppKey = appKey;
+  install.WebApi.BaseURL = url;
+  install.WebApi.CAFile = ca;
   QString why;
-  if (!options.Act_Identity->LoadFromFile(identity, appKey, &why)) {
-    App_Options = nullptr;
+  if (!session.Act_Identity->LoadFromFile(identity, appKey, &why)) {
     state.SkipWithError(qPrintable(why));
     return;
   }
-  options.SetGIniVal(WebApiSettings::KeyURL, url);
-  options.SetGIniVal(WebApiSettings::KeyCAFile, ca);
-  TWebCLD web;
-  const PClientIdentity &L = *options.Act_Identity;
+  TWebCLD web(install, session);
+  const PClientIdentity &L = *session.Act_Identity;
   const QString req = QStringLiteral(R"({"action":"get_permissions_list"})");
   const QString script = QStringLiteral("users.php");
 
-  // The connection and its TLS handshake are made once, outside the measure.
+  // The first request loads the certificates, outside the measure.
   if (!web.Exec_Request(L, req, script, false, QString(), nullptr)) {
-    App_Options = nullptr;
     state.SkipWithError("the first request failed");
     return;
   }
@@ -62,7 +62,6 @@ void BM_WebApiFormB(benchmark::State &state) {
       break;
     }
   }
-  App_Options = nullptr;
   if (ms.empty())
     return;
   std::sort(ms.begin(), ms.end());

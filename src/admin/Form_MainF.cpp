@@ -1,6 +1,7 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
+#include "FWebCLDReporter.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MsgW.h"
@@ -186,15 +187,16 @@ bool TMainF::Init() {
   WaitWin->ParForm = ConnectForm;
 
   // The administration data module (TDTACA) is created here when its work lands.
-  if (!WebCLD)
-    WebCLD = new TWebCLD();
-  WebCLD->tLog = tLog;
-
   if (!RequestForm)
     RequestForm = new TRequestForm();
 
   releaseOptions();
   App_Options = new PApp_Options(2, tLog);
+  // The web client reads the settings and the session this options object owns.
+  delete WebCLD;
+  WebCLD = new TWebCLD(App_Options->Install(), App_Options->Session());
+  WebCLD->tLog = tLog;
+  WebCLD->SetReporter(WebCLDWindowReporter());
   // Base windows keep their positions in the module settings file.
   SetFormPositions(App_Options);
   // The options object pushes the proxy settings into the web client's HTTP client during Init.

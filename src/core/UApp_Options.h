@@ -23,6 +23,8 @@
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
 #include "TextFiles.h"
+#include "UAppSession.h"
+#include "UInstallSettings.h"
 #include "UBase_Form.h"
 #include "UClientIdentity.h"
 
@@ -62,6 +64,10 @@ public:
   PApp_Options &operator=(const PApp_Options &) = delete;
 
   TOperationResult Init();
+
+  // The installation's settings and the session, for the code that is given them when made.
+  const TInstallSettings &Install() const { return m_install; }
+  TAppSession &Session() { return m_session; }
 
   // The local connection; setting it also makes the shared query on it.
   QSqlDatabase Loc_Connection() const { return FLoc_Connection; }
@@ -156,6 +162,8 @@ private:
   void registerServerDayKey();
 
   QPointer<TLogStringsForm> m_logForm; // the log window Show_Log opens
+  TInstallSettings m_install;
+  TAppSession m_session;
 };
 
 extern PApp_Options *App_Options;
