@@ -488,9 +488,6 @@ void TWebCLD::sendOnce(const QUrl &url, const QByteArray &body, int timeoutMs, q
   request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
   request.setRawHeader("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
   request.setRawHeader("Accept-Charset", "UTF-8, *;q=0.8");
-  // A connection of its own: the request never rides on one the server may be closing, the one
-  // case in which sending it again would be harmless.
-  request.setRawHeader("Connection", "close");
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);

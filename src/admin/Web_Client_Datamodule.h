@@ -20,10 +20,11 @@
 // Certificates are always verified. A redirect is followed only to the same scheme, host and
 // port; any other is a transport failure, so that the request never travels elsewhere.
 //
-// A request goes out at most once: it travels on a connection of its own, and its body can be
-// read only once, so the HTTP client cannot send it again on its own when a connection closes
-// without an answer (the server may have done the work). An answer larger than
-// TWebApiSettings::MaxAnswerBytes is cut off as it arrives and fails the request.
+// A request goes out at most once: its body can be read a second time only after an answer's
+// status came in (to follow a redirect), so the HTTP client cannot send it again on its own when
+// a connection closes without an answer (the server may have done the work); that is a
+// transport failure. An answer larger than TWebApiSettings::MaxAnswerBytes is cut off as it
+// arrives and fails the request.
 //
 // The user sees the wait window, the request viewer and the error boxes through the reporter
 // the program body registers (UWebCLDReporter.h); without one nothing is shown and the errors
