@@ -6,8 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include "JsonFacade.h"
-#include "UApp_Options.h"
+#include "UAppSession.h"
 #include "UClientIdentity.h"
+#include "UInstallSettings.h"
 #include "Web_Client_Datamodule.h"
 
 #include <QCoreApplication>
@@ -28,25 +29,23 @@ void BM_WebApiFormB(benchmark::State &state) {
     state.SkipWithError("the web API server is not running: source RUN_DIR/webapi.env");
     return;
   }
-  PApp_Options options(2, nullptr);
-  App_Options = &options;
-  options.RC4_Key = appKey;
+  TInstallSettings install;
+  TAppSession session;
+  install.AppKey = appKey;
+  install.WebApi.BaseURL = url;
+  install.WebApi.CAFile = ca;
   QString why;
-  if (!options.Act_Identity->LoadFromFile(identity, appKey, &why)) {
-    App_Options = nullptr;
+  if (!session.Act_Identity->LoadFromFile(identity, appKey, &why)) {
     state.SkipWithError(qPrintable(why));
     return;
   }
-  options.SetGIniVal(WebApiSettings::KeyURL, url);
-  options.SetGIniVal(WebApiSettings::KeyCAFile, ca);
-  TWebCLD web;
-  const PClientIdentity &L = *options.Act_Identity;
+  TWebCLD web(install, session);
+  const PClientIdentity &L = *session.Act_Identity;
   const QString req = QStringLiteral(R"({"action":"get_permissions_list"})");
   const QString script = QStringLiteral("users.php");
 
   // The connection and its TLS handshake are made once, outside the measure.
   if (!web.Exec_Request(L, req, script, false, QString(), nullptr)) {
-    App_Options = nullptr;
     state.SkipWithError("the first request failed");
     return;
   }
@@ -62,7 +61,6 @@ void BM_WebApiFormB(benchmark::State &state) {
       break;
     }
   }
-  App_Options = nullptr;
   if (ms.empty())
     return;
   std::sort(ms.begin(), ms.end());

@@ -16,13 +16,6 @@ src="$root/src"
 # Known violations being removed by work in progress, as "path/of/unit -> Included.h" (paths
 # relative to ROOT). Each line is a fault to fix, not a permission: empty this list as they go.
 allowed=(
-  # The web client's wait window, request viewer and error display (its reporter interface is
-  # coming).
-  "src/admin/Web_Client_Datamodule.cpp -> Form_MsgW.h"
-  "src/admin/Web_Client_Datamodule.cpp -> RequestForm_Unit.h"
-  "src/admin/Web_Client_Datamodule.cpp -> WaitWin_Unit.h"
-  # Dlg_GetText is to move beside its dialog.
-  "src/core/UInterfaceHelpers.cpp -> Form_EditText.h"
   # The close query's message goes through the prompt entry point once its typed builders land.
   "src/core/UBase_Form.cpp -> Form_MsgW.h"
 )

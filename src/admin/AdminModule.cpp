@@ -2,6 +2,7 @@
 
 #include "ConnectForm_Unit.h"
 #include "FAppWindows.h"
+#include "FWebCLDReporter.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MsgW.h"
@@ -54,10 +55,10 @@ AdminModule::~AdminModule() {
   // No window may save its position into the options object once it is gone.
   if (FormPositions() == m_options.get())
     SetFormPositions(nullptr);
+  release(m_webCLD, WebCLD);
   release(m_options, App_Options);
   SetAppWindows(nullptr);
   release(m_requestForm, RequestForm);
-  release(m_webCLD, WebCLD);
   release(m_waitWin, WaitWin);
   release(m_connectForm, ConnectForm);
   release(m_logForm, LogStringsForm);
@@ -113,12 +114,6 @@ void AdminModule::createWindowsAndClients() {
   WaitWin = m_waitWin.get();
   WaitWin->ParForm = ConnectForm;
 
-  // The web client reports to the wait window, the request viewer and the error display through
-  // an interface registered here, next to its creation.
-  m_webCLD = std::make_unique<TWebCLD>();
-  WebCLD = m_webCLD.get();
-  WebCLD->tLog = m_log.get();
-
   m_requestForm = std::make_unique<TRequestForm>();
   RequestForm = m_requestForm.get();
 }
@@ -128,6 +123,13 @@ void AdminModule::createOptions() {
   App_Options = m_options.get();
   // Base windows keep their positions in the module settings file.
   SetFormPositions(App_Options);
+  // The web client is made right after the options object, whose installation settings and
+  // session it reads at each request (filled by Init below). It reports to the wait window, the
+  // request viewer and the error display through the window reporter.
+  m_webCLD = std::make_unique<TWebCLD>(App_Options->Install(), App_Options->Session());
+  WebCLD = m_webCLD.get();
+  WebCLD->tLog = m_log.get();
+  WebCLD->SetReporter(WebCLDWindowReporter());
   // The options object pushes the proxy settings into the web client's HTTP client during Init.
   // The local connection (DTACA.LOCAL) goes to App_Options->SetLoc_Connection when it lands.
   App_Options->WebCLD = WebCLD;

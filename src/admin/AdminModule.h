@@ -4,8 +4,9 @@
 // through it. It owns, in the order they are created:
 //   the main window (and with it the window registry), the message box,
 //   then, when the main window's Init runs: the log, the log window, the splash window, the
-//   wait window, the web API client, the request viewer, the options object, and the shared
-//   value-entry dialog (only when the password is to be asked);
+//   wait window, the request viewer, the options object, the web API client (it reads the
+//   installation settings and the session the options object owns, so it comes after it), and
+//   the shared value-entry dialog (only when the password is to be asked);
 // and frees them in the reverse order. The system's globals (MainF, MsgW, LogStringsForm,
 // ConnectForm, WaitWin, WebCLD, RequestForm, App_Options, EditText, AppLog()) point at these
 // objects and are cleared before each object is freed. The log is freed earlier, at the end of
@@ -58,10 +59,10 @@ private:
   std::unique_ptr<TLogStringsForm> m_logForm;
   std::unique_ptr<TConnectForm> m_connectForm;
   std::unique_ptr<TWaitWin> m_waitWin;
-  // The administration data module (TDTACA) is created between the wait window and the web
-  // API client when its work lands.
-  std::unique_ptr<TWebCLD> m_webCLD;
+  // The administration data module (TDTACA) is created after the wait window when its work
+  // lands.
   std::unique_ptr<TRequestForm> m_requestForm;
   std::unique_ptr<PApp_Options> m_options;
+  std::unique_ptr<TWebCLD> m_webCLD;
   std::unique_ptr<TEditText> m_editText;
 };

@@ -1,29 +1,27 @@
 #include "Web_Client_Datamodule.h"
 
-#include "Form_MsgW.h"
 #include "MemTable.h"
-#include "RequestForm_Unit.h"
 #include "TesvarUtil.h"
-#include "UApp_Options.h"
+#include "UAppSession.h"
 #include "UChild_List.h"
 #include "UCiphers.h"
 #include "UClientIdentity.h"
+#include "UInstallSettings.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
-#include "UPrompts.h"
-#include "WaitWin_Unit.h"
+#include "USecretMask.h"
 
-#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFont>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QMessageBox>
+#include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -34,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -46,34 +45,51 @@ const QString kUsersScript = QStringLiteral("users.php");
 
 const QString kNoAnswer = QStringLiteral("Не получен или некорректный ответ сервера");
 const QString kNoVersionInfo = QStringLiteral("Не удалось получить информацию о текущей версии");
-constexpr TPromptKind kErrorKind = TPromptKind::Error;
+const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
+constexpr int kDefaultTimeoutSeconds = 30;
 
 QString headerTemplate() {
   return QStringLiteral(
       R"({ "Client_id" : "[1]", "Lic_id" : "[2]", "H" : "[3]", "M" : "[4]", "D" : "[5]" })");
 }
 
-// The standard error dialog of the platform: an error icon and one OK button. Carriage returns
-// of the system's texts are line breaks there.
-TPromptAnswer showErrorDialog(const TPromptRequest &r) {
-  TPromptAnswer a;
-  a.Button = bOk;
-  a.Accepted = true;
-  if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-    std::fprintf(stderr, "error: %s\n", qUtf8Printable(r.Text));
-    return a;
+// The request body. The HTTP client reads it again in two cases: to follow a 307 or 308 (the
+// server answered and did nothing), and to send the request once more when a connection closed
+// before any answer (the server may have done the work). Only the first is let through: the
+// body rewinds only once an answer's status is in, so a request the server may already have
+// acted on is never repeated behind the caller's back. (Not a QBuffer: the HTTP client reads a
+// buffer's bytes directly and would rewind them itself.)
+class TOnceBody : public QIODevice {
+public:
+  explicit TOnceBody(const QByteArray &body) : m_body(body) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   }
-  QString text = r.Text;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  QMessageBox box(QMessageBox::Critical, r.Caption.isEmpty() ? QStringLiteral("Ошибка") : r.Caption,
-                  text, QMessageBox::Ok, QApplication::activeWindow());
-  box.exec();
-  return a;
-}
+  void SetReply(QNetworkReply *reply) { m_reply = reply; }
+  bool isSequential() const override { return true; }
+  bool reset() override {
+    if (!m_reply || !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+      return false;
+    m_pos = 0;
+    return true;
+  }
+  qint64 bytesAvailable() const override { return m_body.size() - m_pos; }
 
-bool viewerVisible() {
-  return RequestForm != nullptr && RequestForm->isVisible();
-}
+protected:
+  qint64 readData(char *data, qint64 maxSize) override {
+    const qint64 n = std::min(maxSize, qint64(m_body.size()) - m_pos);
+    if (n <= 0)
+      return m_pos >= m_body.size() ? -1 : 0;
+    std::memcpy(data, m_body.constData() + m_pos, size_t(n));
+    m_pos += n;
+    return n;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  QByteArray m_body;
+  qint64 m_pos = 0;
+  QPointer<QNetworkReply> m_reply;
+};
 
 QString dateTimeShown(TDateTime serial) {
   return TextFormat::dateTimeText(serial, TextFormat::DateTimeForm::Full);
@@ -142,7 +158,8 @@ struct TWebCLD::TTransport {
 struct TWebCLD::TPrepared {
   QString url;
   QByteArray body;
-  int timeoutMs = WebApiSettings::DefaultTimeoutSeconds * 1000;
+  int timeoutMs = kDefaultTimeoutSeconds * 1000;
+  qint64 maxBytes = 0;
   QString caFile;
 };
 
@@ -212,11 +229,11 @@ protected:
   }
 };
 
-TWebCLD::TWebCLD(QObject *parent) : QObject(parent) {
+TWebCLD::TWebCLD(const TInstallSettings &Install, const TAppSession &Session, QObject *parent)
+    : QObject(parent), FInstall(Install), FSession(Session) {
   setObjectName(QStringLiteral("WebCLD"));
   FRestClient = new QNetworkAccessManager(this);
   FRestClient->setObjectName(QStringLiteral("WebD_RESTClient"));
-  Prompts::SetShower(kErrorKind, showErrorDialog);
 }
 
 TWebCLD::~TWebCLD() = default;
@@ -263,8 +280,7 @@ QString TWebCLD::Gen_Header(const PClientIdentity &L) {
 
 QString TWebCLD::Gen_Header(int ID_CLIENT, int LIC_ID) {
   const QDateTime now = Clock ? Clock() : QDateTime::currentDateTime();
-  return RC4EncryptText(HeaderText(ID_CLIENT, LIC_ID, now),
-                        App_Options ? App_Options->RC4_Key : QString());
+  return RC4EncryptText(HeaderText(ID_CLIENT, LIC_ID, now), FInstall.AppKey);
 }
 
 bool TWebCLD::Check_Errors(const TJSON &JSON) {
@@ -313,37 +329,34 @@ bool TWebCLD::refuseWhenBusy() {
 }
 
 void TWebCLD::showWait(bool Wait_Win, const QString &text) {
-  if (!Wait_Win || !WaitWin)
+  if (!Wait_Win || !FReporter)
     return;
-  WaitWin->show();
   FWaitShown = true;
-  WaitWin->SetTEXT_MESSAGE(text); // lets pending messages run, so the text is painted
+  FReporter->WaitStart(text);
 }
 
 void TWebCLD::closeWait() {
-  if (FWaitShown && WaitWin)
-    WaitWin->Stop();
+  if (FWaitShown && FReporter)
+    FReporter->WaitStop();
   FWaitShown = false;
+}
+
+bool TWebCLD::viewerActive() const {
+  return FReporter && FReporter->ViewerActive();
 }
 
 // Once the answer is in, the wait is over: the wait window would only hide the dialog, and
 // the hourglass would stand over a window that asks to be clicked.
 void TWebCLD::showError(const QString &text, TErrorBox box) {
   closeWait();
+  if (!FReporter) {
+    logt(text);
+    return;
+  }
   const bool cursor = hasGuiApp() && QGuiApplication::overrideCursor() != nullptr;
   if (cursor)
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  if (box == TErrorBox::MsgW) {
-    TMsgW::Error(text);
-  } else {
-    TPromptRequest r;
-    r.Kind = kErrorKind;
-    r.Caption = QStringLiteral("Ошибка");
-    r.Text = text;
-    r.MsgType = mError;
-    r.Buttons = {bOk};
-    Prompts::Ask(r);
-  }
+  FReporter->ShowError(text, box);
   if (cursor)
     QGuiApplication::restoreOverrideCursor();
 }
@@ -362,17 +375,9 @@ bool TWebCLD::decipherWithDayKey(const QString &data, QString &plain) const {
   return RC4DecryptTextRC(data, FDayKey, plain) == rOk;
 }
 
-int TWebCLD::forumOperatorId() const {
-  if (!App_Options)
-    return -1;
-  bool ok = false;
-  const int id = TextFormat::toInt(App_Options->GetGIniVal(WebApiSettings::KeyForumOperator), &ok);
-  return ok ? id : -1;
-}
-
 bool TWebCLD::passesVisibility(int vis) const {
-  const int client = App_Options ? App_Options->Act_User.ID_CLIENT : -1;
-  const int operatorId = forumOperatorId();
+  const int client = FSession.Act_User.ID_CLIENT;
+  const int operatorId = FInstall.WebApi.ForumOperatorID;
   return (operatorId >= 0 && client == operatorId) || vis < 1 || vis == client;
 }
 
@@ -413,39 +418,21 @@ QSslConfiguration TWebCLD::sslConfiguration(const QString &caFile) {
 
 bool TWebCLD::prepare(const PClientIdentity &L, const QString &Req, const QString &Obj, TForm Form,
                       int EncodeTyp, TPrepared &p, QString &failure) {
-  if (!App_Options) {
-    failure = QStringLiteral("Settings :: нет настроек программы");
+  const TWebApiSettings &w = FInstall.WebApi;
+  if (w.BaseURL.isEmpty()) {
+    failure = w.URLError.isEmpty() ? QStringLiteral("Settings :: не задан адрес веб-сервиса")
+                                   : w.URLError;
     return false;
   }
-  QString base = App_Options->GetGIniVal(WebApiSettings::KeyURL).trimmed();
-  const QUrl baseUrl(base);
-  if (base.isEmpty()) {
-    failure = QStringLiteral("Settings :: не задан адрес веб-сервиса (") + WebApiSettings::KeyURL +
-              QLatin1Char(')');
-    return false;
-  }
-  if (!baseUrl.isValid() || baseUrl.scheme() != QLatin1String("https") ||
-      baseUrl.host().isEmpty()) {
+  // The settings reader admits https only; a record filled some other way is held to it too.
+  if (QUrl(w.BaseURL).scheme() != QLatin1String("https")) {
     failure = QStringLiteral("Settings :: адрес веб-сервиса должен начинаться с https://");
     return false;
   }
-  if (!base.endsWith(QLatin1Char('/')))
-    base += QLatin1Char('/');
-  if (!base.endsWith(WebApiSettings::ApiPath))
-    base += WebApiSettings::ApiPath;
-  p.url = base + Obj;
-
-  const QString timeoutText = App_Options->GetGIniVal(WebApiSettings::KeyTimeout);
-  p.timeoutMs = WebApiSettings::DefaultTimeoutSeconds * 1000;
-  if (!timeoutText.isEmpty()) {
-    bool ok = false;
-    const int seconds = TextFormat::toInt(timeoutText, &ok);
-    if (ok && seconds > 0 && seconds <= 3600)
-      p.timeoutMs = seconds * 1000;
-    else
-      logt(QStringLiteral("Неверное время ожидания ответа сервера: ") + timeoutText);
-  }
-  p.caFile = App_Options->GetGIniVal(WebApiSettings::KeyCAFile).trimmed();
+  p.url = w.BaseURL + Obj;
+  p.timeoutMs = (w.TimeoutSeconds > 0 ? w.TimeoutSeconds : kDefaultTimeoutSeconds) * 1000;
+  p.maxBytes = w.MaxAnswerBytes > 0 ? w.MaxAnswerBytes : TWebApiSettings().MaxAnswerBytes;
+  p.caFile = w.CAFile;
 
   // One moment for the whole request: the header names it, and the day key taken from it
   // enciphers the request and opens the answer, even when midnight passes in between.
@@ -467,7 +454,7 @@ bool TWebCLD::prepare(const PClientIdentity &L, const QString &Req, const QStrin
     q = Req;
   }
   QString token;
-  if (RC4EncryptTextRC(HeaderText(L.ID_CLIENT.toInt(), L.LIC_ID.toInt(), now), App_Options->RC4_Key,
+  if (RC4EncryptTextRC(HeaderText(L.ID_CLIENT.toInt(), L.LIC_ID.toInt(), now), FInstall.AppKey,
                        token) != rOk) {
     failure = QStringLiteral("Cipher :: не удалось зашифровать заголовок запроса");
     return false;
@@ -477,35 +464,84 @@ bool TWebCLD::prepare(const PClientIdentity &L, const QString &Req, const QStrin
   return true;
 }
 
-TWebCLD::TTransport TWebCLD::send(const QString &url, const QByteArray &body, int timeoutMs,
-                                  const QSslConfiguration &ssl) {
-  TTransport t;
-  QNetworkRequest request{QUrl(url)};
+namespace {
+
+constexpr int kMaxRedirects = 5;
+// What Qt may hold of an answer ahead of the reader; the rest waits in the network.
+constexpr qint64 kReadBuffer = 256 * 1024;
+
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+} // namespace
+
+// One POST, one answer. Redirects are the caller's: next is set to the target of one.
+void TWebCLD::sendOnce(const QUrl &url, const QByteArray &body, int timeoutMs, qint64 maxBytes,
+                       const QSslConfiguration &ssl, TTransport &t, QUrl &next) {
+  QNetworkRequest request{url};
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QByteArrayLiteral("application/x-www-form-urlencoded"));
+  request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
   request.setRawHeader("Accept", "application/json, text/plain; q=0.9, text/html;q=0.8,");
   request.setRawHeader("Accept-Charset", "UTF-8, *;q=0.8");
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
+                       QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
   request.setSslConfiguration(ssl);
 
-  QNetworkReply *reply = FRestClient->post(request, body);
+  auto *device = new TOnceBody(body);
+  QNetworkReply *reply = FRestClient->post(request, device);
+  device->setParent(reply);
+  device->SetReply(reply);
+  reply->setReadBufferSize(kReadBuffer);
+
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
   bool timedOut = false;
+  bool tooBig = false;
+  QByteArray received;
+  auto refuse = [&] {
+    tooBig = true;
+    received.clear();
+    reply->abort();
+    loop.quit();
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!tooBig && length.isValid() && length.toLongLong() > maxBytes)
+      refuse();
+  });
+  connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    if (tooBig)
+      return;
+    const QByteArray chunk = reply->readAll();
+    if (received.size() + chunk.size() > maxBytes)
+      refuse();
+    else
+      received += chunk;
+  });
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     loop.quit();
   });
-  timer.start(timeoutMs);
-  if (!reply->isFinished())
+  timer.start(std::max(timeoutMs, 0));
+  if (!reply->isFinished() && timeoutMs > 0)
     loop.exec();
+  else if (timeoutMs <= 0)
+    timedOut = true;
   timer.stop();
   reply->disconnect(&loop);
 
-  if (!reply->isFinished()) {
+  if (tooBig) {
+    t.errorClass = QStringLiteral("AnswerTooLarge");
+    t.errorText = QStringLiteral("ответ сервера больше %1 байт, прием прерван").arg(maxBytes);
+  } else if (!reply->isFinished()) {
     // The time ran out, or the application is quitting and ended every loop.
     reply->abort();
     t.errorClass = timedOut ? QStringLiteral("Timeout") : QStringLiteral("Aborted");
@@ -518,16 +554,52 @@ TWebCLD::TTransport TWebCLD::send(const QString &url, const QByteArray &body, in
     t.errorText = reply->errorString();
   } else {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299) {
+    const QVariant target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (status >= 300 && status <= 399 && target.isValid()) {
+      next = url.resolved(target.toUrl());
+    } else if (status < 200 || status > 299) {
       t.errorClass = QStringLiteral("HttpStatus");
       t.errorText = QString::number(status);
     } else {
-      t.content = reply->readAll();
-      t.ok = true;
+      received += reply->readAll();
+      if (received.size() > maxBytes) {
+        t.errorClass = QStringLiteral("AnswerTooLarge");
+        t.errorText = QStringLiteral("ответ сервера больше %1 байт, прием прерван").arg(maxBytes);
+      } else {
+        t.content = std::move(received);
+        t.ok = true;
+      }
     }
   }
   reply->deleteLater();
-  return t;
+}
+
+// A redirect is followed only within the same scheme, host and port: the request (and its
+// header token, valid for minutes) never reaches another server.
+TWebCLD::TTransport TWebCLD::send(const QString &url, const QByteArray &body, int timeoutMs,
+                                  qint64 maxBytes, const QSslConfiguration &ssl) {
+  QElapsedTimer clock;
+  clock.start();
+  QUrl current(url);
+  for (int hop = 0;; ++hop) {
+    TTransport t;
+    QUrl next;
+    sendOnce(current, body, timeoutMs - int(clock.elapsed()), maxBytes, ssl, t, next);
+    if (next.isEmpty())
+      return t;
+    if (!sameOrigin(current, next)) {
+      t.errorClass = QStringLiteral("Redirect");
+      t.errorText = QStringLiteral("переадресация на другой сервер не выполняется: ") +
+                    next.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery);
+      return t;
+    }
+    if (hop >= kMaxRedirects) {
+      t.errorClass = QStringLiteral("Redirect");
+      t.errorText = QStringLiteral("слишком много переадресаций");
+      return t;
+    }
+    current = next;
+  }
 }
 
 TWebCLD::TTransport TWebCLD::prepareAndSend(const PClientIdentity &L, const QString &Req,
@@ -535,7 +607,7 @@ TWebCLD::TTransport TWebCLD::prepareAndSend(const PClientIdentity &L, const QStr
   TPrepared p;
   QString failure;
   if (prepare(L, Req, Obj, Form, EncodeTyp, p, failure))
-    return send(p.url, p.body, p.timeoutMs, sslConfiguration(p.caFile));
+    return send(p.url, p.body, p.timeoutMs, p.maxBytes, sslConfiguration(p.caFile));
   TTransport t;
   t.errorClass = failure.section(QStringLiteral(" :: "), 0, 0);
   t.errorText = failure.section(QStringLiteral(" :: "), 1);
@@ -545,7 +617,7 @@ TWebCLD::TTransport TWebCLD::prepareAndSend(const PClientIdentity &L, const QStr
 void TWebCLD::reportNoAnswer(const TTransport &t) {
   logt(kNoAnswer);
   logt(t.errorClass + QStringLiteral(" :: ") + t.errorText);
-  showError(kNoAnswer, TErrorBox::MsgW);
+  showError(kNoAnswer, TErrorBox::Message);
 }
 
 // ---- the forms ----
@@ -559,13 +631,13 @@ bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QStri
   {
     TInputBlock block;
     showWait(Wait_Win, Wait_Win_text);
-    if (viewerVisible())
-      RequestForm->ShowRequestText(Req);
+    if (viewerActive())
+      FReporter->ShowRequest(Req);
     t = prepareAndSend(L, Req, Obj, Form, EncodeTyp);
     if (t.ok) {
       content = QString::fromUtf8(t.content);
-      if (viewerVisible())
-        RequestForm->ShowResponceText(content);
+      if (viewerActive())
+        FReporter->ShowAnswer(content);
     }
   }
 
@@ -586,6 +658,8 @@ bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QStri
       logt(QStringLiteral("Ошибка обработки ответа сервера"));
       // A broken answer may echo anything: the log gets it as the viewer shows it.
       logt(MaskSecrets(content));
+    } else {
+      reportParseError();
     }
     return false;
   }
@@ -605,19 +679,23 @@ bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QStri
   QString plain = dataText;
   if (Form == TForm::A && EncodeTyp != 2 && !decipherWithDayKey(dataText, plain)) {
     logt(QStringLiteral("Не расшифрованы данные ответа сервера"));
-    if (strict)
+    if (strict) {
+      reportParseError();
       return false;
+    }
     plain = kRC4DecryptError;
   }
-  if (viewerVisible())
-    RequestForm->ShowDataText(plain);
+  if (viewerActive())
+    FReporter->ShowData(plain);
   TJSON array;
   if (Json::ParseArray(plain, array) == Json::ParseResult::Ok) {
     JSONArray = std::move(array);
   } else if (Form != TForm::C) {
     logt(QStringLiteral("Не разобран JSONArray"));
-    if (strict)
+    if (strict) {
+      reportParseError();
       return false;
+    }
   }
   return true;
 }
@@ -635,8 +713,10 @@ TOperationResult TWebCLD::execFormD(const PClientIdentity &L, const QString &aRe
     return rNoAnswer;
   }
   TJSON answer;
-  if (Json::ParseObject(QString::fromUtf8(t.content), answer) != Json::ParseResult::Ok)
-    return rUndefine;
+  if (Json::ParseObject(QString::fromUtf8(t.content), answer) != Json::ParseResult::Ok) {
+    reportParseError();
+    return rServerError;
+  }
   if (!Check_Errors(answer))
     return rServerError;
   TJSON array;
@@ -685,13 +765,13 @@ TOperationResult TWebCLD::Exec_Request(const PClientIdentity &L, const QString &
 
 TOperationResult TWebCLD::Exec_Request(const QString &aReq, const QString &aScript,
                                        TJSON &aJSONArray) {
-  if (!App_Options || !App_Options->Act_Identity) {
+  if (!FSession.Act_Identity) {
     aJSONArray = TJSON();
     logt(kNoAnswer);
     logt(QStringLiteral("Settings :: нет идентификации клиента"));
     return rNoAnswer;
   }
-  return Exec_Request(*App_Options->Act_Identity, aReq, aScript, aJSONArray);
+  return Exec_Request(*FSession.Act_Identity, aReq, aScript, aJSONArray);
 }
 
 // ---- the action routines' common steps ----
@@ -719,8 +799,13 @@ bool TWebCLD::runAction(const PClientIdentity &L, const QString &Obj, bool Wait_
   return true;
 }
 
+void TWebCLD::reportParseError() {
+  logt(kParseError);
+  showError(kParseError);
+}
+
 void TWebCLD::emptyAfterParseError(TMemTable &table, const std::exception &e) {
-  logt(QStringLiteral("Ошибка разбора ответа сервера"));
+  logt(kParseError);
   logt(exceptionLine(e));
   table.Close();
   table.Open();
@@ -744,7 +829,7 @@ bool TWebCLD::GetAppVer(const PClientIdentity &L, bool Wait_Win, PApp_Ver &App_V
     return fail();
   const TJSON *first = !JSONArray.empty() ? &JSONArray.front() : nullptr;
   if (!first || !first->is_object()) {
-    logt(QStringLiteral("Ошибка разбора ответа сервера"));
+    reportParseError();
     return fail();
   }
   // The file's place and address: a text that does not decipher must not become a file name.
@@ -753,6 +838,7 @@ bool TWebCLD::GetAppVer(const PClientIdentity &L, bool Wait_Win, PApp_Ver &App_V
   if (!decipherWithDayKey(JsonToText(*first, QStringLiteral("MSG")), msg) ||
       !decipherWithDayKey(JsonToText(*first, QStringLiteral("URL")), url)) {
     logt(QStringLiteral("Не расшифрованы данные ответа сервера"));
+    reportParseError();
     return fail();
   }
   App_Ver.APP_ID = JsonToInt(*first, QStringLiteral("APP_ID"));
@@ -821,6 +907,7 @@ bool TWebCLD::GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable 
     }
   } catch (const std::exception &e) {
     emptyAfterParseError(aMPerm, e);
+    showError(kParseError);
     return false;
   }
   return true;
@@ -990,7 +1077,7 @@ bool TWebCLD::forumWrite(const PClientIdentity &L, bool Wait_Win, const QString 
   beginAction(action);
   addPairs();
   return runAction(L, kLicenseScript, Wait_Win, Wait_Win_text, TForm::A, 0, false, errorText,
-                   TErrorBox::MsgW);
+                   TErrorBox::Message);
 }
 
 bool TWebCLD::ForumSendMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg) {

@@ -10,28 +10,35 @@
 // One request at a time: a request asked for while another waits (a timer, a window that let
 // messages run) is refused at once and touches nothing of the first (JS, PQ, JSON, JSONArray).
 //
-// Settings of the installation, in the system settings file (Tesvar.ini):
-//   WebAPI_URL         base address of the server, https only ("https://host/"); the path
-//                      "tesvar_api/v1/" is added unless the address already ends with it
-//   WebAPI_CA_File     a PEM file of CA certificates trusted in addition to the system's
-//   WebAPI_Timeout     seconds a request may take from start to answer (default 30)
-//   Forum_Operator_ID  the client id of the forum's operator, who sees every topic (none when
-//                      missing)
-// The proxy is the options object's: it sets it on RestClient() (WebCLD_RestClient) when it reads
-// the system settings, so the client must be handed over before App_Options->Init.
+// What the client needs of the installation (the server's address, the CA file, the time a
+// request may take, the largest answer, the forum's operator, the application key) and of the
+// session (the active identity of form E, the active user's client for the forum) it is given
+// when it is made, as the records the options object owns and fills: they are read at each
+// request, never looked up by a settings key's name. The proxy is the options object's: it sets
+// it on RestClient() (WebCLD_RestClient) when it reads the system settings.
 //
-// Certificates are always verified; redirects never lead from https to http.
+// Certificates are always verified. A redirect is followed only to the same scheme, host and
+// port; any other is a transport failure, so that the request never travels elsewhere.
 //
-// Error dialogs: Check_Errors and the action routines show the platform's standard error dialog
-// (an error icon and one OK button) as a prompt of kind "error" (TPromptRequest::Kind "error",
-// MsgType mError, Buttons {bOk}), whose shower this unit registers. The transport failure of
-// forms A, B, D and E and the forum writers' errors use the message box TMsgW ("message").
+// A request goes out at most once: its body can be read a second time only after an answer's
+// status came in (to follow a redirect), so the HTTP client cannot send it again on its own when
+// a connection closes without an answer (the server may have done the work); that is a
+// transport failure. An answer larger than TWebApiSettings::MaxAnswerBytes is cut off as it
+// arrives and fails the request.
 //
-// Secrets: nothing here logs a request, a key or deciphered data. The request viewer gets the
-// clear request JSON and masks its secret fields itself.
+// The user sees the wait window, the request viewer and the error boxes through the reporter
+// the program body registers (UWebCLDReporter.h); without one nothing is shown and the errors
+// go to the log. Check_Errors and the action routines show the standard error dialog (an error
+// icon and one OK button); the transport failure of forms A, B, D and E and the forum writers'
+// errors show the message box's error. Server texts are shown as plain text.
+//
+// Secrets: nothing here logs a request, a key or deciphered data; a broken answer that is
+// logged goes through the secret masking first. The request viewer gets the clear request JSON
+// and masks its secret fields itself.
 
 #include "JsonFacade.h"
 #include "Tesvar_Types.h"
+#include "UWebCLDReporter.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -45,34 +52,35 @@ class PApp_List;
 class PApp_Ver;
 class PClientIdentity;
 class PLogStrings;
+struct TAppSession;
+struct TInstallSettings;
 class QNetworkAccessManager;
 class QTextEdit;
+class QUrl;
 class TMemTable;
 struct TForumMsg;
 struct TUser;
 
-namespace WebApiSettings {
-inline const QString KeyURL = QStringLiteral("WebAPI_URL");
-inline const QString KeyCAFile = QStringLiteral("WebAPI_CA_File");
-inline const QString KeyTimeout = QStringLiteral("WebAPI_Timeout");
-inline const QString KeyForumOperator = QStringLiteral("Forum_Operator_ID");
-inline constexpr int DefaultTimeoutSeconds = 30;
-inline const QString ApiPath = QStringLiteral("tesvar_api/v1/");
-} // namespace WebApiSettings
-
 class TWebCLD : public QObject {
   Q_OBJECT
 public:
-  explicit TWebCLD(QObject *parent = nullptr);
+  // Both records belong to the caller (the options object) and must outlive the client.
+  TWebCLD(const TInstallSettings &Install, const TAppSession &Session, QObject *parent = nullptr);
   ~TWebCLD() override;
 
+  // The program body's reporter (not owned); null: nothing is shown, errors are logged.
+  void SetReporter(IWebCLDReporter *Reporter) { FReporter = Reporter; }
+  IWebCLDReporter *Reporter() const { return FReporter; }
+
   // ---- the request forms ----
-  // L is the client identity (normally *App_Options->Act_Identity). JSN is not read: the answer
+  // L is the client identity (normally the session's active identity). JSN is not read: the answer
   // object lands in JSON and its data array in JSONArray (null when there is none).
   //
   // A: EncodeTyp 0 or 2: q enciphered with the day key, any other value: q in clear; data
-  // deciphered with the same day key unless EncodeTyp is 2. With "result" "200", a data that
-  // does not decipher or is not an array's text fails the request.
+  // deciphered with the same day key unless EncodeTyp is 2. An answer that is not a JSON object,
+  // and with "result" "200" a data that does not decipher or is not an array's text, fails the
+  // request as a server error: the log line "Ошибка разбора ответа сервера" and the standard
+  // error dialog with the same text.
   bool Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
                     const QString &Wait_Win_text, TJSON *JSN, int EncodeTyp);
   // B: form A with EncodeTyp 0.
@@ -83,15 +91,15 @@ public:
   bool Exec_Request(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
                     const QString &Wait_Win_text, TJSON *JSN, bool flag);
   // D: q enciphered with L.KEY_SERVER_DAY, no wait window and no viewer; data in clear into
-  // aJSONArray (null when not an array). rOk for "200", rUndefine for another result or an
-  // answer that is no JSON object, rServerError when Check_Errors refused it, rNoAnswer when no
-  // answer came, rCancel when another request was running.
+  // aJSONArray (null when not an array). rOk for "200", rUndefine for another result,
+  // rServerError when Check_Errors refused it or the answer is no JSON object (logged and shown
+  // as for form A), rNoAnswer when no answer came, rCancel when another request was running.
   TOperationResult Exec_Request(const PClientIdentity &L, const QString &aReq,
                                 const QString &aScript, TJSON &aJSONArray);
   // E: form D for the active client identity.
   TOperationResult Exec_Request(const QString &aReq, const QString &aScript, TJSON &aJSONArray);
 
-  // The header token of this moment: the header text enciphered under App_Options->RC4_Key
+  // The header token of this moment: the header text enciphered under the application key
   // ("#E001 ..." when that fails).
   QString Gen_Header(const PClientIdentity &L);
   QString Gen_Header(int ID_CLIENT, int LIC_ID);
@@ -149,8 +157,7 @@ public:
 
 private:
   enum class TForm { A, C, D };
-  // The standard error dialog, or the message box TMsgW.
-  enum class TErrorBox { Standard, MsgW };
+  using TErrorBox = IWebCLDReporter::TErrorBox;
   struct TTransport;
   struct TPrepared;
   class TBusyScope;
@@ -176,16 +183,20 @@ private:
                  const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData,
                  const QString &errorText, TErrorBox box = TErrorBox::Standard);
   // A forum writer: the action, the pairs addPairs adds, then runAction with the writers' error
-  // box TMsgW.
+  // box, the message box's.
   bool forumWrite(const PClientIdentity &L, bool Wait_Win, const QString &action,
                   const QString &Wait_Win_text, const QString &errorText,
                   const std::function<void()> &addPairs);
   // A table that an answer could not fill is left empty, and the log says why.
   void emptyAfterParseError(TMemTable &table, const std::exception &e);
+  // An answer that cannot be read: the log line and the standard error dialog.
+  void reportParseError();
   bool prepare(const PClientIdentity &L, const QString &Req, const QString &Obj, TForm Form,
                int EncodeTyp, TPrepared &p, QString &failure);
-  TTransport send(const QString &url, const QByteArray &body, int timeoutMs,
+  TTransport send(const QString &url, const QByteArray &body, int timeoutMs, qint64 maxBytes,
                   const QSslConfiguration &ssl);
+  void sendOnce(const QUrl &url, const QByteArray &body, int timeoutMs, qint64 maxBytes,
+                const QSslConfiguration &ssl, TTransport &t, QUrl &next);
   QSslConfiguration sslConfiguration(const QString &caFile);
   bool refuseWhenBusy();
   void showWait(bool Wait_Win, const QString &text);
@@ -193,12 +204,15 @@ private:
   void logt(const QString &text) const;
   void logError(const QString &text) const;
   void showError(const QString &text, TErrorBox box = TErrorBox::Standard);
+  bool viewerActive() const;
   bool answerIs200() const;
   void freeAnswer();
   bool decipherWithDayKey(const QString &data, QString &plain) const;
-  int forumOperatorId() const;
   bool passesVisibility(int vis) const;
 
+  const TInstallSettings &FInstall;
+  const TAppSession &FSession;
+  IWebCLDReporter *FReporter = nullptr;
   QNetworkAccessManager *FRestClient = nullptr;
   bool FBusy = false;
   bool FWaitShown = false;

@@ -1,6 +1,5 @@
 #include "RequestForm_Unit.h"
 
-#include "JsonFacade.h"
 #include "UBase_Form.h"
 
 #include <QCheckBox>
@@ -11,79 +10,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 TRequestForm *RequestForm = nullptr;
 
 namespace {
-const QString kMask = QStringLiteral("********");
-
-bool maskJson(TJSON &value);
-
-// A string that holds a JSON object or array is masked inside; true when something changed.
-bool maskJsonText(TJSON &value) {
-  const std::string &s = value.get_ref<const std::string &>();
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos || (s[first] != '{' && s[first] != '['))
-    return false;
-  TJSON inner;
-  if (!Json::Parse(QString::fromStdString(s), inner) || !maskJson(inner))
-    return false;
-  value = Json::Dump(inner).toStdString();
-  return true;
-}
-
-bool maskJson(TJSON &value) {
-  bool changed = false;
-  if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      TJSON &v = it.value();
-      if (IsSecretKey(QString::fromStdString(it.key()))) {
-        if (v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty()))
-          continue;
-        v = kMask.toStdString();
-        changed = true;
-      } else if (maskJson(v)) {
-        changed = true;
-      }
-    }
-  } else if (value.is_array()) {
-    for (TJSON &v : value)
-      if (maskJson(v))
-        changed = true;
-  } else if (value.is_string()) {
-    changed = maskJsonText(value);
-  }
-  return changed;
-}
-
-// For text that is not JSON as a whole: "name": value pairs, also with escaped quotes inside a
-// string value.
-QString maskPairs(QString text) {
-  static const QRegularExpression plain(
-      QStringLiteral(R"re("((?:[^"\\]|\\.)*)"(\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]*))re"));
-  static const QRegularExpression escaped(
-      QStringLiteral(R"re(\\"([^"\\]*)\\"(\s*:\s*)(\\"(?:(?!\\").)*(?:\\")?|[^,}\]\s\\]*))re"));
-  const auto apply = [](const QString &in, const QRegularExpression &re, const QString &quote) {
-    QString out;
-    qsizetype last = 0;
-    for (auto it = re.globalMatch(in); it.hasNext();) {
-      const QRegularExpressionMatch m = it.next();
-      if (!IsSecretKey(m.captured(1)) || m.capturedLength(3) == 0 || m.captured(3) == quote + quote)
-        continue;
-      out += in.mid(last, m.capturedStart(3) - last);
-      out += quote + kMask + quote;
-      last = m.capturedEnd(3);
-    }
-    out += in.mid(last);
-    return out;
-  };
-  text = apply(text, plain, QStringLiteral("\""));
-  return apply(text, escaped, QStringLiteral("\\\""));
-}
-
 QWidget *makePanel(QWidget *parent, const QString &name, const QString &caption) {
   auto *panel = new QWidget(parent);
   panel->setObjectName(name);
@@ -103,19 +35,6 @@ void placeInPanel(QWidget *w, const QWidget *panel) {
   w->setGeometry(3, 24, panel->width() - 7, panel->height() - 28);
 }
 } // namespace
-
-bool IsSecretKey(const QString &key) {
-  return key.contains(QLatin1String("PWD"), Qt::CaseInsensitive) ||
-         key.contains(QLatin1String("PASSW"), Qt::CaseInsensitive) ||
-         key.contains(QLatin1String("KEY"), Qt::CaseInsensitive);
-}
-
-QString MaskSecrets(const QString &text) {
-  TJSON doc;
-  if (Json::Parse(text, doc) && (doc.is_object() || doc.is_array()))
-    return maskJson(doc) ? Json::Dump(doc) : text;
-  return maskPairs(text);
-}
 
 TRequestForm::TRequestForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("RequestForm"));

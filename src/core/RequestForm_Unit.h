@@ -1,8 +1,10 @@
 #pragma once
 // The request viewer (TRequestForm, global RequestForm): a trace of the last web request in
 // clear, its raw answer and its deciphered data. It is filled only while it is visible, and it
-// never shows a password, a key or an enciphered secret: the values of such fields are masked
-// in everything it shows (MaskSecrets).
+// never shows a password, a key or an enciphered secret: everything it shows goes through the
+// secret masking of USecretMask first.
+
+#include "USecretMask.h"
 
 #include <QList>
 #include <QString>
@@ -66,13 +68,6 @@ private:
   void onSplitterMoved(int index);
   QList<int> m_sizes; // the panel sizes a refused splitter move goes back to
 };
-
-// Whether a JSON key names a secret: it contains PWD, PASSW or KEY in any case.
-bool IsSecretKey(const QString &key);
-// The text with the value of every secret field replaced by "********". JSON is masked through
-// the whole document, also inside string values that hold JSON themselves; text that is not
-// JSON (cut or broken answers) has "name": value pairs of secret names masked where they stand.
-QString MaskSecrets(const QString &text);
 
 // Created once at start-up by the program body; null until then.
 extern TRequestForm *RequestForm;

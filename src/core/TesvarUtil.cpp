@@ -1,5 +1,6 @@
 #include "TesvarUtil.h"
 
+#include "JsonFacade.h"
 #include "MemTable.h"
 #include "ULogStrings.h"
 #include "UPermissions.h"
@@ -48,6 +49,13 @@ bool isCleanChar(QChar c) {
 
 QString escapeQuotes(QString text) {
   return text.replace(u'"', QStringLiteral("\\\""));
+}
+
+// The text as it stands inside a JSON string, escaped by the JSON facade: backslashes, quotes
+// and control characters, everything JSON requires; the quotes around it are left out.
+QString jsonStringContent(const QString &text) {
+  const QString quoted = Json::Dump(Json::Str(text));
+  return quoted.mid(1, quoted.size() - 2);
 }
 
 QString placeholder(int N) {
@@ -238,12 +246,12 @@ QString CleanText(const QString &Text) {
 }
 
 QString CleanTextForJson(const QString &Text) {
-  return escapeQuotes(CleanText(Text));
+  return jsonStringContent(CleanText(Text));
 }
 
 QString ReplacePlaceholder(int N, const QString &Text, const QString &Value) {
   QString r = Text;
-  return r.replace(placeholder(N), escapeQuotes(Value), Qt::CaseInsensitive);
+  return r.replace(placeholder(N), jsonStringContent(Value), Qt::CaseInsensitive);
 }
 
 QString ReplacePlaceholderInt(int N, const QString &Text, int Value) {

@@ -561,9 +561,11 @@ QString SafeFileName(const QString &Text);
 // + - * / % $ @ & \ | < > . = ! ? _ ~ [ ] { } ( ) " ; :  and removes everything else; tells
 // the user (an information message) when something was removed.
 QString CleanText(const QString &Text);
-// CleanText, then every double quote escaped with a backslash.
+// CleanText, then escaped for the inside of a JSON string (backslashes, double quotes and
+// control characters, as JSON requires).
 QString CleanTextForJson(const QString &Text);
-// Every "[N]" replaced by Value with its double quotes escaped by a backslash.
+// Every "[N]" replaced by Value escaped for the inside of a JSON string (backslashes, double
+// quotes and control characters, as JSON requires).
 QString ReplacePlaceholder(int N, const QString &Text, const QString &Value);
 // Every "[N]" replaced by the decimal text of Value.
 QString ReplacePlaceholderInt(int N, const QString &Text, int Value);

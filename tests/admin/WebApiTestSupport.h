@@ -1,12 +1,15 @@
 #pragma once
 // What the web API client tests share: the server started by scripts/test.sh (read from the
-// TESVAR_TEST_* variables of webapi.env), its control requests, and an options object set up
-// as the program sets it up, with the identity the server issued.
+// TESVAR_TEST_* variables of webapi.env), its control requests, and the records the options
+// object hands the client (the installation's settings, the session with the identity the server
+// issued), made here by hand.
 
+#include "FWebCLDReporter.h"
 #include "JsonFacade.h"
 #include "MemTable.h"
-#include "UApp_Options.h"
+#include "UAppSession.h"
 #include "UClientIdentity.h"
+#include "UInstallSettings.h"
 #include "ULogStrings.h"
 #include "Web_Client_Datamodule.h"
 
@@ -77,7 +80,9 @@ public:
     Json::SetPair(body, QStringLiteral("now"), now);
     return ok(Request("POST", QStringLiteral("clock"), body));
   }
-  // mode "result", "badjson", "garble", "delay", "drop", "hang".
+  // Any fault object (see the server's README).
+  bool AddFault(const TJSON &fault) { return ok(Request("POST", QStringLiteral("fault"), fault)); }
+  // mode "result", "badjson", "garble", "delay", "drop", "hang", "actdrop".
   bool Fault(const QString &action, const QString &mode, const QString &result = QString(),
              const QString &description = QString(), int delayMs = 0, bool once = true,
              const QString &script = QString()) {
@@ -128,8 +133,24 @@ inline quint16 ClosedPort() {
   return port;
 }
 
-// The options object, log and web API client of one test program, in a working folder of
-// its own (the log writes its error files there).
+// What the options object owns and hands the client: settings with the server's address and CA
+// (the address given as the settings reader leaves it, ending in the API path), the default
+// timeout and answer cap, and an empty session.
+struct TRecords {
+  TRecords() { Defaults(); }
+  void Defaults(const QString &url = QStringLiteral("https://127.0.0.1:1/tesvar_api/v1/"),
+                const QString &ca = QString()) {
+    install.WebApi = TWebApiSettings();
+    install.WebApi.BaseURL = url;
+    install.WebApi.CAFile = ca;
+    install.WebApi.ForumOperatorID = 1;
+  }
+  TInstallSettings install;
+  TAppSession session;
+};
+
+// The records, log and web API client of one test program, in a working folder of its own (the
+// log writes its error files there). The client reports through the program's window reporter.
 class TClientSetup {
 public:
   // Fails (QVERIFY) when the server's variables are missing or its identity does not load.
@@ -142,47 +163,37 @@ public:
     QVERIFY(QDir::setCurrent(dir.path()));
     log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
     SetAppLog(log.get());
-    delete App_Options;
-    App_Options = new PApp_Options(2, log.get());
-    App_Options->RC4_Key = env.appKey;
+    r.install.AppKey = env.appKey;
     QString why;
-    QVERIFY2(App_Options->Act_Identity->LoadFromFile(env.identity, env.appKey, &why),
-             qPrintable(why));
-    client = std::make_unique<TWebCLD>();
+    QVERIFY2(r.session.Act_Identity->LoadFromFile(env.identity, env.appKey, &why), qPrintable(why));
+    client = std::make_unique<TWebCLD>(r.install, r.session);
     client->tLog = log.get();
+    client->SetReporter(WebCLDWindowReporter());
     WebCLD = client.get();
-    App_Options->WebCLD = client.get();
-    App_Options->WebCLD_RestClient = client->RestClient();
     control = std::make_unique<TControl>(env.control);
   }
   // Settings and the logged-in user as a test begins: the server's address and CA, the
-  // default timeout, the organisation's administrator.
+  // default timeout and answer cap, the organisation's administrator.
   void Defaults() {
-    App_Options->SetGIniVal(WebApiSettings::KeyURL, env.url);
-    App_Options->SetGIniVal(WebApiSettings::KeyCAFile, env.ca);
-    App_Options->SetGIniVal(WebApiSettings::KeyTimeout, QString());
-    App_Options->SetGIniVal(WebApiSettings::KeyForumOperator, QStringLiteral("1"));
-    App_Options->Act_User = TUser();
-    App_Options->Act_User.ID = 10;
-    App_Options->Act_User.ID_CLIENT = Identity().ID_CLIENT.toInt();
+    r.Defaults(env.url, env.ca);
+    r.session.Act_User = TUser();
+    r.session.Act_User.ID = 10;
+    r.session.Act_User.ID_CLIENT = Identity().ID_CLIENT.toInt();
+    client->SetReporter(WebCLDWindowReporter());
     client->Clock = nullptr;
     log->LOG.clear();
   }
   void Cleanup() {
     WebCLD = nullptr;
-    if (App_Options) {
-      App_Options->WebCLD = nullptr;
-      App_Options->WebCLD_RestClient = nullptr;
-    }
     client.reset();
-    delete App_Options;
-    App_Options = nullptr;
     SetAppLog(nullptr);
     log.reset();
   }
-  const PClientIdentity &Identity() const { return *App_Options->Act_Identity; }
+  const PClientIdentity &Identity() const { return *r.session.Act_Identity; }
+  TWebApiSettings &Settings() { return r.install.WebApi; }
   QString LogText() const { return log->LOG.join(u'\n'); }
 
+  TRecords r;
   TEnv env;
   QTemporaryDir dir;
   std::unique_ptr<PLogStrings> log;

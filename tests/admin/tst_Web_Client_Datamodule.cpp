@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +33,12 @@ namespace {
 const QString kUsers = QStringLiteral("users.php");
 const QString kLicense = QStringLiteral("license.php");
 const QString kNoAnswer = QStringLiteral("Не получен или некорректный ответ сервера");
+const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
+
+// The standard error dialog: the message box with an error icon and one OK button.
+TPromptAnswer ok() {
+  return TPromptAnswer{true, bOk, {}};
+}
 
 QString actionJson(const QString &action, const QList<QPair<QString, QString>> &pairs = {}) {
   TJSON j = TJSON::object();
@@ -62,6 +69,23 @@ class tst_Web_Client_Datamodule : public QObject {
   int requestCount() {
     const TJSON list = s.control->Requests();
     return list.is_array() ? int(list.size()) : -1;
+  }
+  // A redirect of every request (of the first only, once) to target + the script.
+  bool redirectFault(const QString &target, bool once, int status = 307) {
+    TJSON f = TJSON::object();
+    Json::SetPair(f, QStringLiteral("action"), QStringLiteral("*"));
+    Json::SetPair(f, QStringLiteral("mode"), QStringLiteral("redirect"));
+    Json::SetPair(f, QStringLiteral("target"), target + kUsers);
+    f["status"] = status;
+    f["once"] = once;
+    return s.control->AddFault(f);
+  }
+  bool bigFault(qint64 size) {
+    TJSON f = TJSON::object();
+    Json::SetPair(f, QStringLiteral("action"), QStringLiteral("*"));
+    Json::SetPair(f, QStringLiteral("mode"), QStringLiteral("big"));
+    f["size"] = size;
+    return s.control->AddFault(f);
   }
   bool runForm(const QString &form, const QString &script, const QString &req) {
     if (form == QLatin1String("A0"))
@@ -162,8 +186,7 @@ private slots:
   // clear request, so the server's refusal comes back as its error.
   void formAInClearIsRefusedByTheServer() {
     PromptScript prompts;
-    prompts.expect(TPromptKind::Error, QStringLiteral("Запрос не зашифрован"),
-                   TPromptAnswer{true, bOk, {}});
+    prompts.expect(TPromptKind::Message, QStringLiteral("Запрос не зашифрован"), ok());
     const QString req = actionJson(QStringLiteral("get_permissions_list"));
     QVERIFY(!runForm("A1", kUsers, req));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -172,15 +195,6 @@ private slots:
     TJSON sent;
     QVERIFY(Json::Parse(req, sent));
     QCOMPARE(Json::Dump(*Json::Member(seen, QStringLiteral("request"))), Json::Dump(sent));
-  }
-
-  void baseAddressWithoutTheApiPath() {
-    PromptScript prompts;
-    QString base = s.env.url;
-    base.chop(WebApiSettings::ApiPath.size());
-    App_Options->SetGIniVal(WebApiSettings::KeyURL, base);
-    QVERIFY(runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list"))));
-    QVERIFY(prompts.done());
   }
 
   void formsDAndE_data() {
@@ -216,7 +230,7 @@ private slots:
       QVERIFY(s.control->Fault(action, QStringLiteral("result"), faultResult));
     PromptScript prompts;
     if (!dialog.isEmpty())
-      prompts.expect(TPromptKind::Error, dialog, TPromptAnswer{true, bOk, {}});
+      prompts.expect(TPromptKind::Message, dialog, ok());
     TJSON array = TJSON::array();
     const QString req = actionJson(action, {{"ID", "1"}});
     const TOperationResult r =
@@ -256,8 +270,7 @@ private slots:
                              QStringLiteral("Описание ошибки")));
     PromptScript prompts;
     if (!text.isEmpty())
-      prompts.expect(TPromptKind::Error, QStringLiteral("Описание ошибки"),
-                     TPromptAnswer{true, bOk, {}});
+      prompts.expect(TPromptKind::Message, QStringLiteral("Описание ошибки"), ok());
     const bool ok = runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list")));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(ok, text.isEmpty());
@@ -272,29 +285,65 @@ private slots:
     }
   }
 
-  // Without a scripted answerer the check shows the platform's error box: an error icon, the
-  // text with its carriage returns as line breaks, one OK button.
+  // Without a scripted answerer the check shows the message box as the standard error dialog:
+  // an error icon, the text with its carriage returns as line breaks, one OK button. The
+  // server's description is text, never markup: tags, images and links show as written.
+  void checkErrorsShowsTheStandardErrorBox_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("423") << "{\"result\":\"423\",\"description\":\"Доступ заблокирован\"}"
+                         << "Доступ заблокирован\nОбратитесь к локальному администратору системы";
+    QTest::newRow("rich text in the description")
+        << "{\"result\":\"403\",\"description\":\"<b>Вход</b> <img src=\\\"x.png\\\"><a "
+           "href=\\\"https://e.example/\\\">здесь</a>\"}"
+        << "<b>Вход</b> <img src=\"x.png\"><a href=\"https://e.example/\">здесь</a>";
+  }
   void checkErrorsShowsTheStandardErrorBox() {
+    QFETCH(QString, answer);
+    QFETCH(QString, shown);
     QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QList<QAbstractButton *> buttons;
+    Qt::TextFormat format = Qt::RichText;
+    TmsgType type = mInfo;
+    bool okShown = false, closeShown = true;
     During(100, [&] {
-      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      auto *box = qobject_cast<TMsgW *>(QApplication::activeModalWidget());
       if (!box)
         return;
-      text = box->text();
-      icon = box->icon();
-      buttons = box->buttons();
-      box->button(QMessageBox::Ok)->click();
+      text = box->IsMemoMode() ? box->Memo->toPlainText() : box->lblText->text();
+      format = box->lblText->textFormat();
+      type = box->MsgType();
+      okShown = box->Button(bOk)->isVisibleTo(box);
+      closeShown = box->Button(bClose)->isVisibleTo(box);
+      QTest::mouseClick(box->Button(bOk), Qt::LeftButton);
     });
-    TJSON answer;
-    QVERIFY(Json::Parse(QStringLiteral(R"({"result":"423","description":"Доступ заблокирован"})"),
-                        answer));
-    QVERIFY(!web().Check_Errors(answer));
-    QCOMPARE(text,
-             QStringLiteral("Доступ заблокирован\nОбратитесь к локальному администратору системы"));
-    QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons.size(), 1);
+    TJSON a;
+    QVERIFY(Json::Parse(answer, a));
+    QVERIFY(!web().Check_Errors(a));
+    QCOMPARE(text.trimmed(), shown);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(type, mError);
+    QVERIFY(okShown);
+    QVERIFY(!closeShown);
+  }
+
+  // Without a reporter the client shows nothing: its errors go to the log.
+  void withoutAReporterErrorsAreOnlyLogged() {
+    web().SetReporter(nullptr);
+    // The check's error, then the routine's own.
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("result"),
+                             QStringLiteral("403"), QStringLiteral("Доступ запрещен")));
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("result"),
+                             QStringLiteral("404")));
+    PromptScript none;
+    TMemTable perm;
+    MakePermTable(perm);
+    QVERIFY(!web().GetPermissions(L(), true, perm));
+    QVERIFY(!WaitWin->isVisible());
+    QVERIFY(!web().GetPermissions(L(), true, perm));
+    QVERIFY2(none.done(), qPrintable(none.report()));
+    QVERIFY(!WaitWin->isVisible());
+    QVERIFY(s.LogText().contains(QStringLiteral("Доступ запрещен")));
+    QVERIFY(s.LogText().contains(QStringLiteral("Ошибка получения списка привилегий")));
   }
 
   // The server's own checks of the header, each ending in its dialog.
@@ -318,7 +367,7 @@ private slots:
       return QDateTime::currentDateTime().addSecs(clockShiftMinutes * 60);
     };
     PromptScript prompts;
-    prompts.expect(TPromptKind::Error, text, TPromptAnswer{true, bOk, {}});
+    prompts.expect(TPromptKind::Message, text, ok());
     QVERIFY(!web().Exec_Request(other, actionJson(QStringLiteral("get_permissions_list")), kUsers,
                                 false, QString(), nullptr));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -331,35 +380,50 @@ private slots:
     QTest::addColumn<QString>("logged");
     QTest::newRow("closed port") << "closed port"
                                  << "ConnectionRefusedError :: ";
+    // The HTTP client would send it again on a new connection; the request refuses to be read
+    // a second time.
     QTest::newRow("connection dropped") << "drop"
-                                        << "RemoteHostClosedError :: ";
+                                        << "(ContentReSendError|RemoteHostClosedError) :: ";
     QTest::newRow("server certificate not trusted") << "no CA"
                                                     << "SslHandshakeFailedError :: ";
     QTest::newRow("CA file unreadable") << "bad CA"
                                         << "Не прочитан файл сертификатов: ";
-    QTest::newRow("plain http address") << "http"
-                                        << "https://";
+    QTest::newRow("address the settings refused") << "refused URL"
+                                                  << "https://";
     QTest::newRow("no address") << "no URL"
-                                << "WebAPI_URL";
+                                << "не задан адрес веб-сервиса";
+    QTest::newRow("redirect to another host") << "redirect"
+                                              << "Redirect :: ";
+    QTest::newRow("answer past the cap") << "big"
+                                         << "AnswerTooLarge :: ";
   }
   void transportFailures() {
     QFETCH(QString, kind);
     QFETCH(QString, logged);
-    if (kind == QLatin1String("closed port"))
-      App_Options->SetGIniVal(WebApiSettings::KeyURL,
-                              QStringLiteral("https://127.0.0.1:%1/").arg(ClosedPort()));
-    else if (kind == QLatin1String("drop"))
+    TWebApiSettings &w = s.Settings();
+    if (kind == QLatin1String("closed port")) {
+      w.BaseURL = QStringLiteral("https://127.0.0.1:%1/tesvar_api/v1/").arg(ClosedPort());
+    } else if (kind == QLatin1String("drop")) {
       QVERIFY(s.control->Fault(QStringLiteral("*"), QStringLiteral("drop"), {}, {}, 0, false));
-    else if (kind == QLatin1String("no CA"))
-      App_Options->SetGIniVal(WebApiSettings::KeyCAFile, QString());
-    else if (kind == QLatin1String("bad CA"))
-      App_Options->SetGIniVal(WebApiSettings::KeyCAFile, s.dir.filePath("missing.pem"));
-    else if (kind == QLatin1String("http"))
-      App_Options->SetGIniVal(
-          WebApiSettings::KeyURL,
-          QString(s.env.url).replace(QStringLiteral("https:"), QStringLiteral("http:")));
-    else if (kind == QLatin1String("no URL"))
-      App_Options->SetGIniVal(WebApiSettings::KeyURL, QString());
+    } else if (kind == QLatin1String("no CA")) {
+      w.CAFile.clear();
+    } else if (kind == QLatin1String("bad CA")) {
+      w.CAFile = s.dir.filePath("missing.pem");
+    } else if (kind == QLatin1String("refused URL")) {
+      w.BaseURL.clear();
+      w.URLError = QStringLiteral("Settings :: адрес веб-сервиса должен начинаться с https://");
+    } else if (kind == QLatin1String("no URL")) {
+      w.BaseURL.clear();
+    } else if (kind == QLatin1String("redirect")) {
+      // The same server under another name: had the client followed, it would have been
+      // answered.
+      QVERIFY(redirectFault(
+          QString(s.env.url).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")),
+          false));
+    } else if (kind == QLatin1String("big")) {
+      w.MaxAnswerBytes = 4096;
+      QVERIFY(bigFault(65536));
+    }
 
     const QString req = actionJson(QStringLiteral("get_permissions_list"));
     {
@@ -369,12 +433,12 @@ private slots:
       QVERIFY2(prompts.done(), qPrintable(prompts.report()));
       QVERIFY(web().JSON.is_null());
       QVERIFY(s.LogText().contains(kNoAnswer));
-      QVERIFY2(s.LogText().contains(logged), qPrintable(s.LogText()));
+      QVERIFY2(s.LogText().contains(QRegularExpression(logged)), qPrintable(s.LogText()));
     }
     {
       PromptScript prompts;
-      prompts.expect(TPromptKind::Error, QStringLiteral("Ошибка выполнения запроса к серверу"),
-                     TPromptAnswer{true, bOk, {}});
+      prompts.expect(TPromptKind::Message,
+                     QStringLiteral("Ошибка выполнения запроса к серверу"), ok());
       QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
       QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     }
@@ -385,6 +449,8 @@ private slots:
       QCOMPARE(web().Exec_Request(L(), req, kUsers, array), rNoAnswer);
       QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     }
+    if (kind == QLatin1String("redirect"))
+      QCOMPARE(requestCount(), 3); // none followed the redirect
     // Nothing was left behind: with the settings back, the next request goes through.
     s.control->Clear();
     s.Defaults();
@@ -404,12 +470,12 @@ private slots:
   void slowAnswerPastTheTimeout() {
     QFETCH(QString, form);
     QFETCH(QString, mode);
-    App_Options->SetGIniVal(WebApiSettings::KeyTimeout, QStringLiteral("1"));
+    s.Settings().TimeoutSeconds = 1;
     QVERIFY(s.control->Fault(QStringLiteral("*"), mode, {}, {}, 5000));
     PromptScript prompts;
     if (form == QLatin1String("C"))
-      prompts.expect(TPromptKind::Error, QStringLiteral("Ошибка выполнения запроса к серверу"),
-                     TPromptAnswer{true, bOk, {}});
+      prompts.expect(TPromptKind::Message,
+                     QStringLiteral("Ошибка выполнения запроса к серверу"), ok());
     else
       prompts.expectButton(kNoAnswer, bClose);
     QElapsedTimer clock;
@@ -421,19 +487,38 @@ private slots:
     QVERIFY(s.LogText().contains(QStringLiteral("Timeout :: ")));
   }
 
+  // An answer that is not JSON is a server error for forms A, B and D: its log line and the
+  // standard error dialog. Form C logs the answer (masked) and says nothing.
   void answerThatIsNoJson() {
     const QString req = actionJson(QStringLiteral("get_permissions_list"));
-    PromptScript prompts; // none of the forms says anything to the user
     QVERIFY(s.control->Fault(QStringLiteral("*"), QStringLiteral("badjson"), {}, {}, 0, false));
-    QVERIFY(!runForm("B", kUsers, req));
+    {
+      PromptScript prompts;
+      prompts.expect(TPromptKind::Message, kParseError, ok());
+      QVERIFY(!runForm("B", kUsers, req));
+      QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+      QCOMPARE(prompts.seen().last().Buttons, QList<int>{bOk});
+      QCOMPARE(prompts.seen().last().MsgType, int(mError));
+    }
     QVERIFY(web().JSON.is_null());
     QVERIFY(!s.LogText().contains(QStringLiteral("Ответ с ошибкой")));
-    QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
+    QCOMPARE(s.LogText().count(kParseError), 1);
+    {
+      PromptScript none;
+      QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
+      QVERIFY2(none.done(), qPrintable(none.report()));
+    }
     QVERIFY(s.LogText().contains(QStringLiteral("Ошибка обработки ответа сервера")));
     QVERIFY(s.LogText().contains(QStringLiteral(R"({"result":"200","description":"OK")")));
-    TJSON array;
-    QCOMPARE(web().Exec_Request(L(), req, QStringLiteral("loc_DB.php"), array), rUndefine);
-    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    {
+      PromptScript prompts;
+      prompts.expect(TPromptKind::Message, kParseError, ok());
+      TJSON array;
+      QCOMPARE(web().Exec_Request(L(), req, QStringLiteral("loc_DB.php"), array), rServerError);
+      QVERIFY(array.is_null());
+      QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    }
+    QCOMPARE(s.LogText().count(kParseError), 2);
   }
 
   void dataThatDoesNotOpen_data() {
@@ -460,11 +545,76 @@ private slots:
     QFETCH(QString, logged);
     QVERIFY(s.control->Fault(QStringLiteral("*"), QStringLiteral("garble")));
     PromptScript prompts;
+    // A "200" whose data cannot be read is a server error where the data is read.
+    if (!succeeds)
+      prompts.expect(TPromptKind::Message, kParseError, ok());
     QCOMPARE(runForm(form, script, req), succeeds);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QVERIFY(web().JSONArray.is_null());
-    if (!logged.isEmpty())
+    if (!logged.isEmpty()) {
       QVERIFY2(s.LogText().contains(logged), qPrintable(s.LogText()));
+      QVERIFY(s.LogText().contains(kParseError));
+    }
+  }
+
+  // A redirect is followed only to the same scheme, host and port; any other fails the
+  // request as a transport failure, and the request never reaches the other address.
+  void redirects_data() {
+    QTest::addColumn<QString>("target"); // "SAME", or what replaces "https://127.0.0.1:PORT"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("same server, 307") << "SAME" << 307 << true;
+    QTest::newRow("same server, 308") << "SAME" << 308 << true;
+    QTest::newRow("another host, 307") << "https://localhost:PORT" << 307 << false;
+    QTest::newRow("another host, 302") << "https://localhost:PORT" << 302 << false;
+    QTest::newRow("another scheme") << "http://127.0.0.1:PORT" << 307 << false;
+    QTest::newRow("another port") << "https://127.0.0.1:OTHER" << 308 << false;
+  }
+  void redirects() {
+    QFETCH(QString, target);
+    QFETCH(int, status);
+    QFETCH(bool, followed);
+    const QUrl base(s.env.url);
+    const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(base.port());
+    QString to = s.env.url;
+    if (target != QLatin1String("SAME"))
+      to.replace(origin, QString(target)
+                             .replace(QStringLiteral("OTHER"), QString::number(ClosedPort()))
+                             .replace(QStringLiteral("PORT"), QString::number(base.port())));
+    QVERIFY(redirectFault(to, true, status));
+    PromptScript prompts;
+    if (!followed)
+      prompts.expectButton(kNoAnswer, bClose);
+    QCOMPARE(runForm("B", kUsers, actionJson(QStringLiteral("get_permissions_list"))), followed);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QCOMPARE(requestCount(), followed ? 2 : 1);
+    if (!followed)
+      QVERIFY2(s.LogText().contains(QStringLiteral("Redirect :: ")), qPrintable(s.LogText()));
+  }
+
+  // One answer may not pass the cap; one that reaches it exactly is taken.
+  void answerCap_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("at the cap") << qint64(8192) << true;
+    QTest::newRow("a byte past it") << qint64(8193) << false;
+    QTest::newRow("far past it") << qint64(8 * 1024 * 1024) << false;
+  }
+  void answerCap() {
+    QFETCH(qint64, size);
+    QFETCH(bool, taken);
+    s.Settings().MaxAnswerBytes = 8192;
+    QVERIFY(bigFault(size));
+    PromptScript prompts;
+    if (!taken)
+      prompts.expect(TPromptKind::Message,
+                     QStringLiteral("Ошибка выполнения запроса к серверу"), ok());
+    // Form C takes data as it comes: the padded answer is a good one.
+    QCOMPARE(runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))), taken);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    if (!taken)
+      QVERIFY2(s.LogText().contains(QStringLiteral("AnswerTooLarge :: ответ сервера больше 8192")),
+               qPrintable(s.LogText()));
   }
 
   // A request sent in the last seconds of the year is answered under the key it went with.
@@ -598,7 +748,7 @@ private slots:
     Prompts::SetAnswerer([&](const TPromptRequest &) {
       ++dialogs;
       waitShownAtDialog = WaitWin->isVisible();
-      return TPromptAnswer{true, bOk, {}};
+      return ok();
     });
     const bool ok = web().GetPermissions(L(), true, perm);
     Prompts::SetAnswerer({});

@@ -3,10 +3,9 @@
 // protocol's rules (RC4 over the Base64 text with CR LF every 76 characters, then Base64): the
 // day key, the header text and token, the form body, and one request with its answer.
 
-#include "UApp_Options.h"
 #include "UCiphers.h"
 #include "UClientIdentity.h"
-#include "Web_Client_Datamodule.h"
+#include "WebApiTestSupport.h"
 
 #include <QTest>
 
@@ -33,14 +32,12 @@ const QString kAnswerPlain = QStringLiteral(R"([{"ID":"10","Msg":"Как обн�
 class tst_Web_Client_Protocol : public QObject {
   Q_OBJECT
 
+  WebApiTest::TRecords r;
+
 private slots:
   void init() {
-    App_Options = new PApp_Options(2, nullptr);
-    App_Options->RC4_Key = kAppKey;
-  }
-  void cleanup() {
-    delete App_Options;
-    App_Options = nullptr;
+    r = WebApiTest::TRecords();
+    r.install.AppKey = kAppKey;
   }
 
   void dayKey_data() {
@@ -73,7 +70,7 @@ private slots:
   }
 
   void dayKeyOfToday() {
-    TWebCLD web;
+    TWebCLD web(r.install, r.session);
     web.Clock = [] { return kMoment; };
     QCOMPARE(web.Get_RC4KEY(kIdent), TWebCLD::DayKey(36, kIdent));
   }
@@ -102,7 +99,7 @@ private slots:
   }
 
   void headerTokenIsTheHeaderUnderTheApplicationKey() {
-    TWebCLD web;
+    TWebCLD web(r.install, r.session);
     web.Clock = [] { return kMoment; };
     QCOMPARE(web.Gen_Header(27, 2701), kToken);
     PClientIdentity id;

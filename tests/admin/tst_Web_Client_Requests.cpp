@@ -20,8 +20,13 @@
 using namespace WebApiTest;
 
 namespace {
-TPromptAnswer ok() {
-  return TPromptAnswer{true, bOk, {}};
+const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
+
+// Both boxes are the message box's: "error" the standard error dialog (one OK), "message" the
+// message box's error (one Close).
+void expectBox(PromptScript &prompts, const QString &box, const QString &text) {
+  prompts.expect(TPromptKind::Message, text,
+                 TPromptAnswer{true, box == QLatin1String("message") ? bClose : bOk, {}});
 }
 
 TForumMsg message(int id, int parent, const QString &text) {
@@ -158,31 +163,35 @@ private slots:
     QTest::addColumn<int>("appId");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("result");
-    QTest::addColumn<TPromptKind>("promptKind");
+    QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("prompt");
     QTest::newRow("unknown component: 404, its own dialog")
         << 999 << ""
-        << "" << TPromptKind::Error << "Не удалось получить информацию о текущей версии";
-    QTest::newRow("server error: the check's dialog only")
-        << 1 << "result"
-        << "500" << TPromptKind::Error << "Сбой сервера";
+        << ""
+        << "error"
+        << "Не удалось получить информацию о текущей версии";
+    QTest::newRow("server error: the check's dialog only") << 1 << "result"
+                                                           << "500"
+                                                           << "error"
+                                                           << "Сбой сервера";
     QTest::newRow("data that is no list") << 1 << "garble"
-                                          << "" << TPromptKind::Error << "";
+                                          << ""
+                                          << "error" << kParseError;
     QTest::newRow("no answer") << 1 << "drop"
-                               << "" << TPromptKind::Message
+                               << ""
+                               << "message"
                                << "Не получен или некорректный ответ сервера";
   }
   void getAppVerFailures() {
     QFETCH(int, appId);
     QFETCH(QString, mode);
     QFETCH(QString, result);
-    QFETCH(TPromptKind, promptKind);
+    QFETCH(QString, box);
     QFETCH(QString, prompt);
     fault(QStringLiteral("get_app_ver"), mode, result);
     PromptScript prompts;
-    if (!prompt.isEmpty())
-      prompts.expect(promptKind, prompt,
-                     TPromptAnswer{true, promptKind == TPromptKind::Message ? bClose : bOk, {}});
+    if (!box.isEmpty())
+      expectBox(prompts, box, prompt);
     PApp_Ver ver;
     ver.APP_ID = appId;
     ver.FileName = QStringLiteral("untouched");
@@ -225,7 +234,7 @@ private slots:
     QFETCH(QString, logged);
     fault(QStringLiteral("get_doc_temlpates_list"), QStringLiteral("result"), result);
     PromptScript prompts;
-    prompts.expect(TPromptKind::Error, prompt, ok());
+    expectBox(prompts, QStringLiteral("error"), prompt);
     PApp_List list;
     QVERIFY(!web().GetAppList(L(), false, list));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -264,8 +273,7 @@ private slots:
                                              << "403"
                                              << "Сбой сервера";
     QTest::newRow("data under another key") << "garble"
-                                            << ""
-                                            << "";
+                                            << "" << kParseError;
   }
   void getPermissionsFailures() {
     QFETCH(QString, mode);
@@ -277,7 +285,7 @@ private slots:
     fillOneRow(perm);
     PromptScript prompts;
     if (!prompt.isEmpty())
-      prompts.expect(TPromptKind::Error, prompt, ok());
+      expectBox(prompts, QStringLiteral("error"), prompt);
     QVERIFY(!web().GetPermissions(L(), false, perm));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     // What the table held stays: nothing came to replace it.
@@ -330,7 +338,7 @@ private slots:
     user.ID = userId;
     user.PERM_Str = QStringLiteral("[1]");
     PromptScript prompts;
-    prompts.expect(TPromptKind::Error, prompt, ok());
+    expectBox(prompts, QStringLiteral("error"), prompt);
     QVERIFY(!web().SetPermissions(L(), user, false));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("1")),
@@ -353,8 +361,8 @@ private slots:
     QFETCH(QString, operatorId);
     QFETCH(int, client);
     QFETCH(QStringList, ids);
-    App_Options->SetGIniVal(WebApiSettings::KeyForumOperator, operatorId);
-    App_Options->Act_User.ID_CLIENT = client;
+    s.Settings().ForumOperatorID = operatorId.isEmpty() ? -1 : operatorId.toInt();
+    s.r.session.Act_User.ID_CLIENT = client;
     TMemTable forum;
     MakeForumTable(forum);
     fillOneRow(forum);
@@ -383,7 +391,7 @@ private slots:
       topic.SRT = id;
       QVERIFY(web().ForumUpdateMsg(L(), false, topic));
     }
-    App_Options->Act_User.ID_CLIENT = 99;
+    s.r.session.Act_User.ID_CLIENT = 99;
     TMemTable forum;
     MakeForumTable(forum);
     QCOMPARE(web().GetForumList(L(), false, forum), 4);
@@ -444,7 +452,7 @@ private slots:
   void forumMessagesOfATopicForOneClient() {
     QFETCH(int, client);
     QFETCH(int, rows);
-    App_Options->Act_User.ID_CLIENT = client;
+    s.r.session.Act_User.ID_CLIENT = client;
     TMemTable forum;
     MakeForumTable(forum);
     QTextEdit re;
@@ -493,7 +501,7 @@ private slots:
     QTextEdit re;
     PromptScript prompts;
     if (!prompt.isEmpty())
-      prompts.expect(TPromptKind::Error, prompt, ok());
+      expectBox(prompts, QStringLiteral("error"), prompt);
     const int r = messages ? web().GetForumMessage(L(), false, re, forum, 1)
                            : web().GetForumList(L(), false, forum);
     QCOMPARE(r, -1);
@@ -572,29 +580,29 @@ private slots:
     QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("succeeds");
-    QTest::addColumn<TPromptKind>("promptKind");
+    QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("prompt");
-    QTest::newRow("send to no topic: 404")
-        << "send"
-        << "" << false << TPromptKind::Message << "Ошибка отправки сообщения";
-    QTest::newRow("update of no message: 404")
-        << "update"
-        << "" << false << TPromptKind::Message << "Ошибка обновления сообщения";
-    QTest::newRow("delete of no message: 404")
-        << "delete"
-        << "" << false << TPromptKind::Message << "Ошибка удаления сообщения";
-    QTest::newRow("send, 500: the check's dialog only")
-        << "send"
-        << "500" << false << TPromptKind::Error << "Сбой сервера";
-    QTest::newRow("delete, data that does not open: not read")
-        << "delete"
-        << "garble" << true << TPromptKind::Error << "";
+    QTest::newRow("send to no topic: 404") << "send"
+                                           << "" << false << "message"
+                                           << "Ошибка отправки сообщения";
+    QTest::newRow("update of no message: 404") << "update"
+                                               << "" << false << "message"
+                                               << "Ошибка обновления сообщения";
+    QTest::newRow("delete of no message: 404") << "delete"
+                                               << "" << false << "message"
+                                               << "Ошибка удаления сообщения";
+    QTest::newRow("send, 500: the check's dialog only") << "send"
+                                                        << "500" << false << "error"
+                                                        << "Сбой сервера";
+    QTest::newRow("delete, data that does not open: not read") << "delete"
+                                                               << "garble" << true << ""
+                                                               << "";
   }
   void forumWriterFailures() {
     QFETCH(QString, writer);
     QFETCH(QString, mode);
     QFETCH(bool, succeeds);
-    QFETCH(TPromptKind, promptKind);
+    QFETCH(QString, box);
     QFETCH(QString, prompt);
     const QString action = writer == QLatin1String("send")     ? QStringLiteral("add_message")
                            : writer == QLatin1String("update") ? QStringLiteral("update_message")
@@ -604,9 +612,8 @@ private slots:
     else if (!mode.isEmpty())
       fault(action, QStringLiteral("result"), mode);
     PromptScript prompts;
-    if (!prompt.isEmpty())
-      prompts.expect(promptKind, prompt,
-                     TPromptAnswer{true, promptKind == TPromptKind::Message ? bClose : bOk, {}});
+    if (!box.isEmpty())
+      expectBox(prompts, box, prompt);
     // The failures aim at what is not there; the garbled delete at a message that is.
     const TForumMsg m =
         message(succeeds ? 11 : 999, mode.isEmpty() ? 999 : 1, QStringLiteral("Текст"));
@@ -619,6 +626,95 @@ private slots:
       r = web().ForumDeleteMsg(L(), false, m);
     QCOMPARE(r, succeeds);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+
+  // ---- what every action does with a broken answer or a lost one ----
+
+  // An answer that is not JSON fails the action as a server error: its log line and the
+  // standard error dialog, with nothing of the action's own on top.
+  void brokenAnswerIsAServerError_data() {
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("action");
+    for (const char *r : {"GetAppVer", "GetAppList", "GetPermissions", "SetPermissions",
+                          "ForumSendMsg", "ForumUpdateMsg", "ForumDeleteMsg"})
+      QTest::newRow(r) << r << "*";
+  }
+  void brokenAnswerIsAServerError() {
+    QFETCH(QString, routine);
+    QFETCH(QString, action);
+    QVERIFY(s.control->Fault(action, QStringLiteral("badjson"), {}, {}, 0, false));
+    PromptScript prompts;
+    expectBox(prompts, QStringLiteral("error"), kParseError);
+    bool r = true;
+    if (routine == QLatin1String("GetAppVer")) {
+      PApp_Ver ver;
+      ver.APP_ID = 1;
+      r = web().GetAppVer(L(), false, ver);
+      QCOMPARE(ver.APP_ID, -1);
+    } else if (routine == QLatin1String("GetAppList")) {
+      PApp_List list;
+      r = web().GetAppList(L(), false, list);
+    } else if (routine == QLatin1String("GetPermissions")) {
+      TMemTable perm;
+      MakePermTable(perm);
+      r = web().GetPermissions(L(), false, perm);
+    } else if (routine == QLatin1String("SetPermissions")) {
+      TUser user;
+      user.ID = 11;
+      r = web().SetPermissions(L(), user, false);
+    } else if (routine == QLatin1String("ForumSendMsg")) {
+      r = web().ForumSendMsg(L(), false, message(0, 2, QStringLiteral("Текст")));
+    } else if (routine == QLatin1String("ForumUpdateMsg")) {
+      r = web().ForumUpdateMsg(L(), false, message(11, 2, QStringLiteral("Текст")));
+    } else {
+      r = web().ForumDeleteMsg(L(), false, message(11, 2, QString()));
+    }
+    QVERIFY(!r);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QCOMPARE(prompts.seen().last().Buttons, QList<int>{bOk});
+    QVERIFY2(s.LogText().contains(kParseError), qPrintable(s.LogText()));
+  }
+
+  // A server that does the work and then closes the connection without a word: the HTTP client
+  // must not send the request again on a new connection, or the work is done twice.
+  void aWriteIsSentAtMostOnce_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("add_message") << "add_message";
+    QTest::newRow("update_user_permissions") << "update_user_permissions";
+  }
+  void aWriteIsSentAtMostOnce() {
+    QFETCH(QString, action);
+    const int topicsBefore = int(s.control->State(QStringLiteral("forum")).size());
+    QVERIFY(s.control->Fault(action, QStringLiteral("actdrop")));
+    PromptScript prompts;
+    expectBox(prompts, QStringLiteral("message"), QStringLiteral("Не получен или некорректный"));
+    bool r = true;
+    if (action == QLatin1String("add_message")) {
+      r = web().ForumSendMsg(L(), false, message(0, 2, QStringLiteral("Один раз")));
+    } else {
+      TUser user;
+      user.ID = 11;
+      user.PERM_Str = QStringLiteral("[5]");
+      r = web().SetPermissions(L(), user, false);
+    }
+    QVERIFY(!r);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    int seen = 0;
+    for (const TJSON &e : s.control->Requests())
+      if (JsonToText(e, QStringLiteral("action")) == action)
+        ++seen;
+    QCOMPARE(seen, 1);
+    // The work was done, once.
+    if (action == QLatin1String("add_message"))
+      QCOMPARE(int(s.control->State(QStringLiteral("forum")).size()), topicsBefore + 1);
+    else
+      QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("11")),
+                          QStringLiteral("PERM")),
+               QStringLiteral("[5]"));
+    // The next request goes through as usual.
+    TMemTable perm;
+    MakePermTable(perm);
+    QVERIFY(web().GetPermissions(L(), false, perm));
   }
 };
 

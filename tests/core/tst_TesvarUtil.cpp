@@ -1,4 +1,5 @@
 // labels: unit
+#include "JsonFacade.h"
 #include "TesvarUtil.h"
 
 #include "MemTable.h"
@@ -77,6 +78,8 @@ private slots:
   void cleanTextRemovesAndTells();
   void cleanTextForJson();
   void replacePlaceholders();
+  void textIntoJsonStaysJson_data();
+  void textIntoJsonStaysJson();
   void replaceEscaped();
   void replaceIntAndInPlace();
   void permissions_data();
@@ -446,7 +449,7 @@ void tst_TesvarUtil::cleanTextRemovesAndTells() {
 void tst_TesvarUtil::cleanTextForJson() {
   {
     PromptScript script;
-    QCOMPARE(CleanTextForJson(QStringLiteral("a\"b\\c")), QStringLiteral("a\\\"b\\c"));
+    QCOMPARE(CleanTextForJson(QStringLiteral("a\"b\\c")), QStringLiteral("a\\\"b\\\\c"));
     QVERIFY2(script.done(), qPrintable(script.report()));
   }
   PromptScript script;
@@ -458,12 +461,35 @@ void tst_TesvarUtil::cleanTextForJson() {
 void tst_TesvarUtil::replacePlaceholders() {
   QCOMPARE(ReplacePlaceholder(1, QStringLiteral("x=[1];y=[1]"), QStringLiteral("a\"b")),
            QStringLiteral("x=a\\\"b;y=a\\\"b"));
-  // [1] is not a part of [10]; backslashes are left as they are.
+  // [1] is not a part of [10]; a backslash is escaped as JSON requires.
   QCOMPARE(ReplacePlaceholder(1, QStringLiteral("[10][1]"), QStringLiteral("c:\\")),
-           QStringLiteral("[10]c:\\"));
+           QStringLiteral("[10]c:\\\\"));
   QCOMPARE(ReplacePlaceholder(2, QStringLiteral("none"), QStringLiteral("v")),
            QStringLiteral("none"));
   QCOMPARE(ReplacePlaceholderInt(2, QStringLiteral("[2]+[2]"), -7), QStringLiteral("-7+-7"));
+}
+
+// A value put into a JSON text comes back out of it unchanged, whatever it ends or is made of.
+void tst_TesvarUtil::textIntoJsonStaysJson_data() {
+  QTest::addColumn<QString>("value");
+  QTest::newRow("ends in a backslash") << QStringLiteral("C:\\Temp\\");
+  QTest::newRow("backslash before a quote") << QStringLiteral("a\\\"b");
+  QTest::newRow("line breaks and a tab") << QStringLiteral("a\r\nb\tc");
+  QTest::newRow("other control characters") << QString(QChar(1)) + QChar(0x1f);
+  QTest::newRow("Cyrillic") << QStringLiteral("Смета \"К1\"");
+}
+void tst_TesvarUtil::textIntoJsonStaysJson() {
+  QFETCH(QString, value);
+  TJSON j;
+  QVERIFY(
+      Json::Parse(ReplacePlaceholder(1, QStringLiteral("{\"v\":\"[1]\",\"n\":\"2\"}"), value), j));
+  QCOMPARE(Json::MemberText(j, QStringLiteral("v")).value_or(QString()), value);
+  QCOMPARE(Json::MemberText(j, QStringLiteral("n")).value_or(QString()), QStringLiteral("2"));
+  // The cleaned text of allowed characters goes in the same way.
+  const QString clean = QStringLiteral("C:\\Temp\\ \"x\"");
+  QVERIFY(Json::Parse(QStringLiteral("{\"v\":\"") + CleanTextForJson(clean) + QStringLiteral("\"}"),
+                      j));
+  QCOMPARE(Json::MemberText(j, QStringLiteral("v")).value_or(QString()), clean);
 }
 
 void tst_TesvarUtil::replaceEscaped() {

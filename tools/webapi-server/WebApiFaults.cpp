@@ -10,14 +10,20 @@ namespace webapi {
 
 namespace {
 
-constexpr std::array<std::pair<TFaultMode, const char *>, 6> kModeNames{{
+constexpr std::array<std::pair<TFaultMode, const char *>, 9> kModeNames{{
     {TFaultMode::Result, "result"},
     {TFaultMode::BadJson, "badjson"},
     {TFaultMode::Garble, "garble"},
     {TFaultMode::Delay, "delay"},
     {TFaultMode::Drop, "drop"},
     {TFaultMode::Hang, "hang"},
+    {TFaultMode::ActDrop, "actdrop"},
+    {TFaultMode::Redirect, "redirect"},
+    {TFaultMode::Big, "big"},
 }};
+
+// A big answer is built in memory; beyond this a test asks for more than it needs.
+constexpr long long kMaxBigSize = 1LL << 30;
 
 // The descriptions a result fault gets when none is given: texts a real server might send.
 std::string DefaultDescription(const std::string &code) {
@@ -66,6 +72,15 @@ bool Finish(TFault &fault, bool haveDescription, std::string &error) {
     error = "delay_ms must not be negative";
     return false;
   }
+  if (fault.mode == TFaultMode::Redirect &&
+      (fault.target.empty() || fault.status < 300 || fault.status > 399)) {
+    error = "a redirect needs a target and a 3xx status";
+    return false;
+  }
+  if (fault.mode == TFaultMode::Big && (fault.size < 64 || fault.size > kMaxBigSize)) {
+    error = "size must be between 64 bytes and 1 GB";
+    return false;
+  }
   if (fault.mode == TFaultMode::Result && !haveDescription)
     fault.description = DefaultDescription(fault.result);
   return true;
@@ -104,6 +119,20 @@ bool FaultFromJson(const nlohmann::json &definition, TFault &fault, std::string 
         return false;
       }
       parsed.delayMs = static_cast<int>(ms);
+    } else if (key == "target") {
+      parsed.target = text;
+    } else if (key == "status") {
+      long long status = 0;
+      if (!ParseInteger(text, status) || status < 0 || status > 999) {
+        error = "status must be an HTTP status code";
+        return false;
+      }
+      parsed.status = static_cast<int>(status);
+    } else if (key == "size") {
+      if (!ParseInteger(text, parsed.size)) {
+        error = "size must be a number of bytes";
+        return false;
+      }
     } else if (key == "once") {
       if (!value.is_boolean()) {
         error = "once must be true or false";
@@ -158,6 +187,9 @@ nlohmann::json FaultToJson(const TFault &fault) {
           {"result", fault.result},
           {"description", fault.description},
           {"delay_ms", fault.delayMs},
+          {"target", fault.target},
+          {"status", fault.status},
+          {"size", fault.size},
           {"once", fault.once}};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Faults the server can be told to commit, so that tests reach every failure path of the client:
 // an error result, an answer that is not JSON, data that does not decipher, a slow answer, a
-// connection closed without an answer, or no answer at all.
+// connection closed without an answer (before or after the work is done), no answer at all, a
+// redirect elsewhere, or an answer too big to take.
 
 #include <nlohmann/json.hpp>
 
@@ -16,12 +17,15 @@
 namespace webapi {
 
 enum class TFaultMode {
-  Result,  // answer {"result": code, "description": text, "data": ""}
-  BadJson, // answer a body that is not JSON
-  Garble,  // run the action, then send data that does not decipher (or parse) with its key
-  Delay,   // wait delay_ms, then run the action and answer as usual
-  Drop,    // close the connection without an answer
-  Hang,    // answer nothing until delay_ms passes or the faults are cleared, then close
+  Result,   // answer {"result": code, "description": text, "data": ""}
+  BadJson,  // answer a body that is not JSON
+  Garble,   // run the action, then send data that does not decipher (or parse) with its key
+  Delay,    // wait delay_ms, then run the action and answer as usual
+  Drop,     // close the connection without an answer
+  Hang,     // answer nothing until delay_ms passes or the faults are cleared, then close
+  ActDrop,  // run the action (its changes stay), then close the connection without an answer
+  Redirect, // answer the HTTP status (default 307) with Location: target; the action does not run
+  Big,      // answer a body of size bytes (a "200" answer padded in its description)
 };
 
 struct TFault {
@@ -32,11 +36,14 @@ struct TFault {
   std::string result = "500";
   std::string description;
   int delayMs = 0;
-  bool once = false; // removed after its first use; otherwise it stays until cleared
+  std::string target; // for Redirect: the address the client is sent to
+  int status = 307;   // for Redirect: the HTTP status
+  long long size = 0; // for Big: the size of the body in bytes
+  bool once = false;  // removed after its first use; otherwise it stays until cleared
 };
 
 // From a control request body: {"action", "script", "mode", "result", "description",
-// "delay_ms", "once"}.
+// "delay_ms", "target", "status", "size", "once"}.
 bool FaultFromJson(const nlohmann::json &definition, TFault &fault, std::string &error);
 // From a command-line text: the same names as key=value pairs separated by commas, "once"
 // alone for once=true; a description comes last and runs to the end of the text

@@ -282,12 +282,45 @@ bool TWebApiServer::ApplyFaultBeforeAnswer(const TFault &fault, const httplib::R
   case TFaultMode::Delay:
     std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
     return false;
+  case TFaultMode::Redirect:
+    res.status = fault.status;
+    res.set_header("Location", fault.target);
+    res.set_content("", kAnswerType);
+    return true;
+  case TFaultMode::Big: {
+    // A "200" answer of exactly size bytes, the padding in its description.
+    const std::string head = R"({"result":"200","description":")";
+    const std::string tail = R"(","data":"[]"})";
+    const auto padding = static_cast<std::size_t>(fault.size) - head.size() - tail.size();
+    res.status = 200;
+    res.set_content(head + std::string(padding, 'x') + tail, kAnswerType);
+    return true;
+  }
   case TFaultMode::Result:
   case TFaultMode::Garble:
+  case TFaultMode::ActDrop:
     return false;
   }
   return false;
 }
+
+namespace {
+// What the request log says of a request a fault finished.
+const char *FaultOutcome(TFaultMode mode) {
+  switch (mode) {
+  case TFaultMode::BadJson:
+    return "fault:badjson";
+  case TFaultMode::Redirect:
+    return "fault:redirect";
+  case TFaultMode::Big:
+    return "fault:big";
+  case TFaultMode::ActDrop:
+    return "fault:act-drop";
+  default:
+    return "fault:no-answer";
+  }
+}
+} // namespace
 
 void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &res,
                               const std::string &script) {
@@ -363,10 +396,10 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
   };
 
   bool garble = false;
+  bool dropAfterAction = false;
   if (const std::optional<TFault> fault = faults_.Take(script, view.action)) {
     if (ApplyFaultBeforeAnswer(*fault, req, res)) {
-      Record(script, view.action, view.keyKind, view.request,
-             fault->mode == TFaultMode::BadJson ? "fault:badjson" : "fault:no-answer");
+      Record(script, view.action, view.keyKind, view.request, FaultOutcome(fault->mode));
       return;
     }
     if (fault->mode == TFaultMode::Result) {
@@ -374,6 +407,7 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
       return;
     }
     garble = fault->mode == TFaultMode::Garble;
+    dropAfterAction = fault->mode == TFaultMode::ActDrop;
   }
 
   if (!view.formOk)
@@ -406,6 +440,12 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
     result = action->handler(context, view.request);
   } catch (const std::exception &) {
     return answer("500", "Внутренняя ошибка сервера", "");
+  }
+  if (dropAfterAction) {
+    // The work is done and stays done; the client never hears of it.
+    Record(script, view.action, view.keyKind, view.request, FaultOutcome(TFaultMode::ActDrop));
+    DropConnection(req);
+    return;
   }
   if (result.result != "200")
     return answer(result.result, result.description, "");
