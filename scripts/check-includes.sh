@@ -13,13 +13,6 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 src="$root/src"
 [[ -d $src ]] || { echo "check-includes: no src/ under $root" >&2; exit 2; }
 
-# Known violations being removed by work in progress, as "path/of/unit -> Included.h" (paths
-# relative to ROOT). Each line is a fault to fix, not a permission: empty this list as they go.
-allowed=(
-  # The close query's message goes through the prompt entry point once its typed builders land.
-  "src/core/UBase_Form.cpp -> Form_MsgW.h"
-)
-
 is_window() { # $1: a file's base name without extension
   case $1 in
   Form_* | Frm_* | WaitWin_Unit | RequestForm_Unit | ConnectForm_Unit) return 0 ;;
@@ -34,10 +27,6 @@ is_program_body() { # $1: path relative to ROOT
   return 1
 }
 
-declare -A allow=()
-for entry in "${allowed[@]}"; do allow[$entry]=1; done
-declare -A used=()
-
 faults=0
 while IFS= read -r -d '' file; do
   rel=${file#"$root"/}
@@ -48,19 +37,10 @@ while IFS= read -r -d '' file; do
   while IFS= read -r included; do
     inc_base=${included##*/}
     is_window "${inc_base%.*}" || continue
-    entry="$rel -> $inc_base"
-    if [[ -n ${allow[$entry]:-} ]]; then
-      used[$entry]=1
-      continue
-    fi
     echo "check-includes: logic unit $rel includes window unit $inc_base" >&2
     faults=$((faults + 1))
   done < <(sed -n -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1/p' "$file")
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
-
-for entry in "${allowed[@]}"; do
-  [[ -n ${used[$entry]:-} ]] || echo "check-includes: allowed entry no longer needed: $entry" >&2
-done
 
 if ((faults > 0)); then
   echo "check-includes: $faults include(s) of a window unit in logic units" >&2

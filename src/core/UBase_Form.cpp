@@ -1,6 +1,6 @@
 #include "UBase_Form.h"
 
-#include "Form_MsgW.h"
+#include "UPrompts.h"
 #include "ULogStrings.h"
 
 #include <QApplication>
@@ -116,13 +116,13 @@ void TBase_Form::RunOnCloseQuery(bool &CanClose) {
   }
   if (!ValidateClose()) {
     CanClose = false;
-    TMsgW::Info(getCloseMessage());
+    Prompts::Ask(Prompts::MessageRequest(mInfo, {bOk}, getCloseMessage()));
     return;
   }
   QString msg;
   CanClose = isCanClose(msg);
   if (!CanClose)
-    TMsgW::Info(msg);
+    Prompts::Ask(Prompts::MessageRequest(mInfo, {bOk}, msg));
 }
 
 void TBase_Form::Delete_Child_Form(TBase_Form *aForm) {
