@@ -25,8 +25,6 @@ QString KindName(TPromptKind kind) {
   switch (kind) {
   case TPromptKind::Message:
     return QStringLiteral("message");
-  case TPromptKind::Error:
-    return QStringLiteral("error");
   case TPromptKind::Text:
     return QStringLiteral("text");
   case TPromptKind::Password:
@@ -73,16 +71,6 @@ TPromptRequest WindowRequest(const QString &caption, const QString &text) {
   r.Kind = TPromptKind::Window;
   r.Caption = caption;
   r.Text = text;
-  return r;
-}
-
-TPromptRequest ErrorRequest(const QString &caption, const QString &text) {
-  TPromptRequest r;
-  r.Kind = TPromptKind::Error;
-  r.Caption = caption;
-  r.Text = text;
-  r.MsgType = mError;
-  r.Buttons = {bOk};
   return r;
 }
 

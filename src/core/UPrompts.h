@@ -32,7 +32,6 @@ enum TbtnType : quint8 {
 // What a prompt asks for; each kind has its own shower.
 enum class TPromptKind : quint8 {
   Message,  // the message box: a kind of message, a header, a text and buttons
-  Error,    // the platform's plain error dialog: a text and one OK button
   Text,     // the value entry dialog, by input type
   Password, //   (the same dialog with a hidden entry)
   Integer,
@@ -47,7 +46,7 @@ struct TPromptRequest {
   QString Caption;
   QString Text;       // the message or the prompt's label
   int MsgType = 0;    // TmsgType ordinal, for Message
-  QList<int> Buttons; // TbtnType ordinals offered, for Message and Error
+  QList<int> Buttons; // TbtnType ordinals offered, for Message
   QString Preset;     // preset value of an input prompt
   QString Header;     // the header line above the text (message boxes)
 };
@@ -79,8 +78,6 @@ TPromptRequest InputRequest(TPromptKind kind, const QString &caption, const QStr
                             const QString &preset);
 // A modal window of its own: its caption and a text that tells it apart (a page's title).
 TPromptRequest WindowRequest(const QString &caption, const QString &text);
-// The platform's plain error dialog: its caption, the text and one OK button.
-TPromptRequest ErrorRequest(const QString &caption, const QString &text);
 
 // Tests: answers every prompt in place of a person. An empty handler removes it.
 void SetAnswerer(TPromptHandler answerer);

@@ -15,7 +15,7 @@ namespace {
 using TestFixtures::dateOf;
 } // namespace
 
-class TestDataSetReaders : public QObject {
+class tst_DataSetReaders : public QObject {
   Q_OBJECT
   QString m_scratch;
   QSqlDatabase m_db;
@@ -148,5 +148,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestDataSetReaders)
+QTEST_GUILESS_MAIN(tst_DataSetReaders)
 #include "tst_DataSetReaders.moc"

@@ -57,7 +57,7 @@ void clickDay(QCalendarWidget *calendar, int row, int column) {
 }
 } // namespace
 
-class TestFormCDate : public QObject {
+class tst_Form_CDate : public QObject {
   Q_OBJECT
 private slots:
   void scriptedAnswersAreChecked();
@@ -71,7 +71,7 @@ private slots:
   void scaleStopsAtTheEnds();
 };
 
-void TestFormCDate::scriptedAnswersAreChecked() {
+void tst_Form_CDate::scriptedAnswersAreChecked() {
   PromptScript script;
   script.expect(TPromptKind::Date, "Дата:", typed("31.02.2020"))
       .expectButton("Некорректно указана дата", bClose)
@@ -87,7 +87,7 @@ void TestFormCDate::scriptedAnswersAreChecked() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
-void TestFormCDate::cancelGivesTheCallersDate() {
+void tst_Form_CDate::cancelGivesTheCallersDate() {
   DateDriver driver([](TCDate &d) {
     retype(d.edDate, "01012000");
     QCOMPARE(d.Date_Enter, date(2000, 1, 1));
@@ -100,7 +100,7 @@ void TestFormCDate::cancelGivesTheCallersDate() {
   QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
-void TestFormCDate::impossibleDateDisablesSelect_data() {
+void tst_Form_CDate::impossibleDateDisablesSelect_data() {
   QTest::addColumn<QString>("digits");
   QTest::newRow("31st of February") << "31022021";
   QTest::newRow("month 00") << "01002021";
@@ -109,7 +109,7 @@ void TestFormCDate::impossibleDateDisablesSelect_data() {
   QTest::newRow("year not typed to the end") << "0101202";
 }
 
-void TestFormCDate::impossibleDateDisablesSelect() {
+void tst_Form_CDate::impossibleDateDisablesSelect() {
   QFETCH(QString, digits);
   DateDriver driver([&digits](TCDate &d) {
     QVERIFY(d.btnSelect->isEnabled());
@@ -129,7 +129,7 @@ void TestFormCDate::impossibleDateDisablesSelect() {
   QCOMPARE(dialog.GetDate(nullptr, date(2021, 3, 5)), date(2021, 2, 28));
 }
 
-void TestFormCDate::calendarAndBoxInStep() {
+void tst_Form_CDate::calendarAndBoxInStep() {
   DateDriver driver([](TCDate &d) {
     QCOMPARE(d.Calendar->firstDayOfWeek(), Qt::Monday);
     QCOMPARE(d.Calendar->minimumDate(), QDate(1900, 1, 1));
@@ -150,7 +150,7 @@ void TestFormCDate::calendarAndBoxInStep() {
   QVERIFY(result != date(2020, 5, 5));
 }
 
-void TestFormCDate::clearedCalendarTakesTheEnteredDateBack() {
+void tst_Form_CDate::clearedCalendarTakesTheEnteredDateBack() {
   DateDriver driver([](TCDate &d) {
     d.SetCalendarValue(TCDate::NoDate); // handlers attached, as a person's clearing
     QCOMPARE(d.CalendarValue(), date(2022, 7, 1));
@@ -161,7 +161,7 @@ void TestFormCDate::clearedCalendarTakesTheEnteredDateBack() {
   dialog.GetDate(nullptr, date(2022, 7, 1));
 }
 
-void TestFormCDate::todayBox() {
+void tst_Form_CDate::todayBox() {
   const TDate today = TextFormat::today();
   DateDriver driver([today](TCDate &d) {
     QCOMPARE(d.cbToday->text(), TextFormat::dateText(today));
@@ -192,7 +192,7 @@ void TestFormCDate::todayBox() {
   dialog.GetDate(nullptr);
 }
 
-void TestFormCDate::enterInTheBox() {
+void tst_Form_CDate::enterInTheBox() {
   DateDriver driver([](TCDate &d) {
     retype(d.edDate, "3102");
     QTest::keyClick(d.edDate, Qt::Key_Return); // does nothing on no date
@@ -205,7 +205,7 @@ void TestFormCDate::enterInTheBox() {
   QCOMPARE(TCDate::Get_Date(nullptr, date(2021, 3, 5)), date(2010, 6, 15));
 }
 
-void TestFormCDate::scaleStopsAtTheEnds() {
+void tst_Form_CDate::scaleStopsAtTheEnds() {
   TCDate dialog;
   QCOMPARE(dialog.Scale(), 0);
   QCOMPARE(dialog.size(), QSize(270, 310));
@@ -230,5 +230,5 @@ void TestFormCDate::scaleStopsAtTheEnds() {
   QCOMPARE(dialog.lblDate->font().pixelSize(), 13 + 9);
 }
 
-QTEST_MAIN(TestFormCDate)
+QTEST_MAIN(tst_Form_CDate)
 #include "tst_Form_CDate.moc"

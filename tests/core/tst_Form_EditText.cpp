@@ -52,7 +52,7 @@ QString describe(const VInteger &v) {
 }
 } // namespace
 
-class TestFormEditText : public QObject {
+class tst_Form_EditText : public QObject {
   Q_OBJECT
 private slots:
   void initTestCase() {
@@ -85,7 +85,7 @@ private slots:
   void dlgGetText();
 };
 
-void TestFormEditText::presets() {
+void tst_Form_EditText::presets() {
   const TEditParameters d = TEditText::DefaultDoubleValue();
   QCOMPARE(d.CAPTION_TEXT, QStringLiteral("Введите значение"));
   QCOMPARE(d.LABEL_TEXT, QStringLiteral("Значение"));
@@ -102,7 +102,7 @@ void TestFormEditText::presets() {
   QVERIFY(s.DIGITS.IsNull() && s.MIN.IsNull() && s.MAX.IsNull());
 }
 
-void TestFormEditText::getTextAndPassword_data() {
+void tst_Form_EditText::getTextAndPassword_data() {
   QTest::addColumn<bool>("password");
   QTest::addColumn<QString>("preset");
   QTest::addColumn<TPromptAnswer>("answer");
@@ -114,7 +114,7 @@ void TestFormEditText::getTextAndPassword_data() {
   QTest::newRow("password cancel: empty") << true << "keep" << cancelled() << "";
 }
 
-void TestFormEditText::getTextAndPassword() {
+void tst_Form_EditText::getTextAndPassword() {
   QFETCH(bool, password);
   QFETCH(QString, preset);
   QFETCH(TPromptAnswer, answer);
@@ -132,7 +132,7 @@ void TestFormEditText::getTextAndPassword() {
   QCOMPARE(dialog.Edit->echoMode(), password ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-void TestFormEditText::getBEText() {
+void tst_Form_EditText::getBEText() {
   QLineEdit field;
   field.setText("abcdef");
   field.setSelection(2, 2); // "cd"
@@ -160,7 +160,7 @@ void TestFormEditText::getBEText() {
   }
 }
 
-void TestFormEditText::defaultFilterOfNumbers_data() {
+void tst_Form_EditText::defaultFilterOfNumbers_data() {
   QTest::addColumn<QString>("typedText");
   QTest::addColumn<QString>("boxText");
   QTest::addColumn<double>("value");
@@ -178,7 +178,7 @@ void TestFormEditText::defaultFilterOfNumbers_data() {
                                                      << "12345,67" << 12345.67;
 }
 
-void TestFormEditText::defaultFilterOfNumbers() {
+void tst_Form_EditText::defaultFilterOfNumbers() {
   QFETCH(QString, typedText);
   QFETCH(QString, boxText);
   QFETCH(double, value);
@@ -190,7 +190,7 @@ void TestFormEditText::defaultFilterOfNumbers() {
   QCOMPARE(dialog.Edit->text(), boxText);
 }
 
-void TestFormEditText::getDoubleChecksAndLimits() {
+void tst_Form_EditText::getDoubleChecksAndLimits() {
   TEditText dialog;
   {
     PromptScript script;
@@ -223,7 +223,7 @@ void TestFormEditText::getDoubleChecksAndLimits() {
   }
 }
 
-void TestFormEditText::getDoubleAsVar_data() {
+void tst_Form_EditText::getDoubleAsVar_data() {
   QTest::addColumn<TPromptAnswer>("answer");
   QTest::addColumn<QVariant>("expected");
   QTest::newRow("a number above 0") << typed("2,5") << QVariant(2.5);
@@ -232,7 +232,7 @@ void TestFormEditText::getDoubleAsVar_data() {
   QTest::newRow("cancel leaves the result") << cancelled() << QVariant(QStringLiteral("old"));
 }
 
-void TestFormEditText::getDoubleAsVar() {
+void tst_Form_EditText::getDoubleAsVar() {
   QFETCH(TPromptAnswer, answer);
   QFETCH(QVariant, expected);
   PromptScript script;
@@ -247,7 +247,7 @@ void TestFormEditText::getDoubleAsVar() {
     QCOMPARE(result, expected);
 }
 
-void TestFormEditText::integerEntry_data() {
+void tst_Form_EditText::integerEntry_data() {
   QTest::addColumn<QString>("typedText");
   QTest::addColumn<QString>("error");
   QTest::addColumn<int>("expected");
@@ -263,7 +263,7 @@ void TestFormEditText::integerEntry_data() {
                                         << "Некорректное значение" << 3;
 }
 
-void TestFormEditText::integerEntry() {
+void tst_Form_EditText::integerEntry() {
   QFETCH(QString, typedText);
   QFETCH(QString, error);
   QFETCH(int, expected);
@@ -276,7 +276,7 @@ void TestFormEditText::integerEntry() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
-void TestFormEditText::positiveFlagThroughTheRealBox() {
+void tst_Form_EditText::positiveFlagThroughTheRealBox() {
   // The filter lets no minus sign in, so a negative value can only stand in the box already.
   TEditText dialog;
   {
@@ -302,7 +302,7 @@ void TestFormEditText::positiveFlagThroughTheRealBox() {
 }
 
 // What each operation gives when the dialog is cancelled.
-void TestFormEditText::cancelResults_data() {
+void tst_Form_EditText::cancelResults_data() {
   QTest::addColumn<int>("op");
   QTest::addColumn<QString>("expected");
   QTest::newRow("GetText: trimmed default") << 0 << "d";
@@ -322,7 +322,7 @@ void TestFormEditText::cancelResults_data() {
   QTest::newRow("Edit_FileName: default text, set") << 14 << "set 'f.txt'";
 }
 
-void TestFormEditText::cancelResults() {
+void tst_Form_EditText::cancelResults() {
   QFETCH(int, op);
   QFETCH(QString, expected);
   PromptScript script;
@@ -386,7 +386,7 @@ void TestFormEditText::cancelResults() {
   QCOMPARE(result, expected);
 }
 
-void TestFormEditText::editVStringAndFileName() {
+void tst_Form_EditText::editVStringAndFileName() {
   {
     PromptScript script;
     script.expect(TPromptKind::Text, "Имя", typed("  "))
@@ -412,7 +412,7 @@ void TestFormEditText::editVStringAndFileName() {
   }
 }
 
-void TestFormEditText::editVIntegerDigitsOnly() {
+void tst_Form_EditText::editVIntegerDigitsOnly() {
   PromptScript script;
   script.expect(TPromptKind::Integer, "Число", typed("-1,2a3"));
   QCOMPARE(describe(TEditText::Edit_VInteger(nullptr, "", "Число", VInteger(), 300)),
@@ -421,7 +421,7 @@ void TestFormEditText::editVIntegerDigitsOnly() {
   QCOMPARE(script.seen().at(0).Preset, QString()); // an unset default shows nothing
 }
 
-void TestFormEditText::editVDoubleNumberFilterAndDigits() {
+void tst_Form_EditText::editVDoubleNumberFilterAndDigits() {
   PromptScript script;
   script.expect(TPromptKind::Number, "", typed("-1.23456"))
       .expect(TPromptKind::Number, "", typed("7,5"))
@@ -437,7 +437,7 @@ void TestFormEditText::editVDoubleNumberFilterAndDigits() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
-void TestFormEditText::percentPresetBounds() {
+void tst_Form_EditText::percentPresetBounds() {
   PromptScript script;
   script.expect(TPromptKind::Number, "Значение", typed("100,5"))
       .expectButton("Значение больше максимального\rЗначение должно быть от 0 до 100", bClose)
@@ -455,7 +455,7 @@ void TestFormEditText::percentPresetBounds() {
   QCOMPARE(script.seen().at(0).Preset, QStringLiteral("50"));
 }
 
-void TestFormEditText::unassignedBoundInMessage() {
+void tst_Form_EditText::unassignedBoundInMessage() {
   PromptScript script;
   script.expect(TPromptKind::Number, "", typed("11"))
       .expectButton("Значение больше максимального\rЗначение должно быть от  до 10", bClose)
@@ -466,7 +466,7 @@ void TestFormEditText::unassignedBoundInMessage() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
-void TestFormEditText::applyToAllTickBox() {
+void tst_Form_EditText::applyToAllTickBox() {
   {
     EditDriver driver([](TEditText &d) {
       QVERIFY(d.cbApplyToAll->isVisible());
@@ -510,7 +510,7 @@ void TestFormEditText::applyToAllTickBox() {
   }
 }
 
-void TestFormEditText::realKeysEnterEscAndComma() {
+void tst_Form_EditText::realKeysEnterEscAndComma() {
   TEditText dialog;
   {
     EditDriver driver([](TEditText &d) {
@@ -549,7 +549,7 @@ void TestFormEditText::realKeysEnterEscAndComma() {
   }
 }
 
-void TestFormEditText::centredOnParent() {
+void tst_Form_EditText::centredOnParent() {
   QWidget parent;
   parent.setGeometry(100, 80, 800, 600);
   parent.show();
@@ -568,7 +568,7 @@ void TestFormEditText::centredOnParent() {
   dialog.GetText(&parent, "", "", "", 420);
 }
 
-void TestFormEditText::dlgGetText() {
+void tst_Form_EditText::dlgGetText() {
   PromptScript script;
   TPromptAnswer ok;
   ok.Accepted = true;
@@ -583,5 +583,5 @@ void TestFormEditText::dlgGetText() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
-QTEST_MAIN(TestFormEditText)
+QTEST_MAIN(tst_Form_EditText)
 #include "tst_Form_EditText.moc"

@@ -47,7 +47,7 @@ void keyToModalLater(Qt::Key key, int delayMs = 0) {
 }
 } // namespace
 
-class TestFormMsgW : public QObject {
+class tst_Form_MsgW : public QObject {
   Q_OBJECT
 private slots:
   void cleanup();
@@ -75,11 +75,11 @@ private slots:
   void registeredShowerShowsTheRealBox();
 };
 
-void TestFormMsgW::cleanup() {
+void tst_Form_MsgW::cleanup() {
   Prompts::SetShower(TPromptKind::Message, {});
 }
 
-void TestFormMsgW::operationsAskTheAnswerer_data() {
+void tst_Form_MsgW::operationsAskTheAnswerer_data() {
   QTest::addColumn<std::function<TbtnType()>>("call");
   QTest::addColumn<int>("kind");
   QTest::addColumn<Buttons>("buttons");
@@ -124,7 +124,7 @@ void TestFormMsgW::operationsAskTheAnswerer_data() {
                          << QStringLiteral("ДОСТУП ЗАБЛОКИРОВАН!") << bClose;
 }
 
-void TestFormMsgW::operationsAskTheAnswerer() {
+void tst_Form_MsgW::operationsAskTheAnswerer() {
   QFETCH(std::function<TbtnType()>, call);
   QFETCH(int, kind);
   QFETCH(Buttons, buttons);
@@ -151,7 +151,7 @@ void TestFormMsgW::operationsAskTheAnswerer() {
     QVERIFY(!qobject_cast<TMsgW *>(w) || !w->isVisible());
 }
 
-void TestFormMsgW::answerOutsideTheOfferedButtonsIsNil() {
+void tst_Form_MsgW::answerOutsideTheOfferedButtonsIsNil() {
   PromptScript script;
   script.expectButton(QStringLiteral("вопрос"), bOk);
   script.expectButton(QStringLiteral("ошибка"), 42);
@@ -160,7 +160,7 @@ void TestFormMsgW::answerOutsideTheOfferedButtonsIsNil() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
-void TestFormMsgW::keyRules_data() {
+void tst_Form_MsgW::keyRules_data() {
   QTest::addColumn<Buttons>("buttons");
   QTest::addColumn<int>("key");
   QTest::addColumn<TbtnType>("result");
@@ -189,7 +189,7 @@ void TestFormMsgW::keyRules_data() {
   QTest::newRow("no buttons, Esc") << Buttons{} << int(Qt::Key_Escape) << bNil << true;
 }
 
-void TestFormMsgW::keyRules() {
+void tst_Form_MsgW::keyRules() {
   QFETCH(Buttons, buttons);
   QFETCH(int, key);
   QFETCH(TbtnType, result);
@@ -205,7 +205,7 @@ void TestFormMsgW::keyRules() {
     QCOMPARE(box->result(), int(QDialog::Accepted));
 }
 
-void TestFormMsgW::clickGivesTheButtonsValue_data() {
+void tst_Form_MsgW::clickGivesTheButtonsValue_data() {
   QTest::addColumn<TbtnType>("button");
   QTest::addColumn<QString>("caption");
   QTest::newRow("bOk") << bOk << QStringLiteral("Ок");
@@ -219,7 +219,7 @@ void TestFormMsgW::clickGivesTheButtonsValue_data() {
   QTest::newRow("bClose") << bClose << QStringLiteral("Закрыть");
 }
 
-void TestFormMsgW::clickGivesTheButtonsValue() {
+void tst_Form_MsgW::clickGivesTheButtonsValue() {
   QFETCH(TbtnType, button);
   QFETCH(QString, caption);
   auto box = makeBox({bOk, bYes, bContinue, bRefresh, bRetry, bNo, bBack, bCancel, bClose});
@@ -233,7 +233,7 @@ void TestFormMsgW::clickGivesTheButtonsValue() {
   QVERIFY(!box->isVisible());
 }
 
-void TestFormMsgW::titleBarCloseGivesNil() {
+void tst_Form_MsgW::titleBarCloseGivesNil() {
   auto box = makeBox({bYes, bNo, bCancel});
   box->show();
   QVERIFY(box->close());
@@ -241,7 +241,7 @@ void TestFormMsgW::titleBarCloseGivesNil() {
   QCOMPARE(box->ButtonClick(), bNil);
 }
 
-void TestFormMsgW::buttonRowLayout() {
+void tst_Form_MsgW::buttonRowLayout() {
   // Duplicates are harmless; hidden buttons take no room.
   auto box = makeBox({bClose, bCancel, bYes, bBack, bOk, bNo, bYes});
   const int w = box->width();
@@ -273,7 +273,7 @@ void TestFormMsgW::buttonRowLayout() {
   QCOMPARE(box->windowTitle(), QStringLiteral("Тесвар"));
 }
 
-void TestFormMsgW::shortTextKeepsTheStartWidth() {
+void tst_Form_MsgW::shortTextKeepsTheStartWidth() {
   auto box = makeBox({bOk}, QStringLiteral("Сохранено."));
   QCOMPARE(box->width(), 400);
   QCOMPARE(box->height(), box->TextPanelHeight() + 40);
@@ -289,7 +289,7 @@ void TestFormMsgW::shortTextKeepsTheStartWidth() {
   QVERIFY(box->lblText->geometry().top() > box->lblHeader->geometry().bottom());
 }
 
-void TestFormMsgW::tallTextIsWidenedInStepsOf50() {
+void tst_Form_MsgW::tallTextIsWidenedInStepsOf50() {
   auto box = makeBox({bOk}, words(120));
   const int w = box->width();
   QVERIFY2(w > 400, qPrintable(QString::number(w)));
@@ -304,7 +304,7 @@ void TestFormMsgW::tallTextIsWidenedInStepsOf50() {
   QVERIFY(box->lblText->geometry().bottom() < box->TextPanelHeight());
 }
 
-void TestFormMsgW::veryLongTextGoesToTheMemo() {
+void tst_Form_MsgW::veryLongTextGoesToTheMemo() {
   QStringList lines;
   for (int i = 0; i < 400; ++i)
     lines << QStringLiteral("Строка %1 отчёта о проверке таблиц").arg(i);
@@ -326,14 +326,14 @@ void TestFormMsgW::veryLongTextGoesToTheMemo() {
   QCOMPARE(box->ButtonClick(), bOk);
 }
 
-void TestFormMsgW::emptyTextStillGetsItsLineBreak() {
+void tst_Form_MsgW::emptyTextStillGetsItsLineBreak() {
   auto box = std::unique_ptr<TMsgW>(TMsgW::CreateMsgWindow(nullptr, mInfo, {bOk}, {}, {}));
   QCOMPARE(box->InfoText(), QStringLiteral("\r"));
   QCOMPARE(box->width(), 400);
   QVERIFY(box->lblHeader->text().isEmpty());
 }
 
-void TestFormMsgW::centredOnTheParentForm() {
+void tst_Form_MsgW::centredOnTheParentForm() {
   QWidget parent;
   parent.setGeometry(300, 200, 800, 600);
   auto box = makeBox({bOk}, QStringLiteral("x"), mInfo, &parent);
@@ -347,14 +347,14 @@ void TestFormMsgW::centredOnTheParentForm() {
   QCOMPARE(far->x(), 2500 + (parent.frameGeometry().width() - far->width()) / 2);
 }
 
-void TestFormMsgW::centredOnTheScreenWithoutParent() {
+void tst_Form_MsgW::centredOnTheScreenWithoutParent() {
   auto box = makeBox({bOk});
   const QSize screen = box->screen()->size();
   QCOMPARE(box->x(), (screen.width() - box->width()) / 2);
   QCOMPARE(box->y(), (screen.height() - box->height()) / 2);
 }
 
-void TestFormMsgW::pictureOfEveryKind() {
+void tst_Form_MsgW::pictureOfEveryKind() {
   QList<QImage> seen;
   for (TmsgType kind : {mInfo, mError, mQuestion, mAttention, mBlock}) {
     auto box = makeBox({bOk}, QStringLiteral("x"), kind);
@@ -369,7 +369,7 @@ void TestFormMsgW::pictureOfEveryKind() {
   QVERIFY(seen[mError] != seen[mBlock]);
 }
 
-void TestFormMsgW::realModalLoopEndsByKey() {
+void tst_Form_MsgW::realModalLoopEndsByKey() {
   // Esc on a Question ends the loop with Cancel.
   keyToModalLater(Qt::Key_Escape);
   QCOMPARE(TMsgW::Question(QStringLiteral("Удалить запись?")), bCancel);
@@ -380,7 +380,7 @@ void TestFormMsgW::realModalLoopEndsByKey() {
   QCOMPARE(TMsgW::Error(QStringLiteral("Сбой")), bClose);
 }
 
-void TestFormMsgW::registeredShowerShowsTheRealBox() {
+void tst_Form_MsgW::registeredShowerShowsTheRealBox() {
   TMsgW::RegisterPromptShower();
   QTimer::singleShot(0, [] {
     if (auto *box = qobject_cast<TMsgW *>(QApplication::activeModalWidget()))
@@ -393,5 +393,5 @@ void TestFormMsgW::registeredShowerShowsTheRealBox() {
   QVERIFY(a.Accepted);
 }
 
-QTEST_MAIN(TestFormMsgW)
+QTEST_MAIN(tst_Form_MsgW)
 #include "tst_Form_MsgW.moc"

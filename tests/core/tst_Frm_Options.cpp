@@ -52,7 +52,7 @@ void selectRow(TClient_Options &w, int row) {
 }
 } // namespace
 
-class TestFrmOptions : public QObject {
+class tst_Frm_Options : public QObject {
   Q_OBJECT
 private slots:
   void init();
@@ -69,7 +69,7 @@ private:
   QTreeView *tree = nullptr;
 };
 
-void TestFrmOptions::init() {
+void tst_Frm_Options::init() {
   parent = new QWidget;
   parent->resize(800, 600);
   table = new TMemTable(parent);
@@ -91,11 +91,11 @@ void TestFrmOptions::init() {
   parent->show();
 }
 
-void TestFrmOptions::cleanup() {
+void tst_Frm_Options::cleanup() {
   delete parent;
 }
 
-void TestFrmOptions::listsTaggedColumnsInTheirOrder() {
+void tst_Frm_Options::listsTaggedColumnsInTheirOrder() {
   tree->header()->moveSection(3, 2); // NZT before NAME
   bool ran = false;
   OptionsDriver driver([&](TClient_Options &w) {
@@ -112,7 +112,7 @@ void TestFrmOptions::listsTaggedColumnsInTheirOrder() {
   QVERIFY(ran);
 }
 
-void TestFrmOptions::hideRenameResizeAndStandardName() {
+void tst_Frm_Options::hideRenameResizeAndStandardName() {
   PromptScript script;
   script.expect(TPromptKind::Integer, "Введите ширину столбца", typed("125"))
       .expect(TPromptKind::Text, "Введите наименование параметра", typed(" Название работы "))
@@ -157,7 +157,7 @@ void TestFrmOptions::hideRenameResizeAndStandardName() {
   QVERIFY(tree->isColumnHidden(2)); // changes stay applied
 }
 
-void TestFrmOptions::reorderColumns() {
+void tst_Frm_Options::reorderColumns() {
   OptionsDriver driver([&](TClient_Options &w) {
     QHeaderView *h = tree->header();
     selectRow(w, 0);
@@ -190,7 +190,7 @@ void TestFrmOptions::reorderColumns() {
   window.ShowTreeOptions(tree, parent);
 }
 
-void TestFrmOptions::memData() {
+void tst_Frm_Options::memData() {
   table->Append();
   table->FieldByName("ID").SetAsInteger(5);
   table->FieldByName("NAME").SetAsString("Объект");
@@ -208,5 +208,5 @@ void TestFrmOptions::memData() {
   QCOMPARE(rows, QStringList({"ID=5", "PARENT_ID=null", "NAME=Объект", "NZT=2,5", "INFO=null"}));
 }
 
-QTEST_MAIN(TestFrmOptions)
+QTEST_MAIN(tst_Frm_Options)
 #include "tst_Frm_Options.moc"

@@ -68,7 +68,7 @@ void closeOpenLists() {
 }
 } // namespace
 
-class TestUBaseForm : public QObject {
+class tst_UBase_Form : public QObject {
   Q_OBJECT
 private slots:
   // The program body registers the window list; so do these tests.
@@ -101,7 +101,7 @@ private slots:
   void windowListBackClosesIt();
 };
 
-void TestUBaseForm::ownerMakesTheTree() {
+void tst_UBase_Form::ownerMakesTheTree() {
   TTestForm root(nullptr, QStringLiteral("Root"));
   auto *a = new TTestForm(&root, QStringLiteral("A"));
   auto *b = new TTestForm(&root, QStringLiteral("B"));
@@ -115,7 +115,7 @@ void TestUBaseForm::ownerMakesTheTree() {
   QVERIFY(a1->isWindow());
 }
 
-void TestUBaseForm::ownerThatIsNotABaseWindow() {
+void tst_UBase_Form::ownerThatIsNotABaseWindow() {
   QPointer<TTestForm> form;
   {
     QWidget owner;
@@ -128,7 +128,7 @@ void TestUBaseForm::ownerThatIsNotABaseWindow() {
   QVERIFY(form.isNull());
 }
 
-void TestUBaseForm::addOperationRecordsTheWindow() {
+void tst_UBase_Form::addOperationRecordsTheWindow() {
   TTestForm form(nullptr, QStringLiteral("Docs"));
   TActiveOperation *op = form.AddOperation(QStringLiteral("Открыт файл смета.xlsx"), optFileEdit);
   QVERIFY(op);
@@ -150,7 +150,7 @@ void TestUBaseForm::addOperationRecordsTheWindow() {
   QVERIFY(form.ValidateClose());
 }
 
-void TestUBaseForm::refusesToCloseWhileAnOperationRuns() {
+void tst_UBase_Form::refusesToCloseWhileAnOperationRuns() {
   TTestForm form(nullptr, QStringLiteral("Docs"));
   form.show();
   TActiveOperation *op = form.AddOperation(QStringLiteral("Открыт файл смета.xlsx"), optFileEdit);
@@ -169,7 +169,7 @@ void TestUBaseForm::refusesToCloseWhileAnOperationRuns() {
   QVERIFY2(none.done(), qPrintable(none.report()));
 }
 
-void TestUBaseForm::everyWayOfClosingAsksTheCloseQuery_data() {
+void tst_UBase_Form::everyWayOfClosingAsksTheCloseQuery_data() {
   QTest::addColumn<int>("way");
   QTest::newRow("close()") << 0;
   QTest::newRow("reject()") << 1;
@@ -177,7 +177,7 @@ void TestUBaseForm::everyWayOfClosingAsksTheCloseQuery_data() {
   QTest::newRow("done()") << 3;
 }
 
-void TestUBaseForm::everyWayOfClosingAsksTheCloseQuery() {
+void tst_UBase_Form::everyWayOfClosingAsksTheCloseQuery() {
   QFETCH(int, way);
   const auto closeIt = [way](TBase_Form &f) {
     switch (way) {
@@ -212,7 +212,7 @@ void TestUBaseForm::everyWayOfClosingAsksTheCloseQuery() {
   QVERIFY2(none.done(), qPrintable(none.report()));
 }
 
-void TestUBaseForm::escDoesNotCloseABaseWindow() {
+void tst_UBase_Form::escDoesNotCloseABaseWindow() {
   TTestForm form(nullptr, QStringLiteral("Editor"));
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -220,7 +220,7 @@ void TestUBaseForm::escDoesNotCloseABaseWindow() {
   QVERIFY(form.isVisible());
 }
 
-void TestUBaseForm::refusalOfAGrandchildNamesIt() {
+void tst_UBase_Form::refusalOfAGrandchildNamesIt() {
   TTestForm root(nullptr, QStringLiteral("Root"));
   auto *child = new TTestForm(&root, QStringLiteral("Child"));
   auto *grandchild = new TTestForm(child, QStringLiteral("Grandchild"));
@@ -239,7 +239,7 @@ void TestUBaseForm::refusalOfAGrandchildNamesIt() {
   QVERIFY(root.close());
 }
 
-void TestUBaseForm::refusalsOfTwoChildrenLastChildFirst() {
+void tst_UBase_Form::refusalsOfTwoChildrenLastChildFirst() {
   TTestForm root(nullptr, QStringLiteral("Root"));
   auto *first = new TTestForm(&root, QStringLiteral("First"));
   auto *second = new TTestForm(&root, QStringLiteral("Second"));
@@ -259,7 +259,7 @@ void TestUBaseForm::refusalsOfTwoChildrenLastChildFirst() {
   QVERIFY(free.isEmpty());
 }
 
-void TestUBaseForm::closeMessageOfTheWindowsOwnOperations() {
+void tst_UBase_Form::closeMessageOfTheWindowsOwnOperations() {
   TTestForm form(nullptr, QStringLiteral("Form"));
   auto *child = new TTestForm(&form, QStringLiteral("Child"));
   child->AddOperation(QStringLiteral("Ниже"), optBusy);
@@ -277,7 +277,7 @@ void TestUBaseForm::closeMessageOfTheWindowsOwnOperations() {
   QCOMPARE(script.seen().constFirst().Text, QStringLiteral("Первая 0\rВторая 1\r"));
 }
 
-void TestUBaseForm::beforeCloseHookIsLoggedAndCalled() {
+void tst_UBase_Form::beforeCloseHookIsLoggedAndCalled() {
   PLogStrings log(QStringLiteral("test"), QStringLiteral("test.log"));
   SetAppLog(&log);
   int calls = 0;
@@ -299,7 +299,7 @@ void TestUBaseForm::beforeCloseHookIsLoggedAndCalled() {
   QCOMPARE(log.LOG.size(), lines);
 }
 
-void TestUBaseForm::destroyingTearsDownYoungestFirst() {
+void tst_UBase_Form::destroyingTearsDownYoungestFirst() {
   DestroyLog log;
   auto *root = new TTestForm(nullptr, QStringLiteral("Root"), &log);
   auto *a = new TTestForm(root, QStringLiteral("A"), &log);
@@ -319,7 +319,7 @@ void TestUBaseForm::destroyingTearsDownYoungestFirst() {
   QCOMPARE(log.parentChildCounts, (QList<qsizetype>{-1, 2, 1, 0, 1, 0}));
 }
 
-void TestUBaseForm::destroyingReleasesRemainingOperations() {
+void tst_UBase_Form::destroyingReleasesRemainingOperations() {
   auto *form = new TTestForm(nullptr, QStringLiteral("Busy"));
   form->AddOperation(QStringLiteral("Первая"), optBusy);
   form->AddOperation(QStringLiteral("Вторая"), optFileEdit);
@@ -329,7 +329,7 @@ void TestUBaseForm::destroyingReleasesRemainingOperations() {
   QVERIFY2(none.done(), qPrintable(none.report()));
 }
 
-void TestUBaseForm::findFormByHandle() {
+void tst_UBase_Form::findFormByHandle() {
   TTestForm form(nullptr, QStringLiteral("Handle"));
   form.show();
   QCOMPARE(FindFormByHandle(form.winId()), &form);
@@ -337,7 +337,7 @@ void TestUBaseForm::findFormByHandle() {
   QCOMPARE(FindFormByHandle(form.winId() + 100000), nullptr);
 }
 
-void TestUBaseForm::windowListShowsTheTreeUnderTheTopWindow() {
+void tst_UBase_Form::windowListShowsTheTreeUnderTheTopWindow() {
   TTestForm root(nullptr, QStringLiteral("Main"));
   auto *estimates = new TCalculations(&root);
   estimates->setObjectName(QStringLiteral("Calculations"));
@@ -388,7 +388,7 @@ void TestUBaseForm::windowListShowsTheTreeUnderTheTopWindow() {
            help->y() + (help->frameGeometry().height() - list->frameGeometry().height()) / 2);
 }
 
-void TestUBaseForm::windowListOfALoneWindowIsEmpty() {
+void tst_UBase_Form::windowListOfALoneWindowIsEmpty() {
   TTestForm lone(nullptr, QStringLiteral("Lone"));
   lone.ShowWindowsList();
   TWinList *list = TWinList::FindOpen();
@@ -401,7 +401,7 @@ void TestUBaseForm::windowListOfALoneWindowIsEmpty() {
   QVERIFY(list->Rows().isEmpty());
 }
 
-void TestUBaseForm::oneWindowListAtATime() {
+void tst_UBase_Form::oneWindowListAtATime() {
   TTestForm a(nullptr, QStringLiteral("A"));
   TTestForm b(nullptr, QStringLiteral("B"));
   new TTestForm(&b, QStringLiteral("B1"));
@@ -418,7 +418,7 @@ void TestUBaseForm::oneWindowListAtATime() {
 }
 
 // The base window knows the list only through what the program body registered.
-void TestUBaseForm::noWindowListWhileNoneIsRegistered() {
+void tst_UBase_Form::noWindowListWhileNoneIsRegistered() {
   TWinList::Unregister();
   TTestForm lone(nullptr, QStringLiteral("Lone"));
   lone.ShowWindowsList();
@@ -428,7 +428,7 @@ void TestUBaseForm::noWindowListWhileNoneIsRegistered() {
   QVERIFY(TWinList::FindOpen());
 }
 
-void TestUBaseForm::windowListRefreshesWhenActivated() {
+void tst_UBase_Form::windowListRefreshesWhenActivated() {
   TTestForm root(nullptr, QStringLiteral("Root"));
   new TTestForm(&root, QStringLiteral("A"));
   root.ShowWindowsList();
@@ -441,7 +441,7 @@ void TestUBaseForm::windowListRefreshesWhenActivated() {
   QCOMPARE(list->Rows().size(), 2);
 }
 
-void TestUBaseForm::windowListGoesToAWindow() {
+void tst_UBase_Form::windowListGoesToAWindow() {
   TTestForm root(nullptr, QStringLiteral("Root"));
   auto *a = new TTestForm(&root, QStringLiteral("A"));
   auto *b = new TTestForm(&root, QStringLiteral("B"));
@@ -469,7 +469,7 @@ void TestUBaseForm::windowListGoesToAWindow() {
   QVERIFY(b->isVisible());
 }
 
-void TestUBaseForm::windowListClosesThroughTheCloseQuery() {
+void tst_UBase_Form::windowListClosesThroughTheCloseQuery() {
   TTestForm root(nullptr, QStringLiteral("Root"));
   QPointer<TTestForm> editor = new TTestForm(&root, QStringLiteral("Editor"));
   QPointer<TTestForm> below = new TTestForm(editor, QStringLiteral("Below"));
@@ -508,7 +508,7 @@ void TestUBaseForm::windowListClosesThroughTheCloseQuery() {
   QCOMPARE(root.getChild_Forms(), (QList<TBase_Form *>{other.data()}));
 }
 
-void TestUBaseForm::windowListBackClosesIt() {
+void tst_UBase_Form::windowListBackClosesIt() {
   TTestForm root(nullptr, QStringLiteral("Root"));
   root.ShowWindowsList();
   QPointer<TWinList> list = TWinList::FindOpen();
@@ -518,5 +518,5 @@ void TestUBaseForm::windowListBackClosesIt() {
   QCOMPARE(TWinList::FindOpen(), nullptr);
 }
 
-QTEST_MAIN(TestUBaseForm)
+QTEST_MAIN(tst_UBase_Form)
 #include "tst_UBase_Form.moc"

@@ -37,7 +37,7 @@ PChildList *node(QWidget *w, PChildList *parent) {
 }
 } // namespace
 
-class TestUChildList : public QObject {
+class tst_UChild_List : public QObject {
   Q_OBJECT
 private slots:
   void createAndAdd();
@@ -58,7 +58,7 @@ private slots:
   void appListOwnsItsItems();
 };
 
-void TestUChildList::createAndAdd() {
+void tst_UChild_List::createAndAdd() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
   QCOMPARE(root.Form.data(), &main);
@@ -76,7 +76,7 @@ void TestUChildList::createAndAdd() {
   root.CloseChildForms();
 }
 
-void TestUChildList::closeFormClosesDeepestAndYoungestFirst() {
+void tst_UChild_List::closeFormClosesDeepestAndYoungestFirst() {
   QStringList closed;
   PChildList top(tracked(new TUsers(QStringLiteral("Node")), &closed), nullptr);
   PChildList *first = node(tracked(new TUsers(QStringLiteral("First")), &closed), &top);
@@ -96,7 +96,7 @@ void TestUChildList::closeFormClosesDeepestAndYoungestFirst() {
   QCOMPARE(closed.size(), 4);
 }
 
-void TestUChildList::closeChildFormsKeepsTheOwnWindow() {
+void tst_UChild_List::closeChildFormsKeepsTheOwnWindow() {
   QStringList closed;
   TUsers own(QStringLiteral("Own"));
   PChildList top(&own, nullptr);
@@ -107,7 +107,7 @@ void TestUChildList::closeChildFormsKeepsTheOwnWindow() {
   QCOMPARE(top.Form.data(), &own);
 }
 
-void TestUChildList::showByClassName() {
+void tst_UChild_List::showByClassName() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
   QVERIFY(!root.ShowByClassName(QStringLiteral("TUsers")));
@@ -128,7 +128,7 @@ void TestUChildList::showByClassName() {
   root.CloseChildForms();
 }
 
-void TestUChildList::findByClassNameLooksAtDirectChildrenOnly() {
+void tst_UChild_List::findByClassNameLooksAtDirectChildrenOnly() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
   auto *wp1 = new TWP(QStringLiteral("WP1"));
@@ -140,7 +140,7 @@ void TestUChildList::findByClassNameLooksAtDirectChildrenOnly() {
   root.CloseChildForms();
 }
 
-void TestUChildList::getListIndexGivesTheLastMatch() {
+void tst_UChild_List::getListIndexGivesTheLastMatch() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
   auto *w = new TUsers(QStringLiteral("W"));
@@ -155,7 +155,7 @@ void TestUChildList::getListIndexGivesTheLastMatch() {
   root.CloseChildForms();
 }
 
-void TestUChildList::deleteLinksLeaveWindowsAlone() {
+void tst_UChild_List::deleteLinksLeaveWindowsAlone() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
   TUsers a(QStringLiteral("A"));
@@ -184,7 +184,7 @@ void TestUChildList::deleteLinksLeaveWindowsAlone() {
   QCOMPARE(root.FindByClassName(QStringLiteral("TUsers")), nullptr);
 }
 
-void TestUChildList::windowThatFreedItselfIsPassedOver() {
+void tst_UChild_List::windowThatFreedItselfIsPassedOver() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
   auto *gone = new TUsers(QStringLiteral("Gone"));
@@ -198,7 +198,7 @@ void TestUChildList::windowThatFreedItselfIsPassedOver() {
   QVERIFY(root.Childs[1]->Form.isNull());
 }
 
-void TestUChildList::destroyFreesNodesButNoWindow() {
+void tst_UChild_List::destroyFreesNodesButNoWindow() {
   QStringList closed;
   auto *w = tracked(new TUsers(QStringLiteral("Child")), &closed);
   {
@@ -215,7 +215,7 @@ void TestUChildList::destroyFreesNodesButNoWindow() {
   QCOMPARE(closed, QStringList{QStringLiteral("Child")});
 }
 
-void TestUChildList::showWindowsListLooksUpOrCreates() {
+void tst_UChild_List::showWindowsListLooksUpOrCreates() {
   TUsers main(QStringLiteral("MainF"));
   PChildList root(&main, nullptr);
   // Without a registered window list there is none to open.
@@ -233,7 +233,7 @@ void TestUChildList::showWindowsListLooksUpOrCreates() {
   delete list;
 }
 
-void TestUChildList::fullVersion_data() {
+void tst_UChild_List::fullVersion_data() {
   QTest::addColumn<int>("major");
   QTest::addColumn<int>("minor");
   QTest::addColumn<int>("micro");
@@ -245,7 +245,7 @@ void TestUChildList::fullVersion_data() {
   QTest::newRow("largest") << 214748 << 36 << 47 << 2147483647;
 }
 
-void TestUChildList::fullVersion() {
+void tst_UChild_List::fullVersion() {
   QFETCH(int, major);
   QFETCH(int, minor);
   QFETCH(int, micro);
@@ -257,7 +257,7 @@ void TestUChildList::fullVersion() {
   QCOMPARE(v.GetFullVer(), full);
 }
 
-void TestUChildList::fullVersionOverflowRaises() {
+void tst_UChild_List::fullVersionOverflowRaises() {
   PApp_Ver v;
   v.MAJOR_VER = 214748;
   v.MINOR_VER = 36;
@@ -267,7 +267,7 @@ void TestUChildList::fullVersionOverflowRaises() {
   QVERIFY_THROWS_EXCEPTION(std::overflow_error, v.GetFullVer());
 }
 
-void TestUChildList::setAppType() {
+void tst_UChild_List::setAppType() {
   PApp_Ver v;
   v.SetApp_Type(21);
   QCOMPARE(v.APP_ID, 21);
@@ -276,7 +276,7 @@ void TestUChildList::setAppType() {
   QCOMPARE(v.APP_ID, 2);
 }
 
-void TestUChildList::appListOwnsItsItems() {
+void tst_UChild_List::appListOwnsItsItems() {
   PApp_List list;
   auto *a = new PApp_Ver;
   a->APP_NAME = QStringLiteral("Тесвар");
@@ -287,5 +287,5 @@ void TestUChildList::appListOwnsItsItems() {
   QCOMPARE(list.Items.constFirst()->APP_NAME, QStringLiteral("Тесвар"));
 }
 
-QTEST_MAIN(TestUChildList)
+QTEST_MAIN(tst_UChild_List)
 #include "tst_UChild_List.moc"

@@ -56,7 +56,7 @@ bool isRowCipherErrorLine(const QString &line) {
 }
 } // namespace
 
-class TestUCiphers : public QObject {
+class tst_UCiphers : public QObject {
   Q_OBJECT
 
 private slots:
@@ -514,5 +514,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestUCiphers)
+QTEST_MAIN(tst_UCiphers)
 #include "tst_UCiphers.moc"

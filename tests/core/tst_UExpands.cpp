@@ -44,7 +44,7 @@ QStringList expandedKeys(QTreeView &tree, const TTreeExpands &keeper) {
 }
 } // namespace
 
-class TestUExpands : public QObject {
+class tst_UExpands : public QObject {
   Q_OBJECT
 private slots:
   void init();
@@ -60,7 +60,7 @@ private:
   QTreeView *tree = nullptr;
 };
 
-void TestUExpands::init() {
+void tst_UExpands::init() {
   table = new TMemTable;
   table->AddField("NAME", TFieldType::String, 50);
   table->AddField("ID", TFieldType::Integer);
@@ -75,13 +75,13 @@ void TestUExpands::init() {
   QVERIFY(QTest::qWaitForWindowExposed(tree));
 }
 
-void TestUExpands::cleanup() {
+void tst_UExpands::cleanup() {
   delete tree;
   delete model;
   delete table;
 }
 
-void TestUExpands::keyColumnByField() {
+void tst_UExpands::keyColumnByField() {
   const TTreeExpands keeper(tree, "id");
   QCOMPARE(keeper.ColumnIndex, 1);
   QCOMPARE(keeper.ColumnField, QStringLiteral("id"));
@@ -92,7 +92,7 @@ void TestUExpands::keyColumnByField() {
   QVERIFY(!unknown.FindNode("4").isValid());
 }
 
-void TestUExpands::saveAndRestoreAcrossReload() {
+void tst_UExpands::saveAndRestoreAcrossReload() {
   TTreeExpands keeper(tree, "ID");
   // 3 is expanded while its parent 2 is collapsed; 9 has no children.
   tree->expand(keeper.FindNode("1"));
@@ -114,7 +114,7 @@ void TestUExpands::saveAndRestoreAcrossReload() {
   QCOMPARE(expandedKeys(*tree, keeper), QStringList({"1", "3", "7"}));
 }
 
-void TestUExpands::saveAppendsUntilCleared() {
+void tst_UExpands::saveAppendsUntilCleared() {
   TTreeExpands keeper(tree, "ID");
   tree->expand(keeper.FindNode("7"));
   keeper.Save();
@@ -131,7 +131,7 @@ void TestUExpands::saveAppendsUntilCleared() {
   QVERIFY(keeper.LastTopNode.isNull());
 }
 
-void TestUExpands::topNodeAndFocus() {
+void tst_UExpands::topNodeAndFocus() {
   TTreeExpands keeper(tree, "ID");
   tree->expandAll();
   keeper.MakeFocused(8);
@@ -154,5 +154,5 @@ void TestUExpands::topNodeAndFocus() {
   QVERIFY(tree->visualRect(keeper.FindNode("4")).intersects(tree->viewport()->rect()));
 }
 
-QTEST_MAIN(TestUExpands)
+QTEST_MAIN(tst_UExpands)
 #include "tst_UExpands.moc"

@@ -67,7 +67,7 @@ TMemTable *makeTable(QObject *parent) {
 }
 } // namespace
 
-class TestUInterfaceHelpers : public QObject {
+class tst_UInterfaceHelpers : public QObject {
   Q_OBJECT
 private slots:
   void cleanup() {
@@ -91,7 +91,7 @@ private slots:
   void dlgEditPermissions();
 };
 
-void TestUInterfaceHelpers::controlListsSkipOtherObjects() {
+void tst_UInterfaceHelpers::controlListsSkipOtherObjects() {
   QWidget window;
   auto *label = new QLabel("x", &window);
   QAction item("пункт");
@@ -109,7 +109,7 @@ void TestUInterfaceHelpers::controlListsSkipOtherObjects() {
   QVERIFY(!item.isVisible());
 }
 
-void TestUInterfaceHelpers::checkIdInList_data() {
+void tst_UInterfaceHelpers::checkIdInList_data() {
   QTest::addColumn<QString>("setting"); // empty: the installation did not set the list
   QTest::addColumn<int>("user");
   QTest::addColumn<bool>("privileged");
@@ -121,7 +121,7 @@ void TestUInterfaceHelpers::checkIdInList_data() {
   QTest::newRow("setting: empty list") << "[]" << 53 << false;
 }
 
-void TestUInterfaceHelpers::checkIdInList() {
+void tst_UInterfaceHelpers::checkIdInList() {
   QFETCH(QString, setting);
   QFETCH(int, user);
   QFETCH(bool, privileged);
@@ -134,13 +134,13 @@ void TestUInterfaceHelpers::checkIdInList() {
   QVERIFY(!IsPrivilegedUser()); // cleared again by the next check
 }
 
-void TestUInterfaceHelpers::applyRightsVisibility_data() {
+void tst_UInterfaceHelpers::applyRightsVisibility_data() {
   QTest::addColumn<bool>("privileged");
   QTest::newRow("privileged user") << true;
   QTest::newRow("other user") << false;
 }
 
-void TestUInterfaceHelpers::applyRightsVisibility() {
+void tst_UInterfaceHelpers::applyRightsVisibility() {
   QFETCH(bool, privileged);
   QWidget window;
   TMemTable *table = makeTable(&window);
@@ -175,7 +175,7 @@ void TestUInterfaceHelpers::applyRightsVisibility() {
   QVERIFY(panel->isHidden());
 }
 
-void TestUInterfaceHelpers::buttonSetStates() {
+void tst_UInterfaceHelpers::buttonSetStates() {
   QWidget window;
   auto *a = new QPushButton("a", &window);
   auto *b = new QPushButton("b", &window);
@@ -217,7 +217,7 @@ void TestUInterfaceHelpers::buttonSetStates() {
   QVERIFY(c->isEnabled());
 }
 
-void TestUInterfaceHelpers::controlKinds() {
+void tst_UInterfaceHelpers::controlKinds() {
   QWidget window;
   QLineEdit masked(&window);
   masked.setInputMask("00.00.0000");
@@ -234,7 +234,7 @@ void TestUInterfaceHelpers::controlKinds() {
   QCOMPARE(ControlKindOf(nullptr), TControlKind::Other);
 }
 
-void TestUInterfaceHelpers::scaleControl_data() {
+void tst_UInterfaceHelpers::scaleControl_data() {
   QTest::addColumn<int>("step");
   QTest::addColumn<double>("factor");
   QTest::addColumn<int>("expected"); // base 100
@@ -246,7 +246,7 @@ void TestUInterfaceHelpers::scaleControl_data() {
   QTest::newRow("negative factor") << 5 << -0.5 << 98;
 }
 
-void TestUInterfaceHelpers::scaleControl() {
+void tst_UInterfaceHelpers::scaleControl() {
   QFETCH(int, step);
   QFETCH(double, factor);
   QFETCH(int, expected);
@@ -270,7 +270,7 @@ void TestUInterfaceHelpers::scaleControl() {
   QCOMPARE(label->width(), 60);
 }
 
-void TestUInterfaceHelpers::copyStyles() {
+void tst_UInterfaceHelpers::copyStyles() {
   TcxStyle source;
   source.Color = Qt::yellow;
   source.Font.setFamily("Sans");
@@ -319,7 +319,7 @@ void TestUInterfaceHelpers::copyStyles() {
   QCOMPARE(to.StyleHot.Edges, 0); // the states copy only their listed values
 }
 
-void TestUInterfaceHelpers::fileAssociationDetails() {
+void tst_UInterfaceHelpers::fileAssociationDetails() {
   const QMimeDatabase db;
   TFileAssociationDetails details;
   TDetail *pdf = details.CreateFileDetail("/tmp/отчёт.v2.pdf");
@@ -356,7 +356,7 @@ void TestUInterfaceHelpers::fileAssociationDetails() {
   QCOMPARE(details.Images().size(), 0);
 }
 
-void TestUInterfaceHelpers::fileDetailsWithoutExtension() {
+void tst_UInterfaceHelpers::fileDetailsWithoutExtension() {
   QCOMPARE(FileExtension("dir.d/file"), QString());
   QCOMPARE(FileExtension("archive.tar.gz"), QStringLiteral(".gz"));
   QCOMPARE(FileExtension("README"), QString());
@@ -368,7 +368,7 @@ void TestUInterfaceHelpers::fileDetailsWithoutExtension() {
   QVERIFY(details.Exist(QString()));
 }
 
-void TestUInterfaceHelpers::dlgEditPermissions() {
+void tst_UInterfaceHelpers::dlgEditPermissions() {
   TPermissionsRec perm;
   perm.View = "[5]";
   perm.Edit = "[]";
@@ -405,5 +405,5 @@ void TestUInterfaceHelpers::dlgEditPermissions() {
   QCOMPARE(TestConstrObject::alive, 0);
 }
 
-QTEST_MAIN(TestUInterfaceHelpers)
+QTEST_MAIN(tst_UInterfaceHelpers)
 #include "tst_UInterfaceHelpers.moc"

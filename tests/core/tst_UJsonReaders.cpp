@@ -47,7 +47,7 @@ struct Base64Key {
 
 } // namespace
 
-class TestUJsonReaders : public QObject {
+class tst_UJsonReaders : public QObject {
   Q_OBJECT
   QTemporaryDir m_dir;
   QString m_oldCwd;
@@ -679,5 +679,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestUJsonReaders)
+QTEST_GUILESS_MAIN(tst_UJsonReaders)
 #include "tst_UJsonReaders.moc"

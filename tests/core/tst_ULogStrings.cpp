@@ -32,7 +32,7 @@ QStringList fileLines(const QString &path) {
 }
 } // namespace
 
-class TestULogStrings : public QObject {
+class tst_ULogStrings : public QObject {
   Q_OBJECT
   QTemporaryDir m_dir;
   QString m_oldCwd;
@@ -333,5 +333,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestULogStrings)
+QTEST_MAIN(tst_ULogStrings)
 #include "tst_ULogStrings.moc"

@@ -13,7 +13,7 @@ TJSON arrayOf(const char *text) {
 }
 } // namespace
 
-class TestUPermissions : public QObject {
+class tst_UPermissions : public QObject {
   Q_OBJECT
 private slots:
   void membership_data() {
@@ -197,5 +197,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestUPermissions)
+QTEST_GUILESS_MAIN(tst_UPermissions)
 #include "tst_UPermissions.moc"

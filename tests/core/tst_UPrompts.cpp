@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-class TestUPrompts : public QObject {
+class tst_UPrompts : public QObject {
   Q_OBJECT
 private slots:
   void cleanup() {
@@ -54,16 +54,11 @@ private slots:
     QCOMPARE(Prompts::KindName(kind), name);
   }
 
-  void windowAndErrorRequests() {
+  void windowRequest() {
     const TPromptRequest w = Prompts::WindowRequest("Настройка вида окна", "Параметры окна");
     QCOMPARE(w.Kind, TPromptKind::Window);
     QCOMPARE(w.Caption, QStringLiteral("Настройка вида окна"));
     QCOMPARE(w.Text, QStringLiteral("Параметры окна"));
-    const TPromptRequest e = Prompts::ErrorRequest("Ошибка", "Сбой сервера");
-    QCOMPARE(e.Kind, TPromptKind::Error);
-    QCOMPARE(e.Caption, QStringLiteral("Ошибка"));
-    QCOMPARE(e.MsgType, int(mError));
-    QCOMPARE(e.Buttons, QList<int>{bOk});
   }
 
   // The answerer comes first; without it each kind goes to its own shower, and a kind without
@@ -119,5 +114,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestUPrompts)
+QTEST_GUILESS_MAIN(tst_UPrompts)
 #include "tst_UPrompts.moc"

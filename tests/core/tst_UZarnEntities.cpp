@@ -63,7 +63,7 @@ VDouble unsetWith(double value) {
 
 } // namespace
 
-class TestUZarnEntities : public QObject {
+class tst_UZarnEntities : public QObject {
   Q_OBJECT
 private slots:
   void basePosReadsTheRow() {
@@ -378,5 +378,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestUZarnEntities)
+QTEST_GUILESS_MAIN(tst_UZarnEntities)
 #include "tst_UZarnEntities.moc"

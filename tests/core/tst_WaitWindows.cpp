@@ -39,7 +39,7 @@ public:
 const QString kMask = QStringLiteral("********");
 } // namespace
 
-class TestWaitWindows : public QObject {
+class tst_WaitWindows : public QObject {
   Q_OBJECT
 private slots:
   void waitWinStartHiddenStillClearsTheLabel();
@@ -66,7 +66,7 @@ private slots:
   void logStringsForm();
 };
 
-void TestWaitWindows::waitWinStartHiddenStillClearsTheLabel() {
+void tst_WaitWindows::waitWinStartHiddenStillClearsTheLabel() {
   TWaitWin w;
   QCOMPARE(w.lblInfo->text(), QStringLiteral("Подключение к удаленному серверу..."));
   QWidget parent;
@@ -76,7 +76,7 @@ void TestWaitWindows::waitWinStartHiddenStillClearsTheLabel() {
   QCOMPARE(w.ParForm.data(), &parent);
 }
 
-void TestWaitWindows::waitWinShownCentredAndUpdated() {
+void tst_WaitWindows::waitWinShownCentredAndUpdated() {
   QWidget parent;
   parent.setGeometry(200, 100, 900, 500);
   TWaitWin w;
@@ -100,7 +100,7 @@ void TestWaitWindows::waitWinShownCentredAndUpdated() {
   QVERIFY(!w.isVisible());
 }
 
-void TestWaitWindows::waitWinCentredOnTheScreenWithoutParent() {
+void tst_WaitWindows::waitWinCentredOnTheScreenWithoutParent() {
   TWaitWin w;
   w.Start(nullptr, true);
   const QSize screen = w.screen()->size();
@@ -109,14 +109,14 @@ void TestWaitWindows::waitWinCentredOnTheScreenWithoutParent() {
   w.Stop();
 }
 
-void TestWaitWindows::progressWindowStyles_data() {
+void tst_WaitWindows::progressWindowStyles_data() {
   QTest::addColumn<int>("style");
   QTest::addColumn<bool>("barShown");
   QTest::newRow("swMove") << int(swMove) << false;
   QTest::newRow("swPercent") << int(swPercent) << true;
 }
 
-void TestWaitWindows::progressWindowStyles() {
+void tst_WaitWindows::progressWindowStyles() {
   QFETCH(int, style);
   QFETCH(bool, barShown);
   std::unique_ptr<TWaitWindow> w(TWaitWindow::ShowWaitWindow(TStyleWindow(style), nullptr));
@@ -136,7 +136,7 @@ void TestWaitWindows::progressWindowStyles() {
   w->AllowClose();
 }
 
-void TestWaitWindows::progressWindowRefusesToCloseUntilAllowed() {
+void tst_WaitWindows::progressWindowRefusesToCloseUntilAllowed() {
   std::unique_ptr<TWaitWindow> w(TWaitWindow::ShowWaitWindow(swPercent, nullptr));
   QVERIFY(!w->CanClose());
   QVERIFY(!w->close());
@@ -146,7 +146,7 @@ void TestWaitWindows::progressWindowRefusesToCloseUntilAllowed() {
   QVERIFY(!w->isVisible());
 }
 
-void TestWaitWindows::progressWindowOwnerForm() {
+void tst_WaitWindows::progressWindowOwnerForm() {
   QWidget owner;
   owner.setGeometry(100, 100, 800, 600);
   std::unique_ptr<TWaitWindow> w(TWaitWindow::ShowWaitWindow(swMove, &owner));
@@ -167,7 +167,7 @@ void TestWaitWindows::progressWindowOwnerForm() {
   w->AllowClose();
 }
 
-void TestWaitWindows::maskSecrets_data() {
+void tst_WaitWindows::maskSecrets_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("masked");
 
@@ -208,13 +208,13 @@ void TestWaitWindows::maskSecrets_data() {
                               << QStringLiteral("Не получен ответ сервера");
 }
 
-void TestWaitWindows::maskSecrets() {
+void tst_WaitWindows::maskSecrets() {
   QFETCH(QString, text);
   QFETCH(QString, masked);
   QCOMPARE(MaskSecrets(text), masked);
 }
 
-void TestWaitWindows::requestViewerIgnoresRequestsWhileHidden() {
+void tst_WaitWindows::requestViewerIgnoresRequestsWhileHidden() {
   TRequestForm form;
   form.ShowRequestText(QStringLiteral("{\"action\":\"a\"}"));
   form.ShowResponceText(QStringLiteral("{\"result\":\"200\"}"));
@@ -224,7 +224,7 @@ void TestWaitWindows::requestViewerIgnoresRequestsWhileHidden() {
   QVERIFY(form.Memo1->toPlainText().isEmpty());
 }
 
-void TestWaitWindows::requestViewerMasksWhatItShows() {
+void tst_WaitWindows::requestViewerMasksWhatItShows() {
   TRequestForm form;
   form.Init(17);
   QCOMPARE(form.User_ID, 17);
@@ -242,7 +242,7 @@ void TestWaitWindows::requestViewerMasksWhatItShows() {
   QCOMPARE(form.Memo1->toPlainText().count(kMask), 1);
 }
 
-void TestWaitWindows::requestViewerLayout() {
+void tst_WaitWindows::requestViewerLayout() {
   TRequestForm form;
   QCOMPARE(form.chResponseStop->text(), QStringLiteral("Останавливаться  после запроса"));
   QCOMPARE(form.btnClose->text(), QStringLiteral("Закрыть"));
@@ -265,7 +265,7 @@ void TestWaitWindows::requestViewerLayout() {
   QCOMPARE(form.size(), QSize(200, 350));
 }
 
-void TestWaitWindows::requestViewerSplitterLimits_data() {
+void tst_WaitWindows::requestViewerSplitterLimits_data() {
   QTest::addColumn<int>("windowHeight");
   QTest::addColumn<int>("newSize");
   QTest::addColumn<bool>("allowed");
@@ -275,7 +275,7 @@ void TestWaitWindows::requestViewerSplitterLimits_data() {
   QTest::newRow("leaves 199") << 800 << 800 - 34 - 199 << false;
 }
 
-void TestWaitWindows::requestViewerSplitterLimits() {
+void tst_WaitWindows::requestViewerSplitterLimits() {
   QFETCH(int, windowHeight);
   QFETCH(int, newSize);
   QFETCH(bool, allowed);
@@ -285,7 +285,7 @@ void TestWaitWindows::requestViewerSplitterLimits() {
   QCOMPARE(form.SplitterCanResize(newSize), allowed);
 }
 
-void TestWaitWindows::requestViewerRefusesASplitterDragTooFar() {
+void tst_WaitWindows::requestViewerRefusesASplitterDragTooFar() {
   // Small enough for the test screen, so that the drag's cursor positions stay on it.
   TRequestForm form;
   form.setGeometry(0, 0, 600, 560);
@@ -313,7 +313,7 @@ void TestWaitWindows::requestViewerRefusesASplitterDragTooFar() {
   QVERIFY(form.SplitterCanResize(220));
 }
 
-void TestWaitWindows::requestViewerKeepsItsPosition() {
+void tst_WaitWindows::requestViewerKeepsItsPosition() {
   FakePositions positions;
   SetFormPositions(&positions);
   TRequestForm form;
@@ -327,7 +327,7 @@ void TestWaitWindows::requestViewerKeepsItsPosition() {
   SetFormPositions(nullptr);
 }
 
-void TestWaitWindows::logWindowOperationsWithoutWindow() {
+void tst_WaitWindows::logWindowOperationsWithoutWindow() {
   QCOMPARE(LOG, nullptr);
   TLOG::AddLine(QStringLiteral("---> строка"));
   TLOG::AddTimeLine(QStringLiteral("x"));
@@ -338,7 +338,7 @@ void TestWaitWindows::logWindowOperationsWithoutWindow() {
   QCOMPARE(LOG, nullptr);
 }
 
-void TestWaitWindows::logWindowOperations() {
+void tst_WaitWindows::logWindowOperations() {
   {
     TLOG window;
     QCOMPARE(LOG, &window);
@@ -371,7 +371,7 @@ void TestWaitWindows::logWindowOperations() {
   QCOMPARE(LOG, nullptr);
 }
 
-void TestWaitWindows::logStringsForm() {
+void tst_WaitWindows::logStringsForm() {
   TLogStringsForm form;
   QCOMPARE(form.objectName(), QStringLiteral("LogStringsForm"));
   QCOMPARE(form.windowTitle(), QStringLiteral("LogStringsForm"));
@@ -380,5 +380,5 @@ void TestWaitWindows::logStringsForm() {
   QCOMPARE(form.findChildren<QPlainTextEdit *>().size(), 1);
 }
 
-QTEST_MAIN(TestWaitWindows)
+QTEST_MAIN(tst_WaitWindows)
 #include "tst_WaitWindows.moc"

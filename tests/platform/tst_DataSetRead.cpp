@@ -10,7 +10,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-class TestDataSetRead : public QObject {
+class tst_DataSetRead : public QObject {
   Q_OBJECT
 private:
   QString m_dbName;
@@ -133,5 +133,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestDataSetRead)
+QTEST_GUILESS_MAIN(tst_DataSetRead)
 #include "tst_DataSetRead.moc"

@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-class TestJsonFacade : public QObject {
+class tst_JsonFacade : public QObject {
   Q_OBJECT
 private slots:
   void parseRefusesWhatIsNotJson_data() {
@@ -214,5 +214,5 @@ private slots:
   }
 };
 
-QTEST_APPLESS_MAIN(TestJsonFacade)
+QTEST_APPLESS_MAIN(tst_JsonFacade)
 #include "tst_JsonFacade.moc"

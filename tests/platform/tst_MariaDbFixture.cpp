@@ -6,7 +6,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-class TestMariaDbFixture : public QObject {
+class tst_MariaDbFixture : public QObject {
   Q_OBJECT
 private slots:
   void connectsAndKeepsLowerCaseTableNames() {
@@ -53,5 +53,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestMariaDbFixture)
+QTEST_GUILESS_MAIN(tst_MariaDbFixture)
 #include "tst_MariaDbFixture.moc"

@@ -72,7 +72,7 @@ struct TSignalLog : QObject {
 
 } // namespace
 
-class TestMemTable : public QObject {
+class tst_MemTable : public QObject {
   Q_OBJECT
 private slots:
   void layoutIsFixedWhileOpenAndNamesIgnoreCase() {
@@ -576,5 +576,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestMemTable)
+QTEST_GUILESS_MAIN(tst_MemTable)
 #include "tst_MemTable.moc"

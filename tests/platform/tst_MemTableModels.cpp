@@ -60,7 +60,7 @@ QString FreshShape(TMemTable &t) {
 
 } // namespace
 
-class TestMemTableModels : public QObject {
+class tst_MemTableModels : public QObject {
   Q_OBJECT
 private slots:
   // ------------------------------------------------------------------ flat model
@@ -436,5 +436,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestMemTableModels)
+QTEST_MAIN(tst_MemTableModels)
 #include "tst_MemTableModels.moc"

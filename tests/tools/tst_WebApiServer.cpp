@@ -111,7 +111,7 @@ enum class KeyUse { Day, ServerDay, Clear };
 
 } // namespace
 
-class TestWebApiServer : public QObject {
+class tst_WebApiServer : public QObject {
   Q_OBJECT
 
 private:
@@ -921,5 +921,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(TestWebApiServer)
+QTEST_GUILESS_MAIN(tst_WebApiServer)
 #include "tst_WebApiServer.moc"
