@@ -24,7 +24,9 @@ private:
   QString m_old;
 };
 
-void BM_ReaderFailures(benchmark::State &state) {
+// Times `failures` calls of fail(log, i) on a fresh log in a fresh folder, and the one sync at
+// the end of the burst.
+template <typename Fail> void runBurst(benchmark::State &state, Fail fail) {
   const int failures = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -35,7 +37,7 @@ void BM_ReaderFailures(benchmark::State &state) {
       SetAppLog(&log);
       state.ResumeTiming();
       for (int i = 0; i < failures; ++i)
-        benchmark::DoNotOptimize(UnixDateToDate(QStringLiteral("дата %1").arg(i)));
+        fail(log, i);
       log.SyncFiles();
       state.PauseTiming();
       SetAppLog(nullptr);
@@ -44,6 +46,12 @@ void BM_ReaderFailures(benchmark::State &state) {
   }
   state.SetComplexityN(failures);
 }
+
+void BM_ReaderFailures(benchmark::State &state) {
+  runBurst(state, [](PLogStrings &, int i) {
+    benchmark::DoNotOptimize(UnixDateToDate(QStringLiteral("дата %1").arg(i)));
+  });
+}
 BENCHMARK(BM_ReaderFailures)
     ->Arg(1000)
     ->Arg(10000)
@@ -51,22 +59,9 @@ BENCHMARK(BM_ReaderFailures)
     ->Complexity(benchmark::oN);
 
 void BM_ErrorCalls(benchmark::State &state) {
-  const int failures = int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      RunFolder folder;
-      PLogStrings log(QStringLiteral("Tesvar_Client_Admin"),
-                      QStringLiteral("Tesvar_Client_Admin.log"));
-      state.ResumeTiming();
-      for (int i = 0; i < failures; ++i)
-        log.Error(QStringLiteral("Ошибка чтения поля %1").arg(i));
-      log.SyncFiles();
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
-  state.SetComplexityN(failures);
+  runBurst(state, [](PLogStrings &log, int i) {
+    log.Error(QStringLiteral("Ошибка чтения поля %1").arg(i));
+  });
 }
 BENCHMARK(BM_ErrorCalls)
     ->Arg(1000)
