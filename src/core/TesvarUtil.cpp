@@ -1,5 +1,6 @@
 #include "TesvarUtil.h"
 
+#include "JsonFacade.h"
 #include "MemTable.h"
 #include "ULogStrings.h"
 #include "UPermissions.h"

@@ -6,7 +6,7 @@
 // "yyyy-mm-dd" the text for SQL and JSON. Number texts always have a decimal comma.
 // Nothing here raises except NewNumericID past its range; bad input gives the stated default.
 
-#include "JsonFacade.h"
+#include "JsonFacadeFwd.h"
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
 

@@ -1,5 +1,6 @@
 #include "Tesvar_Types.h"
 
+#include "JsonFacade.h"
 #include "TesvarUtil.h"
 
 #include <QDateTime>

@@ -15,7 +15,7 @@
 // Every number and date text goes through TextFormat: decimal comma, whatever the process
 // locale says.
 
-#include "JsonFacade.h"
+#include "JsonFacadeFwd.h"
 #include "TextFormat.h"
 
 #include <QString>
