@@ -31,11 +31,16 @@ function(tesvar_tests folder)
     string(REGEX REPLACE "[ ]+" ";" _labels "${_labels}")
     add_executable(${_target} ${_src})
     target_link_libraries(${_target} PRIVATE ${ARG_DEPENDS} Qt6::Test)
-    # The folder's first program compiles the folder's precompiled headers; the others reuse them.
-    if(NOT _pchOwner)
-      set(_pchOwner ${_target})
+    # The folder's first program compiles the folder's precompiled headers; the others reuse
+    # them. Compiling the set costs about what it saves in four or five test programs, so a
+    # smaller folder does without.
+    list(LENGTH _tests _count)
+    if(_count GREATER_EQUAL 5)
+      if(NOT _pchOwner)
+        set(_pchOwner ${_target})
+      endif()
+      tesvar_precompiled_headers(${_target} TESTS ${_pchOwner})
     endif()
-    tesvar_precompiled_headers(${_target} TESTS ${_pchOwner})
     add_test(NAME ${folder}/${_base} COMMAND ${_target})
     set_tests_properties(${folder}/${_base} PROPERTIES
       LABELS "${_labels}"
@@ -55,12 +60,14 @@ endfunction()
 # the folder's first test program). A set per target would be compiled as often as the targets,
 # which costs about as much as it saves. Targets sharing a set must be compiled with the same
 # options and macros: the libraries all carry the Qt modules of tesvar_platform; Qt Test gives
-# every target macros naming its own folders, which its headers test, so the tests share per
-# folder. A set that does not fit is reported by -Winvalid-pch (an error under -Werror).
+# every target macros naming its own folders (QT_TESTCASE_SOURCEDIR, which tests also use to
+# find data), which its headers test, so the tests share per folder. A set that does not fit
+# is reported by -Winvalid-pch (an error under -Werror).
 #
 # The moc compilation units are left out: in the test programs they are empty (each test
-# includes its own .moc), and in a library the one unit that gathers its moc files is rebuilt
-# whenever one of its headers changes, where forcing the large set in gains nothing.
+# includes its own .moc), so loading the set there is pure cost, and their includes are
+# whatever AUTOMOC generates, not ours to rely on.
+
 # Qt Core, nlohmann and the standard library only: the widget, SQL and network headers made the
 # set larger, and loading it for every unit cost more than parsing them in the units that use
 # them (measured on the library units).
