@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ mold pkg-config clang-format
   qt6-base-dev libqt6sql6-mysql
   mariadb-server mariadb-client
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev

@@ -8,7 +8,7 @@
 // The rules under the date and number functions (the tolerant readers, the texts, the digit
 // checks) live in TextFormat; these functions give them the system's names and defaults.
 
-#include "JsonFacade.h"
+#include "JsonFacadeFwd.h"
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
 #include "UPrompts.h"

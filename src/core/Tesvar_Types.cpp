@@ -1,5 +1,7 @@
 #include "Tesvar_Types.h"
 
+#include "JsonFacade.h"
+
 #include <QDateTime>
 
 #include <cmath>

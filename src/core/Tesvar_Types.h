@@ -16,7 +16,7 @@
 // locale says. This unit builds on TextFormat and the JSON facade alone; TesvarUtil and
 // UPermissions build on it, never the other way round.
 
-#include "JsonFacade.h"
+#include "JsonFacadeFwd.h"
 #include "TextFormat.h"
 
 #include <QString>

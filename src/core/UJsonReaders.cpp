@@ -1,5 +1,6 @@
 #include "UJsonReaders.h"
 
+#include "JsonFacade.h"
 #include "MemTable.h"
 #include "TesvarUtil.h"
 #include "UCiphers.h"

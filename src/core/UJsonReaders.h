@@ -24,7 +24,7 @@
 // each giving a valid date or passing to the next; none fits: the reader's default.
 
 #include "DataSetRead.h"
-#include "JsonFacade.h"
+#include "JsonFacadeFwd.h"
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
 

@@ -3,12 +3,12 @@
 // order in which they were written, so "append a pair at the end" means what it says.
 // Qt's JSON classes sort keys and must never write such a text.
 
+#include "JsonFacadeFwd.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
 #include <optional>
-
-using TJSON = nlohmann::ordered_json;
 
 namespace Json {
 

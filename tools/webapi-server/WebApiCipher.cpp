@@ -1,12 +1,12 @@
 #include "WebApiCipher.h"
 
-#include "UCiphers.h"
+#include "TextCipher.h"
 
 namespace webapi {
 
 bool Encipher(const std::string &text, const std::string &key, std::string &out) {
   QString result;
-  if (RC4EncryptTextRC(QString::fromStdString(text), QString::fromStdString(key), result) != rOk)
+  if (!TextCipher::Encipher(QString::fromStdString(text), QString::fromStdString(key), result))
     return false;
   out = result.toStdString();
   return true;
@@ -14,7 +14,7 @@ bool Encipher(const std::string &text, const std::string &key, std::string &out)
 
 bool Decipher(const std::string &data, const std::string &key, std::string &out) {
   QString result;
-  if (RC4DecryptTextRC(QString::fromStdString(data), QString::fromStdString(key), result) != rOk)
+  if (!TextCipher::Decipher(QString::fromStdString(data), QString::fromStdString(key), result))
     return false;
   out = result.toStdString();
   return true;

@@ -1,0 +1,169 @@
+#include "TextCipher.h"
+
+#include <QStringDecoder>
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype kRC4KeyBytes = 16; // the first 128 bits of the key are used
+constexpr qsizetype kBase64LineLength = 76;
+
+// --- RC4 ---------------------------------------------------------------------------------------
+
+// RC4 lives in OpenSSL's legacy provider; loading it makes the default provider stop loading
+// itself, so both are loaded, once, together with the one cipher object every call shares.
+const EVP_CIPHER *rc4Cipher() {
+  static const EVP_CIPHER *const cipher = [] {
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+    EVP_CIPHER *c = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    if (!c)
+      qWarning("RC4 is not available from OpenSSL (legacy provider missing?): every cipher "
+               "call fails");
+    return c;
+  }();
+  return cipher;
+}
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+// Enciphers or deciphers (the same for RC4) len bytes in place. The key schedule is erased
+// before returning.
+bool rc4InPlace(QByteArrayView key, char *data, qsizetype len) {
+  const EVP_CIPHER *cipher = rc4Cipher();
+  if (!cipher || key.isEmpty())
+    return false;
+  thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx)
+    return false;
+  const int keyLen = static_cast<int>(std::min(key.size(), kRC4KeyBytes));
+  bool ok =
+      EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, 1, nullptr) == 1 &&
+      EVP_CIPHER_CTX_set_key_length(ctx.get(), keyLen) == 1 &&
+      EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char *>(key.data()),
+                         nullptr, 1, nullptr) == 1;
+  auto *p = reinterpret_cast<unsigned char *>(data);
+  while (ok && len > 0) {
+    const int chunk = static_cast<int>(std::min<qsizetype>(len, INT_MAX / 2));
+    int outLen = 0;
+    ok = EVP_CipherUpdate(ctx.get(), p, &outLen, p, chunk) == 1 && outLen == chunk;
+    p += chunk;
+    len -= chunk;
+  }
+  EVP_CIPHER_CTX_reset(ctx.get());
+  return ok;
+}
+
+// --- Base64 ------------------------------------------------------------------------------------
+
+// Standard padded Base64 only ('=' closes the last group and nowhere else). Everything our
+// encoders write has this form; anything else is not one of our cipher texts.
+bool decodeStrict(QByteArray &text) {
+  if (text.size() % 4 != 0)
+    return false;
+  if (text.isEmpty())
+    return true;
+  const qsizetype firstPad = text.indexOf('=');
+  if (firstPad >= 0 && firstPad < text.size() - 2)
+    return false;
+  auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+  if (!r)
+    return false;
+  text = std::move(r.decoded);
+  return true;
+}
+
+// Standard padded Base64. With lineBreaks, the platform encoder's form: CR LF after every 76
+// characters, between lines only (none after the last one).
+QByteArray encodeBase64(QByteArrayView bytes, bool lineBreaks) {
+  QByteArray plain = bytes.toByteArray().toBase64();
+  if (!lineBreaks || plain.size() <= kBase64LineLength)
+    return plain;
+  const qsizetype breaks = (plain.size() - 1) / kBase64LineLength;
+  QByteArray out;
+  out.reserve(plain.size() + 2 * breaks);
+  for (qsizetype i = 0; i < plain.size(); i += kBase64LineLength) {
+    if (i > 0)
+      out.append("\r\n", 2);
+    out.append(plain.constData() + i, std::min(kBase64LineLength, plain.size() - i));
+  }
+  return out;
+}
+
+void dropLineBreaks(QByteArray &text) {
+  char *const begin = text.data();
+  const char *const end = begin + text.size();
+  char *w = begin;
+  for (const char *r = begin; r < end; ++r) {
+    const char c = *r;
+    *w = c;
+    w += (c != '\r') & (c != '\n');
+  }
+  text.truncate(w - begin);
+}
+
+// Strict UTF-8: a wrong key must not come back as text full of replacement characters.
+bool fromUtf8Strict(QByteArrayView bytes, QString &text) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+  text = decoder.decode(bytes);
+  return !decoder.hasError();
+}
+
+} // namespace
+
+namespace TextCipher {
+
+bool DecodeKey(const QString &key, QByteArray &bytes) {
+  auto r = QByteArray::fromBase64Encoding(key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!r || r.decoded.isEmpty())
+    return false;
+  bytes = std::move(r.decoded);
+  return true;
+}
+
+bool EncipherWithKey(const QString &text, QByteArrayView key, QByteArray &cipherBase64) {
+  QByteArray inner = encodeBase64(text.toUtf8(), true);
+  if (!rc4InPlace(key, inner.data(), inner.size()))
+    return false;
+  cipherBase64 = encodeBase64(inner, false);
+  return true;
+}
+
+// Takes the cipher text's buffer over: every step works in place.
+bool DecipherWithKey(QByteArray data, QByteArrayView key, QString &text) {
+  if (!decodeStrict(data) || !rc4InPlace(key, data.data(), data.size()))
+    return false;
+  dropLineBreaks(data);
+  return decodeStrict(data) && fromUtf8Strict(data, text);
+}
+
+bool Encipher(const QString &text, const QString &key, QString &result) {
+  result.clear();
+  QByteArray keyBytes;
+  QByteArray out;
+  if (!DecodeKey(key, keyBytes) || !EncipherWithKey(text, keyBytes, out))
+    return false;
+  result = QString::fromLatin1(out);
+  return true;
+}
+
+bool Decipher(const QString &data, const QString &key, QString &result) {
+  result.clear();
+  QByteArray keyBytes;
+  if (!DecodeKey(key, keyBytes) || !DecipherWithKey(data.toLatin1(), keyBytes, result)) {
+    result.clear();
+    return false;
+  }
+  return true;
+}
+
+} // namespace TextCipher

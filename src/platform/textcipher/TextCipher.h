@@ -1,0 +1,33 @@
+#pragma once
+// The text cipher: RC4 under a Base64 key, Base64 out. It enciphers the web requests and answers
+// and the open part of saved estimate files, and it is what the row cipher builds on. It is the
+// one piece our web API server shares with the client code, so it sits on its own with nothing
+// but Qt Core and libcrypto below it: the server links this and not the program's libraries.
+//
+// The layering is the installation's stored format: the UTF-8 text goes to Base64 with a line
+// break (CR LF) after every 76 characters, RC4 runs over that text under the first 16 key bytes
+// (a shorter key whole), and the result goes to Base64 again, on one line. Nothing here logs a
+// key or a text.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace TextCipher {
+
+// The key's Base64 text as the settings hold it; padding may be left off. False for an empty or
+// undecodable key.
+bool DecodeKey(const QString &key, QByteArray &bytes);
+
+// On key bytes. False when RC4 fails (no key, no RC4 in OpenSSL); cipherBase64 is untouched then.
+bool EncipherWithKey(const QString &text, QByteArrayView key, QByteArray &cipherBase64);
+// The inverse; takes the cipher text's buffer over. False when data is not a cipher text of this
+// key (wrong key, damaged text); text holds no meaningful value then.
+bool DecipherWithKey(QByteArray data, QByteArrayView key, QString &text);
+
+// Under the key's Base64 text. The result is cleared first and stays empty on failure. Empty
+// text enciphers to empty text and back.
+bool Encipher(const QString &text, const QString &key, QString &result);
+bool Decipher(const QString &data, const QString &key, QString &result);
+
+} // namespace TextCipher
