@@ -46,7 +46,6 @@ const QString kUsersScript = QStringLiteral("users.php");
 const QString kNoAnswer = QStringLiteral("Не получен или некорректный ответ сервера");
 const QString kNoVersionInfo = QStringLiteral("Не удалось получить информацию о текущей версии");
 const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
-constexpr int kDefaultTimeoutSeconds = 30;
 
 QString headerTemplate() {
   return QStringLiteral(
@@ -158,7 +157,7 @@ struct TWebCLD::TTransport {
 struct TWebCLD::TPrepared {
   QString url;
   QByteArray body;
-  int timeoutMs = kDefaultTimeoutSeconds * 1000;
+  int timeoutMs = InstallSettings::DefaultTimeoutSeconds * 1000;
   qint64 maxBytes = 0;
   QString caFile;
 };
@@ -430,7 +429,7 @@ bool TWebCLD::prepare(const PClientIdentity &L, const QString &Req, const QStrin
     return false;
   }
   p.url = w.BaseURL + Obj;
-  p.timeoutMs = (w.TimeoutSeconds > 0 ? w.TimeoutSeconds : kDefaultTimeoutSeconds) * 1000;
+  p.timeoutMs = (w.TimeoutSeconds > 0 ? w.TimeoutSeconds : InstallSettings::DefaultTimeoutSeconds) * 1000;
   p.maxBytes = w.MaxAnswerBytes > 0 ? w.MaxAnswerBytes : TWebApiSettings().MaxAnswerBytes;
   p.caFile = w.CAFile;
 

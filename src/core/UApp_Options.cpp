@@ -1,7 +1,6 @@
 #include "UApp_Options.h"
 
 #include "TextFormat.h"
-
 #include "UAppWindows.h"
 #include "UInterfaceHelpers.h"
 #include "UJsonReaders.h"

@@ -187,11 +187,4 @@ extern PApp_Options *App_Options;
 namespace AppSettings {
 inline const QString SystemFileName = QStringLiteral("Tesvar.ini");
 QString ModuleFileName(int AppType);
-// The look-up rule on a list of lines (the settings file's).
-inline std::optional<QString> FindValue(const QStringList &Lines, const QString &Name) {
-  return TSettingsFile::FindValue(Lines, Name);
-}
-inline void SetValue(QStringList &Lines, const QString &Name, const QString &Value) {
-  TSettingsFile::SetValue(Lines, Name, Value);
-}
 } // namespace AppSettings

@@ -13,42 +13,6 @@
 
 class TSettingsFile;
 
-// What the web API client needs of the installation.
-struct TWebApiSettings {
-  // Where requests go: the https address of WebAPI_URL with "tesvar_api/v1/" added when it is
-  // missing. Empty when the setting is missing or is no https address; URLError then holds the
-  // transport failure a request reports ("Settings :: ...").
-  QString BaseURL;
-  QString URLError;
-  // A PEM file of CA certificates trusted in addition to the system's (WebAPI_CA_File).
-  QString CAFile;
-  // Seconds a request may take from start to answer (WebAPI_Timeout).
-  int TimeoutSeconds = 30;
-  // The client id of the forum's operator, who sees every topic; -1 for none.
-  int ForumOperatorID = -1;
-  // The largest answer body a request accepts, in bytes; a larger one fails the request.
-  qint64 MaxAnswerBytes = 256LL * 1024 * 1024;
-};
-
-// The FTP document store's account and server.
-struct TFTPStoreSettings {
-  QString Login;
-  QString Password;
-  QString Host;
-  quint16 Port = 21;
-};
-
-struct TInstallSettings {
-  // The application key (RC4_Key, stored scrambled): keys the identity file and the header token.
-  QString AppKey;
-  // The local database server and its root account, and the proxy.
-  TLocDB LocDB_Root;
-  TWebApiSettings WebApi;
-  TFTPStoreSettings FTPStore;
-  // Users shown the technical columns and functions (Privileged_Users).
-  QList<int> PrivilegedUsers;
-};
-
 // Keys of the system file read here beyond those of the local database and the proxy (the list
 // of privileged users is read under PrivilegedUsersKey of the interface helpers).
 namespace InstallSettings {
@@ -69,6 +33,42 @@ inline const QString DefaultFTPAccount = QStringLiteral("Qhyx");
 inline const QString DefaultFTPHost = QStringLiteral("127.0.0.1");
 inline constexpr quint16 DefaultFTPPort = 21;
 } // namespace InstallSettings
+
+// What the web API client needs of the installation.
+struct TWebApiSettings {
+  // Where requests go: the https address of WebAPI_URL with "tesvar_api/v1/" added when it is
+  // missing. Empty when the setting is missing or is no https address; URLError then holds the
+  // transport failure a request reports ("Settings :: ...").
+  QString BaseURL;
+  QString URLError;
+  // A PEM file of CA certificates trusted in addition to the system's (WebAPI_CA_File).
+  QString CAFile;
+  // Seconds a request may take from start to answer (WebAPI_Timeout).
+  int TimeoutSeconds = InstallSettings::DefaultTimeoutSeconds;
+  // The client id of the forum's operator, who sees every topic; -1 for none.
+  int ForumOperatorID = -1;
+  // The largest answer body a request accepts, in bytes; a larger one fails the request.
+  qint64 MaxAnswerBytes = qint64(InstallSettings::DefaultMaxAnswerMB) * 1024 * 1024;
+};
+
+// The FTP document store's account and server.
+struct TFTPStoreSettings {
+  QString Login;
+  QString Password;
+  QString Host;
+  quint16 Port = InstallSettings::DefaultFTPPort;
+};
+
+struct TInstallSettings {
+  // The application key (RC4_Key, stored scrambled): keys the identity file and the header token.
+  QString AppKey;
+  // The local database server and its root account, and the proxy.
+  TLocDB LocDB_Root;
+  TWebApiSettings WebApi;
+  TFTPStoreSettings FTPStore;
+  // Users shown the technical columns and functions (Privileged_Users).
+  QList<int> PrivilegedUsers;
+};
 
 // The installation's settings as the system file gives them. A value that is there but not
 // valid takes its default and is reported through Log (never a credential); a key that is

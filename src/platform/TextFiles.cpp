@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <optional>
 #include <unistd.h>
 
 namespace TextFiles {
@@ -123,40 +124,32 @@ QFileDevice::Permissions PrivateMode(const QString &FileName) {
   return mode;
 }
 
-bool SavePrivateLines(const QString &FileName, const QStringList &Lines,
-                      const TTextEncoding &Encoding) {
+namespace {
+// Data into FileName through a temporary file that then replaces it; with a mode, the temporary
+// file takes it before any byte is in it, so no one else can open it in between (the rename
+// keeps it).
+bool replaceFile(const QString &FileName, const QByteArray &data,
+                 std::optional<QFileDevice::Permissions> mode) {
   if (FileName.isEmpty())
     return false;
-  const QFileDevice::Permissions mode = PrivateMode(FileName);
   QSaveFile file(FileName);
   if (!file.open(QIODevice::WriteOnly))
     return false;
-  // The temporary file takes the mode before any byte is in it, so no one else can open it
-  // in between; the rename keeps it.
-  const QByteArray data = EncodeLines(Lines, Encoding);
-  if (!file.setPermissions(mode) || file.write(data) != data.size()) {
+  if ((mode && !file.setPermissions(*mode)) || file.write(data) != data.size()) {
     file.cancelWriting();
     return false;
   }
   return file.commit();
 }
+} // namespace
+
+bool SavePrivateLines(const QString &FileName, const QStringList &Lines,
+                      const TTextEncoding &Encoding) {
+  return replaceFile(FileName, EncodeLines(Lines, Encoding), PrivateMode(FileName));
+}
 
 bool SaveLines(const QString &FileName, const QStringList &Lines) {
-  if (FileName.isEmpty())
-    return false;
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly))
-    return false;
-  QByteArray data;
-  for (const QString &line : Lines) {
-    data += line.toUtf8();
-    data += '\n';
-  }
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  return replaceFile(FileName, EncodeLines(Lines, TTextEncoding()), std::nullopt);
 }
 
 // Appending and syncing (the log writes its files this way).
@@ -167,11 +160,7 @@ bool AppendLines(const QString &FileName, const QStringList &Lines) {
   QFile file(FileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
     return false;
-  QByteArray data;
-  for (const QString &line : Lines) {
-    data += line.toUtf8();
-    data += '\n';
-  }
+  const QByteArray data = EncodeLines(Lines, TTextEncoding());
   const bool written = file.write(data) == data.size();
   return file.flush() && written;
 }
