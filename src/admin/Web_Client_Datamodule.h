@@ -37,7 +37,9 @@
 // and masks its secret fields itself.
 
 #include "JsonFacade.h"
+#include "TesvarUtil.h"
 #include "Tesvar_Types.h"
+#include "USqlBatch.h"
 #include "UWebCLDReporter.h"
 
 #include <QDateTime>
@@ -54,8 +56,11 @@ class PClientIdentity;
 class PLogStrings;
 struct TAppSession;
 struct TInstallSettings;
+class IDownloadProgress;
 class QNetworkAccessManager;
+class QSqlQuery;
 class QTextEdit;
+class QWidget;
 class QUrl;
 class TMemTable;
 struct TForumMsg;
@@ -130,6 +135,60 @@ public:
   bool ForumSendMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
   bool ForumUpdateMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
   bool ForumDeleteMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
+
+  // ---- the local table catalogue and table states ----
+  // The server's catalogue of local tables (tables of type 1 and 2 only), refilled by each
+  // GetLocTableList that gets a "200" answer. Owned.
+  TMemTable *LocTables = nullptr;
+  bool GetLocTableList(const PClientIdentity &L, bool Wait_Win);
+  // The table's creation statement / column list as the server sends them (still enciphered with
+  // the day key); empty on failure.
+  QString GetLocTable_CreateSQL(const PClientIdentity &L, bool Wait_Win, int Tab_ID);
+  QString GetLocTable_FieldList(const PClientIdentity &L, bool Wait_Win, int Tab_ID);
+  // ID -1 on failure.
+  TLocTable GetLocTable_Status(const PClientIdentity &L, bool Wait_Win, int Tab_ID);
+  // loc_tables_state into ALocTables (rows that do not decipher are left out).
+  void Load_Loc_Tables_State(TMemTable &ALocTables);
+  // Rewrites the state row of LT.Tab_ID; false when that fails.
+  bool Update_Loc_Tables_State(const TLocTable &LT);
+  // The current row of a catalogue or state table.
+  TLocTable Loc_Tables_Get(const TMemTable &ALocTables);
+  // Runs one statement with its values on the local database; false (logged, shown) on failure.
+  bool Exec_SQL(const TSqlBatch &SQL);
+
+  // ---- the paged full-table download ----
+  // Replaces the rows of the replicated table Tab_Name with the server's, page by page; the
+  // number of rows loaded. ProgressBar (not owned, may be null) shows the pages.
+  int DownloadFullTable(const PClientIdentity &L, bool Wait_Win, const QString &Tab_Name,
+                        int Rec_Count, IDownloadProgress *ProgressBar, QWidget *DB_Admin_form);
+
+  // ---- row converters of the replicated tables ----
+  // One page of the server's records (RecCount from the zero-based RecNo) as one multi-row
+  // INSERT into SQL; false when the page could not be fetched or built (SQL must not run then).
+  bool Get_measure_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_ni_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_zarn_obj_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_zarn_norms_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_correction_factors_data(const PClientIdentity &L, int RecNo, int RecCount,
+                                   TSqlBatch &SQL);
+  bool Get_work_additional_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_work_related_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_sections_project_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_sec_sep_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_smr_diffic_index_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_smr_techn_index_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_norms_smr_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_diffic_indexes_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_cost_indexes_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_cost_indicat_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_directory_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_nam_zatr_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_zarn_text_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  bool Get_zarn_texts_data(const PClientIdentity &L, int RecNo, int RecCount, TSqlBatch &SQL);
+  // Stored rows read back (current row of Q).
+  TZarn_Norms Parse_zarn_norms_data(const PClientIdentity &L, QSqlQuery &Q);
+  TNam_Zatr Nam_zatr_Parse_Data(const PClientIdentity &L, QSqlQuery &Q);
+  TZarn_Text Parse_zarn_text_data(const PClientIdentity &L, QSqlQuery &Q);
 
   // ---- the wire rules, pure ----
   // Base64 of ((DayOfYear - 1) mod 100) with "0" appended when that is one digit, followed by

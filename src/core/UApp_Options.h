@@ -48,6 +48,7 @@
 #include <memory>
 #include <optional>
 
+class PLocDB;
 class PLogStrings;
 class QColor;
 class QNetworkAccessManager;
@@ -163,7 +164,8 @@ public:
   TUser &Act_User;
   TLocDB LocDB;
   TLocDB LocDB_Root;
-  // gLocDB (the norms-collection store) joins with its own issue.
+  // The norms-collection store on the local connection (a layer above this one makes it).
+  PLocDB *gLocDB = nullptr;
   QObject *WebCLD = nullptr; // the web API client, not owned
   QPointer<QNetworkAccessManager> WebCLD_RestClient;
   std::unique_ptr<QSqlQuery> Query;
