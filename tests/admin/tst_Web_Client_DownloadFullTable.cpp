@@ -237,17 +237,18 @@ private slots:
     QVERIFY(s.LogText().contains(QStringLiteral("прежние строки сохранены")));
   }
 
-  // The server counts more rows than it sends: the rows that arrived are not the table.
+  // The server counts more rows than it sends (its last page comes short): the rows that
+  // arrived are not the table.
   void fewerRowsThanCounted() {
     const QString table = QStringLiteral("measure");
     loadDemoRows(table);
     const QList<int> before = localIds(table);
-    setServerRows(table, 15);
+    setServerRows(table, 19);
     PromptScript prompts;
     QCOMPARE(web().DownloadFullTable(L(), false, table, 20, nullptr, nullptr), -1);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(localIds(table), before);
-    QVERIFY(s.LogText().contains(QStringLiteral("загружено 15 из 20")));
+    QVERIFY(s.LogText().contains(QStringLiteral("загружено 19 из 20")));
   }
 
   // ---- nothing to load ----
