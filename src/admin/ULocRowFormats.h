@@ -66,11 +66,11 @@ enum TRowOption : unsigned {
 };
 
 struct TRowFormat {
-  const char *Table;          // lower case, as the writers name it
-  std::vector<TField> Keys;   // the key columns, in the order of the statement
-  std::vector<TField> Pairs;  // the TEXT pairs, in the order written
-  const char *RowId = "ID";   // the server key whose integer keys the row cipher
-  unsigned Options = 0;       // TRowOption
+  const char *Table;         // lower case, as the writers name it
+  std::vector<TField> Keys;  // the key columns, in the order of the statement
+  std::vector<TField> Pairs; // the TEXT pairs, in the order written
+  const char *RowId = "ID";  // the server key whose integer keys the row cipher
+  unsigned Options = 0;      // TRowOption
   bool Has(TRowOption o) const { return (Options & o) != 0; }
   QString Name() const { return QString::fromLatin1(Table); }
 };
@@ -87,13 +87,13 @@ QString HeadLine(const TRowFormat &F);
 struct TPageFault {
   enum TKind {
     None,
-    NotArray,          // the answer's data is no array
-    NoRows,            // a "200" answer with no records
-    ElementNotText,    // an element is no JSON string
-    ElementNotOpened,  // an element does not decipher (or is not Base64)
-    ElementNotObject,  // an element's text is no JSON object
-    FieldNotOpened,    // a pair's value does not decipher (or is not Base64)
-    RowNotEnciphered,  // the row cipher refused (no usable KEY_IDENT)
+    NotArray,         // the answer's data is no array
+    NoRows,           // a "200" answer with no records
+    ElementNotText,   // an element is no JSON string
+    ElementNotOpened, // an element does not decipher (or is not Base64)
+    ElementNotObject, // an element's text is no JSON object
+    FieldNotOpened,   // a pair's value does not decipher (or is not Base64)
+    RowNotEnciphered, // the row cipher refused (no usable KEY_IDENT)
   };
   TKind Kind = None;
   int Index = -1; // the element's position in the page, from 0
@@ -107,8 +107,19 @@ struct TPageFault {
 // active identity's KEY_IDENT. False, with SQL empty and *Fault saying why, when any element
 // fails: a page is written whole or not at all, and no element ever takes another's values.
 // Throws nothing of its own; the caller catches what the JSON library may throw.
-bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey,
-               const QString &RowKey, TSqlBatch &SQL, TPageFault *Fault);
+bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, const QString &RowKey,
+               TSqlBatch &SQL, TPageFault *Fault);
+
+// What the user is told about a page that failed, and whether in the message box's error
+// (otherwise the standard error dialog).
+struct TPageMessage {
+  QString Text;
+  bool MessageBox = false;
+};
+TPageMessage PageFaultMessage(const TRowFormat &F, const TPageFault &Fault);
+// The log line of a page that failed: the table and the element's place (its index in the page
+// and its position on the server, RecNo being the page's first), never what the element held.
+QString PageFaultLogLine(const TRowFormat &F, const TPageFault &Fault, int RecNo);
 
 // The number of rows of a statement BuildPage made (0 for an empty batch).
 int PageRows(const TSqlBatch &SQL);
