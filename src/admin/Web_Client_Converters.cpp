@@ -86,7 +86,7 @@ std::vector<TRowFormat> makeFormats() {
   f.push_back({"ni", {fInt("ID"), fInt("SRT", "PL")}, namePairs});
   {
     TField maxK = fFixed("Max_K", 2);
-    maxK.Unreadable = 2;
+    maxK.UnreadableIsTwo = true;
     f.push_back({"zarn_obj",
                  {fInt("ID", "OBJ_ID"), fDate("DATE_B"), fDate("DATE_E"), fInt("SRT", "PL"),
                   fInt("TYP", "TYPE")},
@@ -206,7 +206,7 @@ struct TValue {
 
 double numberOf(const TJSON &rec, const TField &f) {
   const QString from = QString::fromLatin1(f.From);
-  return f.Unreadable == 2 ? JsonToFloatDef2(rec, from) : JsonToFloat(rec, from);
+  return f.UnreadableIsTwo ? JsonToFloatDef2(rec, from) : JsonToFloat(rec, from);
 }
 
 // The integer part of ten times x, taken from x's decimal text so that 0,7 gives 7 even where

@@ -120,9 +120,9 @@ TJSON page(const QString &table, const QList<TJSON> &records, const QString &day
 }
 
 // "NAME=FROM" or "NAME": the column or pair and the server key (or expression) it comes from.
-QPair<QString, QString> splitSpec(const QString &spec) {
-  const qsizetype eq = spec.indexOf(u'=');
-  return eq < 0 ? qMakePair(spec, spec) : qMakePair(spec.left(eq), spec.mid(eq + 1));
+QPair<QString, QString> splitMapping(const QString &mapping) {
+  const qsizetype eq = mapping.indexOf(u'=');
+  return eq < 0 ? qMakePair(mapping, mapping) : qMakePair(mapping.left(eq), mapping.mid(eq + 1));
 }
 
 // What the server's record says the stored value must be: a key's text, two keys' texts joined
@@ -236,7 +236,7 @@ class tst_Web_Client_Converters : public QObject {
                       const QString &rowId) {
     const QString id = columnText(q.value(0));
     for (int c = 0; c < keySpecs.size(); ++c) {
-      const auto [name, from] = splitSpec(keySpecs[c]);
+      const auto [name, from] = splitMapping(keySpecs[c]);
       const QString stored = columnText(q.value(c));
       const QString expected = expectedText(rec, from);
       if (!sameValue(stored, expected))
@@ -257,7 +257,7 @@ class tst_Web_Client_Converters : public QObject {
     if (names != expectedNames)
       return QStringLiteral("row %1: TEXT pairs %2").arg(id, names.join(u' '));
     for (const QString &p : pairSpecs) {
-      const auto [name, from] = splitSpec(p);
+      const auto [name, from] = splitMapping(p);
       const QString stored = JsonToText(text, name);
       const QString expected = expectedText(rec, from);
       if (!sameValue(stored, expected))
@@ -414,15 +414,15 @@ private slots:
     const QStringList pairSpecs = pairs.split(u' ');
     QStringList columns;
     for (const QString &k : keySpecs)
-      columns << splitSpec(k).first;
+      columns << splitMapping(k).first;
     // The row is found by its ID column, which holds the server key named for it.
-    const QString idFrom = splitSpec(keySpecs.first()).second;
+    const QString idFrom = splitMapping(keySpecs.first()).second;
     QMultiHash<QString, const TJSON *> byId;
     for (const TJSON &r : records)
       byId.insert(JsonToText(r, idFrom), &r);
     QStringList expectedNames;
     for (const QString &p : pairSpecs)
-      expectedNames << splitSpec(p).first;
+      expectedNames << splitMapping(p).first;
 
     QSqlQuery q(m_db);
     QVERIFY2(q.exec(QStringLiteral("SELECT %1, TEXT FROM %2").arg(columns.join(u','), table)),
