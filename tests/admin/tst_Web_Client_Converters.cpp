@@ -814,6 +814,12 @@ private slots:
     const TJSON records = s.control->State(QStringLiteral("ref_ni"));
     QCOMPARE(sql.Values.at(0).toString(), JsonToText(records[1], QStringLiteral("ID")));
     QCOMPARE(sql.Values.at(3).toString(), JsonToText(records[2], QStringLiteral("ID")));
+    QVERIFY(!s.LogText().contains(QStringLiteral("<start>")));
+
+    // The cost indexes say in the log that their page came; their rows never go there.
+    QVERIFY(web().Get_cost_indexes_data(L(), 0, 2, sql));
+    QVERIFY(s.LogText().contains(QStringLiteral("TWebCLD.Get_cost_indexes_data :: <start>")));
+    QVERIFY(!s.LogText().contains(QStringLiteral("Value_Index")));
   }
 
   // ---- the readers ----
