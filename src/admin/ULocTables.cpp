@@ -1,5 +1,7 @@
 #include "ULocTables.h"
 
+#include "MemTable.h"
+
 namespace LocTables {
 
 const QStringList &ReplicatedTables() {
@@ -65,6 +67,27 @@ QString Quoted(const QString &Name) {
   if (!IsValidIdentifier(Name))
     return {};
   return QLatin1Char('`') + Name + QLatin1Char('`');
+}
+
+void MakeStateLayout(TMemTable &T) {
+  T.Close();
+  T.ClearFields();
+  T.AddField(QStringLiteral("ID"), TFieldType::Integer);
+  T.AddField(QStringLiteral("TAB_ID"), TFieldType::Integer);
+  T.AddField(QStringLiteral("TAble_Name"), TFieldType::String, 64);
+  T.AddField(QStringLiteral("Table_Type"), TFieldType::Integer);
+  T.AddField(QStringLiteral("Table_Ver"), TFieldType::Integer);
+  T.AddField(QStringLiteral("Struct_Ver"), TFieldType::String, 20);
+  T.AddField(QStringLiteral("Table_Type_Str"), TFieldType::String, 50);
+  T.AddField(QStringLiteral("Date_Upd"), TFieldType::Date);
+  T.AddField(QStringLiteral("Date_Rel"), TFieldType::Date);
+  T.AddField(QStringLiteral("Rec_Count"), TFieldType::Integer);
+  T.AddField(QStringLiteral("Load_Rec"), TFieldType::String, 20);
+  T.AddField(QStringLiteral("Upd_Rec"), TFieldType::Memo);
+  T.AddField(QStringLiteral("Table_State"), TFieldType::String, 20);
+  T.AddField(QStringLiteral("Table_State_Str"), TFieldType::String, 100);
+  T.AddField(QStringLiteral("JSON_Value"), TFieldType::Memo);
+  T.Open();
 }
 
 } // namespace LocTables

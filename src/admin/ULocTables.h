@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class TMemTable;
+
 namespace LocTables {
 
 // The tables replicated from the server, in the catalogue's order.
@@ -27,5 +29,10 @@ bool IsKnownTable(const QString &Name);
 // The identifier back-quoted ("`measure`"); empty when Name is not a valid identifier, so that a
 // statement built from a refused name cannot run.
 QString Quoted(const QString &Name);
+
+// Gives T the layout of the catalogue and of the table states (closed first, open after): ID,
+// TAB_ID, TAble_Name, Table_Type, Table_Ver, Struct_Ver, Table_Type_Str, Date_Upd, Date_Rel,
+// Rec_Count, Load_Rec, Upd_Rec, Table_State, Table_State_Str, JSON_Value.
+void MakeStateLayout(TMemTable &T);
 
 } // namespace LocTables
