@@ -21,6 +21,9 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 const QString kNoServer = QStringLiteral("Сервер не доступен. ") + QLatin1Char('\r') +
@@ -158,7 +161,8 @@ bool IsCreateTableOf(const QString &Sql, const QString &TableName) {
   if (!maskStatement(Sql, &masked))
     return false;
   static const QRegularExpression head(
-      QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(`[^`]+`|[A-Za-z0-9_]+)\s*\()"),
+      QStringLiteral(
+          R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?(`[^`]+`|[A-Za-z0-9_]+)\s*\()"),
       QRegularExpression::CaseInsensitiveOption);
   const auto m = head.match(masked);
   if (!m.hasMatch() || !sameTable(Sql.mid(m.capturedStart(1), m.capturedLength(1)), TableName))
@@ -212,8 +216,13 @@ bool IsAddColumnsOf(const QString &Sql, const QString &TableName) {
 } // namespace LocDBStatements
 
 void RegisterLocDBMaker() {
-  SetLocDBMaker([](const QSqlDatabase &Connection) { return new PLocDB(Connection); },
-                [](PLocDB *Store) { delete Store; });
+  SetLocDBMaker(
+      [](const QSqlDatabase &Connection) {
+        auto *store = new PLocDB(Connection);
+        store->MakeShared();
+        return store;
+      },
+      [](PLocDB *Store) { delete Store; });
 }
 
 void SetCalcListMigration(TCalcListMigration Migration) {
@@ -245,8 +254,7 @@ TOperationResult PApp_Options::Local_DB_ConnectAs(const TLocDB &DB) {
     else {
       QSqlQuery session(FLoc_Connection);
       if (!session.exec(QStringLiteral("SET NAMES utf8mb4")) ||
-          !session.exec(QStringLiteral("SET SESSION sql_mode = '") + kSqlMode +
-                        QLatin1Char('\'')))
+          !session.exec(QStringLiteral("SET SESSION sql_mode = '") + kSqlMode + QLatin1Char('\'')))
         why = QStringLiteral("QSqlError :: ") + session.lastError().text();
     }
     // The password stays with the connection only while it is open.
@@ -268,7 +276,12 @@ TOperationResult PApp_Options::Local_DB_ConnectAs(const TLocDB &DB) {
 }
 
 TOperationResult PApp_Options::Local_DB_Connect() {
-  return Local_DB_ConnectAs(LocDB);
+  const TOperationResult r = Local_DB_ConnectAs(LocDB);
+  // The shared store was made before the connection was open: directory 10 is read once the
+  // module's database can be reached.
+  if (r == rOk && gLocDB)
+    gLocDB->ReloadDir10();
+  return r;
 }
 
 TOperationResult PApp_Options::Local_DB_Connect_root() {
@@ -346,8 +359,8 @@ TOperationResult PApp_Options::Local_DB_Create() {
       return fail(QStringLiteral("Ошибка создания пользователя"), q);
   }
   logt(QStringLiteral("Учетная запись создана"));
-  const QString done =
-      QStringLiteral("Создание базы данных ") + kModuleDatabase + QStringLiteral(" успешно завершено!");
+  const QString done = QStringLiteral("Создание базы данных ") + kModuleDatabase +
+                       QStringLiteral(" успешно завершено!");
   logt(done);
   if (tLog)
     tLog->Add(QString());
@@ -426,9 +439,6 @@ std::optional<int> rowCount(const QSqlDatabase &db, const QString &name) {
     return std::nullopt;
   return q.value(0).toInt();
 }
-
-// Directory 10 in memory follows the directory table whenever that is reloaded.
-void refillDirectory10(const QSqlDatabase &, const QString &) {}
 
 int fieldInt(TMemTable &t, const char *name) {
   const TField f = t.FindField(QString::fromLatin1(name));
@@ -534,7 +544,8 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
       StructFailed = true;
     if (!StructFailed && columns.is_array()) {
       for (const TJSON &element : columns) {
-        const QString col = Json::MemberText(element, QStringLiteral("COL_NAME")).value_or(QString());
+        const QString col =
+            Json::MemberText(element, QStringLiteral("COL_NAME")).value_or(QString());
         const QString action =
             Json::MemberText(element, QStringLiteral("ACTION")).value_or(QString());
         const QString sql = Json::MemberText(element, QStringLiteral("SQL")).value_or(QString());
@@ -628,7 +639,8 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
     q.addBindValue(LT.Tab_ID);
     bool ok = q.exec() && q.next();
     if (ok && q.value(0).toInt() == 0) {
-      q.prepare(QStringLiteral("INSERT INTO loc_tables_state (TAB_ID, SRT, TEXT) VALUES (?, ?, ?)"));
+      q.prepare(
+          QStringLiteral("INSERT INTO loc_tables_state (TAB_ID, SRT, TEXT) VALUES (?, ?, ?)"));
       q.addBindValue(LT.Tab_ID);
       q.addBindValue(LT.Tab_ID);
       q.addBindValue(QString());
@@ -735,8 +747,9 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
   }
   logt(QStringLiteral("Загрузка завершена "));
   progress.Close();
-  if (complete && name == QLatin1String("directory"))
-    refillDirectory10(FLoc_Connection, identity.KEY_IDENT);
+  // Directory 10 in memory follows the directory table.
+  if (complete && name == QLatin1String("directory") && gLocDB)
+    gLocDB->ReloadDir10();
   return complete ? rOk : rError;
 }
 

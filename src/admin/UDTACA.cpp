@@ -2,6 +2,7 @@
 
 #include "UApp_Options.h"
 #include "UCiphers.h"
+#include "ULocTables.h"
 #include "Web_Client_Datamodule.h"
 
 #include <QCoreApplication>
@@ -26,25 +27,8 @@ TDTACA::TDTACA() : FConnectionName(freeConnectionName()) {
   LOCAL = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), FConnectionName);
   Q = std::make_unique<QSqlQuery>(LOCAL);
 
-  auto add = [this](const char *name, TFieldType type, int size = 0) {
-    MLocTables.AddField(QString::fromLatin1(name), type, size);
-  };
-  add("ID", TFieldType::Integer);
-  add("TAB_ID", TFieldType::Integer);
-  add("TAble_Name", TFieldType::String, 64);
-  add("Table_Type", TFieldType::Integer);
-  add("Table_Ver", TFieldType::Integer);
-  add("Struct_Ver", TFieldType::Integer);
-  add("Table_Type_Str", TFieldType::String, 20);
-  add("Date_Upd", TFieldType::Date);
-  add("Date_Rel", TFieldType::Date);
-  add("Rec_Count", TFieldType::Integer);
-  add("Load_Rec", TFieldType::Integer);
-  add("Upd_Rec", TFieldType::Memo);
-  add("Table_State", TFieldType::Integer);
-  add("Table_State_Str", TFieldType::String, 50);
-  add("JSON_Value", TFieldType::Memo);
-  MLocTables.Open();
+  // The layout the web client reads the state rows into.
+  LocTables::MakeStateLayout(MLocTables);
 }
 
 TDTACA::~TDTACA() {

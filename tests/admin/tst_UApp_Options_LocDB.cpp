@@ -11,6 +11,7 @@
 // The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
 // account before it starts and when it ends, and the net tests never run side by side.
 
+#include "Etalon_Tabels.h"
 #include "JsonFacade.h"
 #include "MemTable.h"
 #include "PromptScript.h"
@@ -116,8 +117,7 @@ class tst_UApp_Options_LocDB : public QObject {
              "the server did not take the catalogue");
   }
   void putRecords(const QString &table, const TJSON &records) {
-    const TJSON answer =
-        control->Request("POST", QStringLiteral("state/ref_") + table, records);
+    const TJSON answer = control->Request("POST", QStringLiteral("state/ref_") + table, records);
     QVERIFY2(Json::Member(answer, QStringLiteral("ok")) &&
                  Json::Member(answer, QStringLiteral("ok"))->get<bool>(),
              "the server did not take the records");
@@ -206,15 +206,15 @@ void tst_UApp_Options_LocDB::init() {
   QVERIFY(control->Reset());
   QVERIFY(work.enter());
   QVERIFY(QFile::copy(env.identity, PClientIdentity::DefaultFileName()));
-  QVERIFY(TextFiles::SaveLines(
-      AppSettings::SystemFileName,
-      {InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
-       InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
-       InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
-       QStringLiteral("Loc_Serv_IP  =") + db.host,
-       QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
-       QStringLiteral("ODBC_Ver=3.0"), QStringLiteral("Loc_DB_User=") + scrambled(db.user),
-       QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)}));
+  QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName,
+                               {InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
+                                InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
+                                InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
+                                QStringLiteral("Loc_Serv_IP  =") + db.host,
+                                QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
+                                QStringLiteral("ODBC_Ver=3.0"),
+                                QStringLiteral("Loc_DB_User=") + scrambled(db.user),
+                                QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)}));
 
   log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
   SetAppLog(log.get());
@@ -269,8 +269,7 @@ void tst_UApp_Options_LocDB::statementChecks_data() {
       << QString::fromLatin1(create) + QStringLiteral("; DROP TABLE ni") << false << false;
   QTest::newRow("creation filled from a query")
       << "CREATE TABLE measure (ID INT) SELECT ID FROM ni" << false << false;
-  QTest::newRow("creation like another")
-      << "CREATE TABLE measure LIKE ni" << false << false;
+  QTest::newRow("creation like another") << "CREATE TABLE measure LIKE ni" << false << false;
   QTest::newRow("comment hiding a statement")
       << "CREATE TABLE measure (ID INT) /* x */" << false << false;
   QTest::newRow("unclosed quote") << "CREATE TABLE measure (ID INT DEFAULT 'x)" << false << false;
@@ -280,8 +279,7 @@ void tst_UApp_Options_LocDB::statementChecks_data() {
       << "alter table measure add column A int, add B varchar(10) default 'x,y'" << false << true;
   QTest::newRow("adding and dropping")
       << "ALTER TABLE measure ADD COLUMN A INT, DROP COLUMN NAME" << false << false;
-  QTest::newRow("adding to another table")
-      << "ALTER TABLE ni ADD COLUMN A INT" << false << false;
+  QTest::newRow("adding to another table") << "ALTER TABLE ni ADD COLUMN A INT" << false << false;
   QTest::newRow("dropping a column") << "ALTER TABLE measure DROP COLUMN NAME" << false << false;
   QTest::newRow("renaming") << "ALTER TABLE measure RENAME TO ni" << false << false;
   QTest::newRow("other statement") << "DROP TABLE measure" << false << false;
@@ -322,8 +320,7 @@ void tst_UApp_Options_LocDB::createFromNothing() {
   QString grants;
   while (q.next())
     grants += q.value(0).toString() + u'\n';
-  for (const char *privilege :
-       {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "INDEX", "ALTER"})
+  for (const char *privilege : {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "INDEX", "ALTER"})
     QVERIFY2(grants.contains(QString::fromLatin1(privilege)), qPrintable(grants));
   QVERIFY2(!grants.contains(QStringLiteral("DROP")) && !grants.contains(QStringLiteral("ALL")),
            qPrintable(grants));
@@ -395,23 +392,30 @@ void tst_UApp_Options_LocDB::validateFromEmptyThenNothingToDo() {
     QVERIFY2(stateValue(name, "Table_State") >= 1, qPrintable(name));
     if (type == QLatin1String("2")) {
       const TJSON records = control->State(QStringLiteral("ref_") + name);
-      const int expected =
-          Json::MemberText(e, QStringLiteral("Upd_Rec")).value_or(QString()) ==
-                  QLatin1String("NotDownload")
-              ? 0
-              : int(records.size());
+      const int expected = Json::MemberText(e, QStringLiteral("Upd_Rec")).value_or(QString()) ==
+                                   QLatin1String("NotDownload")
+                               ? 0
+                               : int(records.size());
       QCOMPARE(rowsIn(name), expected);
       QCOMPARE(stateValue(name, "Load_Rec"), expected);
       if (expected > 0)
         QCOMPARE(stateValue(name, "Table_State"), 5);
     }
   }
-  QCOMPARE(int(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state"))
-                   .toInt()),
-           tables);
+  QCOMPARE(
+      int(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state")).toInt()),
+      tables);
   // The table never loaded says so.
   QVERIFY(logText().contains(QStringLiteral("Загрузка данных таблицы не производится...")));
-  // The norms store's directory 10 was filled along the way (the directory table was loaded).
+  // Directory 10 in memory follows the directory table that was loaded.
+  int dir10 = 0;
+  for (const TJSON &r : control->State(QStringLiteral("ref_directory")))
+    if (Json::MemberText(r, QStringLiteral("Dir_ID")).value_or(QString()) == QLatin1String("10") &&
+        Json::MemberText(r, QStringLiteral("Typ")).value_or(QString()) != QLatin1String("0"))
+      ++dir10;
+  QVERIFY(dir10 > 0);
+  QVERIFY(ET);
+  QCOMPARE(ET->MDir10.RecordCount(), dir10);
 
   // Again: nothing to create, register or load.
   log->LOG.clear();
@@ -421,9 +425,9 @@ void tst_UApp_Options_LocDB::validateFromEmptyThenNothingToDo() {
   QVERIFY2(!second.contains(QStringLiteral("Регистрация таблицы")), qPrintable(second));
   QVERIFY2(!second.contains(QStringLiteral("Загрузка таблицы:")), qPrintable(second));
   QVERIFY(second.contains(QStringLiteral("Версии данных совпадают")));
-  QCOMPARE(int(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state"))
-                   .toInt()),
-           tables);
+  QCOMPARE(
+      int(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state")).toInt()),
+      tables);
 }
 
 void tst_UApp_Options_LocDB::structureVersionAddsColumn() {
@@ -449,8 +453,7 @@ void tst_UApp_Options_LocDB::structureVersionAddsColumn() {
   QVERIFY(logText().contains(QStringLiteral("Создание поля: EXTRA_V9")));
   QVERIFY(logText().contains(QStringLiteral("Обновление структуры успешно завершено")));
   // The columns that were there already are left alone; the data stay.
-  QVERIFY(!logText().contains(QStringLiteral("Создание поля: ") +
-                              QStringLiteral("ID")));
+  QVERIFY(!logText().contains(QStringLiteral("Создание поля: ") + QStringLiteral("ID")));
   QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
 }
 
@@ -458,13 +461,18 @@ void tst_UApp_Options_LocDB::wrongKindOfStatementRefused_data() {
   QTest::addColumn<QString>("kind"); // "create" or "alter"
   QTest::addColumn<QString>("sql");
   QTest::newRow("creation followed by a drop")
-      << "create" << "CREATE TABLE `ni` (ID INT, PRIMARY KEY (ID)); DROP TABLE `measure`";
+      << "create"
+      << "CREATE TABLE `ni` (ID INT, PRIMARY KEY (ID)); DROP TABLE `measure`";
   QTest::newRow("creation of another table")
-      << "create" << "CREATE TABLE `templates_x` (ID INT, PRIMARY KEY (ID))";
-  QTest::newRow("a drop for a creation") << "create" << "DROP TABLE `measure`";
-  QTest::newRow("a column dropped") << "alter" << "ALTER TABLE `measure` DROP COLUMN `TEXT`";
+      << "create"
+      << "CREATE TABLE `templates_x` (ID INT, PRIMARY KEY (ID))";
+  QTest::newRow("a drop for a creation") << "create"
+                                         << "DROP TABLE `measure`";
+  QTest::newRow("a column dropped") << "alter"
+                                    << "ALTER TABLE `measure` DROP COLUMN `TEXT`";
   QTest::newRow("a column added to another table")
-      << "alter" << "ALTER TABLE `ni` ADD COLUMN `EXTRA_V9` INT NULL";
+      << "alter"
+      << "ALTER TABLE `ni` ADD COLUMN `EXTRA_V9` INT NULL";
 }
 
 void tst_UApp_Options_LocDB::wrongKindOfStatementRefused() {

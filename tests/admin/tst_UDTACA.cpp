@@ -121,7 +121,8 @@ private slots:
   }
 
   void stateRows() {
-    insertState(1, RowEncrypt(stateJson(QStringLiteral("loc_tables_state"), 1, 1, 0), keyIdent(), 1));
+    insertState(1,
+                RowEncrypt(stateJson(QStringLiteral("loc_tables_state"), 1, 1, 0), keyIdent(), 1));
     insertState(2, RowEncrypt(stateJson(QStringLiteral("measure"), 2, 3, 12), keyIdent(), 2));
     // Enciphered for another row id: it no longer deciphers.
     insertState(3, RowEncrypt(stateJson(QStringLiteral("ni"), 2, 1, 4), keyIdent(), 99));
