@@ -257,8 +257,6 @@ TOperationResult PApp_Options::Local_DB_ConnectAs(const TLocDB &DB) {
           !session.exec(QStringLiteral("SET SESSION sql_mode = '") + kSqlMode + QLatin1Char('\'')))
         why = QStringLiteral("QSqlError :: ") + session.lastError().text();
     }
-    // The password stays with the connection only while it is open.
-    FLoc_Connection.setPassword(QString());
   }
   if (!why.isEmpty()) {
     if (tLog)
@@ -740,6 +738,8 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
     LT.Table_State = 1;
     LT.Load_Rec = kept;
     LT.Table_Ver = LocalVer;
+    errorBox(QStringLiteral("Ошибка загрузки данных таблицы ") + name +
+             QStringLiteral(". Таблица не перезагружена, прежние данные сохранены."));
   }
   if (web->Update_Loc_Tables_State(LT)) {
     web->Load_Loc_Tables_State(MLTS);

@@ -171,6 +171,7 @@ private slots:
   void createFromNothing();
   void rootUnavailable();
   void validateFromEmptyThenNothingToDo();
+  void structureVersionAddsColumn_data();
   void structureVersionAddsColumn();
   void wrongKindOfStatementRefused_data();
   void wrongKindOfStatementRefused();
@@ -430,30 +431,58 @@ void tst_UApp_Options_LocDB::validateFromEmptyThenNothingToDo() {
       tables);
 }
 
+void tst_UApp_Options_LocDB::structureVersionAddsColumn_data() {
+  QTest::addColumn<bool>("migration"); // a calculation-list migration registered
+  QTest::newRow("migration pending") << false;
+  QTest::newRow("migration registered") << true;
+}
+
 void tst_UApp_Options_LocDB::structureVersionAddsColumn() {
+  QFETCH(bool, migration);
   freshDatabase();
-  // The server raises measure's structure version and lists a new column with its statement.
+  // The server raises measure's structure version and lists new columns with their statements,
+  // one plain, one announcing new values, one asking for the calculation-list migration.
   TJSON cat = catalogue();
   TJSON *m = entry(cat, QStringLiteral("measure"));
   QVERIFY(m);
   const int structVer =
       Json::MemberText(*m, QStringLiteral("Struct_Ver")).value_or(QString()).toInt();
   Json::SetPair(*m, QStringLiteral("Struct_Ver"), QString::number(structVer + 1));
-  TJSON column = TJSON::object();
-  Json::SetPair(column, QStringLiteral("COL_NAME"), QStringLiteral("EXTRA_V9"));
-  Json::SetPair(column, QStringLiteral("ACTION"), QStringLiteral("CREATE#"));
-  Json::SetPair(column, QStringLiteral("SQL"),
-                QStringLiteral("ALTER TABLE `measure` ADD COLUMN `EXTRA_V9` INT NULL"));
-  (*m)["Columns_List"].push_back(column);
+  const QList<QPair<QString, QString>> columns = {
+      {QStringLiteral("EXTRA_V9"), QString()},
+      {QStringLiteral("EXTRA_TYP"), QStringLiteral("Upd_ZarnObj_Typ")},
+      {QStringLiteral("EXTRA_CL"), QStringLiteral("CL_all_v2")}};
+  for (const auto &[name, tag] : columns) {
+    TJSON column = TJSON::object();
+    Json::SetPair(column, QStringLiteral("COL_NAME"), name);
+    Json::SetPair(column, QStringLiteral("ACTION"), QStringLiteral("CREATE#") + tag);
+    Json::SetPair(column, QStringLiteral("SQL"),
+                  QStringLiteral("ALTER TABLE `measure` ADD COLUMN `") + name +
+                      QStringLiteral("` INT NULL"));
+    (*m)["Columns_List"].push_back(column);
+  }
   putCatalogue(cat);
+  int migrations = 0;
+  if (migration)
+    SetCalcListMigration([&migrations] {
+      ++migrations;
+      return rOk;
+    });
 
   const int rows = rowsIn(QStringLiteral("measure"));
   validate();
-  QVERIFY(columnExists(QStringLiteral("measure"), QStringLiteral("EXTRA_V9")));
-  QVERIFY(logText().contains(QStringLiteral("Создание поля: EXTRA_V9")));
+  SetCalcListMigration({});
+  for (const auto &column : columns) {
+    QVERIFY2(columnExists(QStringLiteral("measure"), column.first), qPrintable(column.first));
+    QVERIFY(logText().contains(QStringLiteral("Создание поля: ") + column.first));
+  }
   QVERIFY(logText().contains(QStringLiteral("Обновление структуры успешно завершено")));
+  QVERIFY(logText().contains(QStringLiteral("Обновление значений поля: EXTRA_TYP")));
+  QVERIFY(logText().contains(QStringLiteral("Обновление данных таблицы calculation_list")));
+  QCOMPARE(migrations, migration ? 1 : 0);
+  QCOMPARE(logText().contains(QStringLiteral("ожидает выполнения")), !migration);
   // The columns that were there already are left alone; the data stay.
-  QVERIFY(!logText().contains(QStringLiteral("Создание поля: ") + QStringLiteral("ID")));
+  QVERIFY(!logText().contains(QStringLiteral("Создание поля: ID")));
   QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
 }
 
@@ -598,9 +627,12 @@ void tst_UApp_Options_LocDB::serverFailsHalfWay() {
   LT.Table_Ver = localVer + 1;
   WebCLD->Load_Loc_Tables_State(*MLTS);
   {
+    // The server's error, then the table's.
     PromptScript script;
-    script.expectButton(QString(), bClose);
+    script.expectButton(QStringLiteral("500"), bClose);
+    script.expectButton(QStringLiteral("Ошибка загрузки данных таблицы measure"), bClose);
     QCOMPARE(options->Local_DB_Validate_Table(*MLTS, LT, true), rError);
+    QVERIFY2(script.done(), qPrintable(script.report()));
   }
   // The old rows stay and the state says the table was not reloaded.
   QCOMPARE(rowsIn(QStringLiteral("measure")), 2500);
@@ -622,8 +654,9 @@ void tst_UApp_Options_LocDB::wrongKeyEmptiesNothing() {
   TOperationResult r = rUndefine;
   {
     PromptScript script;
-    script.expectButton(QString(), bClose);
+    script.expectButton(QStringLiteral("Ошибка загрузки данных таблицы measure"), bClose);
     r = options->Local_DB_Validate_Table(*MLTS, LT, true);
+    QVERIFY2(script.done(), qPrintable(script.report()));
   }
   options->Act_Identity->KEY_IDENT = right;
   QCOMPARE(r, rError);
