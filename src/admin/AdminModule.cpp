@@ -10,6 +10,8 @@
 #include "RequestForm_Unit.h"
 #include "TesvarApplication.h"
 #include "UApp_Options.h"
+#include "UApp_Options_LocDB.h"
+#include "UDTACA.h"
 #include "ULogStrings.h"
 #include "WaitWin_Unit.h"
 #include "Web_Client_Datamodule.h"
@@ -44,6 +46,8 @@ AdminModule::AdminModule() {
   TMsgW::RegisterPromptShower();
   TesvarApplication::SetErrorShower([](const QString &text) { TMsgW::Error(text); });
   TWinList::Register();
+  // The options object's Init makes the shared norms store through this maker.
+  RegisterLocDBMaker();
 }
 
 AdminModule::~AdminModule() {
@@ -56,9 +60,13 @@ AdminModule::~AdminModule() {
   if (FormPositions() == m_options.get())
     SetFormPositions(nullptr);
   release(m_webCLD, WebCLD);
+  // The options object (with the norms store on the local connection) goes before the data
+  // module that owns that connection.
   release(m_options, App_Options);
+  SetLocDBMaker({}, {});
   SetAppWindows(nullptr);
   release(m_requestForm, RequestForm);
+  release(m_dtaca, DTACA);
   release(m_waitWin, WaitWin);
   release(m_connectForm, ConnectForm);
   release(m_logForm, LogStringsForm);
@@ -114,6 +122,9 @@ void AdminModule::createWindowsAndClients() {
   WaitWin = m_waitWin.get();
   WaitWin->ParForm = ConnectForm;
 
+  m_dtaca = std::make_unique<TDTACA>();
+  DTACA = m_dtaca.get();
+
   m_requestForm = std::make_unique<TRequestForm>();
   RequestForm = m_requestForm.get();
 }
@@ -131,7 +142,8 @@ void AdminModule::createOptions() {
   WebCLD->tLog = m_log.get();
   WebCLD->SetReporter(WebCLDWindowReporter());
   // The options object pushes the proxy settings into the web client's HTTP client during Init.
-  // The local connection (DTACA.LOCAL) goes to App_Options->SetLoc_Connection when it lands.
+  // The local connection is the data module's, set before Init makes the norms store on it.
+  App_Options->SetLoc_Connection(DTACA->LOCAL);
   App_Options->WebCLD = WebCLD;
   App_Options->WebCLD_RestClient = WebCLD->RestClient();
   App_Options->MsgW = MsgW;

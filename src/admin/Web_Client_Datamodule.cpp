@@ -9,6 +9,7 @@
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
 #include "UJsonReaders.h"
+#include "ULocTables.h"
 #include "ULogStrings.h"
 #include "USecretMask.h"
 
@@ -234,6 +235,9 @@ TWebCLD::TWebCLD(const TInstallSettings &Install, const TAppSession &Session, QO
   setObjectName(QStringLiteral("WebCLD"));
   FRestClient = new QNetworkAccessManager(this);
   FRestClient->setObjectName(QStringLiteral("WebD_RESTClient"));
+  LocTables = new TMemTable(this); // freed with the client
+  LocTables->setObjectName(QStringLiteral("LocTables"));
+  LocTables::MakeStateLayout(*LocTables);
 }
 
 TWebCLD::~TWebCLD() = default;

@@ -154,11 +154,20 @@ public:
   // The current row of a catalogue or state table.
   TLocTable Loc_Tables_Get(const TMemTable &ALocTables);
   // Runs one statement with its values on the local database; false (logged, shown) on failure.
+  // These and the state routines use App_Options->Loc_Connection(), the options object's local
+  // connection (tests set theirs there).
   bool Exec_SQL(const TSqlBatch &SQL);
 
   // ---- the paged full-table download ----
-  // Replaces the rows of the replicated table Tab_Name with the server's, page by page; the
-  // number of rows loaded. ProgressBar (not owned, may be null) shows the pages.
+  // Replaces the rows of the replicated table Tab_Name with the server's, page by page, in one
+  // transaction on the local connection (App_Options->Loc_Connection(); the norms store's pages
+  // for zarn_obj and zarn_norms go through App_Options->gLocDB on the same connection). The
+  // result is the number of rows the table now holds, which is Rec_Count (0 for Rec_Count 0:
+  // the table is emptied). -1 says the table was NOT reloaded and keeps exactly the rows it had:
+  // a page failed, the rows that arrived were not Rec_Count, the table could not be emptied, or
+  // the request was refused (a name that is not one of the replicated tables, Rec_Count below
+  // 0, no local connection); the log says which. ProgressBar (not owned, may be null) gets the
+  // number of full pages as its maximum and the page number as its position.
   int DownloadFullTable(const PClientIdentity &L, bool Wait_Win, const QString &Tab_Name,
                         int Rec_Count, IDownloadProgress *ProgressBar, QWidget *DB_Admin_form);
 

@@ -3,6 +3,26 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace {
+// The "?" places outside quoted texts and names. The MariaDB driver prepares on the server and
+// leaves QSqlQuery::boundValues() empty, so the count is taken from the text itself.
+qsizetype placeCount(const QString &text) {
+  qsizetype n = 0;
+  QChar quote;
+  for (const QChar c : text) {
+    if (!quote.isNull()) {
+      if (c == quote)
+        quote = QChar();
+    } else if (c == u'\'' || c == u'"' || c == u'`') {
+      quote = c;
+    } else if (c == u'?') {
+      ++n;
+    }
+  }
+  return n;
+}
+} // namespace
+
 bool TSqlBatch::Exec(const QSqlDatabase &Db, QString *Error) const {
   QSqlQuery q(Db);
   if (!q.prepare(Text())) {
@@ -11,10 +31,10 @@ bool TSqlBatch::Exec(const QSqlDatabase &Db, QString *Error) const {
     return false;
   }
   // The driver binds positionally; a count that does not fit would shift every later value.
-  if (q.boundValues().size() != Values.size()) {
+  const qsizetype places = placeCount(Text());
+  if (places != Values.size()) {
     if (Error)
-      *Error =
-          QStringLiteral("%1 values for %2 places").arg(Values.size()).arg(q.boundValues().size());
+      *Error = QStringLiteral("%1 values for %2 places").arg(Values.size()).arg(places);
     return false;
   }
   for (int i = 0; i < Values.size(); ++i)

@@ -437,8 +437,8 @@ private slots:
     }
     {
       PromptScript prompts;
-      prompts.expect(TPromptKind::Message,
-                     QStringLiteral("Ошибка выполнения запроса к серверу"), ok());
+      prompts.expect(TPromptKind::Message, QStringLiteral("Ошибка выполнения запроса к серверу"),
+                     ok());
       QVERIFY(!runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))));
       QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     }
@@ -474,8 +474,8 @@ private slots:
     QVERIFY(s.control->Fault(QStringLiteral("*"), mode, {}, {}, 5000));
     PromptScript prompts;
     if (form == QLatin1String("C"))
-      prompts.expect(TPromptKind::Message,
-                     QStringLiteral("Ошибка выполнения запроса к серверу"), ok());
+      prompts.expect(TPromptKind::Message, QStringLiteral("Ошибка выполнения запроса к серверу"),
+                     ok());
     else
       prompts.expectButton(kNoAnswer, bClose);
     QElapsedTimer clock;
@@ -607,8 +607,8 @@ private slots:
     QVERIFY(bigFault(size));
     PromptScript prompts;
     if (!taken)
-      prompts.expect(TPromptKind::Message,
-                     QStringLiteral("Ошибка выполнения запроса к серверу"), ok());
+      prompts.expect(TPromptKind::Message, QStringLiteral("Ошибка выполнения запроса к серверу"),
+                     ok());
     // Form C takes data as it comes: the padded answer is a good one.
     QCOMPARE(runForm("C", kLicense, actionJson(QStringLiteral("get_forum_list"))), taken);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));

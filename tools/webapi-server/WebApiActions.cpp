@@ -329,11 +329,13 @@ constexpr TActionDef kUsersActions[] = {
     {"update_user_permissions", TKeyKind::Day, true, UpdateUserPermissions},
 };
 
-constexpr TScriptDef kScripts[] = {
+// Not constexpr: the loc_DB.php table lives in its own unit (a constant one, so it is ready
+// before this one is filled).
+const TScriptDef kScripts[] = {
     {"license.php", kLicenseActions},
     {"users.php", kUsersActions},
     {"clients.php", {}},
-    {"loc_DB.php", {}},
+    {"loc_DB.php", LocDbActions()},
 };
 
 } // namespace
@@ -362,6 +364,18 @@ std::string_view KeyKindName(TKeyKind kind) {
     return "clear";
   }
   return "none";
+}
+
+std::string TKeyKinds::Names() const {
+  std::string names;
+  for (const TKeyKind kind : {TKeyKind::Day, TKeyKind::ServerDay, TKeyKind::Clear}) {
+    if (!Has(kind))
+      continue;
+    if (!names.empty())
+      names += " or ";
+    names += KeyKindName(kind);
+  }
+  return names;
 }
 
 std::span<const TScriptDef> Scripts() {

@@ -19,12 +19,33 @@ enum class TKeyKind { Day, ServerDay, Clear };
 // "day", "server_day", "clear": the names the request log gives the forms.
 std::string_view KeyKindName(TKeyKind kind);
 
+// The forms an action accepts. Nearly every action takes one; an action that two callers send in
+// different forms takes both, and its handler shapes the answer by the form that came.
+class TKeyKinds {
+public:
+  constexpr TKeyKinds(TKeyKind kind) : bits_(Bit(kind)) {}
+  constexpr TKeyKinds operator|(TKeyKinds other) const { return TKeyKinds(bits_ | other.bits_); }
+  constexpr bool Has(TKeyKind kind) const { return (bits_ & Bit(kind)) != 0; }
+  // "day", "day or server_day": how a refusal names what the action takes.
+  std::string Names() const;
+
+private:
+  constexpr explicit TKeyKinds(unsigned bits) : bits_(bits) {}
+  static constexpr unsigned Bit(TKeyKind kind) { return 1U << static_cast<unsigned>(kind); }
+  unsigned bits_;
+};
+constexpr TKeyKinds operator|(TKeyKind a, TKeyKind b) {
+  return TKeyKinds(a) | b;
+}
+
 struct TActionContext {
   TServerData &data;
   long long clientId = 0;
   long long licId = 0;
   // The key that opened the request; data and enciphered texts inside it go out under it.
   std::string key;
+  // The form the request came in (for a clear request, key is the day key all the same).
+  TKeyKind kind = TKeyKind::Day;
 
   // Enciphers under key; throws std::runtime_error on failure (answered as "500").
   std::string Encipher(const std::string &text) const;
@@ -42,7 +63,7 @@ using TActionHandler = TActionAnswer (*)(TActionContext &context, const TJSON &r
 
 struct TActionDef {
   std::string_view name;
-  TKeyKind key;
+  TKeyKinds keys;
   // True: "data" is the array's text enciphered with the key (forms A and B). False: the
   // array's text in clear, whatever its elements carry (form A with EncodeTyp 2, forms C-E).
   bool dataEnciphered;
@@ -55,6 +76,8 @@ struct TScriptDef {
 };
 
 std::span<const TScriptDef> Scripts();
+// The actions of "loc_DB.php" (WebApiLocDB.cpp).
+std::span<const TActionDef> LocDbActions();
 const TScriptDef *FindScript(std::string_view script);
 const TActionDef *FindAction(std::string_view script, std::string_view action);
 

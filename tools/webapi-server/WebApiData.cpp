@@ -1,6 +1,7 @@
 #include "WebApiData.h"
 
 #include "WebApiCipher.h"
+#include "WebApiLocDB.h"
 #include "WebApiProtocol.h"
 
 #include <QCryptographicHash>
@@ -208,7 +209,8 @@ bool TServerData::Load(const fs::path &folder, TServerData &out, std::string &er
     return false;
   }
   if (!CheckOrganisations(data.Collection("organisations"), error) ||
-      !PrepareComponents(data.Collection("components"), data.filesFolder_, error))
+      !PrepareComponents(data.Collection("components"), data.filesFolder_, error) ||
+      !CheckLocData(data, error))
     return false;
   out = std::move(data);
   return true;

@@ -133,6 +133,11 @@ bool FaultFromJson(const nlohmann::json &definition, TFault &fault, std::string 
         error = "size must be a number of bytes";
         return false;
       }
+    } else if (key == "after") {
+      if (!ParseInteger(text, parsed.after) || parsed.after < 0) {
+        error = "after must be a number of requests";
+        return false;
+      }
     } else if (key == "once") {
       if (!value.is_boolean()) {
         error = "once must be true or false";
@@ -190,7 +195,8 @@ nlohmann::json FaultToJson(const TFault &fault) {
           {"target", fault.target},
           {"status", fault.status},
           {"size", fault.size},
-          {"once", fault.once}};
+          {"once", fault.once},
+          {"after", fault.after}};
 }
 
 int TFaultTable::Add(TFault fault) {
@@ -202,16 +208,20 @@ int TFaultTable::Add(TFault fault) {
 
 std::optional<TFault> TFaultTable::Take(const std::string &script, const std::string &action) {
   std::lock_guard lock(mutex_);
-  const auto it = std::find_if(faults_.begin(), faults_.end(), [&](const TFault &fault) {
-    return (fault.script.empty() || fault.script == script) &&
-           (fault.action == "*" || fault.action == action);
-  });
-  if (it == faults_.end())
-    return std::nullopt;
-  TFault found = *it;
-  if (found.once)
-    faults_.erase(it);
-  return found;
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (!(it->script.empty() || it->script == script) ||
+        !(it->action == "*" || it->action == action))
+      continue;
+    if (it->after > 0) {
+      --it->after;
+      continue;
+    }
+    TFault found = *it;
+    if (found.once)
+      faults_.erase(it);
+    return found;
+  }
+  return std::nullopt;
 }
 
 std::vector<TFault> TFaultTable::List() const {

@@ -40,10 +40,13 @@ struct TFault {
   int status = 307;   // for Redirect: the HTTP status
   long long size = 0; // for Big: the size of the body in bytes
   bool once = false;  // removed after its first use; otherwise it stays until cleared
+  // Matching requests still to let pass before the fault applies: a failure in the middle of a
+  // run of requests (the fourth page of a reload). Counts down as they pass.
+  long long after = 0;
 };
 
 // From a control request body: {"action", "script", "mode", "result", "description",
-// "delay_ms", "target", "status", "size", "once"}.
+// "delay_ms", "target", "status", "size", "once", "after"}.
 bool FaultFromJson(const nlohmann::json &definition, TFault &fault, std::string &error);
 // From a command-line text: the same names as key=value pairs separated by commas, "once"
 // alone for once=true; a description comes last and runs to the end of the text
@@ -55,7 +58,8 @@ class TFaultTable {
 public:
   int Add(TFault fault);
   // The first fault that applies to this request, in the order they were added; a fault set
-  // "once" is used up by it.
+  // "once" is used up by it. A fault still letting requests pass ("after") counts this one and
+  // does not apply.
   std::optional<TFault> Take(const std::string &script, const std::string &action);
   std::vector<TFault> List() const;
   // Removes every fault and lets held requests go.

@@ -3,6 +3,7 @@
 #include "WebApiActions.h"
 #include "WebApiCert.h"
 #include "WebApiCipher.h"
+#include "WebApiLocDB.h"
 #include "WebApiProtocol.h"
 
 #include <httplib.h>
@@ -180,9 +181,19 @@ void TWebApiServer::LogRefusal(const std::string &script, const std::string &act
   std::cerr << line.str() << std::flush;
 }
 
+bool TWebApiServer::LoadData(TServerData &data, std::string &error) const {
+  if (!TServerData::Load(options_.dataFolder, data, error))
+    return false;
+  for (const auto &[table, count] : options_.generate) {
+    if (!GenerateRecords(data, table, count, error))
+      return false;
+  }
+  return true;
+}
+
 bool TWebApiServer::Start(std::string &error) {
   data_ = std::make_unique<TServerData>();
-  if (!TServerData::Load(options_.dataFolder, *data_, error))
+  if (!LoadData(*data_, error))
     return false;
   if (!SetClock(options_.now, error))
     return false;
@@ -423,12 +434,14 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
   const TActionDef *action = FindAction(script, view.action);
   if (!action)
     return answer("404", "Неизвестное действие: " + view.action, "");
-  const std::string_view expected = KeyKindName(action->key);
-  if (view.keyKind != expected) {
-    LogRefusal(script, view.action, view.keyKind, expected);
-    if (view.keyKind == "clear")
+  const TKeyKind kind = view.keyKind == "server_day" ? TKeyKind::ServerDay
+                        : view.keyKind == "clear"    ? TKeyKind::Clear
+                                                     : TKeyKind::Day;
+  if (!action->keys.Has(kind)) {
+    LogRefusal(script, view.action, view.keyKind, action->keys.Names());
+    if (kind == TKeyKind::Clear)
       return answer("400", "Запрос не зашифрован", "");
-    if (action->key == TKeyKind::Clear)
+    if (action->keys.Has(TKeyKind::Clear))
       return answer("400", "Запрос должен передаваться незашифрованным", "");
     return answer("400", "Запрос зашифрован не тем ключом", "");
   }
@@ -436,7 +449,7 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
   TActionAnswer result;
   try {
     std::lock_guard lock(dataMutex_);
-    TActionContext context{*data_, view.header.clientId, view.header.licId, view.key};
+    TActionContext context{*data_, view.header.clientId, view.header.licId, view.key, kind};
     result = action->handler(context, view.request);
   } catch (const std::exception &) {
     return answer("500", "Внутренняя ошибка сервера", "");
@@ -525,7 +538,7 @@ void TWebApiServer::SetUpControl() {
   control_->Post("/reset", [this](const Request &, Response &res) {
     auto fresh = std::make_unique<TServerData>();
     std::string error;
-    if (!TServerData::Load(options_.dataFolder, *fresh, error))
+    if (!LoadData(*fresh, error))
       return ReplyControlError(res, 500, error);
     {
       std::lock_guard lock(dataMutex_);
@@ -555,6 +568,17 @@ void TWebApiServer::SetUpControl() {
       return ReplyControlError(res, 404, "no collection " + name);
     res.status = 200;
     res.set_content(Dump(data_->Collection(name)), "application/json");
+  });
+  // Replaces a collection until the next reset: a test changes the catalogue (a version bump, a
+  // wrong statement, an empty table) or a table's records this way.
+  control_->Post(R"(/state/([A-Za-z0-9_]+))", [this](const Request &req, Response &res) {
+    const std::string name = req.matches[1];
+    TJSON body = TJSON::parse(req.body, nullptr, false);
+    if (!body.is_array())
+      return ReplyControlError(res, 400, "a collection is a JSON array");
+    std::lock_guard lock(dataMutex_);
+    data_->Collection(name) = std::move(body);
+    ReplyJson(res, 200, {{"ok", true}});
   });
   control_->Get("/requests", [this](const Request &, Response &res) {
     TJSON list = TJSON::array();

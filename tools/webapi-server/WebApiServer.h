@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -36,6 +37,9 @@ struct TServerOptions {
   std::vector<TFault> faults;
   std::string now; // "yyyy-mm-dd hh:nn:ss": start with the clock set there
   bool quiet = false;
+  // Tables whose records are replaced by that many synthetic ones after every load of the data
+  // (at start-up and on /reset).
+  std::vector<std::pair<std::string, long long>> generate;
 };
 
 class TWebApiServer {
@@ -57,6 +61,8 @@ private:
   void SetUpControl();
   bool ApplyFaultBeforeAnswer(const TFault &fault, const httplib::Request &req,
                               httplib::Response &res);
+  // Reads the data folder and applies the generated tables.
+  bool LoadData(TServerData &data, std::string &error) const;
   std::time_t Now() const;
   bool SetClock(const std::string &text, std::string &error);
   void Record(const std::string &script, const std::string &action, const std::string &keyKind,

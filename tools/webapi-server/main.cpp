@@ -1,6 +1,7 @@
 // tesvar-webapi-server: our web API server for the tests and the demo (see README.md here).
 
 #include "WebApiData.h"
+#include "WebApiLocDB.h"
 #include "WebApiProtocol.h"
 #include "WebApiServer.h"
 
@@ -32,6 +33,8 @@ Options:
   --now "yyyy-mm-dd hh:nn:ss"
                       start with the server's clock set to that local time
   --quiet             no line per request on stderr
+  --generate TABLE=N  replace the records of a replicated table with N synthetic ones
+                      (repeatable; the same N gives the same records)
 )";
 
 bool Fail(const std::string &message) {
@@ -106,6 +109,14 @@ int main(int argc, char **argv) {
         options.faults.push_back(fault);
     } else if (arg == "--now") {
       ok = value(options.now);
+    } else if (arg == "--generate") {
+      ok = value(text);
+      const std::size_t eq = ok ? text.find('=') : std::string::npos;
+      if (ok && (eq == std::string::npos || !webapi::ParseInteger(text.substr(eq + 1), n) ||
+                 n < 0 || !webapi::IsReplicatedTable(text.substr(0, eq))))
+        ok = Fail("--generate needs TABLE=N with a replicated table and a count");
+      if (ok)
+        options.generate.emplace_back(text.substr(0, eq), n);
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--issue-identity") {

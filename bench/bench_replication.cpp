@@ -1,0 +1,191 @@
+// Replication speed: a generated table of 100,000 rows (measure) copied from our web API server
+// into MariaDB through DownloadFullTable (a page of at most 100 records per request, converted
+// and inserted with one multi-row INSERT, the whole reload in one transaction), against the floor
+// of the same rows, already enciphered, inserted with plain multi-row INSERTs of 100 rows in one
+// transaction. Counters: both rates in rows per second and their ratio (the goal is 0.5 or more).
+//
+// Needs the web API server started with "--generate measure=100000" (source RUN_DIR/webapi.env)
+// and the private MariaDB (source RUN_DIR/mariadb.env, TESVAR_TEST_DB_*). Runs in a database of
+// its own, dropped at the end.
+#include <benchmark/benchmark.h>
+
+#include "MemTable.h"
+#include "UAppSession.h"
+#include "UApp_Options.h"
+#include "UCiphers.h"
+#include "UClientIdentity.h"
+#include "UInstallSettings.h"
+#include "ULogStrings.h"
+#include "USqlBatch.h"
+#include "Web_Client_Datamodule.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace {
+
+const QString kTable = QStringLiteral("measure");
+const int kMeasureTabId = 10;
+const int kRowsPerInsert = 100;
+
+QSqlDatabase openDb(const QString &name, const QString &database) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+  db.setHostName(qEnvironmentVariable("TESVAR_TEST_DB_HOST"));
+  db.setPort(qEnvironmentVariableIntValue("TESVAR_TEST_DB_PORT"));
+  db.setUserName(qEnvironmentVariable("TESVAR_TEST_DB_USER"));
+  db.setPassword(qEnvironmentVariable("TESVAR_TEST_DB_PASSWORD"));
+  if (!database.isEmpty())
+    db.setDatabaseName(database);
+  if (db.open()) {
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES,NO_ENGINE_SUBSTITUTION'"));
+  }
+  return db;
+}
+
+// The rows of Table, as stored, in one multi-row INSERT per kRowsPerInsert rows into Target.
+bool plainInsert(QSqlDatabase &db, const QList<QVariantList> &rows, const QString &target) {
+  if (!db.transaction())
+    return false;
+  for (qsizetype at = 0; at < rows.size(); at += kRowsPerInsert) {
+    const qsizetype n = std::min<qsizetype>(kRowsPerInsert, rows.size() - at);
+    TSqlBatch sql;
+    sql.Lines << QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (ID, SRT, TEXT) ")
+              << QStringLiteral("VALUES");
+    for (qsizetype i = 0; i < n; ++i) {
+      sql.Lines << (i + 1 < n ? QStringLiteral("(?, ?, ?),") : QStringLiteral("(?, ?, ?)"));
+      sql.Values << rows[at + i];
+    }
+    if (!sql.Exec(db)) {
+      db.rollback();
+      return false;
+    }
+  }
+  return db.commit();
+}
+
+void BM_Replication(benchmark::State &state) {
+  const QString url = qEnvironmentVariable("TESVAR_TEST_WEBAPI_URL");
+  const QString ca = qEnvironmentVariable("TESVAR_TEST_WEBAPI_CA");
+  const QString identity = qEnvironmentVariable("TESVAR_TEST_IDENTITY");
+  const QString appKey = qEnvironmentVariable("TESVAR_TEST_APP_KEY");
+  if (url.isEmpty() || ca.isEmpty() || identity.isEmpty() || appKey.isEmpty()) {
+    state.SkipWithError("the web API server is not running: source RUN_DIR/webapi.env");
+    return;
+  }
+  if (qEnvironmentVariable("TESVAR_TEST_DB_HOST").isEmpty()) {
+    state.SkipWithError("MariaDB is not running: source RUN_DIR/mariadb.env");
+    return;
+  }
+  TInstallSettings install;
+  TAppSession session;
+  install.AppKey = appKey;
+  install.WebApi.BaseURL = url;
+  install.WebApi.CAFile = ca;
+  QString why;
+  if (!session.Act_Identity->LoadFromFile(identity, appKey, &why)) {
+    state.SkipWithError(qPrintable(why));
+    return;
+  }
+  PLogStrings log(QStringLiteral("bench"), QStringLiteral("bench_replication.log"));
+  TWebCLD web(install, session);
+  web.tLog = &log;
+  const PClientIdentity &L = *session.Act_Identity;
+
+  // The server's count and creation statement of the table.
+  if (!web.GetLocTableList(L, false) ||
+      !web.LocTables->Locate(QStringLiteral("Table_Name"), kTable)) {
+    state.SkipWithError("the server's catalogue could not be read");
+    return;
+  }
+  const int count = web.Loc_Tables_Get(*web.LocTables).Rec_Count;
+  if (count < 100000) {
+    state.SkipWithError("start the server with --generate measure=100000");
+    return;
+  }
+  QString create;
+  if (RC4DecryptTextRC(web.GetLocTable_CreateSQL(L, false, kMeasureTabId),
+                       web.Get_RC4KEY(L.KEY_IDENT), create) != rOk) {
+    state.SkipWithError("the creation statement did not decipher");
+    return;
+  }
+
+  const QString database =
+      QStringLiteral("bench_replication_%1").arg(QCoreApplication::applicationPid());
+  {
+    QSqlDatabase admin = openDb(QStringLiteral("bench_admin"), QString());
+    QSqlQuery q(admin);
+    if (!admin.isOpen() || !q.exec(QStringLiteral("CREATE DATABASE ") + database)) {
+      state.SkipWithError("no scratch database");
+      return;
+    }
+  }
+  QSqlDatabase db = openDb(QStringLiteral("bench"), database);
+  PApp_Options options(2, &log);
+  options.SetLoc_Connection(db);
+  App_Options = &options;
+  QSqlQuery q(db);
+  q.exec(create);
+  q.exec(QStringLiteral("CREATE TABLE measure_plain LIKE measure"));
+
+  double downloadRate = 0;
+  double plainRate = 0;
+  for (auto _ : state) {
+    q.exec(QStringLiteral("DELETE FROM measure"));
+    q.exec(QStringLiteral("DELETE FROM measure_plain"));
+    QElapsedTimer t;
+    t.start();
+    const int loaded = web.DownloadFullTable(L, false, kTable, count, nullptr, nullptr);
+    const double downloadSeconds = t.nsecsElapsed() / 1e9;
+    if (loaded != count) {
+      state.SkipWithError("the download failed (see bench_replication.log)");
+      break;
+    }
+    QList<QVariantList> rows;
+    rows.reserve(count);
+    q.exec(QStringLiteral("SELECT ID, SRT, TEXT FROM measure ORDER BY ID"));
+    while (q.next())
+      rows << QVariantList{q.value(0), q.value(1), q.value(2)};
+    q.finish();
+    t.restart();
+    if (!plainInsert(db, rows, QStringLiteral("measure_plain"))) {
+      state.SkipWithError("the plain insert failed");
+      break;
+    }
+    const double plainSeconds = t.nsecsElapsed() / 1e9;
+    downloadRate = count / downloadSeconds;
+    plainRate = count / plainSeconds;
+  }
+  state.counters["download_rows_per_s"] = downloadRate;
+  state.counters["plain_insert_rows_per_s"] = plainRate;
+  state.counters["ratio"] = plainRate > 0 ? downloadRate / plainRate : 0;
+
+  App_Options = nullptr;
+  q = QSqlQuery();
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+  {
+    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("bench_admin"));
+    QSqlQuery drop(admin);
+    drop.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + database);
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
+}
+
+} // namespace
+
+BENCHMARK(BM_Replication)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
