@@ -3,6 +3,7 @@
 #include "ConnectForm_Unit.h"
 #include "FAppWindows.h"
 #include "FWebCLDReporter.h"
+#include "Form_DownloadProgress.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MsgW.h"
@@ -55,6 +56,9 @@ AdminModule::~AdminModule() {
   TesvarApplication::SetErrorShower({});
   Prompts::SetShower(TPromptKind::Message, {});
 
+  // The download window reads the options object's update settings.
+  FreeDownloadProgress();
+  SetDownloadProgressMaker({});
   release(m_editText, EditText);
   // No window may save its position into the options object once it is gone.
   if (FormPositions() == m_options.get())
@@ -152,6 +156,8 @@ void AdminModule::createOptions() {
   // registered here, so they use the one wait window and log window made above.
   SetAppWindows(std::make_unique<TAppWindows>(LogStringsForm));
   RequestForm->Init(App_Options->Act_User.ID);
+  // Table reloads and component updates show their progress in the download window.
+  SetDownloadProgressMaker(DownloadProgressMaker(App_Options->Install()));
 }
 
 void AdminModule::ReleaseLog() {

@@ -713,8 +713,9 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
     if (web->Update_Loc_Tables_State(kept))
       web->Load_Loc_Tables_State(MLTS);
   }
+  // Nothing to load: the database window tells the administrator no update was needed.
   if (!NeedReload)
-    return rOk;
+    return rNoUpdates;
 
   // The reload: the download empties and refills the table in one transaction; when it does
   // not bring every row it rolls back and the old rows stay.
