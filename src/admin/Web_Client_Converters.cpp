@@ -15,13 +15,13 @@
 #include "ULogStrings.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <exception>
-#include <typeinfo>
 
 namespace LocRows {
 
@@ -468,39 +468,39 @@ void saveLog(PLogStrings *log) {
 
 bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo,
                            int RecCount, TSqlBatch &SQL) {
-  using namespace LocRows;
+  using LocRows::TPageFault;
   SQL.Clear();
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, true);
   PLogStrings *log = tLog ? tLog : AppLog();
   const QString table = F.Name();
-  const TErrorBox box = F.Has(roMessageBox) ? TErrorBox::Message : TErrorBox::Standard;
+  const TErrorBox box = F.Has(LocRows::roMessageBox) ? TErrorBox::Message : TErrorBox::Standard;
 
   beginAction(QStringLiteral("get_") + table + QStringLiteral("_data"));
   Json::SetPair(JT, QStringLiteral("Rec_No"), QString::number(RecNo));
   Json::SetPair(JT, QStringLiteral("Rec_Count"), QString::number(RecCount));
-  if (!sendAction(L, kLocDBScript, false, QString(), TForm::C, 0, true)) {
-    if (F.Has(roSaveLog)) {
+  JS = Json::Dump(JT);
+  // The page is read once; the answer is not kept for whoever looks at the client next.
+  const auto freed = qScopeGuard([this] { freeAnswer(); });
+  if (!Exec_Request(L, JS, kLocDBScript, false, QString(), nullptr, true)) {
+    if (F.Has(LocRows::roSaveLog)) {
       logt(QStringLiteral("Ошибка"));
       saveLog(log);
     }
     return false;
   }
   if (!answerIs200()) {
-    if (F.Has(roSaveLog))
+    if (F.Has(LocRows::roSaveLog))
       saveLog(log);
     showError(getFailedText(table), box);
-    if (F.Has(roSaveLog))
+    if (F.Has(LocRows::roSaveLog))
       saveLog(log);
     return false;
   }
-  if (F.Has(roLogStart))
+  if (F.Has(LocRows::roLogStart))
     logt(QStringLiteral("TWebCLD.Get_") + table + QStringLiteral("_data :: <start>"));
 
   try {
     TPageFault fault;
-    if (BuildPage(F, JSONArray, FDayKey, FSession.Act_Identity->KEY_IDENT, SQL, &fault))
+    if (LocRows::BuildPage(F, JSONArray, FDayKey, FSession.Act_Identity->KEY_IDENT, SQL, &fault))
       return true;
     logt(faultLine(table, fault, RecNo));
     switch (fault.Kind) {
@@ -512,7 +512,7 @@ bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &
     case TPageFault::ElementNotOpened:
     case TPageFault::ElementNotObject:
     case TPageFault::FieldNotOpened:
-      if (F.Has(roBase64Elements)) {
+      if (F.Has(LocRows::roBase64Elements)) {
         showError(kNotParsed);
         break;
       }
@@ -525,12 +525,9 @@ bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &
   } catch (const std::exception &e) {
     SQL.Clear();
     const QString text = buildFailedText(table);
-    if (F.Has(roLogExceptions)) {
-      logt(text);
+    logt(text);
+    if (F.Has(LocRows::roLogExceptions))
       logError(QStringLiteral("Exception :: ") + QString::fromUtf8(e.what()));
-    } else {
-      logt(text);
-    }
     showError(text, box);
     return false;
   }
