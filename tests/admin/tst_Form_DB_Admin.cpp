@@ -323,9 +323,7 @@ void tst_Form_DB_Admin::catalogueUnavailable() {
   script.expectButton(QString(), bOk)
       .expectButton(QStringLiteral("Ошибка получения списка локальных таблиц с сервера..."), bOk);
   QTest::mouseClick(window->btnLoad_TableData, Qt::LeftButton);
-  const QList<TPromptRequest> &seen = script.seen();
-  QVERIFY2(!seen.isEmpty() && seen.last().Text.contains(QStringLiteral("Ошибка получения списка")),
-           qPrintable(script.report()));
+  QVERIFY2(script.done(), qPrintable(script.report()));
   QVERIFY(
       logText().contains(QStringLiteral("Ошибка получения списка локальных таблиц с сервера...")));
   QVERIFY(!window->btnLoad_TableData->isChecked());
