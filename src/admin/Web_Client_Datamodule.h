@@ -65,6 +65,9 @@ class QUrl;
 class TMemTable;
 struct TForumMsg;
 struct TUser;
+namespace LocRows {
+struct TRowFormat;
+}
 
 class TWebCLD : public QObject {
   Q_OBJECT
@@ -252,6 +255,9 @@ private:
                  const QString &errorText, TErrorBox box = TErrorBox::Standard);
   // A forum writer: the action, the pairs addPairs adds, then runAction with the writers' error
   // box, the message box's.
+  // The converters' one path: a page of table F as one multi-row INSERT (ULocRowFormats.h).
+  bool getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo,
+                    int RecCount, TSqlBatch &SQL);
   bool forumWrite(const PClientIdentity &L, bool Wait_Win, const QString &action,
                   const QString &Wait_Win_text, const QString &errorText,
                   const std::function<void()> &addPairs);

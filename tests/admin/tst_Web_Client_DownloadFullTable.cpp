@@ -13,7 +13,9 @@
 #include "UApp_Options.h"
 #include "UCiphers.h"
 #include "UDownloadProgress.h"
+#include "ULocDB.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -36,7 +38,8 @@ struct TTableId {
   const char *name;
   int tabId;
 };
-const TTableId kTables[] = {{"measure", 10}, {"zarn_text", 27}};
+const TTableId kTables[] = {
+    {"measure", 10}, {"zarn_text", 27}, {"zarn_obj", 12}, {"zarn_norms", 13}};
 
 // "RecNo:RecCount" of each page, as written in the test rows.
 QStringList pagesText(const QList<QPair<int, int>> &pages) {
@@ -75,11 +78,13 @@ class tst_Web_Client_DownloadFullTable : public QObject {
     return int(s.control->State(QStringLiteral("ref_") + table).size());
   }
 
-  // The pages the server was asked for, in order.
-  QList<QPair<int, int>> pagesAsked(const QString &table) {
+  // The pages the server was asked for, in order, after the first `from` requests it logged.
+  QList<QPair<int, int>> pagesAsked(const QString &table, int from = 0) {
     QList<QPair<int, int>> out;
     const QString action = QStringLiteral("get_") + table + QStringLiteral("_data");
-    for (const TJSON &r : s.control->Requests()) {
+    const TJSON log = s.control->Requests();
+    for (size_t i = size_t(from); i < log.size(); ++i) {
+      const TJSON &r = log[i];
       if (Json::MemberText(r, QStringLiteral("action")).value_or(QString()) != action)
         continue;
       const TJSON *request = Json::Member(r, QStringLiteral("request"));
@@ -212,6 +217,39 @@ private slots:
     QCOMPARE(progress.positions, oneTo(fullPages + 1));
   }
 
+  // The norms collection's objects and norms go through the norms store, on the same connection
+  // and so in the same transaction.
+  void normsStoreTables_data() {
+    QTest::addColumn<QString>("table");
+    QTest::newRow("objects") << "zarn_obj";
+    QTest::newRow("norms") << "zarn_norms";
+  }
+  void normsStoreTables() {
+    QFETCH(QString, table);
+    PLocDB store(m_db);
+    store.Identity = &L();
+    m_options->gLocDB = &store;
+    const auto detach = qScopeGuard([this] { m_options->gLocDB = nullptr; });
+    const int n = serverCount(table);
+    PromptScript prompts;
+    QCOMPARE(web().DownloadFullTable(L(), false, table, n, nullptr, nullptr), n);
+    QCOMPARE(int(localIds(table).size()), n);
+    // A page failing after two stored ones rolls the store's pages back as well.
+    TJSON fault = TJSON::object();
+    Json::SetPair(fault, QStringLiteral("action"),
+                  QStringLiteral("get_") + table + QStringLiteral("_data"));
+    Json::SetPair(fault, QStringLiteral("mode"), QStringLiteral("garble"));
+    fault["after"] = 2;
+    fault["once"] = true;
+    QVERIFY(s.control->AddFault(fault));
+    prompts.expect(TPromptKind::Message,
+                   QStringLiteral("Ошибка получения информации с сервера об объектах"),
+                   TPromptAnswer{true, bOk, {}});
+    QCOMPARE(web().DownloadFullTable(L(), false, table, n, nullptr, nullptr), -1);
+    QCOMPARE(int(localIds(table).size()), n);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+
   // ---- a reload that does not finish leaves the old rows ----
 
   void serverFailsInTheMiddle() {
@@ -226,13 +264,15 @@ private slots:
     fault["after"] = 3;
     fault["once"] = true;
     QVERIFY(s.control->AddFault(fault));
+    const int asked = requestCount();
     PromptScript prompts;
     prompts.expect(TPromptKind::Message, QStringLiteral("Проверьте сетевые настройки"),
                    TPromptAnswer{true, bOk, {}});
     QCOMPARE(web().DownloadFullTable(L(), false, table, 1005, nullptr, nullptr), -1);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     // Three pages passed, the fourth failed, nothing after it was asked for.
-    QCOMPARE(pagesText(pagesAsked(table)), (QStringList{"0:100", "100:100", "200:100", "300:100"}));
+    QCOMPARE(pagesText(pagesAsked(table, asked)),
+             (QStringList{"0:100", "100:100", "200:100", "300:100"}));
     QCOMPARE(localIds(table), before);
     QVERIFY(s.LogText().contains(QStringLiteral("прежние строки сохранены")));
   }

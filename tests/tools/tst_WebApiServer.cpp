@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -92,6 +93,57 @@ TJSON parse(const QString &json) {
   return Json::Parse(json, value) ? value : TJSON(TJSON::value_t::discarded);
 }
 
+// Strict Base64 (what the server writes); nullopt for anything else.
+std::optional<QByteArray> fromBase64(const QString &text) {
+  auto r = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!r)
+    return std::nullopt;
+  return r.decoded;
+}
+
+QStringList words(const char *commaList) {
+  return QString::fromLatin1(commaList).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QStringList keysOf(const TJSON &object) {
+  QStringList keys;
+  if (object.is_object()) {
+    for (const auto &item : object.items())
+      keys << QString::fromStdString(item.key());
+  }
+  return keys;
+}
+
+// How a page element of a replicated table reads back on the client: opened with the key (or
+// from Base64 for the text tables under the day key), then each listed pair deciphered with the
+// same key or taken from Base64. A discarded value when any step fails.
+TJSON clientRecord(const QString &element, const QString &key, bool wholeInBase64,
+                   const QStringList &enciphered, const QStringList &base64) {
+  TJSON record;
+  if (wholeInBase64) {
+    const std::optional<QByteArray> json = fromBase64(element);
+    if (!json || Json::ParseObject(QString::fromUtf8(*json), record) != Json::ParseResult::Ok)
+      return TJSON(TJSON::value_t::discarded);
+  } else {
+    record = decipherObject(element, key);
+    if (record.is_discarded())
+      return record;
+  }
+  for (const QString &name : enciphered) {
+    QString clear;
+    if (RC4DecryptTextRC(text(record, qPrintable(name)), key, clear) != rOk)
+      return TJSON(TJSON::value_t::discarded);
+    record[Json::Key(name)] = Json::Str(clear);
+  }
+  for (const QString &name : base64) {
+    const std::optional<QByteArray> bytes = fromBase64(text(record, qPrintable(name)));
+    if (!bytes)
+      return TJSON(TJSON::value_t::discarded);
+    record[Json::Key(name)] = Json::Str(QString::fromUtf8(*bytes));
+  }
+  return record;
+}
+
 struct Wire {
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
   int status = 0;
@@ -122,15 +174,16 @@ private:
 
   // Through nam_ with the extra CA trusted, or through a manager of its own with another SSL
   // configuration (a manager's kept connections stay with the configuration they began with).
-  Wire send(const QUrl &url, const QByteArray *body, int timeoutMs = 10000,
-            const QSslConfiguration *ssl = nullptr) {
+  Wire
+  send(const QUrl &url, const QByteArray *body, int timeoutMs = 10000,
+       const QSslConfiguration *ssl = nullptr,
+       const QByteArray &contentType = QByteArrayLiteral("application/x-www-form-urlencoded")) {
     QNetworkAccessManager own;
     QNetworkAccessManager &nam = ssl ? own : nam_;
     QNetworkRequest request(url);
     request.setSslConfiguration(ssl ? *ssl : ssl_);
     if (body)
-      request.setHeader(QNetworkRequest::ContentTypeHeader,
-                        QByteArrayLiteral("application/x-www-form-urlencoded"));
+      request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QElapsedTimer clock;
     clock.start();
     QNetworkReply *reply = body ? nam.post(request, *body) : nam.get(request);
@@ -202,7 +255,9 @@ private:
 
   TJSON controlCall(const QString &path, const TJSON *body = nullptr) {
     const QByteArray bytes = body ? Json::Dump(*body).toUtf8() : QByteArray();
-    const Wire wire = send(control_.resolved(QUrl(path.mid(1))), body ? &bytes : nullptr);
+    // As JSON: the HTTP library refuses a form-encoded body above 8 KB (a whole catalogue).
+    const Wire wire = send(control_.resolved(QUrl(path.mid(1))), body ? &bytes : nullptr, 10000,
+                           nullptr, QByteArrayLiteral("application/json"));
     return parse(QString::fromUtf8(wire.body));
   }
   bool controlPost(const QString &path, const TJSON &body = TJSON::object()) {
@@ -249,6 +304,64 @@ private:
       elements.append(
           decipherObject(QString::fromStdString(element.get<std::string>()), answer.key));
     return elements;
+  }
+
+  // A loc_DB.php page request: {"action", "Rec_No", "Rec_Count"} as strings.
+  Answer page(const QString &table, const QString &recNo, const QString &recCount,
+              KeyUse use = KeyUse::Day) {
+    TJSON request = TJSON::object();
+    Json::SetPair(request, "action", "get_" + table + "_data");
+    Json::SetPair(request, "Rec_No", recNo);
+    Json::SetPair(request, "Rec_Count", recCount);
+    return call("loc_DB.php", request, use);
+  }
+
+  // The catalogue as view_loc_tables_struct answers it (the data deciphered).
+  TJSON catalogue() {
+    const Answer answer = call("loc_DB.php", parse(R"({"action":"view_loc_tables_struct"})"));
+    return answer.result == "200" ? decipherArray(answer.data, answer.key)
+                                  : TJSON(TJSON::value_t::discarded);
+  }
+
+  static const TJSON *entryOf(const TJSON &list, const QString &table) {
+    for (const TJSON &entry : list) {
+      if (text(entry, "Table_Name") == table)
+        return &entry;
+    }
+    return nullptr;
+  }
+
+  // A second server on the run's data folder with extra arguments: the exit code when it ends
+  // by itself within a few seconds (a refused argument), else 0 once it listens, with base and
+  // control addresses set and the process left running in owner.
+  int startOwnServer(QProcess &owner, const QTemporaryDir &dir, const QStringList &extra,
+                     QUrl &base, QUrl &control) {
+    const QString ready = dir.filePath("ready");
+    owner.start(qEnvironmentVariable("TESVAR_TEST_WEBAPI_SERVER"),
+                QStringList{"--data", qEnvironmentVariable("TESVAR_TEST_WEBAPI_DATA"), "--quiet",
+                            "--ready-file", ready, "--ca-out", dir.filePath("ca.pem")} +
+                    extra);
+    if (!owner.waitForStarted(10000))
+      return -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(ready) && clock.elapsed() < 20000) {
+      if (owner.waitForFinished(100))
+        return owner.exitCode();
+    }
+    QFile file(ready);
+    if (!file.open(QIODevice::ReadOnly))
+      return -1;
+    QString port, controlPort;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+      if (line.startsWith("PORT="))
+        port = QString::fromLatin1(line.mid(5));
+      else if (line.startsWith("CONTROL_PORT="))
+        controlPort = QString::fromLatin1(line.mid(13));
+    }
+    base = QUrl(QStringLiteral("https://127.0.0.1:%1/tesvar_api/v1/").arg(port));
+    control = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(controlPort));
+    return 0;
   }
 
 private slots:
@@ -821,6 +934,7 @@ private slots:
     QTest::addColumn<QString>("request");
     QTest::addColumn<int>("use"); // KeyUse
     QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("takes");
     const QString clear = QStringLiteral("Запрос не зашифрован");
     const QString wrongKey = QStringLiteral("Запрос зашифрован не тем ключом");
     const struct {
@@ -846,10 +960,39 @@ private slots:
     for (const auto &a : actions) {
       const QString action = text(parse(QString::fromUtf8(a.request)), "action");
       QTest::addRow("%s in clear", qPrintable(action))
-          << a.script << a.request << int(KeyUse::Clear) << clear;
+          << a.script << a.request << int(KeyUse::Clear) << clear << "day";
       QTest::addRow("%s under the server day key", qPrintable(action))
-          << a.script << a.request << int(KeyUse::ServerDay) << wrongKey;
+          << a.script << a.request << int(KeyUse::ServerDay) << wrongKey << "day";
     }
+    const char *const dayOnly[] = {
+        R"({"action":"view_loc_tables_struct"})",
+        R"({"action":"view_loc_table_create_SQL","TAB_ID":"10"})",
+        R"({"action":"view_loc_table_fields_list","TAB_ID":"10"})",
+        R"({"action":"view_loc_table_status","TAB_ID":"10"})",
+    };
+    QStringList pages;
+    for (const char *table :
+         {"measure", "ni", "correction_factors", "work_additional", "work_related",
+          "sections_project", "sec_sep", "smr_diffic_index", "smr_techn_index", "norms_smr",
+          "diffic_indexes", "cost_indexes", "cost_indicat", "directory", "nam_zatr", "zarn_text"})
+      pages
+          << QStringLiteral(R"({"action":"get_%1_data","Rec_No":"0","Rec_Count":"2"})").arg(table);
+    QStringList requests;
+    for (const char *request : dayOnly)
+      requests << QString::fromUtf8(request);
+    for (const QString &request : requests + pages) {
+      const QString action = text(parse(request), "action");
+      QTest::addRow("%s in clear", qPrintable(action))
+          << "loc_DB.php" << request << int(KeyUse::Clear) << clear << "day";
+      QTest::addRow("%s under the server day key", qPrintable(action))
+          << "loc_DB.php" << request << int(KeyUse::ServerDay) << wrongKey << "day";
+    }
+    // The norms collection's pages are read under either key, never in clear.
+    for (const char *table : {"zarn_obj", "zarn_norms", "zarn_texts"})
+      QTest::addRow("get_%s_data in clear", table)
+          << "loc_DB.php"
+          << QStringLiteral(R"({"action":"get_%1_data","Rec_No":"0","Rec_Count":"2"})").arg(table)
+          << int(KeyUse::Clear) << clear << "day or server_day";
   }
 
   void requestInAnotherFormIsRefused() {
@@ -857,6 +1000,7 @@ private slots:
     QFETCH(QString, request);
     QFETCH(int, use);
     QFETCH(QString, description);
+    QFETCH(QString, takes);
     const TJSON users = controlCall("/state/users");
     const TJSON forum = controlCall("/state/forum");
     const qsizetype logBefore = serverLog().size();
@@ -875,11 +1019,453 @@ private slots:
     const QString form = KeyUse(use) == KeyUse::Clear ? "clear" : "server_day";
     QCOMPARE(text(seen.back(), "key"), form);
     QCOMPARE(text(seen.back(), "result"), QStringLiteral("400"));
-    const QString line = QStringLiteral("webapi: refused %1 %2: sent %3, the action takes day")
-                             .arg(script, text(sent, "action"), form);
+    const QString line = QStringLiteral("webapi: refused %1 %2: sent %3, the action takes %4")
+                             .arg(script, text(sent, "action"), form, takes);
     QVERIFY2(QString::fromUtf8(serverLog().mid(logBefore)).contains(line), qPrintable(line));
     // The same request in its own form is taken.
     QCOMPARE(call(script, sent).result, QStringLiteral("200"));
+  }
+
+  // ---- loc_DB.php -------------------------------------------------------------------------
+
+  void locCatalogue() {
+    const TJSON list = catalogue();
+    QVERIFY2(list.is_array(), "the catalogue does not decipher with the day key to an array");
+    QVERIFY(!list.empty());
+    QCOMPARE(text(list.front(), "Table_Name"), QStringLiteral("loc_tables_state"));
+    QCOMPARE(text(list.front(), "TAB_ID"), QStringLiteral("1"));
+    const QStringList keys = words("ID,TAB_ID,Table_Name,Table_Type,Table_Ver,Struct_Ver,Rec_Count,"
+                                   "Upd_Rec,Date_Upd");
+    const QStringList replicated =
+        words("measure,ni,zarn_obj,zarn_norms,correction_factors,work_additional,work_related,"
+              "sections_project,sec_sep,smr_diffic_index,smr_techn_index,norms_smr,"
+              "diffic_indexes,cost_indexes,cost_indicat,directory,nam_zatr,zarn_text,zarn_texts");
+    QStringList local, other, seen;
+    QSet<QString> tabIds;
+    for (const TJSON &entry : list) {
+      QCOMPARE(keysOf(entry), keys);
+      const QString name = text(entry, "Table_Name");
+      QVERIFY2(!tabIds.contains(text(entry, "TAB_ID")), qPrintable("TAB_ID twice: " + name));
+      tabIds.insert(text(entry, "TAB_ID"));
+      QVERIFY(QDate::fromString(text(entry, "Date_Upd"), "yyyy-MM-dd").isValid());
+      const QString type = text(entry, "Table_Type");
+      if (type == "1")
+        local << name;
+      else if (type == "2")
+        seen << name;
+      else
+        other << name;
+      // Rec_Count is what the server holds of the table right now.
+      const TJSON records = controlCall("/state/ref_" + name);
+      const int count = records.is_array() ? int(records.size()) : 0;
+      QCOMPARE(text(entry, "Rec_Count"), QString::number(count));
+      if (type == "2")
+        QVERIFY2(count > 0, qPrintable(name + " has no records"));
+    }
+    QCOMPARE(local, words("loc_tables_state,templates"));
+    QCOMPARE(seen, replicated);
+    QCOMPARE(other.size(), 1);
+    QCOMPARE(text(*entryOf(list, "zarn_text"), "Upd_Rec"), QStringLiteral("NotDownload"));
+    QCOMPARE(text(*entryOf(list, "measure"), "Struct_Ver"), QStringLiteral("2"));
+    for (const QString &name : replicated) {
+      if (name != "zarn_text")
+        QCOMPARE(text(*entryOf(list, name), "Upd_Rec"), QString());
+      if (name != "measure")
+        QCOMPARE(text(*entryOf(list, name), "Struct_Ver"), QStringLiteral("1"));
+    }
+  }
+
+  // Every catalogue entry's statement and column list, each enciphered again with the day key
+  // inside the enciphered data.
+  void locTableStatements() {
+    const TJSON list = catalogue();
+    QVERIFY(list.is_array());
+    for (const TJSON &entry : list) {
+      const QString name = text(entry, "Table_Name");
+      const QString tabId = text(entry, "TAB_ID");
+      const Answer sql = call("loc_DB.php", TJSON{{"action", "view_loc_table_create_SQL"},
+                                                  {"TAB_ID", tabId.toStdString()}});
+      QCOMPARE(sql.result, QStringLiteral("200"));
+      const TJSON sqlData = decipherArray(sql.data, sql.key);
+      QVERIFY(sqlData.is_array() && sqlData.size() == 1);
+      QCOMPARE(keysOf(sqlData.front()), QStringList{"Create_SQL"});
+      const QString statement = decipherText(text(sqlData.front(), "Create_SQL"), sql.key);
+      QVERIFY2(statement.startsWith("CREATE TABLE `" + name + "` ("), qPrintable(statement));
+      QVERIFY2(statement.contains("PRIMARY KEY (") && statement.contains("ENGINE=InnoDB"),
+               qPrintable(statement));
+      QVERIFY2(!statement.contains(';'), qPrintable(statement));
+      if (text(entry, "Table_Type") == "2") {
+        QVERIFY2(statement.contains("`TEXT` LONGTEXT"), qPrintable(statement));
+        const QString key =
+            name == "zarn_obj" ? "PRIMARY KEY (`ID`, `DATE_B`)" : "PRIMARY KEY (`ID`)";
+        QVERIFY2(statement.contains(key), qPrintable(statement));
+      }
+
+      const Answer fields = call("loc_DB.php", TJSON{{"action", "view_loc_table_fields_list"},
+                                                     {"TAB_ID", tabId.toStdString()}});
+      QCOMPARE(fields.result, QStringLiteral("200"));
+      const TJSON fieldData = decipherArray(fields.data, fields.key);
+      QVERIFY(fieldData.is_array() && fieldData.size() == 1);
+      const TJSON columns =
+          parse(decipherText(text(fieldData.front(), "Columns_List"), fields.key));
+      QVERIFY2(columns.is_array(), qPrintable(name));
+      if (name == "measure") {
+        // Structure version 2 adds one column: named with its statement, and already in the
+        // creation statement of a new table.
+        QCOMPARE(columns.size(), std::size_t(1));
+        QCOMPARE(keysOf(columns.front()), words("COL_NAME,ACTION,SQL"));
+        const QString column = text(columns.front(), "COL_NAME");
+        QVERIFY(text(columns.front(), "ACTION").startsWith("CREATE#"));
+        QVERIFY(text(columns.front(), "SQL")
+                    .startsWith("ALTER TABLE `measure` ADD COLUMN `" + column + "` "));
+        QVERIFY(statement.contains("`" + column + "` "));
+      } else {
+        QVERIFY2(columns.empty(), qPrintable(name));
+      }
+
+      const Answer status = call("loc_DB.php", TJSON{{"action", "view_loc_table_status"},
+                                                     {"TAB_ID", tabId.toStdString()}});
+      QCOMPARE(status.result, QStringLiteral("200"));
+      const TJSON statusData = decipherArray(status.data, status.key);
+      QVERIFY(statusData.is_array() && statusData.size() == 1);
+      QCOMPARE(keysOf(statusData.front()), words("ID,Table_Name,Table_Ver,Struct_Ver,Rec_Count"));
+      for (const char *key : {"ID", "Table_Name", "Table_Ver", "Struct_Ver", "Rec_Count"})
+        QCOMPARE(text(statusData.front(), key), text(entry, key));
+    }
+  }
+
+  void locTableUnknown_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("result");
+    for (const char *action :
+         {"view_loc_table_create_SQL", "view_loc_table_fields_list", "view_loc_table_status"}) {
+      QTest::addRow("%s of an unknown table", action)
+          << QStringLiteral(R"({"action":"%1","TAB_ID":"999"})").arg(action) << "404";
+      QTest::addRow("%s of a TAB_ID that is no number", action)
+          << QStringLiteral(R"({"action":"%1","TAB_ID":"10; DROP TABLE x"})").arg(action) << "400";
+      QTest::addRow("%s without TAB_ID", action)
+          << QStringLiteral(R"({"action":"%1"})").arg(action) << "400";
+    }
+  }
+
+  void locTableUnknown() {
+    QFETCH(QString, request);
+    QFETCH(QString, result);
+    const Answer answer = call("loc_DB.php", parse(request));
+    QCOMPARE(answer.result, result);
+    QVERIFY(!answer.description.isEmpty());
+    QCOMPARE(answer.data, QString());
+  }
+
+  // Each table's whole content in one page, read back as the client reads it: the record keys
+  // of its rows, the pairs that travel enciphered or in Base64, and the values as stored.
+  void locTableRows_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("use"); // KeyUse
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("enciphered");
+    QTest::addColumn<QString>("base64");
+    const struct {
+      const char *table, *keys, *enciphered, *base64;
+    } tables[] = {
+        {"measure", "ID,PL,NAME,S_NAME,REC_VER", "", ""},
+        {"ni", "ID,PL,NAME,S_NAME,REC_VER", "", ""},
+        {"zarn_obj",
+         "ID,OBJ_ID,PARENT_ID,TYPE,SB,CHAPT,PART,TAB,OBJECT,Max_K,NAME,S_NAME,INF,NAT_INDIC_ID,"
+         "MEASURE_ID,DOC_ID,REC_VER,STATE,PL,DATE_B,DATE_E",
+         "NAME,S_NAME,INF", ""},
+        {"zarn_norms",
+         "ID,ID_NORM,OBJECT_ID,NORM_IDNT,NORM_IND,NAT_IND_VAL,IND_DIF,NZT,PARAM,INFO,STATE,SRT,"
+         "DOC_ID,REC_VER,DATE_B,DATE_E",
+         "", ""},
+        {"correction_factors",
+         "ID,KOEFF_ID,PL,SB,PART,CHAPT,TAB,OBJECT,DATE_B,DATE_E,PARENT,DOC_ID,DOC_P,NK,DOC_NAME,"
+         "NAME_FACTOR,NAME_KOEFF,S_NAME,COMMENT,TYPE,KODUSL,VAL_MIN,VAL_MAX,REC_VER",
+         "DOC_NAME,NAME_FACTOR,NAME_KOEFF,S_NAME", "COMMENT"},
+        {"work_additional",
+         "ID,WA_ID,SRT,SB,PART,CHAPT,TAB,OBJECT,DATE_B,DATE_E,PARENT,DOC_ID,DOC_P,VALUE,DOC_NAME,"
+         "NAME,S_NAME,COMMENT,MET_INF,CALC_METHOD,REC_VER",
+         "DOC_NAME,NAME,S_NAME,COMMENT,MET_INF", ""},
+        {"work_related",
+         "ID,WR_ID,STATE,SB,PART,CHAPT,TAB,OBJECT,DATE_B,DATE_E,PARENT,DOC_ID,DOC_P,DOC_NAME,NAME,"
+         "S_NAME,COMMENT,MET_INF,CM,REC_VER,VALUE",
+         "DOC_NAME,NAME,S_NAME,COMMENT,MET_INF", ""},
+        {"sections_project", "ID,PL,DOC_ID,DOC_P,NAME,S_NAME,COMMENT,DATE_B,DATE_E,REC_VER",
+         "NAME,S_NAME,COMMENT", ""},
+        {"sec_sep", "ID,SS_ID,OBJ_ID,DATE_B,DATE_E,DOC_ID,DOC_P,ST1,ST2,ST3,DOC_NAME,REC_VER",
+         "ST1,ST2,ST3", ""},
+        {"smr_diffic_index",
+         "ID,ID_DI,SRT,DATE_B,DATE_E,LIST,Object_Type,DETAIL,PARENT,Diffic_Index,Doc_ID,Rec_Ver",
+         "LIST", ""},
+        {"smr_techn_index",
+         "ID,ID_TI,SRT,DATE_B,DATE_E,Econ_Sector,Kod_Econ_Sector,Techn_Prop,Techn_Index,Doc_ID,"
+         "Rec_Ver",
+         "", ""},
+        {"norms_smr", "ID,SRT,DATE_B,DATE_E,Date_SMR,Cost_SMR,NZT,Doc_ID,Rec_Ver", "", ""},
+        {"diffic_indexes", "ID,Diffic_Index,DATE_B,DATE_E,Tarif_index,Doc_ID,Rec_Ver", "", ""},
+        {"cost_indexes", "ID,TYPE,SRT,MY,DATE_B,DATE_E,MONTH,YEAR,Value_Index,Doc_ID,Rec_Ver", "",
+         ""},
+        {"cost_indicat", "ID,TYPE,SRT,DATE_B,DATE_E,DATE_INDICAT,VALUE_INDICAT,Doc_ID,Rec_Ver", "",
+         ""},
+        {"directory",
+         "ID,Dir_ID,Dir_PL,Date_B,Date_E,Typ,Parent_ID,Name,SName,Val,Valst,CanEdit,Rec_Ver,Vis",
+         "Name,SName", ""},
+        {"nam_zatr", "ID,SB,CHAPT,PART,TAB,LEV,SRT,DATE_B,DATE_E,PARENTS,Nam_Sb,VISIBLE,Rec_Ver",
+         "Nam_Sb", ""},
+        {"zarn_text",
+         "ID,SB,CHAPT,PART,TAB,SRT,DATE_B,DATE_E,P,PP,PPP,CONTENT,DOC_ID,SUBPART,REC_VER,PARENT,"
+         "TYPE",
+         "", "CONTENT"},
+        {"zarn_texts", "ID,SB,CHAPT,PART,TAB,SRT,DATE_B,DATE_E,P,PP,PPP,CONTENT,DOC_ID,REC_VER", "",
+         "CONTENT"},
+    };
+    for (const auto &t : tables) {
+      QTest::addRow("%s", t.table)
+          << t.table << int(KeyUse::Day) << t.keys << t.enciphered << t.base64;
+      const QString table = QString::fromLatin1(t.table);
+      // The norms collection's own reader: everything under the server day key.
+      if (table == "zarn_obj" || table == "zarn_norms" || table == "zarn_texts")
+        QTest::addRow("%s under the server day key", t.table)
+            << t.table << int(KeyUse::ServerDay) << t.keys
+            << (QStringList{t.enciphered, t.base64}.join(',')) << QString();
+    }
+  }
+
+  void locTableRows() {
+    QFETCH(QString, table);
+    QFETCH(int, use);
+    QFETCH(QString, keys);
+    QFETCH(QString, enciphered);
+    QFETCH(QString, base64);
+    const TJSON stored = controlCall("/state/ref_" + table);
+    QVERIFY(stored.is_array() && !stored.empty());
+    const Answer answer = page(table, "0", "100000", KeyUse(use));
+    QCOMPARE(answer.result, QStringLiteral("200"));
+    const TJSON elements = parse(answer.data);
+    QVERIFY2(elements.is_array(), "the data of a page goes out as a clear array");
+    QCOMPARE(elements.size(), stored.size());
+    const bool wholeInBase64 =
+        KeyUse(use) == KeyUse::Day && (table == "zarn_text" || table == "zarn_texts");
+    const QStringList encipheredKeys = enciphered.split(',', Qt::SkipEmptyParts);
+    const QStringList base64Keys = base64.split(',', Qt::SkipEmptyParts);
+    QSet<QString> rowKeys;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      QVERIFY(elements[i].is_string());
+      const QString element = QString::fromStdString(elements[i].get<std::string>());
+      const TJSON record =
+          clientRecord(element, answer.key, wholeInBase64, encipheredKeys, base64Keys);
+      QVERIFY2(!record.is_discarded(), qPrintable(QString("%1, element %2").arg(table).arg(i)));
+      QCOMPARE(keysOf(record), keys.split(','));
+      QCOMPARE(Json::Dump(record), Json::Dump(stored[i]));
+      // The rows a table's primary key is made of never repeat.
+      const QString rowKey = table == "zarn_obj"
+                                 ? text(record, "OBJ_ID") + "/" + text(record, "DATE_B")
+                                 : text(record, "ID");
+      QVERIFY2(!rowKeys.contains(rowKey), qPrintable(table + " repeats " + rowKey));
+      rowKeys.insert(rowKey);
+    }
+  }
+
+  void locPaging_data() {
+    QTest::addColumn<QString>("recNo");
+    QTest::addColumn<QString>("recCount");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::newRow("first page") << "0"
+                                << "5" << 0 << 5;
+    QTest::newRow("middle page") << "5"
+                                 << "5" << 5 << 5;
+    QTest::newRow("page across the end") << "10"
+                                         << "5" << 10 << 3;
+    QTest::newRow("one record") << "12"
+                                << "1" << 12 << 1;
+    QTest::newRow("at the end") << "13"
+                                << "5" << 13 << 0;
+    QTest::newRow("far past the end") << "1000"
+                                      << "100" << 1000 << 0;
+    QTest::newRow("no records asked") << "3"
+                                      << "0" << 3 << 0;
+    QTest::newRow("huge count") << "11"
+                                << "9223372036854775807" << 11 << 2;
+  }
+
+  void locPaging() {
+    QFETCH(QString, recNo);
+    QFETCH(QString, recCount);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    const TJSON stored = controlCall("/state/ref_measure");
+    QCOMPARE(stored.size(), std::size_t(13)); // the demo units the rows above page through
+    const Answer answer = page("measure", recNo, recCount);
+    QCOMPARE(answer.result, QStringLiteral("200"));
+    const TJSON elements = parse(answer.data);
+    QVERIFY(elements.is_array());
+    QCOMPARE(int(elements.size()), count);
+    for (int i = 0; i < count; ++i) {
+      const TJSON record =
+          decipherObject(QString::fromStdString(elements[i].get<std::string>()), answer.key);
+      QCOMPARE(Json::Dump(record), Json::Dump(stored[first + i]));
+    }
+  }
+
+  void locBadPaging_data() {
+    QTest::addColumn<QString>("request");
+    QTest::newRow("negative position")
+        << R"({"action":"get_ni_data","Rec_No":"-1","Rec_Count":"5"})";
+    QTest::newRow("negative count") << R"({"action":"get_ni_data","Rec_No":"0","Rec_Count":"-5"})";
+    QTest::newRow("position not a number")
+        << R"({"action":"get_ni_data","Rec_No":"abc","Rec_Count":"5"})";
+    QTest::newRow("fractional count")
+        << R"({"action":"get_ni_data","Rec_No":"0","Rec_Count":"2.5"})";
+    QTest::newRow("blank in the number")
+        << R"({"action":"get_ni_data","Rec_No":" 1","Rec_Count":"5"})";
+    QTest::newRow("plus sign") << R"({"action":"get_ni_data","Rec_No":"+1","Rec_Count":"5"})";
+    QTest::newRow("empty count") << R"({"action":"get_ni_data","Rec_No":"0","Rec_Count":""})";
+    QTest::newRow("no position") << R"({"action":"get_ni_data","Rec_Count":"5"})";
+    QTest::newRow("no count") << R"({"action":"get_zarn_obj_data","Rec_No":"0"})";
+    QTest::newRow("beyond 64 bits")
+        << R"({"action":"get_ni_data","Rec_No":"0","Rec_Count":"99999999999999999999"})";
+    QTest::newRow("count an object") << R"({"action":"get_ni_data","Rec_No":"0","Rec_Count":{}})";
+  }
+
+  void locBadPaging() {
+    QFETCH(QString, request);
+    const Answer answer = call("loc_DB.php", parse(request));
+    QCOMPARE(answer.result, QStringLiteral("400"));
+    QVERIFY(!answer.description.isEmpty());
+    QCOMPARE(answer.data, QString());
+  }
+
+  // A test changes what the server holds; a reset brings the data folder back.
+  void locStateReplaced() {
+    TJSON list = controlCall("/state/loc_tables");
+    QVERIFY(list.is_array() && !list.empty());
+    for (TJSON &entry : list) {
+      if (text(entry, "Table_Name") == "ni")
+        Json::SetPair(entry, "Table_Ver", "99");
+    }
+    QVERIFY(controlPost("/state/loc_tables", list));
+    QVERIFY(controlPost("/state/ref_measure", TJSON::array()));
+    const TJSON changed = catalogue();
+    QVERIFY(changed.is_array());
+    QCOMPARE(text(*entryOf(changed, "ni"), "Table_Ver"), QStringLiteral("99"));
+    QCOMPARE(text(*entryOf(changed, "measure"), "Rec_Count"), QStringLiteral("0"));
+    const Answer empty = page("measure", "0", "10");
+    QCOMPARE(empty.result, QStringLiteral("200"));
+    QCOMPARE(empty.data, QStringLiteral("[]"));
+    // Only a JSON array replaces a collection.
+    QVERIFY(!controlPost("/state/ref_ni", TJSON::object()));
+    const TJSON units = controlCall("/state/ref_ni", nullptr);
+    QVERIFY(units.is_array() && !units.empty());
+
+    QVERIFY(controlPost("/reset"));
+    const TJSON restored = catalogue();
+    QVERIFY(restored.is_array());
+    QVERIFY(text(*entryOf(restored, "ni"), "Table_Ver") != "99");
+    QCOMPARE(text(*entryOf(restored, "measure"), "Rec_Count"), QStringLiteral("13"));
+  }
+
+  // A failure in the middle of a run of pages: the first requests pass, then the fault applies.
+  void faultAfterSomeRequests_data() {
+    QTest::addColumn<bool>("once");
+    QTest::addColumn<QString>("expected"); // result of each request in turn
+    QTest::newRow("once, after two") << true << "200 200 500 200 200";
+    QTest::newRow("until cleared, after three") << false << "200 200 200 500 500";
+  }
+
+  void faultAfterSomeRequests() {
+    QFETCH(bool, once);
+    QFETCH(QString, expected);
+    const int after = once ? 2 : 3;
+    QVERIFY(controlPost("/fault", TJSON{{"action", "get_measure_data"},
+                                        {"mode", "result"},
+                                        {"result", "500"},
+                                        {"after", after},
+                                        {"once", once}}));
+    // A request of another action is not counted.
+    QCOMPARE(page("ni", "0", "1").result, QStringLiteral("200"));
+    QStringList results;
+    for (int i = 0; i < 5; ++i)
+      results << page("measure", QString::number(i), "1").result;
+    QCOMPARE(results.join(' '), expected);
+  }
+
+  // Synthetic tables for the speed benchmark: valid records, the same for the same count, made
+  // again after a reset.
+  void generatedTable() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess own;
+    QUrl base, control;
+    QCOMPARE(startOwnServer(own, dir, {"--generate", "zarn_norms=2500", "--generate", "measure=7"},
+                            base, control),
+             0);
+    const QUrl savedBase = base_, savedControl = control_;
+    const QSslConfiguration savedSsl = ssl_;
+    auto restore = qScopeGuard([&] {
+      base_ = savedBase;
+      control_ = savedControl;
+      ssl_ = savedSsl;
+      own.kill();
+      own.waitForFinished(5000);
+    });
+    base_ = base;
+    control_ = control;
+    QVERIFY(ssl_.addCaCertificates(dir.filePath("ca.pem")));
+
+    const TJSON norms = controlCall("/state/ref_zarn_norms");
+    QCOMPARE(norms.size(), std::size_t(2500));
+    QCOMPARE(keysOf(norms.front()),
+             words("ID,ID_NORM,OBJECT_ID,NORM_IDNT,NORM_IND,NAT_IND_VAL,IND_DIF,NZT,PARAM,INFO,"
+                   "STATE,SRT,DOC_ID,REC_VER,DATE_B,DATE_E"));
+    QSet<QString> ids;
+    for (const TJSON &record : norms) {
+      ids.insert(text(record, "ID"));
+      bool ok = false;
+      text(record, "NZT").toDouble(&ok);
+      QVERIFY(ok);
+      QVERIFY(QDate::fromString(text(record, "DATE_B"), "yyyy-MM-dd").isValid());
+    }
+    QCOMPARE(ids.size(), 2500);
+    QCOMPARE(controlCall("/state/ref_measure").size(), std::size_t(7));
+    const TJSON list = catalogue();
+    QVERIFY(list.is_array());
+    QCOMPARE(text(*entryOf(list, "zarn_norms"), "Rec_Count"), QStringLiteral("2500"));
+    // The last page, as the client's replication and the norms store read it.
+    for (const KeyUse use : {KeyUse::Day, KeyUse::ServerDay}) {
+      const Answer last = page("zarn_norms", "2400", "100", use);
+      QCOMPARE(last.result, QStringLiteral("200"));
+      const TJSON elements = parse(last.data);
+      QCOMPARE(elements.size(), std::size_t(100));
+      const TJSON record =
+          decipherObject(QString::fromStdString(elements.back().get<std::string>()), last.key);
+      QCOMPARE(Json::Dump(record), Json::Dump(norms.back()));
+    }
+    QVERIFY(controlPost("/reset"));
+    QCOMPARE(Json::Dump(controlCall("/state/ref_zarn_norms")), Json::Dump(norms));
+  }
+
+  void generateRefused_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("unknown table") << "loc_tables=10";
+    QTest::newRow("local table") << "templates=10";
+    QTest::newRow("no count") << "measure";
+    QTest::newRow("negative count") << "measure=-1";
+    QTest::newRow("count not a number") << "measure=many";
+  }
+
+  void generateRefused() {
+    QFETCH(QString, argument);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess own;
+    QUrl base, control;
+    const int code = startOwnServer(own, dir, {"--generate", argument}, base, control);
+    if (code == 0) {
+      own.kill();
+      own.waitForFinished(5000);
+    }
+    QCOMPARE(code, 2);
   }
 
   // The issuing tool writes the sealed form the client reads, 0600 whatever the umask, and
@@ -916,6 +1502,8 @@ private slots:
     QVERIFY(!addFault(R"({"action":"get_app_ver","mode":"sometimes"})"));
     QVERIFY(!addFault(R"({"mode":"drop"})"));
     QVERIFY(!addFault(R"({"action":"get_app_ver","mode":"result","result":"abc"})"));
+    QVERIFY(!addFault(R"({"action":"get_measure_data","mode":"result","after":"-1"})"));
+    QVERIFY(!addFault(R"({"action":"get_measure_data","mode":"result","after":"two"})"));
     QVERIFY(!setClock(QStringLiteral("31.12.2024 23:58")));
     QVERIFY(controlCall("/faults").empty());
   }
