@@ -21,7 +21,6 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -732,10 +731,8 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
     logt(QStringLiteral("Загружено записей: ") + QString::number(Loaded));
   } else {
     const int kept = rowCount(FLoc_Connection, name).value_or(LocalCount);
-    errorLine(QStringLiteral("Таблица ") + name + QStringLiteral(" не перезагружена: загружено ") +
-              QString::number(std::max(Loaded, 0)) + QStringLiteral(" из ") +
-              QString::number(LT.Rec_Count) + QStringLiteral(", сохранено записей: ") +
-              QString::number(kept));
+    errorLine(QStringLiteral("Таблица ") + name +
+              QStringLiteral(" не перезагружена, сохранено записей: ") + QString::number(kept));
     LT.Table_State = 1;
     LT.Load_Rec = kept;
     LT.Table_Ver = LocalVer;

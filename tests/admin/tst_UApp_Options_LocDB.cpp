@@ -96,6 +96,8 @@ class tst_UApp_Options_LocDB : public QObject {
 
   // A check of every table that must succeed without a prompt.
   void validate() {
+    // The caller (the database window) reads the states first.
+    dtaca->Load_Loc_Tables_State(nullptr, false);
     PromptScript script;
     const TOperationResult r = options->Local_DB_Validate(*MLTS);
     QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
@@ -176,6 +178,7 @@ private slots:
   void wrongKindOfStatementRefused_data();
   void wrongKindOfStatementRefused();
   void reloadDecisions();
+  void undecipherableRegistrationReplaced();
   void serverFailsHalfWay();
   void wrongKeyEmptiesNothing();
   void emptyServerTable();
@@ -408,15 +411,6 @@ void tst_UApp_Options_LocDB::validateFromEmptyThenNothingToDo() {
       tables);
   // The table never loaded says so.
   QVERIFY(logText().contains(QStringLiteral("Загрузка данных таблицы не производится...")));
-  // Directory 10 in memory follows the directory table that was loaded.
-  int dir10 = 0;
-  for (const TJSON &r : control->State(QStringLiteral("ref_directory")))
-    if (Json::MemberText(r, QStringLiteral("Dir_ID")).value_or(QString()) == QLatin1String("10") &&
-        Json::MemberText(r, QStringLiteral("Typ")).value_or(QString()) != QLatin1String("0"))
-      ++dir10;
-  QVERIFY(dir10 > 0);
-  QVERIFY(ET);
-  QCOMPARE(ET->MDir10.RecordCount(), dir10);
 
   // Again: nothing to create, register or load.
   log->LOG.clear();
@@ -429,6 +423,27 @@ void tst_UApp_Options_LocDB::validateFromEmptyThenNothingToDo() {
   QCOMPARE(
       int(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state")).toInt()),
       tables);
+
+  // A new item of directory 10 on the server: the directory table is reloaded and directory 10
+  // in memory follows it.
+  TJSON directory = control->State(QStringLiteral("ref_directory"));
+  QVERIFY(directory.is_array() && !directory.empty());
+  TJSON item = directory.front();
+  Json::SetPair(item, QStringLiteral("ID"), QStringLiteral("100001"));
+  Json::SetPair(item, QStringLiteral("Dir_ID"), QStringLiteral("10"));
+  Json::SetPair(item, QStringLiteral("Typ"), QStringLiteral("1"));
+  Json::SetPair(item, QStringLiteral("Val"), QStringLiteral("77"));
+  Json::SetPair(item, QStringLiteral("SName"), QStringLiteral("Гл. 77"));
+  directory.push_back(item);
+  putRecords(QStringLiteral("directory"), directory);
+  QVERIFY(ET);
+  QVERIFY(!ET->GetDir10ShortName(77).ASSIGN);
+  log->LOG.clear();
+  validate();
+  QVERIFY(logText().contains(QStringLiteral("Загрузка таблицы: directory")));
+  const VString shortName = ET->GetDir10ShortName(77);
+  QVERIFY(shortName.ASSIGN);
+  QCOMPARE(shortName.VGet(), QStringLiteral("Гл. 77"));
 }
 
 void tst_UApp_Options_LocDB::structureVersionAddsColumn_data() {
@@ -589,6 +604,26 @@ void tst_UApp_Options_LocDB::reloadDecisions() {
   QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
 }
 
+void tst_UApp_Options_LocDB::undecipherableRegistrationReplaced() {
+  freshDatabase();
+  const TLocTable LT = catalogueTable(QStringLiteral("measure"));
+  QVERIFY(LT.Tab_ID > 0);
+  const QString tabId = QString::number(LT.Tab_ID);
+  adminExec(QStringLiteral("UPDATE tesvar_local.loc_tables_state SET TEXT = 'AAAAbroken' "
+                           "WHERE TAB_ID = ") +
+            tabId);
+  validate();
+  // One row for the table, readable again, and the table loaded after it.
+  QCOMPARE(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state WHERE "
+                                     "TAB_ID = ") +
+                      tabId)
+               .toInt(),
+           1);
+  QVERIFY(logText().contains(QStringLiteral("не расшифровывается и будет заменена")));
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 5);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Load_Rec"), LT.Rec_Count);
+}
+
 void tst_UApp_Options_LocDB::serverFailsHalfWay() {
   freshDatabase();
   // A measure table of several pages; the local one is loaded with it.
@@ -629,7 +664,7 @@ void tst_UApp_Options_LocDB::serverFailsHalfWay() {
   {
     // The server's error, then the table's.
     PromptScript script;
-    script.expectButton(QStringLiteral("500"), bClose);
+    script.expectButton(QStringLiteral("Внутренняя ошибка сервера"), bClose);
     script.expectButton(QStringLiteral("Ошибка загрузки данных таблицы measure"), bClose);
     QCOMPARE(options->Local_DB_Validate_Table(*MLTS, LT, true), rError);
     QVERIFY2(script.done(), qPrintable(script.report()));
@@ -653,7 +688,9 @@ void tst_UApp_Options_LocDB::wrongKeyEmptiesNothing() {
   options->Act_Identity->KEY_IDENT = QString::fromLatin1(QByteArray("0123456789abcdef").toBase64());
   TOperationResult r = rUndefine;
   {
+    // The server cannot read the request; then the table's error.
     PromptScript script;
+    script.expectButton(QStringLiteral("Не удалось расшифровать запрос"), bClose);
     script.expectButton(QStringLiteral("Ошибка загрузки данных таблицы measure"), bClose);
     r = options->Local_DB_Validate_Table(*MLTS, LT, true);
     QVERIFY2(script.done(), qPrintable(script.report()));
