@@ -9,6 +9,7 @@ PACKAGES=(
   mariadb-server mariadb-client
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libbenchmark-dev
+  python3-pyftpdlib
 )
 
 missing=()

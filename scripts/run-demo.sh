@@ -3,8 +3,11 @@
 # the demo working folder run/demo/ and starts the administration module there.
 #
 # run/demo/ gets the system settings file (Tesvar.ini) with the application key, scrambled as the
-# program stores it, and a client identity issued by our web API server for its demo
-# organisation (the server keeps running beside the program and stops with it). The
+# program stores it, the address of a private MariaDB server with its administrative account
+# (scrambled too), and a client identity issued by our web API server for its demo organisation.
+# Both servers keep running beside the program and stop with it; the MariaDB server starts from
+# an empty data folder each time, so "Локальная база данных" creates and fills the local
+# database anew from the demo server. The
 # administrator password the module asks for is printed on the terminal. Window positions and
 # other module settings (Tesvar_Client_Admin.ini) stay from one run to the next.
 set -euo pipefail
@@ -33,8 +36,16 @@ mkdir -p "$demo"
 
 # Leftovers of an earlier run that did not end cleanly.
 "$root/scripts/webapi-stop.sh" "$demo" >/dev/null 2>&1 || true
+"$root/scripts/mariadb-stop.sh" "$demo" >/dev/null 2>&1 || true
+stop_servers() {
+  "$root/scripts/webapi-stop.sh" "$demo"
+  "$root/scripts/mariadb-stop.sh" "$demo"
+}
+trap stop_servers EXIT
+"$root/scripts/mariadb-start.sh" "$demo"
+# shellcheck disable=SC1091
+source "$demo/mariadb.env"
 "$root/scripts/webapi-start.sh" "$demo"
-trap '"$root/scripts/webapi-stop.sh" "$demo"' EXIT
 # shellcheck disable=SC1091
 source "$demo/webapi.env"
 
@@ -46,6 +57,15 @@ printf '%s\n' "$TESVAR_TEST_APP_KEY" |
 # to the system's).
 printf '%s\n' "$TESVAR_TEST_WEBAPI_URL" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_URL
 printf '%s\n' "$TESVAR_TEST_WEBAPI_CA" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_CA_File
+# The local database server and its administrative account, with which the module creates its
+# database and its own account (the key of the address ends in two blanks, as the program reads
+# it).
+printf '%s\n' "$TESVAR_TEST_DB_HOST" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set "Loc_Serv_IP  "
+printf '%s\n' "$TESVAR_TEST_DB_PORT" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set Loc_Serv_Port
+printf '%s\n' "$TESVAR_TEST_DB_USER" |
+  "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set-scrambled Loc_DB_User
+printf '%s\n' "$TESVAR_TEST_DB_PASSWORD" |
+  "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set-scrambled Loc_DB_Passw
 
 # The administrator password is part of the issued identity. Its first line is RC4 under the
 # first 16 bytes of the application key, over the Base64 of the identity's JSON text, all in

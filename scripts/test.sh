@@ -11,6 +11,7 @@ build=${TESVAR_BUILD_DIR:-$root/build}
 
 run=$(mktemp -d /tmp/tesvar-test.XXXXXX)
 cleanup() {
+  "$root/scripts/ftp-stop.sh" "$run"
   "$root/scripts/webapi-stop.sh" "$run"
   "$root/scripts/mariadb-stop.sh" "$run"
   rm -rf "$run"
@@ -23,6 +24,10 @@ source "$run/mariadb.env"
 TESVAR_BUILD_DIR="$build" "$root/scripts/webapi-start.sh" "$run"
 # shellcheck disable=SC1091
 source "$run/webapi.env"
+# After the web API server: the FTP server serves the same run's copy of the component files.
+"$root/scripts/ftp-start.sh" "$run"
+# shellcheck disable=SC1091
+source "$run/ftp.env"
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -3,6 +3,7 @@
 #include "ConnectForm_Unit.h"
 #include "FAppWindows.h"
 #include "FWebCLDReporter.h"
+#include "Form_DownloadProgress.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
 #include "Form_MsgW.h"
@@ -10,6 +11,8 @@
 #include "RequestForm_Unit.h"
 #include "TesvarApplication.h"
 #include "UApp_Options.h"
+#include "UApp_Options_LocDB.h"
+#include "UDTACA.h"
 #include "ULogStrings.h"
 #include "WaitWin_Unit.h"
 #include "Web_Client_Datamodule.h"
@@ -44,6 +47,8 @@ AdminModule::AdminModule() {
   TMsgW::RegisterPromptShower();
   TesvarApplication::SetErrorShower([](const QString &text) { TMsgW::Error(text); });
   TWinList::Register();
+  // The options object's Init makes the shared norms store through this maker.
+  RegisterLocDBMaker();
 }
 
 AdminModule::~AdminModule() {
@@ -51,14 +56,21 @@ AdminModule::~AdminModule() {
   TesvarApplication::SetErrorShower({});
   Prompts::SetShower(TPromptKind::Message, {});
 
+  // The download window reads the options object's update settings.
+  FreeDownloadProgress();
+  SetDownloadProgressMaker({});
   release(m_editText, EditText);
   // No window may save its position into the options object once it is gone.
   if (FormPositions() == m_options.get())
     SetFormPositions(nullptr);
   release(m_webCLD, WebCLD);
+  // The options object (with the norms store on the local connection) goes before the data
+  // module that owns that connection.
   release(m_options, App_Options);
+  SetLocDBMaker({}, {});
   SetAppWindows(nullptr);
   release(m_requestForm, RequestForm);
+  release(m_dtaca, DTACA);
   release(m_waitWin, WaitWin);
   release(m_connectForm, ConnectForm);
   release(m_logForm, LogStringsForm);
@@ -114,6 +126,9 @@ void AdminModule::createWindowsAndClients() {
   WaitWin = m_waitWin.get();
   WaitWin->ParForm = ConnectForm;
 
+  m_dtaca = std::make_unique<TDTACA>();
+  DTACA = m_dtaca.get();
+
   m_requestForm = std::make_unique<TRequestForm>();
   RequestForm = m_requestForm.get();
 }
@@ -131,7 +146,8 @@ void AdminModule::createOptions() {
   WebCLD->tLog = m_log.get();
   WebCLD->SetReporter(WebCLDWindowReporter());
   // The options object pushes the proxy settings into the web client's HTTP client during Init.
-  // The local connection (DTACA.LOCAL) goes to App_Options->SetLoc_Connection when it lands.
+  // The local connection is the data module's, set before Init makes the norms store on it.
+  App_Options->SetLoc_Connection(DTACA->LOCAL);
   App_Options->WebCLD = WebCLD;
   App_Options->WebCLD_RestClient = WebCLD->RestClient();
   App_Options->MsgW = MsgW;
@@ -140,6 +156,8 @@ void AdminModule::createOptions() {
   // registered here, so they use the one wait window and log window made above.
   SetAppWindows(std::make_unique<TAppWindows>(LogStringsForm));
   RequestForm->Init(App_Options->Act_User.ID);
+  // Table reloads and component updates show their progress in the download window.
+  SetDownloadProgressMaker(DownloadProgressMaker(App_Options->Install()));
 }
 
 void AdminModule::ReleaseLog() {

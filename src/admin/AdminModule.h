@@ -4,7 +4,9 @@
 // through it. It owns, in the order they are created:
 //   the main window (and with it the window registry), the message box,
 //   then, when the main window's Init runs: the log, the log window, the splash window, the
-//   wait window, the request viewer, the options object, the web API client (it reads the
+//   wait window, the administration data module (whose local connection the options object
+//   gets), the request viewer, the options object (whose Init makes the norms store on that
+//   connection), the web API client (it reads the
 //   installation settings and the session the options object owns, so it comes after it), and
 //   the shared value-entry dialog (only when the password is to be asked);
 // and frees them in the reverse order. The system's globals (MainF, MsgW, LogStringsForm,
@@ -23,6 +25,7 @@
 class PApp_Options;
 class PLogStrings;
 class TConnectForm;
+class TDTACA;
 class TEditText;
 class TLogStringsForm;
 class TMsgW;
@@ -59,8 +62,7 @@ private:
   std::unique_ptr<TLogStringsForm> m_logForm;
   std::unique_ptr<TConnectForm> m_connectForm;
   std::unique_ptr<TWaitWin> m_waitWin;
-  // The administration data module (TDTACA) is created after the wait window when its work
-  // lands.
+  std::unique_ptr<TDTACA> m_dtaca;
   std::unique_ptr<TRequestForm> m_requestForm;
   std::unique_ptr<PApp_Options> m_options;
   std::unique_ptr<TWebCLD> m_webCLD;

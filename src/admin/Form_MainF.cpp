@@ -1,6 +1,7 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
+#include "Form_DB_Admin.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "RequestForm_Unit.h"
@@ -111,8 +112,7 @@ void TMainF::buildWindow() {
   menuLayout->addWidget(Menu_Close, 1, 5);
 
   // Until their windows and panels land these buttons do nothing, so they are not offered.
-  for (QPushButton *b :
-       {btnDataBase, btnUsers, btnWorkPlace, btnClientInfo, btnNetwork, btnDownload, btnSetup})
+  for (QPushButton *b : {btnUsers, btnWorkPlace, btnClientInfo, btnNetwork, btnDownload, btnSetup})
     b->setEnabled(false);
 
   auto *layout = new QVBoxLayout(central);
@@ -136,6 +136,30 @@ void TMainF::buildWindow() {
       RequestForm->ShowForm();
   });
   connect(WaitCheck, &QCheckBox::clicked, this, [this] { WaitCheckClick(); });
+  connect(btnDataBase, &QPushButton::clicked, this, [this] { btnDataBaseClick(); });
+}
+
+void TMainF::btnDataBaseClick() {
+  // One local database window at a time: a second click brings the open one forward.
+  if (Childs && Childs->ShowByClassName(QStringLiteral("TDB_Admin")))
+    return;
+  if (!App_Options)
+    return;
+  if (App_Options->Local_DB_Connect_root() != rOk) {
+    TMsgW::Error(this, QStringLiteral("Не доступен локальный сервер баз данных"));
+    return;
+  }
+  auto *window = new TDB_Admin(this);
+  if (Childs) {
+    auto *node = new PChildList(window, Childs);
+    Childs->Add(node);
+    // The node goes when the window does (it frees itself on close).
+    connect(window, &QObject::destroyed, this, [this, node] {
+      if (Childs)
+        delete Childs->Delete_Child(node);
+    });
+  }
+  window->OpenForm();
 }
 
 bool TMainF::Init() {

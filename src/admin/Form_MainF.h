@@ -58,10 +58,11 @@ public:
   PLogStrings *tLog = nullptr;  // the application log, not owned (start-up owns it)
   PChildList *Childs = nullptr; // the registry of windows opened from here, owned
 
-  // Menu. The window buttons open windows that arrive with later work and stay disabled until
-  // then. When they land, an opened window is registered in Childs and taken out again when it
-  // closes, so that a second click brings the open window forward (looked up by its class
-  // name: "TDB_Admin", "TUsers", "TWP", "TClient") instead of opening another.
+  // Menu. The window buttons other than the local database's open windows that arrive with
+  // later work and stay disabled until then. When they land, an opened window is registered in
+  // Childs and taken out again when it closes, so that a second click brings the open window
+  // forward (looked up by its class name: "TDB_Admin", "TUsers", "TWP", "TClient") instead of
+  // opening another.
   QPushButton *btnDataBase = nullptr;   // "Локальная база данных"
   QPushButton *btnUsers = nullptr;      // "Пользователи системы"
   QPushButton *btnWorkPlace = nullptr;  // "Рабочие места"
@@ -95,6 +96,9 @@ private:
   void FormClose();
   void FormResize();
   void WaitCheckClick();
+  // "Локальная база данных": the local database window over the server's administrative
+  // account.
+  void btnDataBaseClick();
   void buildWindow();
   void releaseLogAndChilds();
   // Saves settings and log; tells the user (and the log, or standard error once the log itself

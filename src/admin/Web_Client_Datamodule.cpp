@@ -1,5 +1,6 @@
 #include "Web_Client_Datamodule.h"
 
+#include "FileTransfer.h"
 #include "MemTable.h"
 #include "TesvarUtil.h"
 #include "UAppSession.h"
@@ -389,25 +390,11 @@ bool TWebCLD::passesVisibility(int vis) const {
 QSslConfiguration TWebCLD::sslConfiguration(const QString &caFile) {
   if (FSslReady && caFile == FCAFile)
     return FSslConfiguration;
-  QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-  conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
   bool ready = true;
-  if (!caFile.isEmpty()) {
-    const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
-    if (extra.isEmpty()) {
-      // Tried again with the next request: the file may yet appear.
-      logt(QStringLiteral("Не прочитан файл сертификатов: ") + caFile);
-      ready = false;
-    } else {
-      // Naming the CA list ends the on-demand loading of the system's list: it is named too.
-      QList<QSslCertificate> cas = conf.caCertificates();
-      for (const QSslCertificate &c : QSslConfiguration::systemCaCertificates())
-        if (!cas.contains(c))
-          cas.append(c);
-      cas += extra;
-      conf.setCaCertificates(cas);
-    }
-  }
+  const QSslConfiguration conf = VerifyingTlsConfiguration(caFile, &ready);
+  // Tried again with the next request: the file may yet appear.
+  if (!ready)
+    logt(QStringLiteral("Не прочитан файл сертификатов: ") + caFile);
   // A kept-alive connection goes on with the trust it was opened with: a changed setting only
   // takes effect on new connections.
   if (FSslBuilt)

@@ -43,6 +43,21 @@ void SetFTPStoreClientMaker(TFTPStoreClientMaker maker) {
   ftpMaker() = std::move(maker);
 }
 
+namespace {
+struct TLocDBFactory {
+  TLocDBMaker make;
+  TLocDBFree free;
+};
+TLocDBFactory &locDBFactory() {
+  static TLocDBFactory factory;
+  return factory;
+}
+} // namespace
+
+void SetLocDBMaker(TLocDBMaker maker, TLocDBFree free) {
+  locDBFactory() = {std::move(maker), std::move(free)};
+}
+
 namespace AppSettings {
 QString ModuleFileName(int AppType) {
   switch (AppType) {
@@ -86,7 +101,18 @@ PApp_Options::~PApp_Options() {
     g_serverDayKeyOwner = nullptr;
   }
   WaitWin_Stop();
+  freeLocDB();
   Query.reset();
+}
+
+// Freed by the free registered with the maker that made it; a store made by a maker that was
+// since replaced is freed by the free registered now, which is the same layer's.
+void PApp_Options::freeLocDB() {
+  if (!gLocDB)
+    return;
+  if (locDBFactory().free)
+    locDBFactory().free(gLocDB);
+  gLocDB = nullptr;
 }
 
 void PApp_Options::logt(const QString &text) const {
@@ -106,8 +132,11 @@ void PApp_Options::SetLoc_Connection(const QSqlDatabase &Value) {
 }
 
 TOperationResult PApp_Options::Init() {
-  // The norms-collection store (gLocDB) is created here on the local connection once its
-  // issue lands; it is the first step of the initialisation.
+  // The norms-collection store comes first: it shares the local connection, which the
+  // database routines open later.
+  freeLocDB();
+  if (locDBFactory().make)
+    gLocDB = locDBFactory().make(FLoc_Connection);
   Can_run = true;
   AppPath = QDir::currentPath();
 

@@ -54,6 +54,7 @@ class QColor;
 class QNetworkAccessManager;
 class QSqlQuery;
 class QWidget;
+class TMemTable;
 class TMsgW;
 
 // The FTP store client lives in the reference-book layer above this one. The options object
@@ -70,6 +71,13 @@ using TFTPStoreClientMaker = std::function<std::unique_ptr<IFTPStoreClient>(
     const QString &UserName, const QString &Password, const QString &Host, quint16 Port)>;
 // Without a maker the options object holds no FTP store client (FTP stays empty).
 void SetFTPStoreClientMaker(TFTPStoreClientMaker maker);
+
+// The norms-collection store (gLocDB) lives in the administration layer above this one: Init
+// makes it on the local connection through the maker that layer registers, the destructor
+// frees it through the matching free. Without a maker gLocDB stays null.
+using TLocDBMaker = std::function<PLocDB *(const QSqlDatabase &Connection)>;
+using TLocDBFree = std::function<void(PLocDB *)>;
+void SetLocDBMaker(TLocDBMaker maker, TLocDBFree free);
 
 class PApp_Options : public IFormPositions {
   // The parts come first: the members below that name their fields are bound to them.
@@ -95,6 +103,26 @@ public:
   // The local connection; setting it also makes the shared query on it.
   QSqlDatabase Loc_Connection() const { return FLoc_Connection; }
   void SetLoc_Connection(const QSqlDatabase &Value);
+
+  // ---- the local database ----
+  // The web client of the administration layer drives these, so they are defined in that layer
+  // (src/admin/UApp_Options_LocDB.cpp); nothing in this layer calls them. The connection is
+  // Loc_Connection (QMYSQL); connecting with one account closes the other.
+  // Opens Loc_Connection with DB's account (the box and rError when the server refuses) and
+  // stores the server's data folder in LocDB.DBPath.
+  TOperationResult Local_DB_ConnectAs(const TLocDB &DB);
+  TOperationResult Local_DB_Connect();      // the module account (LocDB)
+  TOperationResult Local_DB_Connect_root(); // the administrative account (LocDB_Root)
+  // rOk when the database exists, rNotFound when not, rUndefine when root cannot connect.
+  TOperationResult Local_DB_Exist(const QString &DB_Name);
+  // The database, the module account and its grants, as root.
+  TOperationResult Local_DB_Create();
+  // Every table of the server's catalogue checked, created, extended, registered and reloaded
+  // as needed; MLTS holds the local state rows and is refilled on the way.
+  TOperationResult Local_DB_Validate(TMemTable &MLTS);
+  TOperationResult Local_DB_Validate_Table(TMemTable &MLTS, TLocTable &LT, bool FullUpdate);
+  // The migration of the calculation list that a new column tagged "CL_all_v2" asks for.
+  TOperationResult CL_all_v2();
 
   // Settings files: the value by the look-up rule, nullopt when no line matches.
   std::optional<QString> GetIniPar(const QString &NamePar) const;
@@ -181,6 +209,7 @@ private:
   void pushProxy(QNetworkAccessManager *client, const QString &name);
   void loadIdentity();
   void registerServerDayKey();
+  void freeLocDB();
 };
 
 extern PApp_Options *App_Options;

@@ -75,8 +75,47 @@ void readFTPStore(const TSettingsFile &f, TFTPStoreSettings &ftp,
       log(QStringLiteral(" Неверный порт FTP сервера: ") + *port);
   }
 }
-} // namespace
+void readUpdate(const TSettingsFile &f, const TWebApiSettings &web, TUpdateSettings &u,
+                const std::function<void(const QString &)> &log) {
+  using namespace InstallSettings;
+  u.CAFile = web.CAFile;
+  // The update web address is the web API's server unless the file names another.
+  QString base = f.Value(KeyUpdateURL).trimmed();
+  if (base.isEmpty() && !web.BaseURL.isEmpty())
+    base = QUrl(web.BaseURL)
+               .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                         QUrl::RemoveUserInfo)
+               .toString();
+  const QUrl url(base);
+  if (base.isEmpty()) {
+    u.URLError =
+        QStringLiteral("не задан адрес сервера обновлений (") + KeyUpdateURL + QLatin1Char(')');
+  } else if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+    u.URLError = QStringLiteral("адрес сервера обновлений должен начинаться с https://");
+  } else {
+    while (base.endsWith(QLatin1Char('/')))
+      base.chop(1);
+    if (!base.endsWith(UpdatePath))
+      base += UpdatePath;
+    u.BaseURL = base;
+  }
 
+  const QString host = f.Value(KeyUpdateFTPHost).trimmed();
+  u.FTPHost = host.isEmpty() ? url.host() : host;
+  u.FTPPort = DefaultUpdateFTPPort;
+  if (const auto port = f.Find(KeyUpdateFTPPort)) {
+    if (const auto v = TextFormat::digitsInRange(*port, 1, 65535))
+      u.FTPPort = static_cast<quint16>(*v);
+    else if (log)
+      log(QStringLiteral("Неверный порт FTP сервера обновлений: ") + *port);
+  }
+  const QString user = UnscrambleTextSafe(kScrambleSettingsVariant, f.Value(KeyUpdateFTPUser));
+  u.FTPUser = user.isEmpty() ? DefaultUpdateFTPUser : user;
+  u.FTPPassword = user.isEmpty()
+                      ? QString()
+                      : UnscrambleTextSafe(kScrambleSettingsVariant, f.Value(KeyUpdateFTPPassw));
+}
+} // namespace
 
 TInstallSettings ReadInstallSettings(const TSettingsFile &System,
                                      const std::function<void(const QString &)> &Log) {
@@ -103,6 +142,7 @@ TInstallSettings ReadInstallSettings(const TSettingsFile &System,
   db.USE_PROXY = System.Value(QStringLiteral("Use_Proxy")) == QLatin1String("True");
 
   readWebApi(System, s.WebApi, Log);
+  readUpdate(System, s.WebApi, s.Update, Log);
 
   // An installation without the key keeps the built-in list; a key that is there is the whole
   // list, also when it names nobody.

@@ -25,13 +25,26 @@ inline const QString KeyForumOperator = QStringLiteral("Forum_Operator_ID");
 inline const QString KeyFTPAccount = QStringLiteral("FTP_Account");
 inline const QString KeyFTPHost = QStringLiteral("FTP_Host");
 inline const QString KeyFTPPort = QStringLiteral("FTP_Port");
+// Where component files are fetched from: the update web address and the update FTP server.
+inline const QString KeyUpdateURL = QStringLiteral("Update_URL");
+inline const QString KeyUpdateFTPHost = QStringLiteral("Update_FTP_Host");
+inline const QString KeyUpdateFTPPort = QStringLiteral("Update_FTP_Port");
+inline const QString KeyUpdateFTPUser = QStringLiteral("Update_FTP_User");
+inline const QString KeyUpdateFTPPassw = QStringLiteral("Update_FTP_Passw");
 inline const QString WebApiPath = QStringLiteral("tesvar_api/v1/");
+// The path of the update files under the update web address.
+inline const QString UpdatePath = QStringLiteral("/TesvarUpdate");
 inline constexpr int DefaultTimeoutSeconds = 30;
 inline constexpr int DefaultMaxAnswerMB = 256;
 // The FTP store's account (login and password alike) and server when the file names none.
 inline const QString DefaultFTPAccount = QStringLiteral("Qhyx");
 inline const QString DefaultFTPHost = QStringLiteral("127.0.0.1");
 inline constexpr quint16 DefaultFTPPort = 21;
+// The update server when the file names none: the web API's own server (its address without
+// the API path; the FTP server on the same host, port 21), logged in to anonymously, as public
+// update servers are. No password is built in.
+inline constexpr quint16 DefaultUpdateFTPPort = 21;
+inline const QString DefaultUpdateFTPUser = QStringLiteral("anonymous");
 } // namespace InstallSettings
 
 // What the web API client needs of the installation.
@@ -59,6 +72,20 @@ struct TFTPStoreSettings {
   quint16 Port = InstallSettings::DefaultFTPPort;
 };
 
+// Where component files come from.
+struct TUpdateSettings {
+  // The update web address: "https://host[:port]" + "/TesvarUpdate"; a file's path is appended
+  // to it directly. Empty when no https address can be had; URLError then says why.
+  QString BaseURL;
+  QString URLError;
+  // Trusted in addition to the system's CA list: the web API's CA file.
+  QString CAFile;
+  QString FTPHost;
+  quint16 FTPPort = InstallSettings::DefaultUpdateFTPPort;
+  QString FTPUser;
+  QString FTPPassword;
+};
+
 struct TInstallSettings {
   // The application key (RC4_Key, stored scrambled): keys the identity file and the header token.
   QString AppKey;
@@ -66,6 +93,7 @@ struct TInstallSettings {
   TLocDB LocDB_Root;
   TWebApiSettings WebApi;
   TFTPStoreSettings FTPStore;
+  TUpdateSettings Update;
   // Users shown the technical columns and functions (Privileged_Users).
   QList<int> PrivilegedUsers;
 };

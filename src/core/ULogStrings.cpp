@@ -58,6 +58,16 @@ void PLogStrings::SetSink(ILogSink *sink) {
     old->SinkDetached(this);
 }
 
+TLogRedirect::TLogRedirect(PLogStrings *log, ILogSink *sink) : m_log(log) {
+  if (m_log)
+    m_previous = std::exchange(m_log->m_sink, sink);
+}
+
+TLogRedirect::~TLogRedirect() {
+  if (m_log)
+    m_log->m_sink = m_previous;
+}
+
 void PLogStrings::append(const QStringList &lines) {
   if (!Active)
     return;

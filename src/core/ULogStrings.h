@@ -81,6 +81,7 @@ public:
   QString Path;
 
 private:
+  friend class TLogRedirect;
   // What a file holds since this log last wrote it: the first Lines lines of LOG, in Bytes
   // bytes, the last of them LastLine, written while the list was in generation Generation.
   struct WrittenFile {
@@ -102,6 +103,21 @@ private:
   // Context of the queued sync: freed with the log, which drops a sync still queued.
   std::unique_ptr<QObject> m_syncContext;
   bool m_syncQueued = false;
+};
+
+// The log's lines go to another sink for a while: a window shows the log of one long step in its
+// own memo. The sink it stands in for is not told it was detached and gets the lines again when
+// the redirect ends. Both the log and the sink must outlive the redirect.
+class TLogRedirect {
+public:
+  TLogRedirect(PLogStrings *log, ILogSink *sink);
+  ~TLogRedirect();
+  TLogRedirect(const TLogRedirect &) = delete;
+  TLogRedirect &operator=(const TLogRedirect &) = delete;
+
+private:
+  PLogStrings *m_log = nullptr;
+  ILogSink *m_previous = nullptr;
 };
 
 // The process's application log (App_Options.tLog once the options object exists). Units that

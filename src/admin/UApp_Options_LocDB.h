@@ -1,0 +1,40 @@
+#pragma once
+// The local database routines of the options object (PApp_Options::Local_DB_*, CL_all_v2) are
+// defined in this layer, beside the web client that drives them: the options object sits in
+// the layer below, which cannot reach the web client, the download window or the norms store.
+//
+// What the routines keep to:
+// - The connection is Loc_Connection over QMYSQL; every connection sets its own sql_mode and
+//   character set, so nothing depends on the server's defaults.
+// - The module account is created for the hosts this program connects from (localhost and
+//   127.0.0.1 for a server on this machine, otherwise the configured address and the address
+//   the server sees), never for any host; its password goes in as a quoted literal.
+// - Names from the server's catalogue reach SQL only when they are known tables (columns: valid
+//   identifiers), back-quoted. Existence tests ask information_schema with bound values.
+// - A statement from the server runs only when it is one CREATE TABLE of the table being
+//   checked, or one ALTER TABLE of that table that only adds, and only under the module
+//   account; anything else is refused and logged.
+
+#include "Tesvar_Types.h"
+
+#include <QString>
+
+#include <functional>
+
+// The program body registers the maker of the shared norms store (gLocDB) with the options
+// object. Called once at start-up, before the options object's Init.
+void RegisterLocDBMaker();
+
+// The calculation-list migration that a new column tagged "CL_all_v2" asks for belongs to a
+// higher layer, which registers it here. Without one the migration is logged as pending.
+using TCalcListMigration = std::function<TOperationResult()>;
+void SetCalcListMigration(TCalcListMigration Migration);
+
+// The checks of a statement that came from the server, for the table TableName (compared
+// without regard to case, back-quoted or not). One statement: no ";" but one at the very end,
+// no comments. A creation statement: CREATE TABLE [IF NOT EXISTS] name (...) followed only by
+// table options. An extension: ALTER TABLE name followed only by ADD clauses.
+namespace LocDBStatements {
+bool IsCreateTableOf(const QString &Sql, const QString &TableName);
+bool IsAddColumnsOf(const QString &Sql, const QString &TableName);
+} // namespace LocDBStatements

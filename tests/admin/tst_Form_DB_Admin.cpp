@@ -1,0 +1,381 @@
+// labels: gui db net
+// The local database window through its real widgets, against the private MariaDB server and
+// our web API server, every prompt answered by the script: a missing database and "No" closes
+// the window; "Yes" creates the database and checks every table with the log in the window's
+// memo (and back in its own sink afterwards); the state table's reload only says it is
+// automatic; a reload with nothing to do (or a full one) ends with its box and the button up;
+// dropping the database. Also the main window's button, which opens one window at a time.
+//
+// The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
+// account before it starts and when it ends, and the net tests never run side by side.
+
+#include "Form_DB_Admin.h"
+#include "Form_MainF.h"
+#include "MemTable.h"
+#include "MemTableModels.h"
+#include "PromptScript.h"
+#include "TestDb.h"
+#include "TestWorkDir.h"
+#include "UApp_Options.h"
+#include "UApp_Options_LocDB.h"
+#include "UChild_List.h"
+#include "UCiphers.h"
+#include "UDTACA.h"
+#include "UInstallSettings.h"
+#include "ULogStrings.h"
+#include "WebApiTestSupport.h"
+#include "Web_Client_Datamodule.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using namespace WebApiTest;
+
+namespace {
+const QString kAdminConnection = QStringLiteral("dbadmin_admin");
+
+QString scrambled(const QString &text) {
+  return ScrambleText(kScrambleSettingsVariant, text);
+}
+
+// The log's own window, as far as the log can tell.
+struct TLinesSink : ILogSink {
+  QStringList lines;
+  void AddLines(const QStringList &l) override { lines += l; }
+  void ShowLines(const QStringList &l) override { lines = l; }
+};
+} // namespace
+
+class tst_Form_DB_Admin : public QObject {
+  Q_OBJECT
+
+  TEnv env;
+  TestDb::Address db;
+  TestWorkDir work;
+  std::unique_ptr<TControl> control;
+  std::unique_ptr<PLogStrings> log;
+  std::unique_ptr<TDTACA> dtaca;
+  std::unique_ptr<PApp_Options> options;
+  std::unique_ptr<TWebCLD> web;
+  TLinesSink sink;
+  QPointer<TDB_Admin> window;
+
+  QSqlDatabase admin() { return QSqlDatabase::database(kAdminConnection, false); }
+  void adminExec(const QString &sql) {
+    QSqlQuery q(admin());
+    QVERIFY2(q.exec(sql), qPrintable(sql));
+  }
+  bool databaseExists() {
+    QSqlQuery q(admin());
+    return q.exec(QStringLiteral("SHOW DATABASES LIKE 'tesvar_local'")) && q.next();
+  }
+  void dropAll() {
+    adminExec(QStringLiteral("DROP DATABASE IF EXISTS Tesvar_Local"));
+    adminExec(QStringLiteral("DROP USER IF EXISTS 'Tesvar_Loc_Admin'@'localhost', "
+                             "'Tesvar_Loc_Admin'@'127.0.0.1', 'Tesvar_Loc_Admin'@'%'"));
+  }
+  QString logText() const { return log->LOG.join(u'\n'); }
+
+  // The database made and every table loaded, as the module does it, when it is not there yet.
+  void ensureDatabase() {
+    QSqlQuery q(admin());
+    if (databaseExists() &&
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state")) && q.next() &&
+        q.value(0).toInt() > 0)
+      return;
+    dropAll();
+    PromptScript script;
+    script.expectButton(QStringLiteral("Создание базы данных"), bOk);
+    QCOMPARE(options->Local_DB_Create(), rOk);
+    QCOMPARE(options->Local_DB_Validate(dtaca->MLocTables), rOk);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    options->Loc_Connection().close();
+    log->LOG.clear();
+    sink.lines.clear();
+  }
+
+  // The window as the main window makes it: the root account connected first.
+  void openWindow() {
+    QCOMPARE(options->Local_DB_Connect_root(), rOk);
+    window = new TDB_Admin();
+    window->OpenForm();
+  }
+
+  // Clicks the grid row of a table, as the administrator does.
+  void focusTable(const QString &name) {
+    TMemTable &t = dtaca->MLocTables;
+    const int column = t.FindFieldIndex(QStringLiteral("TAble_Name"));
+    int row = -1;
+    for (int r = 0; r < t.RecordCount(); ++r)
+      if (t.CellValue(r, column).toString() == name)
+        row = r;
+    QVERIFY2(row >= 0, qPrintable(name + QStringLiteral(" is not in the grid")));
+    const QModelIndex index = window->Grid->model()->index(row, column);
+    window->Grid->scrollTo(index);
+    QTest::mouseClick(window->Grid->viewport(), Qt::LeftButton, {},
+                      window->Grid->visualRect(index).center());
+    QCOMPARE(window->LT.Table_Name, name);
+  }
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void missingDatabaseAndNoClosesTheWindow();
+  void missingDatabaseAndYesCreatesAndChecks();
+  void stateTableReloadOnlyShowsAttention();
+  void reloadOfOneTable_data();
+  void reloadOfOneTable();
+  void catalogueUnavailable();
+  void deleteDatabase_data();
+  void deleteDatabase();
+  void mainWindowButtonOpensOneWindow();
+};
+
+void tst_Form_DB_Admin::initTestCase() {
+  const QStringList missing = env.Load();
+  QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the web API server is not running "
+                                                        "(scripts/test.sh starts it): missing ") +
+                                         missing.join(QStringLiteral(", "))));
+  QString why;
+  QVERIFY2(TestDb::address(&db, &why), qPrintable(why));
+  QVERIFY2(TestDb::open(kAdminConnection, QString(), &why).isOpen(), qPrintable(why));
+  control = std::make_unique<TControl>(env.control);
+  dropAll();
+}
+
+void tst_Form_DB_Admin::cleanupTestCase() {
+  if (admin().isOpen())
+    dropAll();
+  admin().close();
+  QSqlDatabase::removeDatabase(kAdminConnection);
+}
+
+// The module as start-up builds it (settings file with the local server and its administrative
+// account, the issued identity, the data module's connection, the options object, the web
+// client), its log shown in a sink of the test's.
+void tst_Form_DB_Admin::init() {
+  QVERIFY(control->Reset());
+  QVERIFY(work.enter());
+  QVERIFY(QFile::copy(env.identity, PClientIdentity::DefaultFileName()));
+  QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName,
+                               {InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
+                                InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
+                                InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
+                                QStringLiteral("Loc_Serv_IP  =") + db.host,
+                                QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
+                                QStringLiteral("ODBC_Ver=3.0"),
+                                QStringLiteral("Loc_DB_User=") + scrambled(db.user),
+                                QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)}));
+  log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
+  SetAppLog(log.get());
+  sink.lines.clear();
+  log->SetSink(&sink);
+  RegisterLocDBMaker();
+  dtaca = std::make_unique<TDTACA>();
+  DTACA = dtaca.get();
+  options = std::make_unique<PApp_Options>(2, log.get());
+  App_Options = options.get();
+  options->SetLoc_Connection(dtaca->LOCAL);
+  QCOMPARE(options->Init(), rOk);
+  web = std::make_unique<TWebCLD>(options->Install(), options->Session());
+  web->tLog = log.get();
+  web->SetReporter(WebCLDWindowReporter());
+  WebCLD = web.get();
+  options->WebCLD = web.get();
+  log->LOG.clear();
+  sink.lines.clear();
+}
+
+void tst_Form_DB_Admin::cleanup() {
+  delete window.data();
+  control->Clear();
+  WebCLD = nullptr;
+  web.reset();
+  App_Options = nullptr;
+  options.reset();
+  SetLocDBMaker({}, {});
+  DTACA = nullptr;
+  dtaca.reset();
+  log->SetSink(nullptr);
+  SetAppLog(nullptr);
+  log.reset();
+  work.leave();
+}
+
+void tst_Form_DB_Admin::missingDatabaseAndNoClosesTheWindow() {
+  dropAll();
+  PromptScript script;
+  script.expectButton(QStringLiteral("Локальная база данных не найдена"), bNo);
+  openWindow();
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(script.seen().first().Text,
+           QStringLiteral("Локальная база данных не найдена. \r\rСоздать базу данных?"));
+  // Closed at once, and freed.
+  QTRY_VERIFY(window.isNull());
+  QVERIFY(!databaseExists());
+}
+
+void tst_Form_DB_Admin::missingDatabaseAndYesCreatesAndChecks() {
+  dropAll();
+  PromptScript script;
+  script.expectButton(QStringLiteral("Локальная база данных не найдена"), bYes)
+      .expectButton(QStringLiteral("Создание базы данных Tesvar_Local успешно"), bOk)
+      .expectButton(QStringLiteral("Обновление таблиц базы данных успешно завершено"), bOk);
+  openWindow();
+  QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  QVERIFY(window);
+  QVERIFY(databaseExists());
+  QVERIFY(window->DbCreate_Panel->isVisible());
+  QCOMPARE(window->DbCreate_Panel->pos(),
+           QPoint((window->width() - window->DbCreate_Panel->width()) / 2, 100));
+  // Every line of the three steps went to the memo, none to the log's own sink.
+  const QString memo = window->Memo->toPlainText();
+  for (const QString &line :
+       {QStringLiteral("Создание базы данных Tesvar_Local"),
+        QStringLiteral("Проверка состояния таблиц базы данных"), QStringLiteral("Таблица: measure"),
+        QStringLiteral("Загрузка шаблонов документов не выполняется")})
+    QVERIFY2(memo.contains(line), qPrintable(line + QStringLiteral("\n---\n") + memo));
+  QVERIFY(sink.lines.filter(QStringLiteral("Проверка состояния таблиц")).isEmpty());
+  QVERIFY(log->LOG.join(u'\n').contains(QStringLiteral("Проверка состояния таблиц")));
+  for (QPushButton *b : {window->btnCreateDB, window->btnCreateTab, window->btnTemlpates})
+    QVERIFY(!b->isChecked());
+  QVERIFY(!window->btnTemlpates->isEnabled());
+
+  // "Закрыть" on the panel: the module account's connection, the states in the grid, and the
+  // log back in its own sink.
+  QTest::mouseClick(window->btnPnlClose, Qt::LeftButton);
+  QVERIFY(!window->DbCreate_Panel->isVisible());
+  QCOMPARE(options->Loc_Connection().userName(), QStringLiteral("Tesvar_Loc_Admin"));
+  QVERIFY(window->Grid->model()->rowCount() >= 21);
+  QVERIFY(!window->lblEmpty->isVisible());
+  QVERIFY(!sink.lines.filter(QStringLiteral("Подключение к базе от имени пользователя")).isEmpty());
+  const QAbstractItemModel *m = window->Grid->model();
+  const int typeColumn = dtaca->MLocTables.FindFieldIndex(QStringLiteral("Table_Type_Str"));
+  QCOMPARE(m->headerData(typeColumn, Qt::Horizontal).toString(), QStringLiteral("Тип таблицы"));
+  QVERIFY(
+      window->Grid->isColumnHidden(dtaca->MLocTables.FindFieldIndex(QStringLiteral("JSON_Value"))));
+}
+
+void tst_Form_DB_Admin::stateTableReloadOnlyShowsAttention() {
+  ensureDatabase();
+  openWindow();
+  QVERIFY(window);
+  QVERIFY(!window->DbCreate_Panel->isVisible());
+  focusTable(QStringLiteral("loc_tables_state"));
+  PromptScript script;
+  script.expectButton(QStringLiteral("Обновление данной таблицы производится автоматически"), bOk);
+  QTest::mouseClick(window->btnLoad_TableData, Qt::LeftButton);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(script.seen().first().MsgType, int(mAttention));
+  QVERIFY(!logText().contains(QStringLiteral("Ручное обновление таблицы")));
+  QVERIFY(!window->btnLoad_TableData->isChecked());
+}
+
+void tst_Form_DB_Admin::reloadOfOneTable_data() {
+  QTest::addColumn<bool>("full");
+  QTest::addColumn<QString>("box");
+  QTest::newRow("nothing to do") << false << QStringLiteral("Обновление не требуется");
+  QTest::newRow("full reload") << true << QStringLiteral("Обновление упешно завершено");
+}
+void tst_Form_DB_Admin::reloadOfOneTable() {
+  QFETCH(bool, full);
+  QFETCH(QString, box);
+  ensureDatabase();
+  openWindow();
+  QVERIFY(window);
+  focusTable(QStringLiteral("measure"));
+  if (full)
+    QTest::mouseClick(window->chFull, Qt::LeftButton);
+  QCOMPARE(window->chFull->isChecked(), full);
+  PromptScript script;
+  script.expectButton(box, bOk);
+  QTest::mouseClick(window->btnLoad_TableData, Qt::LeftButton);
+  QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  QCOMPARE(script.seen().first().Text, box);
+  QVERIFY(logText().contains(QStringLiteral("Ручное обновление таблицы: measure")));
+  QVERIFY(logText().contains(QStringLiteral("Список таблиц загружен с сервера")));
+  QCOMPARE(logText().contains(QStringLiteral("Принудительная полная загрузка данных")), full);
+  QVERIFY(!window->btnLoad_TableData->isChecked());
+  // The grid was refilled and the reloaded table is still the focused one.
+  QCOMPARE(window->LT.Table_Name, QStringLiteral("measure"));
+}
+
+void tst_Form_DB_Admin::catalogueUnavailable() {
+  ensureDatabase();
+  openWindow();
+  QVERIFY(window);
+  focusTable(QStringLiteral("measure"));
+  QVERIFY(control->Fault(QStringLiteral("view_loc_tables_struct"), QStringLiteral("result"),
+                         QStringLiteral("500")));
+  PromptScript script;
+  // The web client's own box, then the window's.
+  script.expectButton(QString(), bOk)
+      .expectButton(QStringLiteral("Ошибка получения списка локальных таблиц с сервера..."), bOk);
+  QTest::mouseClick(window->btnLoad_TableData, Qt::LeftButton);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QVERIFY(
+      logText().contains(QStringLiteral("Ошибка получения списка локальных таблиц с сервера...")));
+  QVERIFY(!window->btnLoad_TableData->isChecked());
+}
+
+void tst_Form_DB_Admin::deleteDatabase_data() {
+  QTest::addColumn<int>("answer");
+  QTest::newRow("yes") << int(bYes);
+  QTest::newRow("no") << int(bNo);
+}
+void tst_Form_DB_Admin::deleteDatabase() {
+  QFETCH(int, answer);
+  ensureDatabase();
+  openWindow();
+  QVERIFY(window);
+  PromptScript script;
+  script.expectButton(
+      QStringLiteral("База данных АИС и вся пользовательская информация будут удалены. "
+                     "Продолжить?"),
+      answer);
+  if (answer == bYes)
+    script.expectButton(QStringLiteral("База данных удалена"), bOk);
+  QTest::mouseClick(window->btnDeleteDB, Qt::LeftButton);
+  QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  QCOMPARE(databaseExists(), answer != bYes);
+  if (answer == bYes)
+    QTRY_VERIFY(window.isNull());
+  else
+    QVERIFY(window && window->isVisible());
+}
+
+void tst_Form_DB_Admin::mainWindowButtonOpensOneWindow() {
+  ensureDatabase();
+  TMainF main;
+  QVERIFY(main.btnDataBase->isEnabled());
+  QTest::mouseClick(main.btnDataBase, Qt::LeftButton);
+  auto *opened =
+      qobject_cast<TDB_Admin *>(main.Childs->FindByClassName(QStringLiteral("TDB_Admin")));
+  QVERIFY(opened);
+  QPointer<TDB_Admin> guard(opened);
+  QVERIFY(opened->isVisible());
+  QVERIFY(opened->Grid->model()->rowCount() > 0);
+  // A second click brings the same window forward.
+  QTest::mouseClick(main.btnDataBase, Qt::LeftButton);
+  int windows = 0;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    windows += qobject_cast<TDB_Admin *>(w) != nullptr;
+  QCOMPARE(windows, 1);
+  QTest::mouseClick(opened->btnClose, Qt::LeftButton);
+  QTRY_VERIFY(guard.isNull());
+  QCOMPARE(main.Childs->Childs.size(), 0);
+}
+
+QTEST_MAIN(tst_Form_DB_Admin)
+#include "tst_Form_DB_Admin.moc"

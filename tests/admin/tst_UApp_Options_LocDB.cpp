@@ -1,0 +1,717 @@
+// labels: db net
+// The local database routines of the options object against the private MariaDB server and our
+// web API server: the module's database, account and grants made from nothing with the
+// server's administrative account; that account unavailable; every table of the catalogue
+// checked, created, registered and loaded from an empty database, then checked again with
+// nothing to do; a structure version that adds a column; server statements of the wrong kind
+// refused; the reload decisions (a table never loaded, a newer local version, rows missing
+// locally); a reload that fails half-way or under a wrong key keeping the old rows; an empty
+// server table. Also the statement checks on their own.
+//
+// The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
+// account before it starts and when it ends, and the net tests never run side by side.
+
+#include "Etalon_Tabels.h"
+#include "JsonFacade.h"
+#include "MemTable.h"
+#include "PromptScript.h"
+#include "TestDb.h"
+#include "TestWorkDir.h"
+#include "UApp_Options.h"
+#include "UApp_Options_LocDB.h"
+#include "UCiphers.h"
+#include "UDTACA.h"
+#include "UInstallSettings.h"
+#include "ULogStrings.h"
+#include "WebApiTestSupport.h"
+#include "Web_Client_Datamodule.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace WebApiTest;
+
+namespace {
+const QString kAdminConnection = QStringLiteral("localdb_admin");
+const QString kModuleUser = QStringLiteral("Tesvar_Loc_Admin");
+
+QString scrambled(const QString &text) {
+  return ScrambleText(kScrambleSettingsVariant, text);
+}
+} // namespace
+
+class tst_UApp_Options_LocDB : public QObject {
+  Q_OBJECT
+
+  TEnv env;
+  TestDb::Address db;
+  TestWorkDir work;
+  std::unique_ptr<TControl> control;
+  std::unique_ptr<PLogStrings> log;
+  std::unique_ptr<TDTACA> dtaca;
+  std::unique_ptr<PApp_Options> options;
+  std::unique_ptr<TWebCLD> web;
+  TMemTable *MLTS = nullptr;
+
+  QSqlDatabase admin() { return QSqlDatabase::database(kAdminConnection, false); }
+
+  // A statement as the server's administrator; fails the test when it fails.
+  void adminExec(const QString &sql) {
+    QSqlQuery q(admin());
+    QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
+  }
+  QVariant adminValue(const QString &sql) {
+    QSqlQuery q(admin());
+    if (!q.exec(sql) || !q.next())
+      return {};
+    return q.value(0);
+  }
+  int rowsIn(const QString &table) {
+    return adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.") + table).toInt();
+  }
+  bool columnExists(const QString &table, const QString &column) {
+    QSqlQuery q(admin());
+    q.prepare(QStringLiteral("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                             "'tesvar_local' AND TABLE_NAME = ? AND COLUMN_NAME = ?"));
+    q.addBindValue(table);
+    q.addBindValue(column);
+    return q.exec() && q.next();
+  }
+  void dropAll() {
+    adminExec(QStringLiteral("DROP DATABASE IF EXISTS Tesvar_Local"));
+    adminExec(QStringLiteral("DROP USER IF EXISTS 'Tesvar_Loc_Admin'@'localhost', "
+                             "'Tesvar_Loc_Admin'@'127.0.0.1', 'Tesvar_Loc_Admin'@'%'"));
+  }
+  QString logText() const { return log->LOG.join(u'\n'); }
+
+  // The database and account made as the module makes them (its box answered).
+  void create() {
+    PromptScript script;
+    script.expectButton(QStringLiteral("успешно завершено"), bOk);
+    QCOMPARE(options->Local_DB_Create(), rOk);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+
+  // A check of every table that must succeed without a prompt.
+  void validate() {
+    // The caller (the database window) reads the states first.
+    dtaca->Load_Loc_Tables_State(nullptr, false);
+    PromptScript script;
+    const TOperationResult r = options->Local_DB_Validate(*MLTS);
+    QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+    QVERIFY2(r == rOk, qPrintable(logText()));
+  }
+
+  // The catalogue's entry of a table as the server holds it now.
+  TJSON catalogue() { return control->State(QStringLiteral("loc_tables")); }
+  TJSON *entry(TJSON &cat, const QString &table) {
+    for (TJSON &e : cat)
+      if (Json::MemberText(e, QStringLiteral("Table_Name")).value_or(QString()) == table)
+        return &e;
+    return nullptr;
+  }
+  void putCatalogue(const TJSON &cat) {
+    const TJSON answer = control->Request("POST", QStringLiteral("state/loc_tables"), cat);
+    QVERIFY2(Json::Member(answer, QStringLiteral("ok")) &&
+                 Json::Member(answer, QStringLiteral("ok"))->get<bool>(),
+             "the server did not take the catalogue");
+  }
+  void putRecords(const QString &table, const TJSON &records) {
+    const TJSON answer = control->Request("POST", QStringLiteral("state/ref_") + table, records);
+    QVERIFY2(Json::Member(answer, QStringLiteral("ok")) &&
+                 Json::Member(answer, QStringLiteral("ok"))->get<bool>(),
+             "the server did not take the records");
+  }
+  // The catalogue entry's value.
+  QString catalogueValue(const QString &table, const QString &key) {
+    TJSON cat = catalogue();
+    const TJSON *e = entry(cat, table);
+    return e ? Json::MemberText(*e, key).value_or(QString()) : QString();
+  }
+  // The state row of a table as MLTS holds it (after a fresh read).
+  int stateValue(const QString &table, const char *field) {
+    WebCLD->Load_Loc_Tables_State(*MLTS);
+    for (int row = 0; row < MLTS->RecordCount(); ++row) {
+      MLTS->SetRow(row);
+      if (MLTS->FieldByName(QStringLiteral("TAble_Name")).AsString() == table)
+        return MLTS->FieldByName(QString::fromLatin1(field)).AsInteger();
+    }
+    return -1;
+  }
+  // The catalogue's description of one table, as the check gets it.
+  TLocTable catalogueTable(const QString &table) {
+    if (!WebCLD->GetLocTableList(*options->Act_Identity, false) || !WebCLD->LocTables)
+      return {};
+    TMemTable &t = *WebCLD->LocTables;
+    for (int row = 0; row < t.RecordCount(); ++row) {
+      t.SetRow(row);
+      const TLocTable LT = WebCLD->Loc_Tables_Get(t);
+      if (LT.Table_Name == table)
+        return LT;
+    }
+    return {};
+  }
+  // A table brought up to date from scratch, then the log emptied.
+  void freshDatabase() {
+    dropAll();
+    create();
+    validate();
+    log->LOG.clear();
+  }
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void cleanup();
+
+  void statementChecks_data();
+  void statementChecks();
+
+  void createFromNothing();
+  void rootUnavailable();
+  void validateFromEmptyThenNothingToDo();
+  void structureVersionAddsColumn_data();
+  void structureVersionAddsColumn();
+  void wrongKindOfStatementRefused_data();
+  void wrongKindOfStatementRefused();
+  void reloadDecisions();
+  void undecipherableRegistrationReplaced();
+  void serverFailsHalfWay();
+  void wrongKeyEmptiesNothing();
+  void emptyServerTable();
+};
+
+void tst_UApp_Options_LocDB::initTestCase() {
+  const QStringList missing = env.Load();
+  QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the web API server is not running "
+                                                        "(scripts/test.sh starts it): missing ") +
+                                         missing.join(QStringLiteral(", "))));
+  QString why;
+  QVERIFY2(TestDb::address(&db, &why), qPrintable(why));
+  QVERIFY2(TestDb::open(kAdminConnection, QString(), &why).isOpen(), qPrintable(why));
+  control = std::make_unique<TControl>(env.control);
+  dropAll();
+}
+
+void tst_UApp_Options_LocDB::cleanupTestCase() {
+  if (admin().isOpen())
+    dropAll();
+  admin().close();
+  QSqlDatabase::removeDatabase(kAdminConnection);
+}
+
+// The module as start-up builds it: the system settings file with the local server and its
+// administrative account (scrambled), the identity our server issued, the data module's
+// connection, the options object's Init, the web client on its records.
+void tst_UApp_Options_LocDB::init() {
+  QVERIFY(control->Reset());
+  QVERIFY(work.enter());
+  QVERIFY(QFile::copy(env.identity, PClientIdentity::DefaultFileName()));
+  QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName,
+                               {InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
+                                InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
+                                InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
+                                QStringLiteral("Loc_Serv_IP  =") + db.host,
+                                QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
+                                QStringLiteral("ODBC_Ver=3.0"),
+                                QStringLiteral("Loc_DB_User=") + scrambled(db.user),
+                                QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)}));
+
+  log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
+  SetAppLog(log.get());
+  RegisterLocDBMaker();
+  dtaca = std::make_unique<TDTACA>();
+  DTACA = dtaca.get();
+  options = std::make_unique<PApp_Options>(2, log.get());
+  App_Options = options.get();
+  options->SetLoc_Connection(dtaca->LOCAL);
+  QCOMPARE(options->Init(), rOk);
+  QVERIFY2(options->gLocDB, "Init made no norms store");
+  web = std::make_unique<TWebCLD>(options->Install(), options->Session());
+  web->tLog = log.get();
+  web->SetReporter(WebCLDWindowReporter());
+  WebCLD = web.get();
+  options->WebCLD = web.get();
+  MLTS = &dtaca->MLocTables;
+  log->LOG.clear();
+}
+
+void tst_UApp_Options_LocDB::cleanup() {
+  control->Clear();
+  WebCLD = nullptr;
+  web.reset();
+  App_Options = nullptr;
+  options.reset();
+  SetLocDBMaker({}, {});
+  DTACA = nullptr;
+  dtaca.reset();
+  SetAppLog(nullptr);
+  log.reset();
+  work.leave();
+}
+
+// ---- the statements a server may send ----
+
+void tst_UApp_Options_LocDB::statementChecks_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<bool>("create");
+  QTest::addColumn<bool>("add");
+  const char *create = "CREATE TABLE `measure` (ID INT NOT NULL, TEXT LONGTEXT, "
+                       "PRIMARY KEY (ID)) ENGINE=InnoDB DEFAULT CHARSET=utf8";
+  QTest::newRow("creation of the table") << create << true << false;
+  QTest::newRow("creation with a closing semicolon")
+      << QString::fromLatin1(create) + QStringLiteral(";  ") << true << false;
+  QTest::newRow("creation unquoted, if not exists")
+      << "create table if not exists measure (ID int, NAME varchar(10) default 'a;b')" << true
+      << false;
+  QTest::newRow("creation of another table")
+      << "CREATE TABLE `ni` (ID INT, PRIMARY KEY (ID))" << false << false;
+  QTest::newRow("second statement")
+      << QString::fromLatin1(create) + QStringLiteral("; DROP TABLE ni") << false << false;
+  QTest::newRow("creation filled from a query")
+      << "CREATE TABLE measure (ID INT) SELECT ID FROM ni" << false << false;
+  QTest::newRow("creation like another") << "CREATE TABLE measure LIKE ni" << false << false;
+  QTest::newRow("comment hiding a statement")
+      << "CREATE TABLE measure (ID INT) /* x */" << false << false;
+  QTest::newRow("unclosed quote") << "CREATE TABLE measure (ID INT DEFAULT 'x)" << false << false;
+  QTest::newRow("adding a column")
+      << "ALTER TABLE `measure` ADD COLUMN `V2` INT NULL DEFAULT NULL" << false << true;
+  QTest::newRow("adding two columns")
+      << "alter table measure add column A int, add B varchar(10) default 'x,y'" << false << true;
+  QTest::newRow("adding and dropping")
+      << "ALTER TABLE measure ADD COLUMN A INT, DROP COLUMN NAME" << false << false;
+  QTest::newRow("adding to another table") << "ALTER TABLE ni ADD COLUMN A INT" << false << false;
+  QTest::newRow("dropping a column") << "ALTER TABLE measure DROP COLUMN NAME" << false << false;
+  QTest::newRow("renaming") << "ALTER TABLE measure RENAME TO ni" << false << false;
+  QTest::newRow("other statement") << "DROP TABLE measure" << false << false;
+  QTest::newRow("empty") << "" << false << false;
+}
+
+void tst_UApp_Options_LocDB::statementChecks() {
+  QFETCH(QString, sql);
+  QFETCH(bool, create);
+  QFETCH(bool, add);
+  QCOMPARE(LocDBStatements::IsCreateTableOf(sql, QStringLiteral("measure")), create);
+  QCOMPARE(LocDBStatements::IsAddColumnsOf(sql, QStringLiteral("measure")), add);
+}
+
+// ---- database, account and grants ----
+
+void tst_UApp_Options_LocDB::createFromNothing() {
+  dropAll();
+  // A password that only a properly quoted literal keeps whole.
+  const QString password = QStringLiteral("a'b\\c\"d; --e");
+  options->Act_Identity->PWD = password;
+  options->LocDB.USER_PASSW = password;
+
+  QCOMPARE(options->Local_DB_Exist(QStringLiteral("Tesvar_Local")), rNotFound);
+  create();
+  QVERIFY(!options->Loc_Connection().isOpen());
+  QCOMPARE(options->Local_DB_Exist(QStringLiteral("Tesvar_Local")), rOk);
+
+  // The account exists for the local hosts only, with exactly the module's grants.
+  QSqlQuery q(admin());
+  QVERIFY(q.exec(QStringLiteral("SELECT Host FROM mysql.user WHERE User = 'Tesvar_Loc_Admin' "
+                                "ORDER BY Host")));
+  QStringList hosts;
+  while (q.next())
+    hosts << q.value(0).toString();
+  QCOMPARE(hosts, QStringList({QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}));
+  QVERIFY(q.exec(QStringLiteral("SHOW GRANTS FOR 'Tesvar_Loc_Admin'@'127.0.0.1'")));
+  QString grants;
+  while (q.next())
+    grants += q.value(0).toString() + u'\n';
+  for (const char *privilege : {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "INDEX", "ALTER"})
+    QVERIFY2(grants.contains(QString::fromLatin1(privilege)), qPrintable(grants));
+  QVERIFY2(!grants.contains(QStringLiteral("DROP")) && !grants.contains(QStringLiteral("ALL")),
+           qPrintable(grants));
+  QVERIFY2(grants.contains(QStringLiteral("`tesvar_local`.*")), qPrintable(grants));
+  // The password never reached the log.
+  QVERIFY(!logText().contains(QStringLiteral("a'b")));
+
+  // The module account connects with that password, in its own session mode.
+  options->LocDB.DBPath.clear();
+  QCOMPARE(options->Local_DB_Connect(), rOk);
+  QVERIFY(!options->LocDB.DBPath.isEmpty());
+  QSqlQuery m(options->Loc_Connection());
+  QVERIFY(m.exec(QStringLiteral("SELECT CURRENT_USER(), @@SESSION.sql_mode")) && m.next());
+  QVERIFY(m.value(0).toString().startsWith(kModuleUser + u'@'));
+  QVERIFY(m.value(1).toString().contains(QStringLiteral("STRICT_ALL_TABLES")));
+  QVERIFY(logText().contains(QStringLiteral("Сервер доступен")));
+
+  // Made again over what exists: nothing fails.
+  create();
+  dropAll();
+}
+
+void tst_UApp_Options_LocDB::rootUnavailable() {
+  options->LocDB_Root.USER_PASSW = QStringLiteral("not the password");
+  {
+    // Only the connection's box: the test of existence says nothing of its own.
+    PromptScript script;
+    script.expectButton(QStringLiteral("Сервер не доступен"), bClose);
+    QCOMPARE(options->Local_DB_Exist(QStringLiteral("Tesvar_Local")), rUndefine);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+  {
+    PromptScript script;
+    script.expectButton(QStringLiteral("Сервер не доступен"), bClose);
+    QCOMPARE(options->Local_DB_Create(), rError);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+  QVERIFY(!options->Loc_Connection().isOpen());
+  QVERIFY(logText().contains(QStringLiteral("Error : ")));
+  QVERIFY(!logText().contains(QStringLiteral("not the password")));
+  QVERIFY(adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE "
+                                    "SCHEMA_NAME = 'tesvar_local'"))
+              .toInt() == 0);
+}
+
+// ---- the table check ----
+
+void tst_UApp_Options_LocDB::validateFromEmptyThenNothingToDo() {
+  dropAll();
+  create();
+  validate();
+
+  // Every table of the catalogue exists and is registered; the replicated ones hold the
+  // server's rows, except the one that is never loaded.
+  TJSON cat = catalogue();
+  QVERIFY(cat.is_array() && !cat.empty());
+  int tables = 0;
+  for (const TJSON &e : cat) {
+    const QString name = Json::MemberText(e, QStringLiteral("Table_Name")).value_or(QString());
+    const QString type = Json::MemberText(e, QStringLiteral("Table_Type")).value_or(QString());
+    if (type != QLatin1String("1") && type != QLatin1String("2"))
+      continue;
+    ++tables;
+    QVERIFY2(adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                       "TABLE_SCHEMA = 'tesvar_local' AND TABLE_NAME = '") +
+                        name + u'\'')
+                     .toInt() == 1,
+             qPrintable(name));
+    QVERIFY2(stateValue(name, "Table_State") >= 1, qPrintable(name));
+    if (type == QLatin1String("2")) {
+      const TJSON records = control->State(QStringLiteral("ref_") + name);
+      const int expected = Json::MemberText(e, QStringLiteral("Upd_Rec")).value_or(QString()) ==
+                                   QLatin1String("NotDownload")
+                               ? 0
+                               : int(records.size());
+      QCOMPARE(rowsIn(name), expected);
+      QCOMPARE(stateValue(name, "Load_Rec"), expected);
+      if (expected > 0)
+        QCOMPARE(stateValue(name, "Table_State"), 5);
+    }
+  }
+  QCOMPARE(
+      int(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state")).toInt()),
+      tables);
+  // The table never loaded says so.
+  QVERIFY(logText().contains(QStringLiteral("Загрузка данных таблицы не производится...")));
+
+  // Again: nothing to create, register or load.
+  log->LOG.clear();
+  validate();
+  const QString second = logText();
+  QVERIFY2(!second.contains(QStringLiteral("Создание таблицы")), qPrintable(second));
+  QVERIFY2(!second.contains(QStringLiteral("Регистрация таблицы")), qPrintable(second));
+  QVERIFY2(!second.contains(QStringLiteral("Загрузка таблицы:")), qPrintable(second));
+  QVERIFY(second.contains(QStringLiteral("Версии данных совпадают")));
+  QCOMPARE(
+      int(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state")).toInt()),
+      tables);
+
+  // A new item of directory 10 on the server: the directory table is reloaded and directory 10
+  // in memory follows it.
+  TJSON directory = control->State(QStringLiteral("ref_directory"));
+  QVERIFY(directory.is_array() && !directory.empty());
+  TJSON item = directory.front();
+  Json::SetPair(item, QStringLiteral("ID"), QStringLiteral("100001"));
+  Json::SetPair(item, QStringLiteral("Dir_ID"), QStringLiteral("10"));
+  Json::SetPair(item, QStringLiteral("Typ"), QStringLiteral("1"));
+  Json::SetPair(item, QStringLiteral("Val"), QStringLiteral("77"));
+  Json::SetPair(item, QStringLiteral("SName"), QStringLiteral("Гл. 77"));
+  directory.push_back(item);
+  putRecords(QStringLiteral("directory"), directory);
+  QVERIFY(ET);
+  QVERIFY(!ET->GetDir10ShortName(77).ASSIGN);
+  log->LOG.clear();
+  validate();
+  QVERIFY(logText().contains(QStringLiteral("Загрузка таблицы: directory")));
+  const VString shortName = ET->GetDir10ShortName(77);
+  QVERIFY(shortName.ASSIGN);
+  QCOMPARE(shortName.VGet(), QStringLiteral("Гл. 77"));
+}
+
+void tst_UApp_Options_LocDB::structureVersionAddsColumn_data() {
+  QTest::addColumn<bool>("migration"); // a calculation-list migration registered
+  QTest::newRow("migration pending") << false;
+  QTest::newRow("migration registered") << true;
+}
+
+void tst_UApp_Options_LocDB::structureVersionAddsColumn() {
+  QFETCH(bool, migration);
+  freshDatabase();
+  // The server raises measure's structure version and lists new columns with their statements,
+  // one plain, one announcing new values, one asking for the calculation-list migration.
+  TJSON cat = catalogue();
+  TJSON *m = entry(cat, QStringLiteral("measure"));
+  QVERIFY(m);
+  const int structVer =
+      Json::MemberText(*m, QStringLiteral("Struct_Ver")).value_or(QString()).toInt();
+  Json::SetPair(*m, QStringLiteral("Struct_Ver"), QString::number(structVer + 1));
+  const QList<QPair<QString, QString>> columns = {
+      {QStringLiteral("EXTRA_V9"), QString()},
+      {QStringLiteral("EXTRA_TYP"), QStringLiteral("Upd_ZarnObj_Typ")},
+      {QStringLiteral("EXTRA_CL"), QStringLiteral("CL_all_v2")}};
+  for (const auto &[name, tag] : columns) {
+    TJSON column = TJSON::object();
+    Json::SetPair(column, QStringLiteral("COL_NAME"), name);
+    Json::SetPair(column, QStringLiteral("ACTION"), QStringLiteral("CREATE#") + tag);
+    Json::SetPair(column, QStringLiteral("SQL"),
+                  QStringLiteral("ALTER TABLE `measure` ADD COLUMN `") + name +
+                      QStringLiteral("` INT NULL"));
+    (*m)["Columns_List"].push_back(column);
+  }
+  putCatalogue(cat);
+  int migrations = 0;
+  if (migration)
+    SetCalcListMigration([&migrations] {
+      ++migrations;
+      return rOk;
+    });
+
+  const int rows = rowsIn(QStringLiteral("measure"));
+  validate();
+  SetCalcListMigration({});
+  for (const auto &column : columns) {
+    QVERIFY2(columnExists(QStringLiteral("measure"), column.first), qPrintable(column.first));
+    QVERIFY(logText().contains(QStringLiteral("Создание поля: ") + column.first));
+  }
+  QVERIFY(logText().contains(QStringLiteral("Обновление структуры успешно завершено")));
+  QVERIFY(logText().contains(QStringLiteral("Обновление значений поля: EXTRA_TYP")));
+  QVERIFY(logText().contains(QStringLiteral("Обновление данных таблицы calculation_list")));
+  QCOMPARE(migrations, migration ? 1 : 0);
+  QCOMPARE(logText().contains(QStringLiteral("ожидает выполнения")), !migration);
+  // The columns that were there already are left alone; the data stay.
+  QVERIFY(!logText().contains(QStringLiteral("Создание поля: ID")));
+  QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
+}
+
+void tst_UApp_Options_LocDB::wrongKindOfStatementRefused_data() {
+  QTest::addColumn<QString>("kind"); // "create" or "alter"
+  QTest::addColumn<QString>("sql");
+  QTest::newRow("creation followed by a drop")
+      << "create"
+      << "CREATE TABLE `ni` (ID INT, PRIMARY KEY (ID)); DROP TABLE `measure`";
+  QTest::newRow("creation of another table")
+      << "create"
+      << "CREATE TABLE `templates_x` (ID INT, PRIMARY KEY (ID))";
+  QTest::newRow("a drop for a creation") << "create"
+                                         << "DROP TABLE `measure`";
+  QTest::newRow("a column dropped") << "alter"
+                                    << "ALTER TABLE `measure` DROP COLUMN `TEXT`";
+  QTest::newRow("a column added to another table")
+      << "alter"
+      << "ALTER TABLE `ni` ADD COLUMN `EXTRA_V9` INT NULL";
+}
+
+void tst_UApp_Options_LocDB::wrongKindOfStatementRefused() {
+  QFETCH(QString, kind);
+  QFETCH(QString, sql);
+  freshDatabase();
+  const int measureRows = rowsIn(QStringLiteral("measure"));
+  TJSON cat = catalogue();
+  if (kind == QLatin1String("create")) {
+    // The table is gone locally and the server's statement to make it is not one.
+    adminExec(QStringLiteral("DROP TABLE tesvar_local.ni"));
+    TJSON *e = entry(cat, QStringLiteral("ni"));
+    QVERIFY(e);
+    Json::SetPair(*e, QStringLiteral("Create_SQL"), sql);
+    putCatalogue(cat);
+    PromptScript script;
+    script.expectButton(QStringLiteral("Ошибка создания таблицы: ni"), bClose);
+    QCOMPARE(options->Local_DB_Validate(*MLTS), rError);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    QVERIFY(adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                      "TABLE_SCHEMA = 'tesvar_local' AND TABLE_NAME = 'ni'"))
+                .toInt() == 0);
+  } else {
+    TJSON *m = entry(cat, QStringLiteral("measure"));
+    QVERIFY(m);
+    const int structVer =
+        Json::MemberText(*m, QStringLiteral("Struct_Ver")).value_or(QString()).toInt();
+    Json::SetPair(*m, QStringLiteral("Struct_Ver"), QString::number(structVer + 1));
+    // A data version raised too: the reload that would follow is skipped.
+    const int tableVer =
+        Json::MemberText(*m, QStringLiteral("Table_Ver")).value_or(QString()).toInt();
+    Json::SetPair(*m, QStringLiteral("Table_Ver"), QString::number(tableVer + 1));
+    TJSON column = TJSON::object();
+    Json::SetPair(column, QStringLiteral("COL_NAME"), QStringLiteral("EXTRA_V9"));
+    Json::SetPair(column, QStringLiteral("ACTION"), QStringLiteral("CREATE#"));
+    Json::SetPair(column, QStringLiteral("SQL"), sql);
+    (*m)["Columns_List"].push_back(column);
+    putCatalogue(cat);
+    PromptScript script;
+    script.expectButton(QStringLiteral("Ошибка обновления структуры таблицы: measure"), bClose);
+    QCOMPARE(options->Local_DB_Validate(*MLTS), rError);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    QVERIFY(!columnExists(QStringLiteral("measure"), QStringLiteral("EXTRA_V9")));
+    QVERIFY(!columnExists(QStringLiteral("ni"), QStringLiteral("EXTRA_V9")));
+    QVERIFY(columnExists(QStringLiteral("measure"), QStringLiteral("TEXT")));
+    QVERIFY(logText().contains(QStringLiteral("отменена: структура таблицы не обновлена")));
+    // Not reloaded; the state says it waits (the old version stays, so the next check tries).
+    QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 1);
+    QCOMPARE(stateValue(QStringLiteral("measure"), "Table_Ver"), tableVer);
+  }
+  QVERIFY(logText().contains(QStringLiteral("Команда сервера отклонена")));
+  QCOMPARE(rowsIn(QStringLiteral("measure")), measureRows);
+}
+
+void tst_UApp_Options_LocDB::reloadDecisions() {
+  freshDatabase();
+
+  // The table that is never loaded: created, registered, empty.
+  QCOMPARE(rowsIn(QStringLiteral("zarn_text")), 0);
+  QVERIFY(stateValue(QStringLiteral("zarn_text"), "Table_State") == 1);
+
+  // A local data version above the server's: nothing is loaded.
+  TJSON cat = catalogue();
+  TJSON *m = entry(cat, QStringLiteral("measure"));
+  QVERIFY(m);
+  const int tableVer =
+      Json::MemberText(*m, QStringLiteral("Table_Ver")).value_or(QString()).toInt();
+  Json::SetPair(*m, QStringLiteral("Table_Ver"), QString::number(tableVer - 1));
+  putCatalogue(cat);
+  validate();
+  QVERIFY2(!logText().contains(QStringLiteral("Загрузка таблицы: measure")), qPrintable(logText()));
+
+  // Equal versions, the state's count right, but rows missing in the table: reloaded.
+  QVERIFY(control->Reset());
+  const int rows = rowsIn(QStringLiteral("measure"));
+  QVERIFY(rows > 1);
+  adminExec(QStringLiteral("DELETE FROM tesvar_local.measure LIMIT 1"));
+  log->LOG.clear();
+  validate();
+  QVERIFY2(logText().contains(QStringLiteral("Не совпадает количество записей на сервере и в "
+                                             "локальной таблице ") +
+                              QString::number(rows) + QStringLiteral(" <> ") +
+                              QString::number(rows - 1)),
+           qPrintable(logText()));
+  QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
+}
+
+void tst_UApp_Options_LocDB::undecipherableRegistrationReplaced() {
+  freshDatabase();
+  const TLocTable LT = catalogueTable(QStringLiteral("measure"));
+  QVERIFY(LT.Tab_ID > 0);
+  const QString tabId = QString::number(LT.Tab_ID);
+  adminExec(QStringLiteral("UPDATE tesvar_local.loc_tables_state SET TEXT = 'AAAAbroken' "
+                           "WHERE TAB_ID = ") +
+            tabId);
+  validate();
+  // One row for the table, readable again, and the table loaded after it.
+  QCOMPARE(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state WHERE "
+                                     "TAB_ID = ") +
+                      tabId)
+               .toInt(),
+           1);
+  QVERIFY(logText().contains(QStringLiteral("не расшифровывается и будет заменена")));
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 5);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Load_Rec"), LT.Rec_Count);
+}
+
+void tst_UApp_Options_LocDB::serverFailsHalfWay() {
+  freshDatabase();
+  // A measure table of several pages; the local one is loaded with it.
+  TJSON records = TJSON::array();
+  for (int i = 1; i <= 2500; ++i) {
+    TJSON r = TJSON::object();
+    Json::SetPair(r, QStringLiteral("ID"), QString::number(i));
+    Json::SetPair(r, QStringLiteral("PL"), QString::number(i));
+    Json::SetPair(r, QStringLiteral("NAME"), QStringLiteral("единица ") + QString::number(i));
+    Json::SetPair(r, QStringLiteral("S_NAME"), QStringLiteral("ед") + QString::number(i));
+    Json::SetPair(r, QStringLiteral("REC_VER"), QStringLiteral("1"));
+    records.push_back(r);
+  }
+  putRecords(QStringLiteral("measure"), records);
+  TLocTable LT = catalogueTable(QStringLiteral("measure"));
+  QCOMPARE(LT.Rec_Count, 2500);
+  WebCLD->Load_Loc_Tables_State(*MLTS);
+  {
+    PromptScript script;
+    QCOMPARE(options->Local_DB_Validate_Table(*MLTS, LT, true), rOk);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+  QCOMPARE(rowsIn(QStringLiteral("measure")), 2500);
+  const int localVer = stateValue(QStringLiteral("measure"), "Table_Ver");
+
+  // The server fails after the first page of the next reload.
+  TJSON fault = TJSON::object();
+  Json::SetPair(fault, QStringLiteral("action"), QStringLiteral("get_measure_data"));
+  Json::SetPair(fault, QStringLiteral("mode"), QStringLiteral("result"));
+  Json::SetPair(fault, QStringLiteral("result"), QStringLiteral("500"));
+  fault["after"] = 1;
+  QVERIFY(control->AddFault(fault));
+  records.erase(records.begin());
+  putRecords(QStringLiteral("measure"), records);
+  LT = catalogueTable(QStringLiteral("measure"));
+  LT.Table_Ver = localVer + 1;
+  WebCLD->Load_Loc_Tables_State(*MLTS);
+  {
+    // The server's error, then the table's.
+    PromptScript script;
+    script.expectButton(QStringLiteral("Внутренняя ошибка сервера"), bClose);
+    script.expectButton(QStringLiteral("Ошибка загрузки данных таблицы measure"), bClose);
+    QCOMPARE(options->Local_DB_Validate_Table(*MLTS, LT, true), rError);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+  // The old rows stay and the state says the table was not reloaded.
+  QCOMPARE(rowsIn(QStringLiteral("measure")), 2500);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 1);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Load_Rec"), 2500);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_Ver"), localVer);
+  QVERIFY(logText().contains(QStringLiteral("не перезагружена")));
+}
+
+void tst_UApp_Options_LocDB::wrongKeyEmptiesNothing() {
+  freshDatabase();
+  const int rows = rowsIn(QStringLiteral("measure"));
+  QVERIFY(rows > 0);
+  TLocTable LT = catalogueTable(QStringLiteral("measure"));
+  WebCLD->Load_Loc_Tables_State(*MLTS);
+  // Another client's key: nothing the server sends deciphers.
+  const QString right = options->Act_Identity->KEY_IDENT;
+  options->Act_Identity->KEY_IDENT = QString::fromLatin1(QByteArray("0123456789abcdef").toBase64());
+  TOperationResult r = rUndefine;
+  {
+    // The server cannot read the request; then the table's error.
+    PromptScript script;
+    script.expectButton(QStringLiteral("Не удалось расшифровать запрос"), bClose);
+    script.expectButton(QStringLiteral("Ошибка загрузки данных таблицы measure"), bClose);
+    r = options->Local_DB_Validate_Table(*MLTS, LT, true);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+  options->Act_Identity->KEY_IDENT = right;
+  QCOMPARE(r, rError);
+  QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
+}
+
+void tst_UApp_Options_LocDB::emptyServerTable() {
+  freshDatabase();
+  QVERIFY(rowsIn(QStringLiteral("measure")) > 0);
+  putRecords(QStringLiteral("measure"), TJSON::array());
+  TLocTable LT = catalogueTable(QStringLiteral("measure"));
+  QCOMPARE(LT.Rec_Count, 0);
+  validate();
+  QCOMPARE(rowsIn(QStringLiteral("measure")), 0);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Load_Rec"), 0);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 5);
+  QVERIFY(logText().contains(QStringLiteral("Загружено записей: 0")));
+}
+
+QTEST_MAIN(tst_UApp_Options_LocDB)
+#include "tst_UApp_Options_LocDB.moc"

@@ -1,0 +1,85 @@
+// labels: unit
+// Where component files are fetched from: the update web address and the update FTP server as
+// the installation's settings name them, and what stands in for each one that is missing.
+#include "SettingsFile.h"
+#include "UCiphers.h"
+#include "UInstallSettings.h"
+
+#include <QtTest>
+
+class tst_UInstallSettings : public QObject {
+  Q_OBJECT
+
+  static QString scrambled(const QString &text) {
+    return ScrambleText(kScrambleSettingsVariant, text);
+  }
+
+private slots:
+  void updateServerSettings_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("ftpHost");
+    QTest::addColumn<int>("ftpPort");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("logged");
+    const QString api = QStringLiteral("WebAPI_URL=https://api.example.org:8443/tesvar_api/v1/");
+    QTest::newRow("defaults: the web API's server, anonymous FTP")
+        << QStringList{api} << "https://api.example.org:8443/TesvarUpdate"
+        << "api.example.org" << 21 << "anonymous"
+        << "" << false;
+    QTest::newRow("named in the settings")
+        << QStringList{api,
+                       "Update_URL=https://upd.example.org/",
+                       "Update_FTP_Host=ftp.example.org",
+                       "Update_FTP_Port=2121",
+                       QStringLiteral("Update_FTP_User=") + scrambled(QStringLiteral("upd_user")),
+                       QStringLiteral("Update_FTP_Passw=") + scrambled(QStringLiteral("upd_pw"))}
+        << "https://upd.example.org/TesvarUpdate"
+        << "ftp.example.org" << 2121 << "upd_user"
+        << "upd_pw" << false;
+    QTest::newRow("update path already given")
+        << QStringList{"Update_URL=https://upd.example.org/TesvarUpdate"}
+        << "https://upd.example.org/TesvarUpdate"
+        << "upd.example.org" << 21 << "anonymous"
+        << "" << false;
+    QTest::newRow("plain http refused, bad port")
+        << QStringList{api, "Update_URL=http://upd.example.org", "Update_FTP_Port=70000"} << ""
+        << "upd.example.org" << 21 << "anonymous"
+        << "" << true;
+    QTest::newRow("a password without a user is not used")
+        << QStringList{api, QStringLiteral("Update_FTP_Passw=") + scrambled(QStringLiteral("pw"))}
+        << "https://api.example.org:8443/TesvarUpdate"
+        << "api.example.org" << 21 << "anonymous"
+        << "" << false;
+  }
+  void updateServerSettings() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, url);
+    QFETCH(QString, ftpHost);
+    QFETCH(int, ftpPort);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, logged);
+    TSettingsFile file;
+    for (const QString &line : lines)
+      file.Set(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    file.Set(QStringLiteral("WebAPI_CA_File"), QStringLiteral("/etc/tesvar/ca.pem"));
+    QStringList log;
+    const TInstallSettings s =
+        ReadInstallSettings(file, [&log](const QString &line) { log << line; });
+    QCOMPARE(s.Update.BaseURL, url);
+    QCOMPARE(s.Update.URLError.isEmpty(), !url.isEmpty());
+    QCOMPARE(s.Update.FTPHost, ftpHost);
+    QCOMPARE(int(s.Update.FTPPort), ftpPort);
+    QCOMPARE(s.Update.FTPUser, user);
+    QCOMPARE(s.Update.FTPPassword, password);
+    QCOMPARE(s.Update.CAFile, QStringLiteral("/etc/tesvar/ca.pem"));
+    QCOMPARE(!log.filter(QStringLiteral("FTP сервера обновлений")).isEmpty(), logged);
+    // A credential never reaches the log.
+    QVERIFY(log.filter(QStringLiteral("upd_pw")).isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(tst_UInstallSettings)
+#include "tst_UInstallSettings.moc"
