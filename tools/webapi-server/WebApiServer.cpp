@@ -224,6 +224,14 @@ bool TWebApiServer::Start(std::string &error) {
   api_->set_tcp_nodelay(true);
   api_->set_keep_alive_max_count(100000);
   api_->set_keep_alive_timeout(30);
+  // Answers go out uncompressed, whatever the client accepts: their data is enciphered and
+  // hardly compresses, and the library's Brotli at its default quality took most of the
+  // server's time on a table download (some 60 ms of CPU per page of 100 rows). The request is
+  // the library's own object, not a constant one; dropping the header is how it is told.
+  api_->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+    const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   for (const TScriptDef &script : Scripts()) {
     const std::string name(script.script);
     api_->Post(kApiBase + RegexEscape(name),
