@@ -203,8 +203,6 @@ bool TET::LoadDir10(const QSqlDatabase &Db, const QString &KeyIdent) {
       ++undeciphered;
       continue;
     }
-    if (JsonToInt(row, QStringLiteral("TYP")) == 0)
-      continue;
     MDir10.Append();
     MDir10.FieldByName(QStringLiteral("ID")).SetValue(id);
     MDir10.FieldByName(QStringLiteral("SRT")).SetValue(q.value(1));

@@ -28,9 +28,10 @@ public:
 
   // MDir10 refilled with the rows of shared directory 10 of the local `directory` table, in SRT
   // order, their TEXT deciphered under KeyIdent (the client key identifier) and the row's ID.
-  // Rows of Typ 0 are left out, as the directory lists leave them out. A database without that
-  // table leaves MDir10 empty and is no error; rows that do not decipher are left out with one
-  // summary line in the log. False only when the query fails on an existing table.
+  // Every row counts, whatever its Typ: the chapters of directory 10 are all of Typ 0. A
+  // database without that table leaves MDir10 empty and is no error; rows that do not decipher
+  // are left out with one summary line in the log. False only when the query fails on an
+  // existing table.
   bool LoadDir10(const QSqlDatabase &Db, const QString &KeyIdent);
 
   TMemTable M_OBJ;        // objects of the collection

@@ -8,7 +8,7 @@
 // table is described once (TRowFormat): which server key fills which column or pair, in what
 // written form, which key gives the row id, and the few ways the table's converter behaves
 // differently. The converters of TWebCLD (Web_Client_Converters.cpp) fetch a page and hand it
-// to BuildPage with their table's description; nothing else writes these rows' text.
+// to BuildPage with their table's description.
 //
 // Every table name here is fixed in the code, so no name from outside reaches a statement.
 
@@ -41,9 +41,9 @@ struct TField {
   const char *Name; // the column or the pair
   const char *From; // the server's key
   TForm Form = TForm::Int;
-  int Digits = 0;              // Fixed
-  double Unreadable = -1;      // the number a Fixed/Float/Float3/Tenths value takes unread
-  const char *From2 = nullptr; // Joined
+  int Digits = 0;               // Fixed
+  bool UnreadableIsTwo = false; // a number that does not read is 2, not -1
+  const char *From2 = nullptr;  // Joined
 };
 
 // The ways a table's converter differs from the common path.
@@ -51,8 +51,8 @@ enum TRowOption : unsigned {
   // Each element is the Base64 of the record's JSON text instead of its text enciphered with
   // the day key; an element that does not open shows "Невозмозно разобрать полученные данные".
   roBase64Elements = 1u << 0,
-  // Numbers and dates are read as nullable values: an absent one is empty text in TEXT and
-  // NULL in a key column, not the reader's default.
+  // The TEXT pairs' numbers and dates are read as nullable values: an absent one is empty
+  // text, not the reader's default. The key columns are NOT NULL and keep the defaults.
   roNullable = 1u << 1,
   // The converter's messages go through the message box's error, not the standard dialog.
   roMessageBox = 1u << 2,
@@ -66,11 +66,11 @@ enum TRowOption : unsigned {
 };
 
 struct TRowFormat {
-  const char *Table;          // lower case, as the writers name it
-  std::vector<TField> Keys;   // the key columns, in the order of the statement
-  std::vector<TField> Pairs;  // the TEXT pairs, in the order written
-  const char *RowId = "ID";   // the server key whose integer keys the row cipher
-  unsigned Options = 0;       // TRowOption
+  const char *Table;         // lower case, as the writers name it
+  std::vector<TField> Keys;  // the key columns, in the order of the statement
+  std::vector<TField> Pairs; // the TEXT pairs, in the order written
+  const char *RowId = "ID";  // the server key whose integer keys the row cipher
+  unsigned Options = 0;      // TRowOption
   bool Has(TRowOption o) const { return (Options & o) != 0; }
   QString Name() const { return QString::fromLatin1(Table); }
 };
@@ -87,13 +87,13 @@ QString HeadLine(const TRowFormat &F);
 struct TPageFault {
   enum TKind {
     None,
-    NotArray,          // the answer's data is no array
-    NoRows,            // a "200" answer with no records
-    ElementNotText,    // an element is no JSON string
-    ElementNotOpened,  // an element does not decipher (or is not Base64)
-    ElementNotObject,  // an element's text is no JSON object
-    FieldNotOpened,    // a pair's value does not decipher (or is not Base64)
-    RowNotEnciphered,  // the row cipher refused (no usable KEY_IDENT)
+    NotArray,         // the answer's data is no array
+    NoRows,           // a "200" answer with no records
+    ElementNotText,   // an element is no JSON string
+    ElementNotOpened, // an element does not decipher (or is not Base64)
+    ElementNotObject, // an element's text is no JSON object
+    FieldNotOpened,   // a pair's value does not decipher (or is not Base64)
+    RowNotEnciphered, // the row cipher refused (no usable KEY_IDENT)
   };
   TKind Kind = None;
   int Index = -1; // the element's position in the page, from 0
@@ -106,9 +106,22 @@ struct TPageFault {
 // the answer's array, DayKey opens the elements and their enciphered pairs, RowKey is the
 // active identity's KEY_IDENT. False, with SQL empty and *Fault saying why, when any element
 // fails: a page is written whole or not at all, and no element ever takes another's values.
+// A page with no records fails too (NoRows): its statement would have no rows to run, and a page
+// asked for and not sent leaves the table short, which the caller must not take for success.
 // Throws nothing of its own; the caller catches what the JSON library may throw.
-bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey,
-               const QString &RowKey, TSqlBatch &SQL, TPageFault *Fault);
+bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, const QString &RowKey,
+               TSqlBatch &SQL, TPageFault *Fault);
+
+// What the user is told about a page that failed, and whether in the message box's error
+// (otherwise the standard error dialog).
+struct TPageMessage {
+  QString Text;
+  bool MessageBox = false;
+};
+TPageMessage PageFaultMessage(const TRowFormat &F, const TPageFault &Fault);
+// The log line of a page that failed: the table and the element's place (its index in the page
+// and its position on the server, RecNo being the page's first), never what the element held.
+QString PageFaultLogLine(const TRowFormat &F, const TPageFault &Fault, int RecNo);
 
 // The number of rows of a statement BuildPage made (0 for an empty batch).
 int PageRows(const TSqlBatch &SQL);

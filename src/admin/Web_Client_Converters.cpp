@@ -62,9 +62,9 @@ std::vector<TField> withPeriod(std::vector<TField> keys) {
   return keys;
 }
 
-// A position in the norms collection: collection, chapter, part, table (some tables name part
-// before chapter).
-std::vector<TField> withPosition(std::vector<TField> keys, bool partFirst) {
+// A position in the norms collection: collection, chapter, part, table and, where the table has
+// it, the object (the factor and work tables name part before chapter).
+std::vector<TField> withPosition(std::vector<TField> keys, bool partFirst, bool object = false) {
   keys.push_back(fInt("SB"));
   if (partFirst) {
     keys.push_back(fInt("PART"));
@@ -74,6 +74,8 @@ std::vector<TField> withPosition(std::vector<TField> keys, bool partFirst) {
     keys.push_back(fInt("PART"));
   }
   keys.push_back(fInt("TAB"));
+  if (object)
+    keys.push_back(fInt("OBJECT"));
   return keys;
 }
 
@@ -84,7 +86,7 @@ std::vector<TRowFormat> makeFormats() {
   f.push_back({"ni", {fInt("ID"), fInt("SRT", "PL")}, namePairs});
   {
     TField maxK = fFixed("Max_K", 2);
-    maxK.Unreadable = 2;
+    maxK.UnreadableIsTwo = true;
     f.push_back({"zarn_obj",
                  {fInt("ID", "OBJ_ID"), fDate("DATE_B"), fDate("DATE_E"), fInt("SRT", "PL"),
                   fInt("TYP", "TYPE")},
@@ -106,31 +108,26 @@ std::vector<TRowFormat> makeFormats() {
   }
   f.push_back(
       {"correction_factors",
-       withPeriod(withPosition({fInt("ID"), fInt("KOEFF_ID"), fInt("SRT", "PL")}, true)),
+       withPeriod(withPosition({fInt("ID"), fInt("KOEFF_ID"), fInt("SRT", "PL")}, true, true)),
        {fInt("PARENT"), fInt("DOC_ID"), fInt("DOC_P"), fInt("NK"), fDeciphered("DOC_NAME"),
         fDeciphered("NAME_FACTOR"), fDeciphered("NAME_KOEFF"), fDeciphered("S_NAME"),
         fBase64("COMMENT"), fInt("TYPE"), fInt("KODUSL"), fFloat3("VAL_MIN"), fFloat3("VAL_MAX"),
         fInt("REC_VER")}});
   {
-    std::vector<TField> keys = withPosition({fInt("ID"), fInt("WA_ID"), fInt("SRT")}, true);
-    keys.push_back(fInt("OBJECT"));
-    f.push_back({"work_additional",
-                 withPeriod(keys),
-                 {fInt("PARENT"), fInt("DOC_ID"), fInt("DOC_P"), fFixed("VALUE", 1),
-                  fDeciphered("DOC_NAME"), fDeciphered("NAME"), fDeciphered("S_NAME"),
-                  fDeciphered("COMMENT"), fDeciphered("MET_INF"), fInt("CALC_METHOD"),
-                  fInt("REC_VER")}});
+    f.push_back(
+        {"work_additional",
+         withPeriod(withPosition({fInt("ID"), fInt("WA_ID"), fInt("SRT")}, true, true)),
+         {fInt("PARENT"), fInt("DOC_ID"), fInt("DOC_P"), fFixed("VALUE", 1),
+          fDeciphered("DOC_NAME"), fDeciphered("NAME"), fDeciphered("S_NAME"),
+          fDeciphered("COMMENT"), fDeciphered("MET_INF"), fInt("CALC_METHOD"), fInt("REC_VER")}});
   }
   {
-    std::vector<TField> keys =
-        withPosition({fInt("ID"), fInt("WR_ID"), fInt("SRT", "STATE")}, true);
-    keys.push_back(fInt("OBJECT"));
-    f.push_back({"work_related",
-                 withPeriod(keys),
-                 {fInt("PARENT"), fInt("DOC_ID"), fInt("DOC_P"), fDeciphered("DOC_NAME"),
-                  fDeciphered("NAME"), fDeciphered("S_NAME"), fDeciphered("COMMENT"),
-                  fDeciphered("MET_INF"), fInt("CALC_METHOD", "CM"), fInt("REC_VER"),
-                  fFloat("VALUE")}});
+    f.push_back(
+        {"work_related",
+         withPeriod(withPosition({fInt("ID"), fInt("WR_ID"), fInt("SRT", "STATE")}, true, true)),
+         {fInt("PARENT"), fInt("DOC_ID"), fInt("DOC_P"), fDeciphered("DOC_NAME"),
+          fDeciphered("NAME"), fDeciphered("S_NAME"), fDeciphered("COMMENT"),
+          fDeciphered("MET_INF"), fInt("CALC_METHOD", "CM"), fInt("REC_VER"), fFloat("VALUE")}});
   }
   f.push_back({"sections_project",
                {fInt("ID"), fInt("SRT", "PL")},
@@ -156,12 +153,12 @@ std::vector<TRowFormat> makeFormats() {
   f.push_back({"diffic_indexes",
                withPeriod({fInt("ID"), {"SRT", "Diffic_Index", TForm::Tenths}}),
                {fFloat("Diffic_Index"), fFloat("Tarif_index"), fInt("Doc_ID"), fInt("Rec_Ver")}});
-  f.push_back({"cost_indexes",
-               withPeriod({fInt("ID"), fInt("TYPE"), fInt("SRT"), fDate("MY")}),
-               {fInt("MONTH"), fInt("YEAR"), fFloat("Value_Index"), fInt("Doc_ID"),
-                fInt("Rec_Ver")},
-               "ID",
-               roNullable | roLogStart});
+  f.push_back(
+      {"cost_indexes",
+       withPeriod({fInt("ID"), fInt("TYPE"), fInt("SRT"), fDate("MY")}),
+       {fInt("MONTH"), fInt("YEAR"), fFloat("Value_Index"), fInt("Doc_ID"), fInt("Rec_Ver")},
+       "ID",
+       roNullable | roLogStart});
   f.push_back({"cost_indicat",
                withPeriod({fInt("ID"), fInt("TYPE"), fInt("SRT")}),
                {fDate("DATE_INDICAT"), fFloat("VALUE_INDICAT"), fInt("Doc_ID"), fInt("Rec_Ver")}});
@@ -181,24 +178,23 @@ std::vector<TRowFormat> makeFormats() {
                  withPeriod(keys),
                  {fInt("PARENTS"), fDeciphered("Name_Sb", "Nam_Sb"), fInt("Rec_Ver")}});
   }
-  const std::vector<TField> textKeys =
-      withPeriod([] {
-        std::vector<TField> keys = withPosition({fInt("ID")}, false);
-        keys.push_back(fInt("SRT"));
-        return keys;
-      }());
+  const std::vector<TField> textKeys = withPeriod([] {
+    std::vector<TField> keys = withPosition({fInt("ID")}, false);
+    keys.push_back(fInt("SRT"));
+    return keys;
+  }());
   f.push_back({"zarn_text",
                textKeys,
                {fInt("P"), fInt("PP"), fInt("PPP"), fBase64("CONTENT"), fInt("DOC_ID"),
                 fInt("SUBPART"), fInt("REC_VER"), fInt("PARENT"), fInt("TYPE")},
                "ID",
                roBase64Elements});
-  f.push_back({"zarn_texts",
-               textKeys,
-               {fInt("P"), fInt("PP"), fInt("PPP"), fBase64("CONTENT"), fInt("DOC_ID"),
-                fInt("REC_VER")},
-               "ID",
-               roBase64Elements | roMessageBox | roLogExceptions});
+  f.push_back(
+      {"zarn_texts",
+       textKeys,
+       {fInt("P"), fInt("PP"), fInt("PPP"), fBase64("CONTENT"), fInt("DOC_ID"), fInt("REC_VER")},
+       "ID",
+       roBase64Elements | roMessageBox | roLogExceptions});
   return f;
 }
 
@@ -210,7 +206,7 @@ struct TValue {
 
 double numberOf(const TJSON &rec, const TField &f) {
   const QString from = QString::fromLatin1(f.From);
-  return f.Unreadable == 2 ? JsonToFloatDef2(rec, from) : JsonToFloat(rec, from);
+  return f.UnreadableIsTwo ? JsonToFloatDef2(rec, from) : JsonToFloat(rec, from);
 }
 
 // The integer part of ten times x, taken from x's decimal text so that 0,7 gives 7 even where
@@ -222,8 +218,7 @@ int tenths(double x) {
 }
 
 // False when the value is enciphered or encoded and does not open.
-bool readValue(const TJSON &rec, const TField &f, bool nullable, const QString &dayKey,
-               TValue &v) {
+bool readValue(const TJSON &rec, const TField &f, bool nullable, const QString &dayKey, TValue &v) {
   const QString from = QString::fromLatin1(f.From);
   v.Bound = QVariant();
   switch (f.Form) {
@@ -232,7 +227,7 @@ bool readValue(const TJSON &rec, const TField &f, bool nullable, const QString &
       VInteger n;
       JsonToVInteger(rec, from, n);
       v.Text = n.ToString();
-      v.Bound = n.NotNull() ? QVariant(n.VALUE) : QVariant(QMetaType::fromType<int>());
+      break;
     } else {
       const int n = JsonToInt(rec, from);
       v.Text = QString::number(n);
@@ -244,7 +239,6 @@ bool readValue(const TJSON &rec, const TField &f, bool nullable, const QString &
       VDate d;
       JsonToVDate(rec, from, d);
       v.Text = d.IsNull() ? QString() : DateToYMD(d.VALUE);
-      v.Bound = d.IsNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v.Text);
     } else {
       v.Text = DateToYMD(JsonToDateYMD(rec, from));
     }
@@ -352,8 +346,8 @@ QString HeadLine(const TRowFormat &F) {
          columns.join(QStringLiteral(", ")) + QStringLiteral(") ");
 }
 
-bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey,
-               const QString &RowKey, TSqlBatch &SQL, TPageFault *Fault) {
+bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, const QString &RowKey,
+               TSqlBatch &SQL, TPageFault *Fault) {
   SQL.Clear();
   auto fail = [&](TPageFault::TKind kind, int index, const QString &field = QString()) {
     SQL.Clear();
@@ -383,8 +377,9 @@ bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey,
     TPageFault::TKind kind = TPageFault::None;
     if (!openElement(Data[size_t(i)], F.Has(roBase64Elements), DayKey, rec, kind))
       return fail(kind, i);
+    // The key columns are NOT NULL: an absent value takes the common default there too.
     for (const TField &k : F.Keys) {
-      if (!readValue(rec, k, nullable, DayKey, v))
+      if (!readValue(rec, k, false, DayKey, v))
         return fail(TPageFault::FieldNotOpened, i, QString::fromLatin1(k.From));
       SQL.Values << v.Bound;
     }
@@ -403,31 +398,28 @@ bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey,
   return true;
 }
 
-int PageRows(const TSqlBatch &SQL) {
-  return std::max(0, int(SQL.Lines.size()) - 2);
+TPageMessage PageFaultMessage(const TRowFormat &F, const TPageFault &Fault) {
+  const bool box = F.Has(roMessageBox);
+  switch (Fault.Kind) {
+  case TPageFault::NoRows:
+    // A page asked for and not sent: the table would come out short.
+    return {QStringLiteral("Ошибка получения данных из таблицы ") + F.Name(), box};
+  case TPageFault::ElementNotText:
+  case TPageFault::ElementNotOpened:
+  case TPageFault::ElementNotObject:
+  case TPageFault::FieldNotOpened:
+    if (F.Has(roBase64Elements))
+      return {QStringLiteral("Невозмозно разобрать полученные данные"), false};
+    break;
+  default:
+    break;
+  }
+  return {QStringLiteral("Ошибка обработки полученных данных из таблицы ") + F.Name(), box};
 }
 
-} // namespace LocRows
-
-// ---- the converters ----
-
-namespace {
-
-const QString kLocDBScript = QStringLiteral("loc_DB.php");
-const QString kNotParsed = QStringLiteral("Невозмозно разобрать полученные данные");
-// The second word's third letter is a Latin "c", as the system writes this message.
-const QString kRowNotDeciphered = QStringLiteral("Ошибка раcшифровывания данных");
-
-QString getFailedText(const QString &table) {
-  return QStringLiteral("Ошибка получения данных из таблицы ") + table;
-}
-QString buildFailedText(const QString &table) {
-  return QStringLiteral("Ошибка обработки полученных данных из таблицы ") + table;
-}
-
-// The log line of a page that failed: the table and the element's place, never what it held.
-QString faultLine(const QString &table, const LocRows::TPageFault &fault, int recNo) {
-  using F = LocRows::TPageFault;
+QString PageFaultLogLine(const TRowFormat &Format, const TPageFault &fault, int recNo) {
+  using F = TPageFault;
+  const QString table = Format.Name();
   QString what;
   switch (fault.Kind) {
   case F::NotArray:
@@ -459,6 +451,24 @@ QString faultLine(const QString &table, const LocRows::TPageFault &fault, int re
                     .arg(recNo + fault.Index);
 }
 
+int PageRows(const TSqlBatch &SQL) {
+  return std::max(0, int(SQL.Lines.size()) - 2);
+}
+
+} // namespace LocRows
+
+// ---- the converters ----
+
+namespace {
+
+const QString kLocDBScript = QStringLiteral("loc_DB.php");
+// The second word's third letter is a Latin "c", as the system writes this message.
+const QString kRowNotDeciphered = QStringLiteral("Ошибка раcшифровывания данных");
+
+QString getFailedText(const QString &table) {
+  return QStringLiteral("Ошибка получения данных из таблицы ") + table;
+}
+
 void saveLog(PLogStrings *log) {
   if (log)
     log->Save();
@@ -468,7 +478,6 @@ void saveLog(PLogStrings *log) {
 
 bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo,
                            int RecCount, TSqlBatch &SQL) {
-  using LocRows::TPageFault;
   SQL.Clear();
   PLogStrings *log = tLog ? tLog : AppLog();
   const QString table = F.Name();
@@ -499,32 +508,16 @@ bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &
     logt(QStringLiteral("TWebCLD.Get_") + table + QStringLiteral("_data :: <start>"));
 
   try {
-    TPageFault fault;
+    LocRows::TPageFault fault;
     if (LocRows::BuildPage(F, JSONArray, FDayKey, FSession.Act_Identity->KEY_IDENT, SQL, &fault))
       return true;
-    logt(faultLine(table, fault, RecNo));
-    switch (fault.Kind) {
-    case TPageFault::NoRows:
-      // A page asked for and not sent: the table would come out short.
-      showError(getFailedText(table), box);
-      break;
-    case TPageFault::ElementNotText:
-    case TPageFault::ElementNotOpened:
-    case TPageFault::ElementNotObject:
-    case TPageFault::FieldNotOpened:
-      if (F.Has(LocRows::roBase64Elements)) {
-        showError(kNotParsed);
-        break;
-      }
-      [[fallthrough]];
-    default:
-      showError(buildFailedText(table), box);
-      break;
-    }
+    logt(LocRows::PageFaultLogLine(F, fault, RecNo));
+    const LocRows::TPageMessage message = LocRows::PageFaultMessage(F, fault);
+    showError(message.Text, message.MessageBox ? TErrorBox::Message : TErrorBox::Standard);
     return false;
   } catch (const std::exception &e) {
     SQL.Clear();
-    const QString text = buildFailedText(table);
+    const QString text = QStringLiteral("Ошибка обработки полученных данных из таблицы ") + table;
     logt(text);
     if (F.Has(LocRows::roLogExceptions))
       logError(QStringLiteral("Exception :: ") + QString::fromUtf8(e.what()));
@@ -686,8 +679,8 @@ TZarn_Text TWebCLD::Parse_zarn_text_data(const PClientIdentity &L, QSqlQuery &Q)
   r.PP = JsonToInt(j, QStringLiteral("PP"));
   r.PPP = JsonToInt(j, QStringLiteral("PPP"));
   // The stored content is itself Base64: the pages carry it encoded twice.
-  r.CONTENT =
-      QString::fromUtf8(QByteArray::fromBase64(JsonToText(j, QStringLiteral("CONTENT")).toLatin1()));
+  r.CONTENT = QString::fromUtf8(
+      QByteArray::fromBase64(JsonToText(j, QStringLiteral("CONTENT")).toLatin1()));
   r.OpResult = rOk;
   return r;
 }

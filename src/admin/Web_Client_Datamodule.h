@@ -256,8 +256,8 @@ private:
   // A forum writer: the action, the pairs addPairs adds, then runAction with the writers' error
   // box, the message box's.
   // The converters' one path: a page of table F as one multi-row INSERT (ULocRowFormats.h).
-  bool getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo,
-                    int RecCount, TSqlBatch &SQL);
+  bool getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo, int RecCount,
+                    TSqlBatch &SQL);
   bool forumWrite(const PClientIdentity &L, bool Wait_Win, const QString &action,
                   const QString &Wait_Win_text, const QString &errorText,
                   const std::function<void()> &addPairs);

@@ -140,7 +140,7 @@ private slots:
     QVERIFY(!copy.FindField(QStringLiteral("COEFF_ID")).IsValid());
   }
 
-  // Directory 10 from the local table: only its own rows, by SRT, Typ 0 left out, rows of
+  // Directory 10 from the local table: only its own rows, by SRT, whatever their Typ; rows of
   // another key summed up in one log line; a reload replaces what was there.
   void loadFromDirectoryTable() {
     PromptScript prompts;
@@ -156,7 +156,7 @@ private slots:
            QStringLiteral("dHpUWmghSkNQQ19Id3NCSg=="));
     TET et;
     QVERIFY(et.LoadDir10(m_db, kKeyIdent));
-    QCOMPARE(et.MDir10.RecordCount(), 2);
+    QCOMPARE(et.MDir10.RecordCount(), 3);
     et.MDir10.First();
     QCOMPARE(et.MDir10.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
     QCOMPARE(et.MDir10.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("Раздел 1"));
@@ -165,7 +165,7 @@ private slots:
     QCOMPARE(et.MDir10.FieldByName(QStringLiteral("Parent_ID")).AsInteger(), 0);
     QCOMPARE(et.GetDir10ShortName(3).VALUE, QStringLiteral("ИИ"));
     QVERIFY(et.GetDir10ShortName(4).IsNull());
-    QVERIFY(et.GetDir10ShortName(5).IsNull());
+    QCOMPARE(et.GetDir10ShortName(5).VALUE, QStringLiteral("группа"));
     QCOMPARE(m_log->LOG.filter(QStringLiteral("не расшифровано")).size(), 1);
     QVERIFY(m_log->LOG.filter(QStringLiteral("не расшифровано"))
                 .first()
@@ -173,7 +173,7 @@ private slots:
 
     exec(QStringLiteral("DELETE FROM directory WHERE ID = 1"));
     QVERIFY(et.LoadDir10(m_db, kKeyIdent));
-    QCOMPARE(et.MDir10.RecordCount(), 1);
+    QCOMPARE(et.MDir10.RecordCount(), 2);
     QVERIFY(et.GetDir10ShortName(3).IsNull());
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
   }

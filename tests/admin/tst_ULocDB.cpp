@@ -200,19 +200,24 @@ private slots:
     m_db = TestDb::open(QStringLiteral("locdb_db"), m_dbName, &error);
     QVERIFY2(m_db.isOpen(), qPrintable(error));
     // The layouts the server's catalogue creates: key columns and the enciphered text.
-    exec(
-        QStringLiteral("CREATE TABLE zarn_obj (ID INT NOT NULL, DATE_B DATE NOT NULL, DATE_E DATE, "
-                       "SRT INT, TYP INT, TEXT LONGTEXT, PRIMARY KEY (ID, DATE_B)) "
-                       "ENGINE=InnoDB"));
-    exec(QStringLiteral("CREATE TABLE zarn_norms (ID INT NOT NULL PRIMARY KEY, ID_NORM INT, "
-                        "OBJECT_ID INT, SRT INT, DATE_B DATE, DATE_E DATE, TEXT LONGTEXT) "
-                        "ENGINE=InnoDB"));
-    exec(QStringLiteral("CREATE TABLE zarn_texts (ID INT NOT NULL PRIMARY KEY, SB INT, CHAPT INT, "
-                        "PART INT, TAB INT, SRT INT, DATE_B DATE, DATE_E DATE, TEXT LONGTEXT) "
-                        "ENGINE=InnoDB"));
+    exec(QStringLiteral(
+        "CREATE TABLE `zarn_obj` (`ID` INT NOT NULL, `DATE_B` DATE NOT NULL DEFAULT '1900-01-01', "
+        "`DATE_E` DATE NOT NULL DEFAULT '1900-01-01', `SRT` INT NOT NULL DEFAULT 0, `TYP` INT NOT "
+        "NULL DEFAULT 0, `TEXT` LONGTEXT, PRIMARY KEY (`ID`, `DATE_B`)) ENGINE=InnoDB"));
+    exec(QStringLiteral(
+        "CREATE TABLE `zarn_norms` (`ID` INT NOT NULL, `ID_NORM` INT NOT NULL DEFAULT 0, "
+        "`OBJECT_ID` INT NOT NULL DEFAULT 0, `SRT` INT NOT NULL DEFAULT 0, `DATE_B` DATE NOT NULL "
+        "DEFAULT '1900-01-01', `DATE_E` DATE NOT NULL DEFAULT '1900-01-01', `TEXT` LONGTEXT, "
+        "PRIMARY KEY (`ID`)) ENGINE=InnoDB"));
+    exec(QStringLiteral(
+        "CREATE TABLE `zarn_texts` (`ID` INT NOT NULL, `SB` INT NOT NULL DEFAULT 0, `CHAPT` INT "
+        "NOT NULL DEFAULT 0, `PART` INT NOT NULL DEFAULT 0, `TAB` INT NOT NULL DEFAULT 0, `SRT` "
+        "INT NOT NULL DEFAULT 0, `DATE_B` DATE NOT NULL DEFAULT '1900-01-01', `DATE_E` DATE NOT "
+        "NULL DEFAULT '1900-01-01', `TEXT` LONGTEXT, PRIMARY KEY (`ID`)) ENGINE=InnoDB"));
     for (const char *t : {"measure", "ni"})
-      exec(QStringLiteral("CREATE TABLE ") + QString::fromLatin1(t) +
-           QStringLiteral(" (ID INT NOT NULL PRIMARY KEY, SRT INT, TEXT LONGTEXT) ENGINE=InnoDB"));
+      exec(QStringLiteral("CREATE TABLE `") + QString::fromLatin1(t) +
+           QStringLiteral("` (`ID` INT NOT NULL, `SRT` INT NOT NULL DEFAULT 0, `TEXT` LONGTEXT, "
+                          "PRIMARY KEY (`ID`)) ENGINE=InnoDB"));
   }
 
   void cleanupTestCase() {
@@ -631,6 +636,132 @@ private slots:
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("locdb_other"));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+  // ---- pages from our server (form E) ----
+
+  // The demo collection downloaded page by page reads back as the server holds it.
+  void pagesFromOurServer() {
+    WebApiTest::TClientSetup web;
+    web.Init();
+    web.Defaults();
+    QVERIFY(web.control->Reset());
+    PromptScript prompts;
+    m_store->Identity = &web.Identity();
+    const TJSON objects = web.control->State(QStringLiteral("ref_zarn_obj"));
+    const TJSON norms = web.control->State(QStringLiteral("ref_zarn_norms"));
+    const TJSON texts = web.control->State(QStringLiteral("ref_zarn_texts"));
+    QVERIFY(objects.is_array() && objects.size() > 20);
+    // Pages of 20 cross the collection's end; a page past it stores nothing and succeeds.
+    const struct {
+      TOperationResult (PLocDB::*page)(int, int);
+      const TJSON &records;
+      QString table;
+    } tables[] = {{&PLocDB::Zarn_obj_GetWeb, objects, QStringLiteral("zarn_obj")},
+                  {&PLocDB::Zarn_norms_GetWeb, norms, QStringLiteral("zarn_norms")},
+                  {&PLocDB::Zarn_Texts_GetWeb, texts, QStringLiteral("zarn_texts")}};
+    for (const auto &t : tables) {
+      for (int recNo = 0; recNo <= int(t.records.size()); recNo += 20)
+        QCOMPARE((m_store.get()->*t.page)(recNo, 20), rOk);
+      QCOMPARE(count(t.table), int(t.records.size()));
+    }
+
+    TMemTable m;
+    m.CopyStructure(m_store->ET->M_OBJ);
+    m.Open();
+    QCOMPARE(m_store->Zarn_Obj_Load(m, 0, day(2024, 6, 1)), rOk);
+    int expected = 0;
+    for (const TJSON &r : objects) {
+      const QString typ = Json::MemberText(r, QStringLiteral("TYPE")).value_or(QString());
+      const QString from = Json::MemberText(r, QStringLiteral("DATE_B")).value_or(QString());
+      const QString to = Json::MemberText(r, QStringLiteral("DATE_E")).value_or(QString());
+      if (from <= QLatin1String("2024-06-01") && to >= QLatin1String("2024-06-01") &&
+          Json::MemberText(r, QStringLiteral("STATE")) != QStringLiteral("9") &&
+          typ != QLatin1String("20099") && typ != QLatin1String("20101") &&
+          typ != QLatin1String("20301"))
+        ++expected;
+    }
+    QCOMPARE(m.RecordCount(), expected);
+    QVERIFY(m.Locate(QStringLiteral("ID"), 1111));
+    IZarn_Obj o;
+    QCOMPARE(m_store->Zarn_Obj_Get(m, o), rOk);
+    const TJSON *server = WebApiTest::FindRecord(objects, QStringLiteral("1111"));
+    QVERIFY(server);
+    QCOMPARE(o.Name.VALUE, Json::MemberText(*server, QStringLiteral("NAME")).value_or(QString()));
+    QCOMPARE(o.Inf.VALUE, Json::MemberText(*server, QStringLiteral("INF")).value_or(QString()));
+    QCOMPARE(o.Max_K.VALUE, 2.0);
+
+    o.Struct.Act_Date.VSet(day(2024, 6, 1));
+    TMemTable n;
+    n.CopyStructure(m_store->ET->mNORMS_OBJ);
+    n.Open();
+    QCOMPARE(m_store->Zarn_norms_Load(n, o), rOk);
+    int ofObject = 0;
+    for (const TJSON &r : norms)
+      if (Json::MemberText(r, QStringLiteral("OBJECT_ID")) == QStringLiteral("1111"))
+        ++ofObject;
+    QVERIFY(ofObject > 0);
+    QCOMPARE(n.RecordCount(), ofObject);
+    n.First();
+    QCOMPARE(n.FieldByName(QStringLiteral("NORM_IDENT")).AsString(), QStringLiteral("1-1-1-1"));
+    QCOMPARE(n.FieldByName(QStringLiteral("NZT")).AsFloat(), 92.5);
+
+    IZarn_Struct part;
+    part.SB.VSet(1);
+    TMemTable t;
+    t.CopyStructure(m_store->ET->M_Doc);
+    t.Open();
+    QCOMPARE(m_store->Zarn_Texts_Load(t, part, nb_ZARN_All), rOk);
+    QVERIFY(t.Locate(QStringLiteral("ID"), 1));
+    QCOMPARE(t.FieldByName(QStringLiteral("CONTENT")).AsString(),
+             Json::MemberText(*WebApiTest::FindRecord(texts, QStringLiteral("1")),
+                              QStringLiteral("CONTENT"))
+                 .value_or(QString()));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    web.Cleanup();
+  }
+
+  // A record the server cannot send whole fails its page: nothing of the page is stored.
+  void brokenRecordFromServer() {
+    WebApiTest::TClientSetup web;
+    web.Init();
+    web.Defaults();
+    QVERIFY(web.control->Reset());
+    PromptScript prompts;
+    m_store->Identity = &web.Identity();
+    TJSON objects = web.control->State(QStringLiteral("ref_zarn_obj"));
+    QVERIFY(objects.is_array() && objects.size() > 3);
+    objects[2] = "не запись";
+    QVERIFY(web.control->Request("POST", QStringLiteral("state/ref_zarn_obj"), objects)
+                .value("ok", false));
+    QCOMPARE(m_store->Zarn_obj_GetWeb(0, 2), rOk);
+    QCOMPARE(m_store->Zarn_obj_GetWeb(2, 2), rError);
+    QCOMPARE(count(QStringLiteral("zarn_obj")), 2);
+    QVERIFY2(web.LogText().contains(QStringLiteral("zarn_obj, элемент 1 из 2")),
+             qPrintable(web.LogText()));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QVERIFY(web.control->Reset());
+    web.Cleanup();
+  }
+
+  // A failed request stores nothing and says so.
+  void serverFailure() {
+    WebApiTest::TClientSetup web;
+    web.Init();
+    web.Defaults();
+    QVERIFY(web.control->Reset());
+    QVERIFY(web.control->Fault(QStringLiteral("get_zarn_norms_data"), QStringLiteral("result"),
+                               QStringLiteral("500"), QStringLiteral("сбой")));
+    PromptScript prompts;
+    prompts.expectButton(QStringLiteral("сбой"), bOk);
+    prompts.expectButton(
+        QStringLiteral("Ошибка получения информации с сервера об объектах проектирования"), bOk);
+    m_store->Identity = &web.Identity();
+    QCOMPARE(m_store->Zarn_norms_GetWeb(0, 20), rError);
+    QCOMPARE(count(QStringLiteral("zarn_norms")), 0);
+    QVERIFY(web.LogText().contains(QStringLiteral("Zarn_norms_GetWeb: Ошибка выпонения запроса")));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QVERIFY(web.control->Reset());
+    web.Cleanup();
   }
 };
 

@@ -66,7 +66,8 @@ QStringList encipheredKeys(const QString &table) {
         QStringLiteral("COMMENT"), QStringLiteral("MET_INF")}},
       {QStringLiteral("sections_project"),
        {QStringLiteral("NAME"), QStringLiteral("S_NAME"), QStringLiteral("COMMENT")}},
-      {QStringLiteral("sec_sep"), {QStringLiteral("ST1"), QStringLiteral("ST2"), QStringLiteral("ST3")}},
+      {QStringLiteral("sec_sep"),
+       {QStringLiteral("ST1"), QStringLiteral("ST2"), QStringLiteral("ST3")}},
       {QStringLiteral("smr_diffic_index"), {QStringLiteral("LIST")}},
       {QStringLiteral("directory"), {QStringLiteral("Name"), QStringLiteral("SName")}},
       {QStringLiteral("nam_zatr"), {QStringLiteral("Nam_Sb")}},
@@ -119,9 +120,9 @@ TJSON page(const QString &table, const QList<TJSON> &records, const QString &day
 }
 
 // "NAME=FROM" or "NAME": the column or pair and the server key (or expression) it comes from.
-QPair<QString, QString> splitSpec(const QString &spec) {
-  const qsizetype eq = spec.indexOf(u'=');
-  return eq < 0 ? qMakePair(spec, spec) : qMakePair(spec.left(eq), spec.mid(eq + 1));
+QPair<QString, QString> splitMapping(const QString &mapping) {
+  const qsizetype eq = mapping.indexOf(u'=');
+  return eq < 0 ? qMakePair(mapping, mapping) : qMakePair(mapping.left(eq), mapping.mid(eq + 1));
 }
 
 // What the server's record says the stored value must be: a key's text, two keys' texts joined
@@ -214,8 +215,8 @@ class tst_Web_Client_Converters : public QObject {
   bool build(const QString &table, const QList<TJSON> &records, TSqlBatch &sql,
              LocRows::TPageFault *fault = nullptr) {
     const LocRows::TRowFormat *f = LocRows::FindRowFormat(table);
-    return f && LocRows::BuildPage(*f, page(table, records, dayKey()), dayKey(), rowKey(), sql,
-                                   fault);
+    return f &&
+           LocRows::BuildPage(*f, page(table, records, dayKey()), dayKey(), rowKey(), sql, fault);
   }
 
   TJSON textOfRow(const TSqlBatch &sql, int keyCount, int row, int rowId) {
@@ -226,6 +227,43 @@ class tst_Web_Client_Converters : public QObject {
         Json::ParseObject(plain, j) != Json::ParseResult::Ok)
       return TJSON();
     return j;
+  }
+
+  // Empty when the stored row (the query's current row: the key columns, then TEXT) is the
+  // server record; else the first difference.
+  QString rowMismatch(const QSqlQuery &q, const TJSON &rec, const QStringList &keySpecs,
+                      const QStringList &pairSpecs, const QStringList &expectedNames,
+                      const QString &rowId) {
+    const QString id = columnText(q.value(0));
+    for (int c = 0; c < keySpecs.size(); ++c) {
+      const auto [name, from] = splitMapping(keySpecs[c]);
+      const QString stored = columnText(q.value(c));
+      const QString expected = expectedText(rec, from);
+      if (!sameValue(stored, expected))
+        return QStringLiteral("row %1 column %2: %3, server %4").arg(id, name, stored, expected);
+    }
+    QString plain;
+    TJSON text;
+    if (RowDecryptRC(q.value(int(keySpecs.size())).toString(), rowKey(), JsonToInt(rec, rowId),
+                     plain, false) != rOk ||
+        Json::ParseObject(plain, text) != Json::ParseResult::Ok)
+      return QStringLiteral("row %1: TEXT does not decipher under its row id").arg(id);
+    QStringList names;
+    for (auto it = text.begin(); it != text.end(); ++it) {
+      names << QString::fromStdString(it.key());
+      if (!it.value().is_string())
+        return QStringLiteral("row %1: a TEXT value is not a string").arg(id);
+    }
+    if (names != expectedNames)
+      return QStringLiteral("row %1: TEXT pairs %2").arg(id, names.join(u' '));
+    for (const QString &p : pairSpecs) {
+      const auto [name, from] = splitMapping(p);
+      const QString stored = JsonToText(text, name);
+      const QString expected = expectedText(rec, from);
+      if (!sameValue(stored, expected))
+        return QStringLiteral("row %1 pair %2: %3, server %4").arg(id, name, stored, expected);
+    }
+    return QString();
   }
 
 private slots:
@@ -319,10 +357,10 @@ private slots:
                                << "ID ID_SMR=ID SRT" + period
                                << "Date_SMR Cost_SMR NZT Doc_ID Rec_Ver"
                                << "ID";
-    QTest::newRow("diffic_indexes") << "diffic_indexes"
-                                    << "ID SRT=Diffic_Index*10" + period
-                                    << "Diffic_Index Tarif_index Doc_ID Rec_Ver"
-                                    << "ID";
+    QTest::newRow("diffic_indexes")
+        << "diffic_indexes"
+        << "ID SRT=Diffic_Index*10" + period << "Diffic_Index Tarif_index Doc_ID Rec_Ver"
+        << "ID";
     QTest::newRow("cost_indexes") << "cost_indexes"
                                   << "ID TYPE SRT MY" + period
                                   << "MONTH YEAR Value_Index Doc_ID Rec_Ver"
@@ -376,12 +414,15 @@ private slots:
     const QStringList pairSpecs = pairs.split(u' ');
     QStringList columns;
     for (const QString &k : keySpecs)
-      columns << splitSpec(k).first;
+      columns << splitMapping(k).first;
     // The row is found by its ID column, which holds the server key named for it.
-    const QString idFrom = splitSpec(keySpecs.first()).second;
-    QHash<QString, const TJSON *> byId;
+    const QString idFrom = splitMapping(keySpecs.first()).second;
+    QMultiHash<QString, const TJSON *> byId;
     for (const TJSON &r : records)
       byId.insert(JsonToText(r, idFrom), &r);
+    QStringList expectedNames;
+    for (const QString &p : pairSpecs)
+      expectedNames << splitMapping(p).first;
 
     QSqlQuery q(m_db);
     QVERIFY2(q.exec(QStringLiteral("SELECT %1, TEXT FROM %2").arg(columns.join(u','), table)),
@@ -390,39 +431,17 @@ private slots:
     while (q.next()) {
       ++rows;
       const QString id = columnText(q.value(0));
-      const TJSON *rec = byId.value(id);
-      QVERIFY2(rec, qPrintable(QStringLiteral("row %1 matches no server record").arg(id)));
-      for (int c = 0; c < keySpecs.size(); ++c) {
-        const auto [name, from] = splitSpec(keySpecs[c]);
-        const QString stored = columnText(q.value(c));
-        const QString expected = expectedText(*rec, from);
-        QVERIFY2(sameValue(stored, expected),
-                 qPrintable(QStringLiteral("row %1 column %2: %3, server %4")
-                                .arg(id, name, stored, expected)));
+      // An object may stand in several periods under one id: the row is one of them.
+      QString mismatch = QStringLiteral("row %1 matches no server record").arg(id);
+      bool matched = false;
+      for (const TJSON *rec : byId.values(id)) {
+        mismatch = rowMismatch(q, *rec, keySpecs, pairSpecs, expectedNames, rowId);
+        if (mismatch.isEmpty()) {
+          matched = true;
+          break;
+        }
       }
-      QString plain;
-      TJSON text;
-      const int rid = JsonToInt(*rec, rowId);
-      QCOMPARE(RowDecryptRC(q.value(keySpecs.size()).toString(), rowKey(), rid, plain, false),
-               rOk);
-      QCOMPARE(Json::ParseObject(plain, text), Json::ParseResult::Ok);
-      QStringList names;
-      for (auto it = text.begin(); it != text.end(); ++it) {
-        names << QString::fromStdString(it.key());
-        QVERIFY2(it.value().is_string(), "a TEXT value is not a string");
-      }
-      QStringList expectedNames;
-      for (const QString &p : pairSpecs)
-        expectedNames << splitSpec(p).first;
-      QCOMPARE(names, expectedNames);
-      for (const QString &p : pairSpecs) {
-        const auto [name, from] = splitSpec(p);
-        const QString stored = JsonToText(text, name);
-        const QString expected = expectedText(*rec, from);
-        QVERIFY2(sameValue(stored, expected),
-                 qPrintable(QStringLiteral("row %1 pair %2: %3, server %4")
-                                .arg(id, name, stored, expected)));
-      }
+      QVERIFY2(matched, qPrintable(mismatch));
     }
     QCOMPARE(rows, count);
   }
@@ -435,77 +454,147 @@ private slots:
     QTest::addColumn<QString>("name");   // a key column or a TEXT pair
     QTest::addColumn<QString>("value");  // as stored; <NULL> for a NULL column
 
-    QTest::newRow("diffic_indexes SRT of 1.25")
-        << "diffic_indexes" << R"({"ID":"1","Diffic_Index":"1.25"})" << "SRT" << "12";
-    QTest::newRow("diffic_indexes SRT of -0.15")
-        << "diffic_indexes" << R"({"ID":"1","Diffic_Index":"-0.15"})" << "SRT" << "-1";
-    QTest::newRow("diffic_indexes SRT of 0.7")
-        << "diffic_indexes" << R"({"ID":"1","Diffic_Index":"0.7"})" << "SRT" << "7";
+    QTest::newRow("diffic_indexes SRT of 1.25") << "diffic_indexes"
+                                                << R"({"ID":"1","Diffic_Index":"1.25"})"
+                                                << "SRT"
+                                                << "12";
+    QTest::newRow("diffic_indexes SRT of -0.15") << "diffic_indexes"
+                                                 << R"({"ID":"1","Diffic_Index":"-0.15"})"
+                                                 << "SRT"
+                                                 << "-1";
+    QTest::newRow("diffic_indexes SRT of 0.7") << "diffic_indexes"
+                                               << R"({"ID":"1","Diffic_Index":"0.7"})"
+                                               << "SRT"
+                                               << "7";
     QTest::newRow("diffic_indexes Diffic_Index general form")
-        << "diffic_indexes" << R"({"ID":"1","Diffic_Index":"1.250"})" << "Diffic_Index"
+        << "diffic_indexes"
+        << R"({"ID":"1","Diffic_Index":"1.250"})"
+        << "Diffic_Index"
         << "1,25";
-    QTest::newRow("norms_smr ID") << "norms_smr" << R"({"ID":"77","SRT":"1"})" << "ID" << "77";
-    QTest::newRow("norms_smr ID_SMR is ID")
-        << "norms_smr" << R"({"ID":"77","ID_SMR":"5","SRT":"1"})" << "ID_SMR" << "77";
-    QTest::newRow("norms_smr Cost_SMR fixed 2")
-        << "norms_smr" << R"({"ID":"7","Cost_SMR":"12.345"})" << "Cost_SMR" << "12,35";
-    QTest::newRow("work_related SRT from STATE")
-        << "work_related" << R"({"ID":"3","SRT":"9","STATE":"5","CM":"2"})" << "SRT" << "5";
+    QTest::newRow("norms_smr ID") << "norms_smr"
+                                  << R"({"ID":"77","SRT":"1"})"
+                                  << "ID"
+                                  << "77";
+    QTest::newRow("norms_smr ID_SMR is ID") << "norms_smr"
+                                            << R"({"ID":"77","ID_SMR":"5","SRT":"1"})"
+                                            << "ID_SMR"
+                                            << "77";
+    QTest::newRow("norms_smr Cost_SMR fixed 2") << "norms_smr"
+                                                << R"({"ID":"7","Cost_SMR":"12.345"})"
+                                                << "Cost_SMR"
+                                                << "12,35";
+    QTest::newRow("work_related SRT from STATE") << "work_related"
+                                                 << R"({"ID":"3","SRT":"9","STATE":"5","CM":"2"})"
+                                                 << "SRT"
+                                                 << "5";
     QTest::newRow("work_related CALC_METHOD from CM")
-        << "work_related" << R"({"ID":"3","STATE":"5","CM":"2","CALC_METHOD":"8"})"
-        << "CALC_METHOD" << "2";
-    QTest::newRow("work_additional VALUE fixed 1")
-        << "work_additional" << R"({"ID":"3","VALUE":"0.25"})" << "VALUE" << "0,3";
-    QTest::newRow("directory CanEdit 257")
-        << "directory" << R"({"ID":"4","CanEdit":"257","Vis":"1"})" << "CanEdit" << "1";
-    QTest::newRow("directory CanEdit missing")
-        << "directory" << R"({"ID":"4","Vis":"1"})" << "CanEdit" << "255";
-    QTest::newRow("directory Name deciphered")
-        << "directory" << R"({"ID":"4","Name":"Проектные работы"})" << "Name"
-        << "Проектные работы";
-    QTest::newRow("directory S_Name from SName")
-        << "directory" << R"({"ID":"4","SName":"ПР"})" << "S_Name" << "ПР";
-    QTest::newRow("directory dates from Date_B")
-        << "directory" << R"({"ID":"4","Date_B":"2019-07-01"})" << "DATE_B" << "2019-07-01";
-    QTest::newRow("correction_factors VAL_MIN 1.50")
-        << "correction_factors" << R"({"ID":"2","VAL_MIN":"1.50"})" << "VAL_MIN" << "1,5";
-    QTest::newRow("correction_factors VAL_MAX 2.12345")
-        << "correction_factors" << R"({"ID":"2","VAL_MAX":"2.12345"})" << "VAL_MAX" << "2,123";
+        << "work_related"
+        << R"({"ID":"3","STATE":"5","CM":"2","CALC_METHOD":"8"})"
+        << "CALC_METHOD"
+        << "2";
+    QTest::newRow("work_additional VALUE fixed 1") << "work_additional"
+                                                   << R"({"ID":"3","VALUE":"0.25"})"
+                                                   << "VALUE"
+                                                   << "0,3";
+    QTest::newRow("directory CanEdit 257") << "directory"
+                                           << R"({"ID":"4","CanEdit":"257","Vis":"1"})"
+                                           << "CanEdit"
+                                           << "1";
+    QTest::newRow("directory CanEdit missing") << "directory"
+                                               << R"({"ID":"4","Vis":"1"})"
+                                               << "CanEdit"
+                                               << "255";
+    QTest::newRow("directory Name deciphered") << "directory"
+                                               << R"({"ID":"4","Name":"Проектные работы"})"
+                                               << "Name"
+                                               << "Проектные работы";
+    QTest::newRow("directory S_Name from SName") << "directory"
+                                                 << R"({"ID":"4","SName":"ПР"})"
+                                                 << "S_Name"
+                                                 << "ПР";
+    QTest::newRow("directory dates from Date_B") << "directory"
+                                                 << R"({"ID":"4","Date_B":"2019-07-01"})"
+                                                 << "DATE_B"
+                                                 << "2019-07-01";
+    QTest::newRow("correction_factors VAL_MIN 1.50") << "correction_factors"
+                                                     << R"({"ID":"2","VAL_MIN":"1.50"})"
+                                                     << "VAL_MIN"
+                                                     << "1,5";
+    QTest::newRow("correction_factors VAL_MAX 2.12345") << "correction_factors"
+                                                        << R"({"ID":"2","VAL_MAX":"2.12345"})"
+                                                        << "VAL_MAX"
+                                                        << "2,123";
     QTest::newRow("correction_factors COMMENT Base64")
-        << "correction_factors" << "{\"ID\":\"2\",\"COMMENT\":\"Для \\\"сложных\\\" условий\"}"
-        << "COMMENT" << "Для \"сложных\" условий";
-    QTest::newRow("cost_indexes MONTH missing")
-        << "cost_indexes" << R"({"ID":"6","YEAR":"2024"})" << "MONTH" << "";
-    QTest::newRow("cost_indexes Value_Index missing")
-        << "cost_indexes" << R"({"ID":"6","YEAR":"2024"})" << "Value_Index" << "";
-    QTest::newRow("cost_indexes YEAR") << "cost_indexes" << R"({"ID":"6","YEAR":"2024"})"
-                                       << "YEAR" << "2024";
-    QTest::newRow("cost_indexes MY missing")
-        << "cost_indexes" << R"({"ID":"6"})" << "MY" << "<NULL>";
-    QTest::newRow("cost_indexes MY") << "cost_indexes" << R"({"ID":"6","MY":"2024-03-01"})"
-                                     << "MY" << "2024-03-01";
-    QTest::newRow("sec_sep DATE_E missing")
-        << "sec_sep" << R"({"ID":"8","DATE_B":"2020-01-01"})" << "DATE_E" << "1900-01-01";
-    QTest::newRow("sec_sep OBJECT_ID from OBJ_ID")
-        << "sec_sep" << R"({"ID":"8","OBJ_ID":"41"})" << "OBJECT_ID" << "41";
-    QTest::newRow("measure int missing") << "measure" << R"({"ID":"8"})" << "REC_VER" << "-1";
-    QTest::newRow("measure SRT from PL")
-        << "measure" << R"({"ID":"8","PL":"3","SRT":"9"})" << "SRT" << "3";
+        << "correction_factors"
+        << "{\"ID\":\"2\",\"COMMENT\":\"Для \\\"сложных\\\" условий\"}"
+        << "COMMENT"
+        << "Для \"сложных\" условий";
+    QTest::newRow("cost_indexes MONTH missing") << "cost_indexes"
+                                                << R"({"ID":"6","YEAR":"2024"})"
+                                                << "MONTH"
+                                                << "";
+    QTest::newRow("cost_indexes Value_Index missing") << "cost_indexes"
+                                                      << R"({"ID":"6","YEAR":"2024"})"
+                                                      << "Value_Index"
+                                                      << "";
+    QTest::newRow("cost_indexes YEAR") << "cost_indexes"
+                                       << R"({"ID":"6","YEAR":"2024"})"
+                                       << "YEAR"
+                                       << "2024";
+    // The key columns are NOT NULL: they take the common defaults.
+    QTest::newRow("cost_indexes MY missing") << "cost_indexes"
+                                             << R"({"ID":"6"})"
+                                             << "MY"
+                                             << "1900-01-01";
+    QTest::newRow("cost_indexes MY") << "cost_indexes"
+                                     << R"({"ID":"6","MY":"2024-03-01"})"
+                                     << "MY"
+                                     << "2024-03-01";
+    QTest::newRow("sec_sep DATE_E missing") << "sec_sep"
+                                            << R"({"ID":"8","DATE_B":"2020-01-01"})"
+                                            << "DATE_E"
+                                            << "1900-01-01";
+    QTest::newRow("sec_sep OBJECT_ID from OBJ_ID") << "sec_sep"
+                                                   << R"({"ID":"8","OBJ_ID":"41"})"
+                                                   << "OBJECT_ID"
+                                                   << "41";
+    QTest::newRow("measure int missing") << "measure"
+                                         << R"({"ID":"8"})"
+                                         << "REC_VER"
+                                         << "-1";
+    QTest::newRow("measure SRT from PL") << "measure"
+                                         << R"({"ID":"8","PL":"3","SRT":"9"})"
+                                         << "SRT"
+                                         << "3";
     QTest::newRow("zarn_norms NORM_IDENT joined")
-        << "zarn_norms" << R"({"ID":"1","NORM_IDNT":"12-","NORM_IND":"3а"})" << "NORM_IDENT"
+        << "zarn_norms"
+        << R"({"ID":"1","NORM_IDNT":"12-","NORM_IND":"3а"})"
+        << "NORM_IDENT"
         << "12-3а";
-    QTest::newRow("zarn_norms NAT_INDIC_VAL fixed 1")
-        << "zarn_norms" << R"({"ID":"1","NAT_IND_VAL":"2,25"})" << "NAT_INDIC_VAL" << "2,3";
-    QTest::newRow("zarn_norms NZT fixed 3")
-        << "zarn_norms" << R"({"ID":"1","NZT":"0.5"})" << "NZT" << "0,500";
-    QTest::newRow("zarn_obj ID column from OBJ_ID")
-        << "zarn_obj" << R"({"ID":"1","OBJ_ID":"501"})" << "ID" << "501";
-    QTest::newRow("zarn_obj Max_K unreadable")
-        << "zarn_obj" << R"({"ID":"1","OBJ_ID":"501","Max_K":"нет"})" << "Max_K" << "2,00";
-    QTest::newRow("zarn_text CONTENT Base64")
-        << "zarn_text" << R"({"ID":"1","CONTENT":"<p>Раздел 1</p>"})" << "CONTENT"
-        << "<p>Раздел 1</p>";
-    QTest::newRow("zarn_texts P") << "zarn_texts" << R"({"ID":"1","P":"4"})" << "P" << "4";
+    QTest::newRow("zarn_norms NAT_INDIC_VAL fixed 1") << "zarn_norms"
+                                                      << R"({"ID":"1","NAT_IND_VAL":"2,25"})"
+                                                      << "NAT_INDIC_VAL"
+                                                      << "2,3";
+    QTest::newRow("zarn_norms NZT fixed 3") << "zarn_norms"
+                                            << R"({"ID":"1","NZT":"0.5"})"
+                                            << "NZT"
+                                            << "0,500";
+    QTest::newRow("zarn_obj ID column from OBJ_ID") << "zarn_obj"
+                                                    << R"({"ID":"1","OBJ_ID":"501"})"
+                                                    << "ID"
+                                                    << "501";
+    QTest::newRow("zarn_obj Max_K unreadable") << "zarn_obj"
+                                               << R"({"ID":"1","OBJ_ID":"501","Max_K":"нет"})"
+                                               << "Max_K"
+                                               << "2,00";
+    QTest::newRow("zarn_text CONTENT Base64") << "zarn_text"
+                                              << R"({"ID":"1","CONTENT":"<p>Раздел 1</p>"})"
+                                              << "CONTENT"
+                                              << "<p>Раздел 1</p>";
+    QTest::newRow("zarn_texts P") << "zarn_texts"
+                                  << R"({"ID":"1","P":"4"})"
+                                  << "P"
+                                  << "4";
   }
 
   void valueForms() {
@@ -543,7 +632,8 @@ private slots:
     QFETCH(int, elements);
     QList<TJSON> records;
     for (int i = 0; i < elements; ++i)
-      records << ::record(QStringLiteral(R"({"ID":"%1","PL":"%2","NAME":"м%1"})").arg(i + 1).arg(i));
+      records << ::record(
+          QStringLiteral(R"({"ID":"%1","PL":"%2","NAME":"м%1"})").arg(i + 1).arg(i));
     TSqlBatch sql;
     QVERIFY(build(QStringLiteral("measure"), records, sql));
     QStringList expected = {QStringLiteral("INSERT INTO measure (ID, SRT, TEXT) "),
@@ -558,8 +648,8 @@ private slots:
       QCOMPARE(sql.Values.at(i * 3).toInt(), i + 1);
       QCOMPARE(sql.Values.at(i * 3 + 1).toInt(), i);
       const TJSON text = textOfRow(sql, 2, i, i + 1);
-      QCOMPARE(Json::Dump(text), QStringLiteral(R"({"NAME":"м%1","S_NAME":"","REC_VER":"-1"})")
-                                     .arg(i + 1));
+      QCOMPARE(Json::Dump(text),
+               QStringLiteral(R"({"NAME":"м%1","S_NAME":"","REC_VER":"-1"})").arg(i + 1));
     }
   }
 
@@ -570,20 +660,35 @@ private slots:
     QTest::addColumn<QString>("broken"); // how the second of three elements is broken
     QTest::addColumn<int>("kind");       // LocRows::TPageFault::TKind
     QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("message"); // what the user is told
+    QTest::addColumn<bool>("messageBox"); // in the message box's error, not the standard dialog
     using F = LocRows::TPageFault;
-    QTest::newRow("not a string") << "measure" << "number" << int(F::ElementNotText) << "";
-    QTest::newRow("another day's key") << "measure" << "key" << int(F::ElementNotOpened) << "";
+    const QString measure = QStringLiteral("Ошибка обработки полученных данных из таблицы measure");
+    const QString notParsed = QStringLiteral("Невозмозно разобрать полученные данные");
+    QTest::newRow("not a string") << "measure"
+                                  << "number" << int(F::ElementNotText) << "" << measure << false;
+    QTest::newRow("another day's key")
+        << "measure"
+        << "key" << int(F::ElementNotOpened) << "" << measure << false;
     QTest::newRow("an array, not an object")
-        << "measure" << "array" << int(F::ElementNotObject) << "";
-    QTest::newRow("empty text") << "sec_sep" << "empty" << int(F::ElementNotObject) << "";
+        << "measure"
+        << "array" << int(F::ElementNotObject) << "" << measure << false;
+    QTest::newRow("empty text") << "sec_sep"
+                                << "empty" << int(F::ElementNotObject) << ""
+                                << "Ошибка обработки полученных данных из таблицы sec_sep" << false;
     QTest::newRow("a field under another key")
-        << "directory" << "field" << int(F::FieldNotOpened) << "Name";
+        << "directory"
+        << "field" << int(F::FieldNotOpened) << "Name"
+        << "Ошибка обработки полученных данных из таблицы directory" << true;
     QTest::newRow("text table, not Base64")
-        << "zarn_texts" << "notbase64" << int(F::ElementNotOpened) << "";
+        << "zarn_texts"
+        << "notbase64" << int(F::ElementNotOpened) << "" << notParsed << false;
     QTest::newRow("text table, not an object")
-        << "zarn_text" << "array" << int(F::ElementNotObject) << "";
+        << "zarn_text"
+        << "array" << int(F::ElementNotObject) << "" << notParsed << false;
     QTest::newRow("text table, CONTENT not Base64")
-        << "zarn_text" << "field" << int(F::FieldNotOpened) << "CONTENT";
+        << "zarn_text"
+        << "field" << int(F::FieldNotOpened) << "CONTENT" << notParsed << false;
   }
 
   void brokenElement() {
@@ -591,11 +696,13 @@ private slots:
     QFETCH(QString, broken);
     QFETCH(int, kind);
     QFETCH(QString, field);
+    QFETCH(QString, message);
+    QFETCH(bool, messageBox);
     const LocRows::TRowFormat *f = LocRows::FindRowFormat(table);
     QVERIFY(f);
     TJSON data = page(table,
                       {::record(R"({"ID":"1","Name":"а","CONTENT":"x"})"),
-                       ::record(R"({"ID":"2","Name":"б","CONTENT":"y"})"),
+                       ::record(R"({"ID":"2","Name":"секрет","CONTENT":"y"})"),
                        ::record(R"({"ID":"3","Name":"в","CONTENT":"z"})")},
                       dayKey());
     const bool b64 = base64Elements(table);
@@ -603,19 +710,20 @@ private slots:
     if (broken == QLatin1String("number"))
       data[1] = 5;
     else if (broken == QLatin1String("key"))
-      data[1] = RC4EncryptText(QStringLiteral(R"({"ID":"2"})"), otherKey).toStdString();
+      data[1] =
+          RC4EncryptText(QStringLiteral(R"({"ID":"2","NAME":"секрет"})"), otherKey).toStdString();
     else if (broken == QLatin1String("array"))
-      data[1] = (b64 ? base64(QStringLiteral(R"(["2"])"))
-                     : RC4EncryptText(QStringLiteral(R"(["2"])"), dayKey()))
+      data[1] = (b64 ? base64(QStringLiteral(R"(["секрет"])"))
+                     : RC4EncryptText(QStringLiteral(R"(["секрет"])"), dayKey()))
                     .toStdString();
     else if (broken == QLatin1String("empty"))
       data[1] = "";
     else if (broken == QLatin1String("notbase64"))
-      data[1] = "{\"ID\":\"2\"}";
+      data[1] = "{\"ID\":\"секрет\"}";
     else if (broken == QLatin1String("field")) {
       const QString rec = b64 ? QStringLiteral(R"({"ID":"2","CONTENT":"не Base64"})")
                               : QStringLiteral(R"({"ID":"2","Name":"%1"})")
-                                    .arg(RC4EncryptText(QStringLiteral("б"), otherKey));
+                                    .arg(RC4EncryptText(QStringLiteral("секрет"), otherKey));
       data[1] = (b64 ? base64(rec) : RC4EncryptText(rec, dayKey())).toStdString();
     }
     TSqlBatch sql;
@@ -626,46 +734,15 @@ private slots:
     QCOMPARE(int(fault.Kind), kind);
     QCOMPARE(fault.Index, 1);
     QCOMPARE(fault.Field, field);
-  }
-
-  // A page the server sends with one element that is no record: the page fails, the log names
-  // the table and the element's place, the user sees the converter's message.
-  void brokenElementFromServer_data() {
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("button");
-    QTest::newRow("measure") << "measure"
-                             << "Ошибка обработки полученных данных из таблицы measure"
-                             << int(bOk);
-    QTest::newRow("directory in the message box")
-        << "directory" << "Ошибка обработки полученных данных из таблицы directory"
-        << int(bClose);
-    QTest::newRow("zarn_texts") << "zarn_texts"
-                                << "Невозмозно разобрать полученные данные" << int(bOk);
-  }
-
-  void brokenElementFromServer() {
-    QFETCH(QString, table);
-    QFETCH(QString, message);
-    QFETCH(int, button);
-    TJSON records = s.control->State(QStringLiteral("ref_") + table);
-    QVERIFY(records.is_array() && records.size() >= 2);
-    const QString secret = QStringLiteral("секрет-элемента");
-    TJSON broken = TJSON::array();
-    Json::Append(broken, secret);
-    records[1] = broken;
-    QVERIFY(s.control->Request("POST", QStringLiteral("state/ref_") + table, records)
-                .is_object());
-    PromptScript prompts;
-    prompts.expect(TPromptKind::Message, message, TPromptAnswer{true, button, {}});
-    TSqlBatch sql;
-    QVERIFY(!(web().*converter(table))(L(), 0, 3, sql));
-    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QVERIFY(sql.IsEmpty());
-    const QString log = s.LogText();
-    QVERIFY2(log.contains(QStringLiteral("таблица %1, элемент 1, запись 1").arg(table)),
-             qPrintable(log));
-    QVERIFY(!log.contains(secret));
+    const LocRows::TPageMessage shown = LocRows::PageFaultMessage(*f, fault);
+    QCOMPARE(shown.Text, message);
+    QCOMPARE(shown.MessageBox, messageBox);
+    // The log names the table and the element's place in the page and on the server (the page
+    // beginning at record 10), never what the element held.
+    const QString line = LocRows::PageFaultLogLine(*f, fault, 10);
+    QVERIFY2(line.contains(QStringLiteral("таблица %1, элемент 1, запись 11").arg(table)),
+             qPrintable(line));
+    QVERIFY2(!line.contains(QStringLiteral("секрет")), qPrintable(line));
   }
 
   // What the server answers instead of a page.
@@ -674,19 +751,27 @@ private slots:
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("button");
-    QTest::newRow("result 404") << "measure" << "404"
+    QTest::newRow("result 404") << "measure"
+                                << "404"
                                 << "Ошибка получения данных из таблицы measure" << int(bOk);
     QTest::newRow("result 404, directory in the message box")
-        << "directory" << "404" << "Ошибка получения данных из таблицы directory" << int(bClose);
-    QTest::newRow("result 400 of the checked kind")
-        << "ni" << "400" << "Сбой сервера" << int(bOk);
-    QTest::newRow("no array") << "cost_indicat" << "garble"
+        << "directory"
+        << "404"
+        << "Ошибка получения данных из таблицы directory" << int(bClose);
+    QTest::newRow("result 400 of the checked kind") << "ni"
+                                                    << "400"
+                                                    << "Сбой сервера" << int(bOk);
+    QTest::newRow("no array") << "cost_indicat"
+                              << "garble"
                               << "Ошибка обработки полученных данных из таблицы cost_indicat"
                               << int(bOk);
     QTest::newRow("no rows past the end")
-        << "sec_sep" << "past" << "Ошибка получения данных из таблицы sec_sep" << int(bOk);
-    QTest::newRow("no answer") << "zarn_obj" << "drop" << "Ошибка выполнения запроса к серверу"
-                               << int(bOk);
+        << "sec_sep"
+        << "past"
+        << "Ошибка получения данных из таблицы sec_sep" << int(bOk);
+    QTest::newRow("no answer") << "zarn_obj"
+                               << "drop"
+                               << "Ошибка выполнения запроса к серверу" << int(bOk);
   }
 
   void answerFailures() {
@@ -703,8 +788,8 @@ private slots:
     else if (how == QLatin1String("drop"))
       QVERIFY(s.control->Fault(action, how, {}, {}, 0, false));
     else
-      QVERIFY(s.control->Fault(action, QStringLiteral("result"), how,
-                               QStringLiteral("Сбой сервера")));
+      QVERIFY(
+          s.control->Fault(action, QStringLiteral("result"), how, QStringLiteral("Сбой сервера")));
     PromptScript prompts;
     prompts.expect(TPromptKind::Message, message, TPromptAnswer{true, button, {}});
     TSqlBatch sql;
@@ -713,8 +798,9 @@ private slots:
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QVERIFY(sql.IsEmpty());
     if (table == QLatin1String("zarn_obj"))
-      QVERIFY2(std::any_of(s.log->LOG.cbegin(), s.log->LOG.cend(),
-                           [](const QString &line) { return line.endsWith(QLatin1String("] Ошибка")); }),
+      QVERIFY2(std::any_of(
+                   s.log->LOG.cbegin(), s.log->LOG.cend(),
+                   [](const QString &line) { return line.endsWith(QStringLiteral("] Ошибка")); }),
                qPrintable(s.LogText()));
   }
 
@@ -728,6 +814,12 @@ private slots:
     const TJSON records = s.control->State(QStringLiteral("ref_ni"));
     QCOMPARE(sql.Values.at(0).toString(), JsonToText(records[1], QStringLiteral("ID")));
     QCOMPARE(sql.Values.at(3).toString(), JsonToText(records[2], QStringLiteral("ID")));
+    QVERIFY(!s.LogText().contains(QStringLiteral("<start>")));
+
+    // The cost indexes say in the log that their page came; their rows never go there.
+    QVERIFY(web().Get_cost_indexes_data(L(), 0, 2, sql));
+    QVERIFY(s.LogText().contains(QStringLiteral("TWebCLD.Get_cost_indexes_data :: <start>")));
+    QVERIFY(!s.LogText().contains(QStringLiteral("Value_Index")));
   }
 
   // ---- the readers ----
@@ -745,39 +837,44 @@ private slots:
            R"("PARAM":"п","INFO":"и","STATE":"0","DOC_ID":"4","REC_VER":"2"})"
         << 10 << ""
         << "10 20 30 2024-01-01 2100-01-01 12-3а 2.5 1 0.125 п 4 2";
-    QTest::newRow("norms under ID_NORM")
-        << "zarn_norms" << R"({"NORM_IDENT":"12-3а"})" << 20 << kRowNotDeciphered
-        << "10 20 30 2024-01-01 2100-01-01  0 0 0  0 0";
-    QTest::newRow("norms not an object") << "zarn_norms" << R"(["12-3а"])" << 10
-                                         << kRowNotDeciphered
+    QTest::newRow("norms under ID_NORM") << "zarn_norms"
+                                         << R"({"NORM_IDENT":"12-3а"})" << 20 << kRowNotDeciphered
+                                         << "10 20 30 2024-01-01 2100-01-01  0 0 0  0 0";
+    QTest::newRow("norms not an object") << "zarn_norms"
+                                         << R"(["12-3а"])" << 10 << kRowNotDeciphered
                                          << "10 20 30 2024-01-01 2100-01-01  0 0 0  0 0";
     QTest::newRow("structure") << "nam_zatr"
                                << R"({"PARENTS":"3","Name_Sb":"Сборник 1","Rec_Ver":"2"})" << 10
                                << ""
                                << "1 10 1 2 3 4 5 6 2024-01-01 2100-01-01 3 Сборник 1 2";
     QTest::newRow("structure garbage")
-        << "nam_zatr" << "<garbage>" << 10 << kRowNotDeciphered
-        << "0 10 1 2 3 4 5 6 2024-01-01 2100-01-01 0  0";
+        << "nam_zatr"
+        << "<garbage>" << 10 << kRowNotDeciphered << "0 10 1 2 3 4 5 6 2024-01-01 2100-01-01 0  0";
     QTest::newRow("structure PARENTS missing")
-        << "nam_zatr" << R"({"Name_Sb":"Сборник 1","Rec_Ver":"2"})" << 10
+        << "nam_zatr"
+        << R"({"Name_Sb":"Сборник 1","Rec_Ver":"2"})" << 10
         << "Некорректные данные в структуре JSON. (Nam_zatr_Parse_Data)"
         << "0 10 1 2 3 4 5 6 2024-01-01 2100-01-01 0  0";
     QTest::newRow("structure Rec_Ver not a number")
-        << "nam_zatr" << R"({"PARENTS":"3","Name_Sb":"С","Rec_Ver":"два"})" << 10
+        << "nam_zatr"
+        << R"({"PARENTS":"3","Name_Sb":"С","Rec_Ver":"два"})" << 10
         << "Некорректные данные в структуре JSON. (Nam_zatr_Parse_Data)"
         << "0 10 1 2 3 4 5 6 2024-01-01 2100-01-01 0  0";
     QTest::newRow("text")
         << "zarn_text"
-        << QStringLiteral(R"({"P":"1","PP":"2","PPP":"3","CONTENT":"%1","DOC_ID":"4","SUBPART":"5",)"
-                          R"("REC_VER":"6","PARENT":"7","TYPE":"8"})")
+        << QStringLiteral(
+               R"({"P":"1","PP":"2","PPP":"3","CONTENT":"%1","DOC_ID":"4","SUBPART":"5",)"
+               R"("REC_VER":"6","PARENT":"7","TYPE":"8"})")
                .arg(base64(QStringLiteral("<p>Пункт</p>")))
         << 10 << ""
         << "ok 10 6 1 2 3 2024-01-01 2100-01-01 5 4 6 7 8 1 2 3 <p>Пункт</p>";
     QTest::newRow("text pairs missing or invalid")
-        << "zarn_text" << R"({"SUBPART":"","DOC_ID":"x","PP":"2"})" << 10 << ""
+        << "zarn_text"
+        << R"({"SUBPART":"","DOC_ID":"x","PP":"2"})" << 10 << ""
         << "ok 10 6 1 2 3 2024-01-01 2100-01-01 0 0 0 0 0 -1 2 -1 ";
     QTest::newRow("text does not decipher")
-        << "zarn_text" << R"({"P":"1"})" << 11 << kRowNotDeciphered
+        << "zarn_text"
+        << R"({"P":"1"})" << 11 << kRowNotDeciphered
         << "error 10 6 1 2 3 2024-01-01 2100-01-01 0 0 0 0 0 0 0 0 ";
   }
 
@@ -789,13 +886,15 @@ private slots:
     QFETCH(QString, expected);
     const QString create =
         table == QLatin1String("zarn_norms")
-            ? QStringLiteral("CREATE TABLE zarn_norms (ID INT, ID_NORM INT, OBJECT_ID INT, SRT INT, "
-                             "DATE_B DATE, DATE_E DATE, TEXT LONGTEXT)")
+            ? QStringLiteral(
+                  "CREATE TABLE zarn_norms (ID INT, ID_NORM INT, OBJECT_ID INT, SRT INT, "
+                  "DATE_B DATE, DATE_E DATE, TEXT LONGTEXT)")
         : table == QLatin1String("nam_zatr")
             ? QStringLiteral("CREATE TABLE nam_zatr (ID INT, SB INT, CHAPT INT, PART INT, TAB INT, "
                              "LEV INT, SRT INT, DATE_B DATE, DATE_E DATE, TEXT LONGTEXT)")
-            : QStringLiteral("CREATE TABLE zarn_text (ID INT, SB INT, CHAPT INT, PART INT, TAB INT, "
-                             "SRT INT, DATE_B DATE, DATE_E DATE, TEXT LONGTEXT)");
+            : QStringLiteral(
+                  "CREATE TABLE zarn_text (ID INT, SB INT, CHAPT INT, PART INT, TAB INT, "
+                  "SRT INT, DATE_B DATE, DATE_E DATE, TEXT LONGTEXT)");
     QVERIFY(exec(QStringLiteral("DROP TABLE IF EXISTS ") + table));
     QVERIFY(exec(create));
     const QString cipher = text == QLatin1String("<garbage>")
@@ -825,18 +924,33 @@ private slots:
     QString got;
     if (table == QLatin1String("zarn_norms")) {
       const TZarn_Norms r = web().Parse_zarn_norms_data(L(), q);
-      got = QStringList{QString::number(r.ID), QString::number(r.ID_Norm),
-                        QString::number(r.Object_ID), d(r.Date_B), d(r.Date_E), r.Norm_Ident,
-                        n(r.Nat_Indic_Val), n(r.Ind_Diffic), n(r.Nzt), r.Param,
-                        QString::number(r.Doc_ID), QString::number(r.Rec_Ver)}
+      got = QStringList{QString::number(r.ID),
+                        QString::number(r.ID_Norm),
+                        QString::number(r.Object_ID),
+                        d(r.Date_B),
+                        d(r.Date_E),
+                        r.Norm_Ident,
+                        n(r.Nat_Indic_Val),
+                        n(r.Ind_Diffic),
+                        n(r.Nzt),
+                        r.Param,
+                        QString::number(r.Doc_ID),
+                        QString::number(r.Rec_Ver)}
                 .join(u' ');
     } else if (table == QLatin1String("nam_zatr")) {
       const TNam_Zatr r = web().Nam_zatr_Parse_Data(L(), q);
-      got = QStringList{QString::number(int(r.FLAG)), QString::number(r.ID),
-                        QString::number(r.SB), QString::number(r.Chapt),
-                        QString::number(r.Part), QString::number(r.Tab),
-                        QString::number(r.LEV), QString::number(r.SRT), d(r.Date_B),
-                        d(r.Date_E), QString::number(r.PARENTS), r.Nam_Sb,
+      got = QStringList{QString::number(int(r.FLAG)),
+                        QString::number(r.ID),
+                        QString::number(r.SB),
+                        QString::number(r.Chapt),
+                        QString::number(r.Part),
+                        QString::number(r.Tab),
+                        QString::number(r.LEV),
+                        QString::number(r.SRT),
+                        d(r.Date_B),
+                        d(r.Date_E),
+                        QString::number(r.PARENTS),
+                        r.Nam_Sb,
                         QString::number(r.Rec_Ver)}
                 .join(u' ');
     } else {
@@ -844,12 +958,22 @@ private slots:
       got = QStringList{r.OpResult == rOk      ? QStringLiteral("ok")
                         : r.OpResult == rError ? QStringLiteral("error")
                                                : QStringLiteral("other"),
-                        QString::number(r.ID), QString::number(r.SRT), QString::number(r.SB),
-                        QString::number(r.CHAPT), QString::number(r.PART), d(r.DATE_B),
-                        d(r.DATE_E), QString::number(r.SUBPART), QString::number(r.DOC_ID),
-                        QString::number(r.REC_VER), QString::number(r.PARENT),
-                        QString::number(r.TYP), QString::number(r.P), QString::number(r.PP),
-                        QString::number(r.PPP), r.CONTENT}
+                        QString::number(r.ID),
+                        QString::number(r.SRT),
+                        QString::number(r.SB),
+                        QString::number(r.CHAPT),
+                        QString::number(r.PART),
+                        d(r.DATE_B),
+                        d(r.DATE_E),
+                        QString::number(r.SUBPART),
+                        QString::number(r.DOC_ID),
+                        QString::number(r.REC_VER),
+                        QString::number(r.PARENT),
+                        QString::number(r.TYP),
+                        QString::number(r.P),
+                        QString::number(r.PP),
+                        QString::number(r.PPP),
+                        r.CONTENT}
                 .join(u' ');
     }
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));

@@ -226,7 +226,7 @@ constexpr TFieldDef kDirectory[] = {{"ID", G::Seq},
                                     {"Dir_PL", G::Cycle, "100"},
                                     {"Date_B", G::DateB},
                                     {"Date_E", G::DateE},
-                                    {"Typ", G::Const, "0"},
+                                    {"Typ", G::Const, "1"}, // items: the lists leave headings out
                                     {"Parent_ID", G::Const, "0"},
                                     {"Name", G::Name},
                                     {"SName", G::SName},
