@@ -559,12 +559,14 @@ void tst_UApp_Options_LocDB::wrongKindOfStatementRefused() {
     putCatalogue(cat);
     PromptScript script;
     script.expectButton(QStringLiteral("Ошибка обновления структуры таблицы: measure"), bClose);
-    QCOMPARE(options->Local_DB_Validate(*MLTS), rError);
+    // Reported, and the other tables are still checked.
+    QCOMPARE(options->Local_DB_Validate(*MLTS), rOk);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QVERIFY(!columnExists(QStringLiteral("measure"), QStringLiteral("EXTRA_V9")));
     QVERIFY(!columnExists(QStringLiteral("ni"), QStringLiteral("EXTRA_V9")));
     QVERIFY(columnExists(QStringLiteral("measure"), QStringLiteral("TEXT")));
     QVERIFY(logText().contains(QStringLiteral("отменена: структура таблицы не обновлена")));
+    QVERIFY(logText().contains(QStringLiteral("Таблица: zarn_texts")));
     // Not reloaded; the state says it waits (the old version stays, so the next check tries).
     QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 1);
     QCOMPARE(stateValue(QStringLiteral("measure"), "Table_Ver"), tableVer);
