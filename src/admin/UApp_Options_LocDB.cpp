@@ -690,7 +690,7 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
   }
 
   // Rows that need a column the structure update could not add are not loaded: the state says
-  // the table waits for its structure, and the next check tries again.
+  // the table was not reloaded (its old data version stays), so the next check tries again.
   if (NeedReload && StructFailed) {
     errorLine(QStringLiteral("Перезагрузка данных таблицы ") + name +
               QStringLiteral(" отменена: структура таблицы не обновлена"));
@@ -701,16 +701,8 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
     kept.Table_State = 1;
     if (web->Update_Loc_Tables_State(kept))
       web->Load_Loc_Tables_State(MLTS);
-    return rError;
-  }
-  if (StructChanged && !StructFailed && !NeedReload && Registered) {
-    // The new structure version is recorded even when the data stay.
-    TLocTable kept = LT;
-    kept.Table_Ver = LocalVer;
-    kept.Load_Rec = fieldInt(MLTS, "Load_Rec");
-    kept.Table_State = fieldInt(MLTS, "Table_State");
-    if (web->Update_Loc_Tables_State(kept))
-      web->Load_Loc_Tables_State(MLTS);
+    // Reported like the structure update itself: the check of the other tables goes on.
+    return rOk;
   }
   // Nothing to load: the database window tells the administrator no update was needed.
   if (!NeedReload)

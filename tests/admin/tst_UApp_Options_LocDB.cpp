@@ -177,6 +177,8 @@ private slots:
   void structureVersionAddsColumn();
   void wrongKindOfStatementRefused_data();
   void wrongKindOfStatementRefused();
+  void unknownTableLeftAlone_data();
+  void unknownTableLeftAlone();
   void reloadDecisions();
   void undecipherableRegistrationReplaced();
   void serverFailsHalfWay();
@@ -557,18 +559,56 @@ void tst_UApp_Options_LocDB::wrongKindOfStatementRefused() {
     putCatalogue(cat);
     PromptScript script;
     script.expectButton(QStringLiteral("Ошибка обновления структуры таблицы: measure"), bClose);
-    QCOMPARE(options->Local_DB_Validate(*MLTS), rError);
+    // Reported, and the other tables are still checked.
+    QCOMPARE(options->Local_DB_Validate(*MLTS), rOk);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QVERIFY(!columnExists(QStringLiteral("measure"), QStringLiteral("EXTRA_V9")));
     QVERIFY(!columnExists(QStringLiteral("ni"), QStringLiteral("EXTRA_V9")));
     QVERIFY(columnExists(QStringLiteral("measure"), QStringLiteral("TEXT")));
     QVERIFY(logText().contains(QStringLiteral("отменена: структура таблицы не обновлена")));
+    QVERIFY(logText().contains(QStringLiteral("Таблица: zarn_texts")));
     // Not reloaded; the state says it waits (the old version stays, so the next check tries).
     QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 1);
     QCOMPARE(stateValue(QStringLiteral("measure"), "Table_Ver"), tableVer);
   }
   QVERIFY(logText().contains(QStringLiteral("Команда сервера отклонена")));
   QCOMPARE(rowsIn(QStringLiteral("measure")), measureRows);
+}
+
+void tst_UApp_Options_LocDB::unknownTableLeftAlone_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("a table this module does not know") << "measure_new";
+  QTest::newRow("a name that is no identifier") << "measure`; DROP TABLE `ni";
+}
+
+void tst_UApp_Options_LocDB::unknownTableLeftAlone() {
+  QFETCH(QString, name);
+  freshDatabase();
+  // The server's catalogue names a table the module does not know, before the ones it does.
+  TJSON cat = catalogue();
+  TJSON *m = entry(cat, QStringLiteral("measure"));
+  QVERIFY(m);
+  TJSON odd = *m;
+  Json::SetPair(odd, QStringLiteral("ID"), QStringLiteral("9001"));
+  Json::SetPair(odd, QStringLiteral("TAB_ID"), QStringLiteral("9001"));
+  Json::SetPair(odd, QStringLiteral("Table_Name"), name);
+  cat.insert(cat.begin() + 1, odd);
+  putCatalogue(cat);
+  const int tables = adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES "
+                                               "WHERE TABLE_SCHEMA = 'tesvar_local'"))
+                         .toInt();
+  validate();
+  QVERIFY(logText().contains(QStringLiteral("Неизвестная таблица")));
+  QCOMPARE(adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                     "TABLE_SCHEMA = 'tesvar_local'"))
+               .toInt(),
+           tables);
+  QCOMPARE(adminValue(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state WHERE "
+                                     "TAB_ID = 9001"))
+               .toInt(),
+           0);
+  // The tables after it were still checked.
+  QVERIFY(logText().contains(QStringLiteral("Таблица: zarn_texts")));
 }
 
 void tst_UApp_Options_LocDB::reloadDecisions() {
