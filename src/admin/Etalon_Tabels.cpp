@@ -175,6 +175,10 @@ bool TET::LoadDir10(const QSqlDatabase &Db, const QString &KeyIdent) {
   constexpr int kDirectory = 10;
   MDir10.EmptyTable();
   PLogStrings *log = AppLog();
+  // At start-up the store is made before the local connection opens; the first connect fills
+  // the directory then.
+  if (!Db.isOpen())
+    return true;
 
   // information_schema with bound values: LIKE would take the "_" of a name as a wildcard.
   QSqlQuery exists(Db);
