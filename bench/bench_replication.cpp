@@ -4,7 +4,8 @@
 // of the same rows, already enciphered, inserted with plain multi-row INSERTs of 100 rows in one
 // transaction. Counters: both rates in rows per second and their ratio (the goal is 0.5 or more).
 //
-// Needs the web API server started with "--generate measure=100000" (source RUN_DIR/webapi.env)
+// Needs the web API server started with "--generate measure=100000" (scripts/webapi-start.sh
+// RUN_DIR --generate measure=100000, then source RUN_DIR/webapi.env)
 // and the private MariaDB (source RUN_DIR/mariadb.env, TESVAR_TEST_DB_*). Runs in a database of
 // its own, dropped at the end.
 #include <benchmark/benchmark.h>

@@ -9,10 +9,12 @@
 # TESVAR_TEST_APP_KEY). The identity file is the server's sealed form (mode 0600): the
 # enciphered identity on one line, its HMAC-SHA256 under the application key on the next. The server binary comes from the build folder ($TESVAR_BUILD_DIR or
 # build/), or from $TESVAR_WEBAPI_SERVER. $TESVAR_WEBAPI_CLIENT picks the organisation whose
-# identity is issued (default 27, the demo design bureau).
+# identity is issued (default 27, the demo design bureau). Further arguments go to the server
+# (for the replication benchmark: --generate measure=100000).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-run=${1:?usage: webapi-start.sh RUN_DIR}
+run=${1:?usage: webapi-start.sh RUN_DIR [SERVER_OPTIONS...]}
+shift
 mkdir -p "$run"
 run=$(cd "$run" && pwd)
 build=${TESVAR_BUILD_DIR:-$root/build}
@@ -35,7 +37,7 @@ app_key=$("$server" --data "$data" --print-app-key)
 # The server binds free ports itself and reports them in the ready file once it listens, so
 # there is no window in which another process could take a port picked here.
 "$server" --data "$data" --ca-out "$run/webapi-ca.pem" --ready-file "$run/webapi.ready" \
-  >"$run/webapi.log" 2>&1 &
+  "$@" >"$run/webapi.log" 2>&1 &
 pid=$!
 echo "$pid" >"$run/webapi.pid"
 

@@ -1006,6 +1006,33 @@ private slots:
     }
     QCOMPARE(rows, int(records.size()));
   }
+
+  // The collection's texts come Base64 twice: the replication stores one layer, the text reader
+  // takes off the other, so the reader gives the text itself.
+  void textReaderOverConvertedRows() {
+    createFromCatalogue(QStringLiteral("zarn_text"));
+    if (QTest::currentTestFailed())
+      return;
+    const TJSON records = s.control->State(QStringLiteral("ref_zarn_text"));
+    TSqlBatch sql;
+    QVERIFY(web().Get_zarn_text_data(L(), 0, int(records.size()), sql));
+    QString error;
+    QVERIFY2(sql.Exec(m_db, &error), qPrintable(error));
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec(QStringLiteral("SELECT * FROM zarn_text ORDER BY ID")));
+    int rows = 0;
+    while (q.next()) {
+      const TZarn_Text r = web().Parse_zarn_text_data(L(), q);
+      QCOMPARE(r.OpResult, rOk);
+      const TJSON *rec = FindRecord(records, QString::number(r.ID));
+      QVERIFY(rec);
+      const QString stored = JsonToText(*rec, QStringLiteral("CONTENT"));
+      QCOMPARE(r.CONTENT, QString::fromUtf8(QByteArray::fromBase64(stored.toLatin1())));
+      QVERIFY(!r.CONTENT.isEmpty());
+      ++rows;
+    }
+    QCOMPARE(rows, int(records.size()));
+  }
 };
 
 QTEST_MAIN(tst_Web_Client_Converters)
