@@ -245,6 +245,9 @@ void TDB_Admin::refill() {
     DTACA->MLocTables.Locate(QStringLiteral("TAB_ID"), tabId);
   currentRowChanged();
   updateEmptyText();
+  // The captions and the table names are read whole; the user may still narrow a column.
+  if (Grid->model())
+    Grid->resizeColumnsToContents();
 }
 
 void TDB_Admin::OpenForm() {
