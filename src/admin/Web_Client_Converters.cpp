@@ -4,6 +4,7 @@
 // (ULocRowFormats.h): what differs between tables is data, not code.
 #include "ULocRowFormats.h"
 #include "Web_Client_Datamodule.h"
+#include "Web_Client_Private.h"
 
 #include "DataSetRead.h"
 #include "JsonFacade.h"
@@ -15,7 +16,6 @@
 #include "ULogStrings.h"
 
 #include <QByteArray>
-#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -461,7 +461,6 @@ int PageRows(const TSqlBatch &SQL) {
 
 namespace {
 
-const QString kLocDBScript = QStringLiteral("loc_DB.php");
 // The second word's third letter is a Latin "c", as the system writes this message.
 const QString kRowNotDeciphered = QStringLiteral("Ошибка раcшифровывания данных");
 
@@ -483,19 +482,22 @@ bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &
   const QString table = F.Name();
   const TErrorBox box = F.Has(LocRows::roMessageBox) ? TErrorBox::Message : TErrorBox::Standard;
 
-  beginAction(QStringLiteral("get_") + table + QStringLiteral("_data"));
-  Json::SetPair(JT, QStringLiteral("Rec_No"), QString::number(RecNo));
-  Json::SetPair(JT, QStringLiteral("Rec_Count"), QString::number(RecCount));
-  JS = Json::Dump(JT);
-  // The page is read once; the answer is not kept for whoever looks at the client next.
-  const auto freed = qScopeGuard([this] { freeAnswer(); });
-  if (!Exec_Request(L, JS, kLocDBScript, false, QString(), nullptr, true)) {
+  const auto notSent = [&] {
     if (F.Has(LocRows::roSaveLog)) {
       logt(QStringLiteral("Ошибка"));
       saveLog(log);
     }
     return false;
-  }
+  };
+  // A page refused while another request runs leaves that request's text and answer alone.
+  if (refuseWhenBusy())
+    return notSent();
+  TBusyScope busy(*this, TBusyScope::Page);
+  beginAction(QStringLiteral("get_") + table + QStringLiteral("_data"));
+  Json::SetPair(JT, QStringLiteral("Rec_No"), QString::number(RecNo));
+  Json::SetPair(JT, QStringLiteral("Rec_Count"), QString::number(RecCount));
+  if (!sendAction(L, WebCLDPrivate::kLocDBScript, false, QString(), TForm::C, 0, true))
+    return notSent();
   if (!answerIs200()) {
     if (F.Has(LocRows::roSaveLog))
       saveLog(log);

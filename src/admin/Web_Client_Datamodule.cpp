@@ -1,4 +1,5 @@
 #include "Web_Client_Datamodule.h"
+#include "Web_Client_Private.h"
 
 #include "FileTransfer.h"
 #include "MemTable.h"
@@ -47,7 +48,7 @@ const QString kUsersScript = QStringLiteral("users.php");
 
 const QString kNoAnswer = QStringLiteral("Не получен или некорректный ответ сервера");
 const QString kNoVersionInfo = QStringLiteral("Не удалось получить информацию о текущей версии");
-const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
+using WebCLDPrivate::kParseError;
 
 QString headerTemplate() {
   return QStringLiteral(
@@ -126,10 +127,6 @@ QString renderMessage(QTextEdit &RE, const QString &header, const QString &body)
   return doc->toHtml();
 }
 
-bool hasGuiApp() {
-  return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
 // Every failure while filling a table from an answer; the table is then left empty, never half
 // filled.
 struct EParseError : std::runtime_error {
@@ -162,35 +159,6 @@ struct TWebCLD::TPrepared {
   int timeoutMs = InstallSettings::DefaultTimeoutSeconds * 1000;
   qint64 maxBytes = 0;
   QString caFile;
-};
-
-// Holds the one-request-at-a-time flag. An action routine's scope also sets the hourglass
-// cursor and, when it ends, closes the wait window and frees the answer, on every outcome.
-class TWebCLD::TBusyScope {
-public:
-  TBusyScope(TWebCLD &client, bool action) : m_client(client), m_action(action) {
-    m_client.FBusy = true;
-    if (m_action && hasGuiApp()) {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      m_cursor = true;
-    }
-  }
-  ~TBusyScope() {
-    if (m_action) {
-      m_client.closeWait();
-      m_client.freeAnswer();
-    }
-    if (m_cursor)
-      QGuiApplication::restoreOverrideCursor();
-    m_client.FBusy = false;
-  }
-  TBusyScope(const TBusyScope &) = delete;
-  TBusyScope &operator=(const TBusyScope &) = delete;
-
-private:
-  TWebCLD &m_client;
-  bool m_action;
-  bool m_cursor = false;
 };
 
 // While the request is on its way, the windows take no input: clicks, keys, the wheel and the
@@ -357,7 +325,7 @@ void TWebCLD::showError(const QString &text, TErrorBox box) {
     logt(text);
     return;
   }
-  const bool cursor = hasGuiApp() && QGuiApplication::overrideCursor() != nullptr;
+  const bool cursor = WebCLDPrivate::hasGuiApp() && QGuiApplication::overrideCursor() != nullptr;
   if (cursor)
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
   FReporter->ShowError(text, box);
@@ -420,7 +388,8 @@ bool TWebCLD::prepare(const PClientIdentity &L, const QString &Req, const QStrin
     return false;
   }
   p.url = w.BaseURL + Obj;
-  p.timeoutMs = (w.TimeoutSeconds > 0 ? w.TimeoutSeconds : InstallSettings::DefaultTimeoutSeconds) * 1000;
+  p.timeoutMs =
+      (w.TimeoutSeconds > 0 ? w.TimeoutSeconds : InstallSettings::DefaultTimeoutSeconds) * 1000;
   p.maxBytes = w.MaxAnswerBytes > 0 ? w.MaxAnswerBytes : TWebApiSettings().MaxAnswerBytes;
   p.caFile = w.CAFile;
 
@@ -724,7 +693,7 @@ bool TWebCLD::Exec_Request(const PClientIdentity &L, const QString &Req, const Q
   Q_UNUSED(JSN);
   if (refuseWhenBusy())
     return false;
-  TBusyScope busy(*this, false);
+  TBusyScope busy(*this, TBusyScope::Request);
   return execForm(L, Req, Obj, Wait_Win, Wait_Win_text, TForm::A, EncodeTyp, true);
 }
 
@@ -739,7 +708,7 @@ bool TWebCLD::Exec_Request(const PClientIdentity &L, const QString &Req, const Q
   Q_UNUSED(flag);
   if (refuseWhenBusy())
     return false;
-  TBusyScope busy(*this, false);
+  TBusyScope busy(*this, TBusyScope::Request);
   return execForm(L, Req, Obj, Wait_Win, Wait_Win_text, TForm::C, 0, true);
 }
 
@@ -749,7 +718,7 @@ TOperationResult TWebCLD::Exec_Request(const PClientIdentity &L, const QString &
     aJSONArray = TJSON();
     return rCancel;
   }
-  TBusyScope busy(*this, false);
+  TBusyScope busy(*this, TBusyScope::Request);
   return execFormD(L, aReq, aScript, aJSONArray);
 }
 
@@ -811,7 +780,7 @@ bool TWebCLD::GetAppVer(const PClientIdentity &L, bool Wait_Win, PApp_Ver &App_V
   };
   if (refuseWhenBusy())
     return fail();
-  TBusyScope busy(*this, true);
+  TBusyScope busy(*this, TBusyScope::Action);
   beginAction(QStringLiteral("get_app_ver"));
   Json::SetPair(JT, QStringLiteral("APP_ID"), QString::number(App_Ver.APP_ID));
   if (!runAction(L, kLicenseScript, Wait_Win, QStringLiteral("Проверка версии приложений..."),
@@ -853,7 +822,7 @@ bool TWebCLD::GetAppList(const PClientIdentity &L, bool Wait_Win, PApp_List &App
     logError(QStringLiteral("Ошибка выполнения запроса"));
     return false;
   }
-  TBusyScope busy(*this, true);
+  TBusyScope busy(*this, TBusyScope::Action);
   beginAction(QStringLiteral("get_doc_temlpates_list"));
   if (!sendAction(L, kLicenseScript, Wait_Win, QStringLiteral("Получение списка документов..."),
                   TForm::A, 0, true)) {
@@ -877,7 +846,7 @@ bool TWebCLD::GetAppList(const PClientIdentity &L, bool Wait_Win, PApp_List &App
 bool TWebCLD::GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable &aMPerm) {
   if (refuseWhenBusy())
     return false;
-  TBusyScope busy(*this, true);
+  TBusyScope busy(*this, TBusyScope::Action);
   beginAction(QStringLiteral("get_permissions_list"));
   if (!runAction(L, kUsersScript, Wait_Win, QStringLiteral("Получение списка привилегий..."),
                  TForm::A, 0, true, QStringLiteral("Ошибка получения списка привилегий")))
@@ -906,7 +875,7 @@ bool TWebCLD::GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable 
 bool TWebCLD::SetPermissions(const PClientIdentity &L, const TUser &User, bool Wait_Win) {
   if (refuseWhenBusy())
     return false;
-  TBusyScope busy(*this, true);
+  TBusyScope busy(*this, TBusyScope::Action);
   beginAction(QStringLiteral("update_user_permissions"));
   Json::SetPair(JT, QStringLiteral("ID"), QString::number(User.ID));
   Json::SetPair(JT, QStringLiteral("PERM"), User.PERM_Str);
@@ -951,7 +920,7 @@ void setText(TMemTable &table, const char *column, const QString &value) {
 int TWebCLD::GetForumList(const PClientIdentity &L, bool Wait_Win, TMemTable &mtFList) {
   if (refuseWhenBusy())
     return -1;
-  TBusyScope busy(*this, true);
+  TBusyScope busy(*this, TBusyScope::Action);
   TControlsDisabled detached(mtFList);
   mtFList.Close();
   mtFList.Open();
@@ -996,7 +965,7 @@ int TWebCLD::GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextEdit 
                              TMemTable &mtFList, int aTopic) {
   if (refuseWhenBusy())
     return -1;
-  TBusyScope busy(*this, true);
+  TBusyScope busy(*this, TBusyScope::Action);
   TControlsDisabled detached(mtFList);
   mtFList.Close();
   mtFList.Open();
@@ -1063,7 +1032,7 @@ bool TWebCLD::forumWrite(const PClientIdentity &L, bool Wait_Win, const QString 
                          const std::function<void()> &addPairs) {
   if (refuseWhenBusy())
     return false;
-  TBusyScope busy(*this, true);
+  TBusyScope busy(*this, TBusyScope::Action);
   beginAction(action);
   addPairs();
   return runAction(L, kLicenseScript, Wait_Win, Wait_Win_text, TForm::A, 0, false, errorText,

@@ -233,7 +233,6 @@ private:
   struct TPrepared;
   class TBusyScope;
   class TInputBlock;
-  class TWaitCursor;
 
   bool execForm(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
                 const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData);
@@ -253,11 +252,15 @@ private:
   bool runAction(const PClientIdentity &L, const QString &Obj, bool Wait_Win,
                  const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData,
                  const QString &errorText, TErrorBox box = TErrorBox::Standard);
-  // A forum writer: the action, the pairs addPairs adds, then runAction with the writers' error
-  // box, the message box's.
   // The converters' one path: a page of table F as one multi-row INSERT (ULocRowFormats.h).
   bool getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo, int RecCount,
                     TSqlBatch &SQL);
+  // The creation statement or the column list of a table: the one text under key in the
+  // first element of the answer to action.
+  QString locTableText(const PClientIdentity &L, bool Wait_Win, int Tab_ID, const QString &action,
+                       const QString &key);
+  // A forum writer: the action, the pairs addPairs adds, then runAction with the writers' error
+  // box, the message box's.
   bool forumWrite(const PClientIdentity &L, bool Wait_Win, const QString &action,
                   const QString &Wait_Win_text, const QString &errorText,
                   const std::function<void()> &addPairs);

@@ -3,6 +3,7 @@
 // The local connection is the options object's (App_Options->Loc_Connection()); tests set it
 // there too. Without one every database step fails and says so in the log.
 #include "Web_Client_Datamodule.h"
+#include "Web_Client_Private.h"
 
 #include "MemTable.h"
 #include "TesvarUtil.h"
@@ -13,12 +14,11 @@
 #include "UDownloadProgress.h"
 #include "UJsonReaders.h"
 #include "ULocDB.h"
+#include "ULocRowFormats.h"
 #include "ULocTables.h"
 #include "ULogStrings.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -27,37 +27,18 @@
 
 namespace {
 
-const QString kLocScript = QStringLiteral("loc_DB.php");
+using WebCLDPrivate::kLocDBScript;
+using WebCLDPrivate::kParseError;
+
 const QString kListWait = QStringLiteral("Получение списка таблиц локальной БД...");
 const QString kListError = QStringLiteral("Ошибка получения списка локальных таблиц");
 const QString kStatusWait = QStringLiteral("Получение параметров таблицы локальной БД...");
 const QString kStatusError = QStringLiteral("Ошибка получения параметров таблицы локальной БД");
-const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
 const QString kWriteError = QStringLiteral("Ошибка записи в локальную базу данных");
 
 QSqlDatabase locConnection() {
   return App_Options ? App_Options->Loc_Connection() : QSqlDatabase();
 }
-
-// The hourglass while an action routine runs (only where there is a screen to show it on).
-class TActionCursor {
-public:
-  TActionCursor() {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      m_set = true;
-    }
-  }
-  ~TActionCursor() {
-    if (m_set)
-      QGuiApplication::restoreOverrideCursor();
-  }
-  TActionCursor(const TActionCursor &) = delete;
-  TActionCursor &operator=(const TActionCursor &) = delete;
-
-private:
-  bool m_set = false;
-};
 
 // The first element of the data array when it is an object; null otherwise.
 const TJSON *firstObject(const TJSON &array) {
@@ -66,31 +47,9 @@ const TJSON *firstObject(const TJSON &array) {
   return &array.front();
 }
 
-using TConverter = bool (TWebCLD::*)(const PClientIdentity &, int, int, TSqlBatch &);
-
-// The converter of each replicated table that goes through a statement of its own; the two
-// norms-collection tables are stored by the norms store instead.
-TConverter converterOf(const QString &table) {
-  static const QHash<QString, TConverter> converters = {
-      {QStringLiteral("measure"), &TWebCLD::Get_measure_data},
-      {QStringLiteral("ni"), &TWebCLD::Get_ni_data},
-      {QStringLiteral("correction_factors"), &TWebCLD::Get_correction_factors_data},
-      {QStringLiteral("work_additional"), &TWebCLD::Get_work_additional_data},
-      {QStringLiteral("work_related"), &TWebCLD::Get_work_related_data},
-      {QStringLiteral("sections_project"), &TWebCLD::Get_sections_project_data},
-      {QStringLiteral("sec_sep"), &TWebCLD::Get_sec_sep_data},
-      {QStringLiteral("smr_diffic_index"), &TWebCLD::Get_smr_diffic_index_data},
-      {QStringLiteral("smr_techn_index"), &TWebCLD::Get_smr_techn_index_data},
-      {QStringLiteral("norms_smr"), &TWebCLD::Get_norms_smr_data},
-      {QStringLiteral("diffic_indexes"), &TWebCLD::Get_diffic_indexes_data},
-      {QStringLiteral("cost_indexes"), &TWebCLD::Get_cost_indexes_data},
-      {QStringLiteral("cost_indicat"), &TWebCLD::Get_cost_indicat_data},
-      {QStringLiteral("directory"), &TWebCLD::Get_directory_data},
-      {QStringLiteral("nam_zatr"), &TWebCLD::Get_nam_zatr_data},
-      {QStringLiteral("zarn_text"), &TWebCLD::Get_zarn_text_data},
-      {QStringLiteral("zarn_texts"), &TWebCLD::Get_zarn_texts_data},
-  };
-  return converters.value(table, nullptr);
+// The two norms-collection tables are stored by the norms store, not by a statement of their own.
+bool storedByNormsStore(const QString &table) {
+  return table == QLatin1String("zarn_obj") || table == QLatin1String("zarn_norms");
 }
 
 // A name from outside as the log may show it: at most 64 characters on one line.
@@ -109,15 +68,9 @@ QString shownName(const QString &name) {
 bool TWebCLD::GetLocTableList(const PClientIdentity &L, bool Wait_Win) {
   if (refuseWhenBusy())
     return false;
-  FBusy = true;
-  TActionCursor cursor;
-  const auto done = qScopeGuard([this] {
-    closeWait();
-    freeAnswer();
-    FBusy = false;
-  });
+  TBusyScope busy(*this, TBusyScope::Action);
   beginAction(QStringLiteral("view_loc_tables_struct"));
-  if (!runAction(L, kLocScript, Wait_Win, kListWait, TForm::A, 0, true, kListError))
+  if (!runAction(L, kLocDBScript, Wait_Win, kListWait, TForm::A, 0, true, kListError))
     return false;
   TMemTable &t = *LocTables;
   TControlsDisabled detached(t);
@@ -160,39 +113,26 @@ bool TWebCLD::GetLocTableList(const PClientIdentity &L, bool Wait_Win) {
 }
 
 QString TWebCLD::GetLocTable_CreateSQL(const PClientIdentity &L, bool Wait_Win, int Tab_ID) {
-  if (refuseWhenBusy())
-    return {};
-  FBusy = true;
-  TActionCursor cursor;
-  const auto done = qScopeGuard([this] {
-    closeWait();
-    freeAnswer();
-    FBusy = false;
-  });
-  beginAction(QStringLiteral("view_loc_table_create_SQL"));
-  Json::SetPair(JT, QStringLiteral("TAB_ID"), QString::number(Tab_ID));
-  if (!runAction(L, kLocScript, Wait_Win, kListWait, TForm::A, 0, true, kListError))
-    return {};
-  const TJSON *first = firstObject(JSONArray);
-  return first ? JsonToText(*first, QStringLiteral("Create_SQL")) : QString();
+  return locTableText(L, Wait_Win, Tab_ID, QStringLiteral("view_loc_table_create_SQL"),
+                      QStringLiteral("Create_SQL"));
 }
 
 QString TWebCLD::GetLocTable_FieldList(const PClientIdentity &L, bool Wait_Win, int Tab_ID) {
+  return locTableText(L, Wait_Win, Tab_ID, QStringLiteral("view_loc_table_fields_list"),
+                      QStringLiteral("Columns_List"));
+}
+
+QString TWebCLD::locTableText(const PClientIdentity &L, bool Wait_Win, int Tab_ID,
+                              const QString &action, const QString &key) {
   if (refuseWhenBusy())
     return {};
-  FBusy = true;
-  TActionCursor cursor;
-  const auto done = qScopeGuard([this] {
-    closeWait();
-    freeAnswer();
-    FBusy = false;
-  });
-  beginAction(QStringLiteral("view_loc_table_fields_list"));
+  TBusyScope busy(*this, TBusyScope::Action);
+  beginAction(action);
   Json::SetPair(JT, QStringLiteral("TAB_ID"), QString::number(Tab_ID));
-  if (!runAction(L, kLocScript, Wait_Win, kListWait, TForm::A, 0, true, kListError))
+  if (!runAction(L, kLocDBScript, Wait_Win, kListWait, TForm::A, 0, true, kListError))
     return {};
   const TJSON *first = firstObject(JSONArray);
-  return first ? JsonToText(*first, QStringLiteral("Columns_List")) : QString();
+  return first ? JsonToText(*first, key) : QString();
 }
 
 TLocTable TWebCLD::GetLocTable_Status(const PClientIdentity &L, bool Wait_Win, int Tab_ID) {
@@ -200,16 +140,10 @@ TLocTable TWebCLD::GetLocTable_Status(const PClientIdentity &L, bool Wait_Win, i
   result.ID = -1;
   if (refuseWhenBusy())
     return result;
-  FBusy = true;
-  TActionCursor cursor;
-  const auto done = qScopeGuard([this] {
-    closeWait();
-    freeAnswer();
-    FBusy = false;
-  });
+  TBusyScope busy(*this, TBusyScope::Action);
   beginAction(QStringLiteral("view_loc_table_status"));
   Json::SetPair(JT, QStringLiteral("TAB_ID"), QString::number(Tab_ID));
-  if (!runAction(L, kLocScript, Wait_Win, kStatusWait, TForm::A, 0, true, kStatusError))
+  if (!runAction(L, kLocDBScript, Wait_Win, kStatusWait, TForm::A, 0, true, kStatusError))
     return result;
   if (const TJSON *first = firstObject(JSONArray)) {
     result.ID = JsonToInt(*first, QStringLiteral("ID"));
@@ -399,7 +333,8 @@ int TWebCLD::DownloadFullTable(const PClientIdentity &L, bool Wait_Win, const QS
     const int rest = Rec_Count % page;
     if (ProgressBar)
       ProgressBar->SetMaximum(full);
-    const TConverter converter = converterOf(Tab_Name);
+    const LocRows::TRowFormat *format =
+        storedByNormsStore(Tab_Name) ? nullptr : LocRows::FindRowFormat(Tab_Name);
     for (int i = 1; i <= full + 1; ++i) {
       if (ProgressBar)
         ProgressBar->SetPosition(i);
@@ -410,10 +345,10 @@ int TWebCLD::DownloadFullTable(const PClientIdentity &L, bool Wait_Win, const QS
         continue;
       const int RecNo = (i - 1) * page;
       bool stored = false;
-      if (converter) {
+      if (format) {
         TSqlBatch sql;
         stored =
-            (this->*converter)(identity, RecNo, count, sql) && (sql.IsEmpty() || Exec_SQL(sql));
+            getTableData(*format, identity, RecNo, count, sql) && (sql.IsEmpty() || Exec_SQL(sql));
       } else if (!App_Options || !App_Options->gLocDB) {
         logt(QStringLiteral("Нет локальной базы нормативов"));
       } else if (Tab_Name == QLatin1String("zarn_obj")) {

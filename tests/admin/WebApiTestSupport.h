@@ -7,8 +7,10 @@
 #include "FWebCLDReporter.h"
 #include "JsonFacade.h"
 #include "MemTable.h"
+#include "TestDb.h"
 #include "TestWebApiControl.h"
 #include "UAppSession.h"
+#include "UApp_Options.h"
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
 #include "ULogStrings.h"
@@ -20,6 +22,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +138,51 @@ public:
   std::unique_ptr<PLogStrings> log;
   std::unique_ptr<TWebCLD> client;
   std::unique_ptr<TControl> control;
+};
+
+// A scratch database of the private MariaDB for one test program, open as connection `name`
+// (its administration connection is `name`_admin). With an options object, that object is the
+// program's App_Options and hands the client this connection as the local one.
+class TScratchDb {
+public:
+  enum TOptions { NoOptions, WithOptions };
+
+  // Fails (QVERIFY) when the database cannot be made or opened.
+  void Init(const QString &name, TOptions options = NoOptions, PLogStrings *log = nullptr) {
+    m_name = name;
+    QString error;
+    m_database = TestDb::createScratchDatabase(adminName(), &error);
+    QVERIFY2(!m_database.isEmpty(), qPrintable(error));
+    db = TestDb::open(m_name, m_database, &error);
+    QVERIFY2(db.isOpen(), qPrintable(error));
+    if (options == WithOptions) {
+      m_options = std::make_unique<PApp_Options>(2, log);
+      m_options->SetLoc_Connection(db);
+      App_Options = m_options.get();
+    }
+  }
+  void Cleanup() {
+    if (m_options) {
+      App_Options = nullptr;
+      m_options.reset();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+    if (!m_database.isEmpty())
+      TestDb::drop(adminName(), m_database);
+  }
+
+  // The options object; null without one.
+  PApp_Options *Options() const { return m_options.get(); }
+
+  QSqlDatabase db;
+
+private:
+  QString adminName() const { return m_name + QStringLiteral("_admin"); }
+
+  QString m_name;
+  QString m_database;
+  std::unique_ptr<PApp_Options> m_options;
 };
 
 // The layouts the callers give the readers.

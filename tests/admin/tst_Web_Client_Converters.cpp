@@ -183,15 +183,14 @@ class tst_Web_Client_Converters : public QObject {
   Q_OBJECT
 
   TClientSetup s;
-  QString m_dbName;
-  QSqlDatabase m_db;
+  TScratchDb m_scratch;
   TWebCLD &web() { return *s.client; }
   const PClientIdentity &L() { return s.Identity(); }
   QString rowKey() { return s.Identity().KEY_IDENT; }
   QString dayKey() { return TWebCLD::DayKey(QDate::currentDate().dayOfYear(), rowKey()); }
 
   bool exec(const QString &sql) {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     if (q.exec(sql))
       return true;
     qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
@@ -209,6 +208,20 @@ class tst_Web_Client_Converters : public QObject {
     QVERIFY2(!create.isEmpty(), qPrintable(QStringLiteral("no statement for ") + table));
     QVERIFY(exec(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(table)));
     QVERIFY(exec(create));
+  }
+
+  // Every server record of the table (records) converted as one page into the table the
+  // catalogue creates; q then walks the stored rows in ID order.
+  void storeAllServerRows(const QString &table, TJSON &records, QSqlQuery &q) {
+    createFromCatalogue(table);
+    if (QTest::currentTestFailed())
+      return;
+    records = s.control->State(QStringLiteral("ref_") + table);
+    TSqlBatch sql;
+    QVERIFY((web().*converter(table))(L(), 0, int(records.size()), sql));
+    QString error;
+    QVERIFY2(sql.Exec(m_scratch.db, &error), qPrintable(error));
+    QVERIFY(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table)));
   }
 
   // One page built from records as the server would send it.
@@ -269,16 +282,10 @@ class tst_Web_Client_Converters : public QObject {
 private slots:
   void initTestCase() {
     s.Init();
-    QString error;
-    m_dbName = TestDb::createScratchDatabase(QStringLiteral("conv_admin"), &error);
-    QVERIFY2(!m_dbName.isEmpty(), qPrintable(error));
-    m_db = TestDb::open(QStringLiteral("conv"), m_dbName, &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    m_scratch.Init(QStringLiteral("conv"));
   }
   void cleanupTestCase() {
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("conv"));
-    TestDb::drop(QStringLiteral("conv_admin"), m_dbName);
+    m_scratch.Cleanup();
     s.Cleanup();
   }
   void init() {
@@ -407,7 +414,7 @@ private slots:
       QVERIFY2((web().*converter(table))(L(), recNo, pageSize, sql), qPrintable(s.LogText()));
       QCOMPARE(LocRows::PageRows(sql), std::min(pageSize, count - recNo));
       QString error;
-      QVERIFY2(sql.Exec(m_db, &error), qPrintable(error));
+      QVERIFY2(sql.Exec(m_scratch.db, &error), qPrintable(error));
     }
 
     const QStringList keySpecs = keys.split(u' ');
@@ -424,7 +431,7 @@ private slots:
     for (const QString &p : pairSpecs)
       expectedNames << splitMapping(p).first;
 
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     QVERIFY2(q.exec(QStringLiteral("SELECT %1, TEXT FROM %2").arg(columns.join(u','), table)),
              qPrintable(q.lastError().text()));
     int rows = 0;
@@ -822,6 +829,33 @@ private slots:
     QVERIFY(!s.LogText().contains(QStringLiteral("Value_Index")));
   }
 
+  // A page asked for while another request waits is refused and leaves that request alone: its
+  // text, its answer and the one-at-a-time flag.
+  void pageRefusedWhileARequestWaits() {
+    QVERIFY(s.control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("delay"), {},
+                             {}, 800));
+    TMemTable perm;
+    MakePermTable(perm);
+    bool refused = false;
+    QString jsAfter;
+    TSqlBatch sql;
+    sql.Lines << QStringLiteral("left from before");
+    QTimer::singleShot(200, qApp, [&] {
+      refused = !web().Get_measure_data(L(), 0, 2, sql);
+      jsAfter = web().JS;
+    });
+    PromptScript prompts;
+    QVERIFY(web().GetPermissions(L(), false, perm));
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QVERIFY(refused);
+    QVERIFY(sql.IsEmpty());
+    QVERIFY(jsAfter.contains(QStringLiteral("get_permissions_list")));
+    QCOMPARE(perm.RecordCount(), 8);
+    QVERIFY(!web().Busy());
+    QCOMPARE(s.LogText().count(QStringLiteral("Запрос к серверу отклонен")), 1);
+    QCOMPARE(int(s.control->Requests().size()), 1);
+  }
+
   // ---- the readers ----
 
   void readers_data() {
@@ -900,7 +934,7 @@ private slots:
     const QString cipher = text == QLatin1String("<garbage>")
                                ? QStringLiteral("abcdefgh")
                                : RowEncrypt(text, rowKey(), cipherId);
-    QSqlQuery ins(m_db);
+    QSqlQuery ins(m_scratch.db);
     if (table == QLatin1String("zarn_norms"))
       ins.prepare(QStringLiteral("INSERT INTO zarn_norms VALUES (10, 20, 30, 6, '2024-01-01', "
                                  "'2100-01-01', ?)"));
@@ -913,7 +947,7 @@ private slots:
     ins.addBindValue(cipher);
     QVERIFY2(ins.exec(), qPrintable(ins.lastError().text()));
 
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     QVERIFY(q.exec(QStringLiteral("SELECT * FROM ") + table));
     QVERIFY(q.next());
     PromptScript prompts;
@@ -984,16 +1018,11 @@ private slots:
 
   // Rows the converters wrote from the server read back through the readers.
   void readersOverConvertedRows() {
-    createFromCatalogue(QStringLiteral("nam_zatr"));
+    TJSON records;
+    QSqlQuery q(m_scratch.db);
+    storeAllServerRows(QStringLiteral("nam_zatr"), records, q);
     if (QTest::currentTestFailed())
       return;
-    const TJSON records = s.control->State(QStringLiteral("ref_nam_zatr"));
-    TSqlBatch sql;
-    QVERIFY(web().Get_nam_zatr_data(L(), 0, int(records.size()), sql));
-    QString error;
-    QVERIFY2(sql.Exec(m_db, &error), qPrintable(error));
-    QSqlQuery q(m_db);
-    QVERIFY(q.exec(QStringLiteral("SELECT * FROM nam_zatr ORDER BY ID")));
     int rows = 0;
     while (q.next()) {
       const TNam_Zatr r = web().Nam_zatr_Parse_Data(L(), q);
@@ -1010,16 +1039,11 @@ private slots:
   // The collection's texts come Base64 twice: the replication stores one layer, the text reader
   // takes off the other, so the reader gives the text itself.
   void textReaderOverConvertedRows() {
-    createFromCatalogue(QStringLiteral("zarn_text"));
+    TJSON records;
+    QSqlQuery q(m_scratch.db);
+    storeAllServerRows(QStringLiteral("zarn_text"), records, q);
     if (QTest::currentTestFailed())
       return;
-    const TJSON records = s.control->State(QStringLiteral("ref_zarn_text"));
-    TSqlBatch sql;
-    QVERIFY(web().Get_zarn_text_data(L(), 0, int(records.size()), sql));
-    QString error;
-    QVERIFY2(sql.Exec(m_db, &error), qPrintable(error));
-    QSqlQuery q(m_db);
-    QVERIFY(q.exec(QStringLiteral("SELECT * FROM zarn_text ORDER BY ID")));
     int rows = 0;
     while (q.next()) {
       const TZarn_Text r = web().Parse_zarn_text_data(L(), q);

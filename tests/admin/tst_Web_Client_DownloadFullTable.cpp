@@ -55,9 +55,7 @@ class tst_Web_Client_DownloadFullTable : public QObject {
   Q_OBJECT
 
   TClientSetup s;
-  QString m_scratch;
-  QSqlDatabase m_db;
-  std::unique_ptr<PApp_Options> m_options;
+  TScratchDb m_scratch;
 
   TWebCLD &web() { return *s.client; }
   const PClientIdentity &L() { return s.Identity(); }
@@ -102,7 +100,7 @@ class tst_Web_Client_DownloadFullTable : public QObject {
 
   QList<int> localIds(const QString &table) {
     QList<int> ids;
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     if (!q.exec(QStringLiteral("SELECT ID FROM ") + table + QStringLiteral(" ORDER BY ID")))
       return {-1};
     while (q.next())
@@ -121,7 +119,7 @@ class tst_Web_Client_DownloadFullTable : public QObject {
     QString sql;
     QVERIFY(RC4DecryptTextRC(web().GetLocTable_CreateSQL(L(), false, tabId),
                              web().Get_RC4KEY(L().KEY_IDENT), sql) == rOk);
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     QVERIFY(q.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table));
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
   }
@@ -136,26 +134,16 @@ class tst_Web_Client_DownloadFullTable : public QObject {
 private slots:
   void initTestCase() {
     s.Init();
-    QString error;
-    m_scratch = TestDb::createScratchDatabase(QStringLiteral("download_admin"), &error);
-    QVERIFY2(!m_scratch.isEmpty(), qPrintable(error));
-    m_db = TestDb::open(QStringLiteral("download"), m_scratch, &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
-    m_options = std::make_unique<PApp_Options>(2, s.log.get());
-    m_options->SetLoc_Connection(m_db);
-    App_Options = m_options.get();
+    m_scratch.Init(QStringLiteral("download"), TScratchDb::WithOptions, s.log.get());
+    if (QTest::currentTestFailed())
+      return;
     QVERIFY(s.control->Reset());
     s.Defaults();
     for (const TTableId &t : kTables)
       createTable(QString::fromLatin1(t.name), t.tabId);
   }
   void cleanupTestCase() {
-    App_Options = nullptr;
-    m_options.reset();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("download"));
-    if (!m_scratch.isEmpty())
-      TestDb::drop(QStringLiteral("download_admin"), m_scratch);
+    m_scratch.Cleanup();
     s.Cleanup();
   }
   void init() {
@@ -226,10 +214,10 @@ private slots:
   }
   void normsStoreTables() {
     QFETCH(QString, table);
-    PLocDB store(m_db);
+    PLocDB store(m_scratch.db);
     store.Identity = &L();
-    m_options->gLocDB = &store;
-    const auto detach = qScopeGuard([this] { m_options->gLocDB = nullptr; });
+    m_scratch.Options()->gLocDB = &store;
+    const auto detach = qScopeGuard([this] { m_scratch.Options()->gLocDB = nullptr; });
     const int n = serverCount(table);
     PromptScript prompts;
     QCOMPARE(web().DownloadFullTable(L(), false, table, n, nullptr, nullptr), n);

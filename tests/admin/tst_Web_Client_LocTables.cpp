@@ -74,9 +74,7 @@ class tst_Web_Client_LocTables : public QObject {
   Q_OBJECT
 
   TClientSetup s;
-  QString m_scratch;
-  QSqlDatabase m_db;
-  std::unique_ptr<PApp_Options> m_options;
+  TScratchDb m_scratch;
 
   TWebCLD &web() { return *s.client; }
   const PClientIdentity &L() { return s.Identity(); }
@@ -102,7 +100,7 @@ class tst_Web_Client_LocTables : public QObject {
   }
 
   void insertStateRow(int tabId, const QString &json, const QString &keyIdent) {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     QVERIFY(q.prepare(QStringLiteral("INSERT INTO loc_tables_state (TAB_ID, SRT, TEXT) VALUES "
                                      "(?, ?, ?)")));
     q.addBindValue(tabId);
@@ -114,22 +112,10 @@ class tst_Web_Client_LocTables : public QObject {
 private slots:
   void initTestCase() {
     s.Init();
-    QString error;
-    m_scratch = TestDb::createScratchDatabase(QStringLiteral("loctables_admin"), &error);
-    QVERIFY2(!m_scratch.isEmpty(), qPrintable(error));
-    m_db = TestDb::open(QStringLiteral("loctables"), m_scratch, &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
-    m_options = std::make_unique<PApp_Options>(2, s.log.get());
-    m_options->SetLoc_Connection(m_db);
-    App_Options = m_options.get();
+    m_scratch.Init(QStringLiteral("loctables"), TScratchDb::WithOptions, s.log.get());
   }
   void cleanupTestCase() {
-    App_Options = nullptr;
-    m_options.reset();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("loctables"));
-    if (!m_scratch.isEmpty())
-      TestDb::drop(QStringLiteral("loctables_admin"), m_scratch);
+    m_scratch.Cleanup();
     s.Cleanup();
   }
   void init() {
@@ -279,7 +265,7 @@ private slots:
     QString sql;
     QVERIFY(RC4DecryptTextRC(web().GetLocTable_CreateSQL(L(), false, kStateTabId), dayKey(), sql) ==
             rOk);
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     QVERIFY(q.exec(QStringLiteral("DROP TABLE IF EXISTS loc_tables_state")));
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
     insertStateRow(10, stateJson(QStringLiteral("measure"), 2, QStringLiteral("0")), L().KEY_IDENT);
@@ -342,7 +328,7 @@ private slots:
   }
 
   void stateUpdateFails() {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     QVERIFY(q.exec(QStringLiteral("DROP TABLE IF EXISTS loc_tables_state")));
     TLocTable lt;
     lt.Tab_ID = 10;
@@ -407,7 +393,7 @@ private slots:
   }
 
   void statementRuns() {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_scratch.db);
     QVERIFY(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS exec_probe (ID INT PRIMARY KEY, "
                                   "TEXT LONGTEXT) ENGINE=InnoDB")));
     TSqlBatch sql;

@@ -1,0 +1,56 @@
+#pragma once
+// What the files of TWebCLD (Web_Client_Datamodule.cpp, Web_Client_LocTables.cpp,
+// Web_Client_Converters.cpp) share and nobody else sees: the scope every request routine runs in.
+
+#include "Web_Client_Datamodule.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QString>
+
+namespace WebCLDPrivate {
+
+// The server's script of the local tables: their catalogue and their pages.
+inline const QString kLocDBScript = QStringLiteral("loc_DB.php");
+inline const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
+
+// The hourglass and the cursor swaps need a screen to show them on.
+inline bool hasGuiApp() {
+  return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace WebCLDPrivate
+
+// Holds the one-request-at-a-time flag for as long as the routine runs, on every outcome. A
+// converter's page also frees the answer when it ends (the page is read once; the answer is not
+// kept for whoever looks at the client next); an action routine besides sets the hourglass
+// cursor and closes the wait window.
+class TWebCLD::TBusyScope {
+public:
+  enum TKind { Request, Page, Action };
+
+  TBusyScope(TWebCLD &client, TKind kind) : m_client(client), m_kind(kind) {
+    m_client.FBusy = true;
+    if (m_kind == Action && WebCLDPrivate::hasGuiApp()) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      m_cursor = true;
+    }
+  }
+  ~TBusyScope() {
+    if (m_kind == Action)
+      m_client.closeWait();
+    if (m_kind != Request)
+      m_client.freeAnswer();
+    if (m_cursor)
+      QGuiApplication::restoreOverrideCursor();
+    m_client.FBusy = false;
+  }
+  TBusyScope(const TBusyScope &) = delete;
+  TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+  TWebCLD &m_client;
+  TKind m_kind;
+  bool m_cursor = false;
+};
