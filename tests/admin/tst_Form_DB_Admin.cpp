@@ -11,41 +11,21 @@
 
 #include "Form_DB_Admin.h"
 #include "Form_MainF.h"
+#include "LocDBTestSupport.h"
 #include "MemTable.h"
 #include "MemTableModels.h"
 #include "PromptScript.h"
-#include "TestDb.h"
-#include "TestWorkDir.h"
-#include "UApp_Options.h"
-#include "UApp_Options_LocDB.h"
 #include "UChild_List.h"
-#include "UCiphers.h"
-#include "UDTACA.h"
-#include "UInstallSettings.h"
-#include "ULogStrings.h"
-#include "WebApiTestSupport.h"
-#include "Web_Client_Datamodule.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
-#include <QTest>
-
-using namespace WebApiTest;
 
 namespace {
-const QString kAdminConnection = QStringLiteral("dbadmin_admin");
-
-QString scrambled(const QString &text) {
-  return ScrambleText(kScrambleSettingsVariant, text);
-}
-
 // The log's own window, as far as the log can tell.
 struct TLinesSink : ILogSink {
   QStringList lines;
@@ -54,35 +34,16 @@ struct TLinesSink : ILogSink {
 };
 } // namespace
 
-class tst_Form_DB_Admin : public QObject {
+class tst_Form_DB_Admin : public QObject, LocDBTest::TLocalDbFixture {
   Q_OBJECT
 
-  TEnv env;
-  TestDb::Address db;
-  TestWorkDir work;
-  std::unique_ptr<TControl> control;
-  std::unique_ptr<PLogStrings> log;
-  std::unique_ptr<TDTACA> dtaca;
-  std::unique_ptr<PApp_Options> options;
-  std::unique_ptr<TWebCLD> web;
   TLinesSink sink;
   QPointer<TDB_Admin> window;
 
-  QSqlDatabase admin() { return QSqlDatabase::database(kAdminConnection, false); }
-  void adminExec(const QString &sql) {
-    QSqlQuery q(admin());
-    QVERIFY2(q.exec(sql), qPrintable(sql));
-  }
   bool databaseExists() {
     QSqlQuery q(admin());
     return q.exec(QStringLiteral("SHOW DATABASES LIKE 'tesvar_local'")) && q.next();
   }
-  void dropAll() {
-    adminExec(QStringLiteral("DROP DATABASE IF EXISTS Tesvar_Local"));
-    adminExec(QStringLiteral("DROP USER IF EXISTS 'Tesvar_Loc_Admin'@'localhost', "
-                             "'Tesvar_Loc_Admin'@'127.0.0.1', 'Tesvar_Loc_Admin'@'%'"));
-  }
-  QString logText() const { return log->LOG.join(u'\n'); }
 
   // The database made and every table loaded, as the module does it, when it is not there yet.
   void ensureDatabase() {
@@ -143,74 +104,25 @@ private slots:
 };
 
 void tst_Form_DB_Admin::initTestCase() {
-  const QStringList missing = env.Load();
-  QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the web API server is not running "
-                                                        "(scripts/test.sh starts it): missing ") +
-                                         missing.join(QStringLiteral(", "))));
-  QString why;
-  QVERIFY2(TestDb::address(&db, &why), qPrintable(why));
-  QVERIFY2(TestDb::open(kAdminConnection, QString(), &why).isOpen(), qPrintable(why));
-  control = std::make_unique<TControl>(env.control);
-  dropAll();
+  Start(QStringLiteral("dbadmin_admin"));
 }
 
 void tst_Form_DB_Admin::cleanupTestCase() {
-  if (admin().isOpen())
-    dropAll();
-  admin().close();
-  QSqlDatabase::removeDatabase(kAdminConnection);
+  Stop();
 }
 
-// The module as start-up builds it (settings file with the local server and its administrative
-// account, the issued identity, the data module's connection, the options object, the web
-// client), its log shown in a sink of the test's.
+// The module as start-up builds it, its log shown in a sink of the test's.
 void tst_Form_DB_Admin::init() {
-  QVERIFY(control->Reset());
-  QVERIFY(work.enter());
-  QVERIFY(QFile::copy(env.identity, PClientIdentity::DefaultFileName()));
-  QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName,
-                               {InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
-                                InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
-                                InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
-                                QStringLiteral("Loc_Serv_IP  =") + db.host,
-                                QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
-                                QStringLiteral("ODBC_Ver=3.0"),
-                                QStringLiteral("Loc_DB_User=") + scrambled(db.user),
-                                QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)}));
-  log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
-  SetAppLog(log.get());
-  sink.lines.clear();
+  Enter();
+  if (QTest::currentTestFailed())
+    return;
   log->SetSink(&sink);
-  RegisterLocDBMaker();
-  dtaca = std::make_unique<TDTACA>();
-  DTACA = dtaca.get();
-  options = std::make_unique<PApp_Options>(2, log.get());
-  App_Options = options.get();
-  options->SetLoc_Connection(dtaca->LOCAL);
-  QCOMPARE(options->Init(), rOk);
-  web = std::make_unique<TWebCLD>(options->Install(), options->Session());
-  web->tLog = log.get();
-  web->SetReporter(WebCLDWindowReporter());
-  WebCLD = web.get();
-  options->WebCLD = web.get();
-  log->LOG.clear();
   sink.lines.clear();
 }
 
 void tst_Form_DB_Admin::cleanup() {
   delete window.data();
-  control->Clear();
-  WebCLD = nullptr;
-  web.reset();
-  App_Options = nullptr;
-  options.reset();
-  SetLocDBMaker({}, {});
-  DTACA = nullptr;
-  dtaca.reset();
-  log->SetSink(nullptr);
-  SetAppLog(nullptr);
-  log.reset();
-  work.leave();
+  Leave();
 }
 
 void tst_Form_DB_Admin::missingDatabaseAndNoClosesTheWindow() {

@@ -13,55 +13,21 @@
 
 #include "Etalon_Tabels.h"
 #include "JsonFacade.h"
+#include "LocDBTestSupport.h"
 #include "MemTable.h"
 #include "PromptScript.h"
-#include "TestDb.h"
-#include "TestWorkDir.h"
-#include "UApp_Options.h"
-#include "UApp_Options_LocDB.h"
-#include "UCiphers.h"
-#include "UDTACA.h"
-#include "UInstallSettings.h"
-#include "ULogStrings.h"
-#include "WebApiTestSupport.h"
-#include "Web_Client_Datamodule.h"
-
-#include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTest>
 
 using namespace WebApiTest;
 
 namespace {
-const QString kAdminConnection = QStringLiteral("localdb_admin");
 const QString kModuleUser = QStringLiteral("Tesvar_Loc_Admin");
-
-QString scrambled(const QString &text) {
-  return ScrambleText(kScrambleSettingsVariant, text);
-}
 } // namespace
 
-class tst_UApp_Options_LocDB : public QObject {
+class tst_UApp_Options_LocDB : public QObject, LocDBTest::TLocalDbFixture {
   Q_OBJECT
 
-  TEnv env;
-  TestDb::Address db;
-  TestWorkDir work;
-  std::unique_ptr<TControl> control;
-  std::unique_ptr<PLogStrings> log;
-  std::unique_ptr<TDTACA> dtaca;
-  std::unique_ptr<PApp_Options> options;
-  std::unique_ptr<TWebCLD> web;
   TMemTable *MLTS = nullptr;
 
-  QSqlDatabase admin() { return QSqlDatabase::database(kAdminConnection, false); }
-
-  // A statement as the server's administrator; fails the test when it fails.
-  void adminExec(const QString &sql) {
-    QSqlQuery q(admin());
-    QVERIFY2(q.exec(sql), qPrintable(sql + QStringLiteral(": ") + q.lastError().text()));
-  }
   QVariant adminValue(const QString &sql) {
     QSqlQuery q(admin());
     if (!q.exec(sql) || !q.next())
@@ -79,13 +45,6 @@ class tst_UApp_Options_LocDB : public QObject {
     q.addBindValue(column);
     return q.exec() && q.next();
   }
-  void dropAll() {
-    adminExec(QStringLiteral("DROP DATABASE IF EXISTS Tesvar_Local"));
-    adminExec(QStringLiteral("DROP USER IF EXISTS 'Tesvar_Loc_Admin'@'localhost', "
-                             "'Tesvar_Loc_Admin'@'127.0.0.1', 'Tesvar_Loc_Admin'@'%'"));
-  }
-  QString logText() const { return log->LOG.join(u'\n'); }
-
   // The database and account made as the module makes them (its box answered).
   void create() {
     PromptScript script;
@@ -187,72 +146,23 @@ private slots:
 };
 
 void tst_UApp_Options_LocDB::initTestCase() {
-  const QStringList missing = env.Load();
-  QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the web API server is not running "
-                                                        "(scripts/test.sh starts it): missing ") +
-                                         missing.join(QStringLiteral(", "))));
-  QString why;
-  QVERIFY2(TestDb::address(&db, &why), qPrintable(why));
-  QVERIFY2(TestDb::open(kAdminConnection, QString(), &why).isOpen(), qPrintable(why));
-  control = std::make_unique<TControl>(env.control);
-  dropAll();
+  Start(QStringLiteral("localdb_admin"));
 }
 
 void tst_UApp_Options_LocDB::cleanupTestCase() {
-  if (admin().isOpen())
-    dropAll();
-  admin().close();
-  QSqlDatabase::removeDatabase(kAdminConnection);
+  Stop();
 }
 
-// The module as start-up builds it: the system settings file with the local server and its
-// administrative account (scrambled), the identity our server issued, the data module's
-// connection, the options object's Init, the web client on its records.
 void tst_UApp_Options_LocDB::init() {
-  QVERIFY(control->Reset());
-  QVERIFY(work.enter());
-  QVERIFY(QFile::copy(env.identity, PClientIdentity::DefaultFileName()));
-  QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName,
-                               {InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
-                                InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
-                                InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
-                                QStringLiteral("Loc_Serv_IP  =") + db.host,
-                                QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
-                                QStringLiteral("ODBC_Ver=3.0"),
-                                QStringLiteral("Loc_DB_User=") + scrambled(db.user),
-                                QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)}));
-
-  log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
-  SetAppLog(log.get());
-  RegisterLocDBMaker();
-  dtaca = std::make_unique<TDTACA>();
-  DTACA = dtaca.get();
-  options = std::make_unique<PApp_Options>(2, log.get());
-  App_Options = options.get();
-  options->SetLoc_Connection(dtaca->LOCAL);
-  QCOMPARE(options->Init(), rOk);
+  Enter();
+  if (QTest::currentTestFailed())
+    return;
   QVERIFY2(options->gLocDB, "Init made no norms store");
-  web = std::make_unique<TWebCLD>(options->Install(), options->Session());
-  web->tLog = log.get();
-  web->SetReporter(WebCLDWindowReporter());
-  WebCLD = web.get();
-  options->WebCLD = web.get();
   MLTS = &dtaca->MLocTables;
-  log->LOG.clear();
 }
 
 void tst_UApp_Options_LocDB::cleanup() {
-  control->Clear();
-  WebCLD = nullptr;
-  web.reset();
-  App_Options = nullptr;
-  options.reset();
-  SetLocDBMaker({}, {});
-  DTACA = nullptr;
-  dtaca.reset();
-  SetAppLog(nullptr);
-  log.reset();
-  work.leave();
+  Leave();
 }
 
 // ---- the statements a server may send ----

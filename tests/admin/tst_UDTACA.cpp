@@ -4,17 +4,15 @@
 // rewritten; workplace and user rows turned into records and back.
 
 #include "JsonFacade.h"
+#include "LocDBTestSupport.h"
 #include "MemTable.h"
 #include "TestDb.h"
 #include "TestIdentity.h"
 #include "TestWorkDir.h"
 #include "TextFiles.h"
 #include "TextFormat.h"
-#include "UApp_Options.h"
 #include "UCiphers.h"
 #include "UDTACA.h"
-#include "ULogStrings.h"
-#include "Web_Client_Datamodule.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,15 +29,11 @@ TDate date(int y, int m, int d) {
 }
 } // namespace
 
-class tst_UDTACA : public QObject {
+class tst_UDTACA : public QObject, LocDBTest::TModule {
   Q_OBJECT
 
   TestWorkDir work;
   QString database;
-  std::unique_ptr<PLogStrings> log;
-  std::unique_ptr<TDTACA> dtaca;
-  std::unique_ptr<PApp_Options> options;
-  std::unique_ptr<TWebCLD> web;
 
   QString keyIdent() const { return options->Act_Identity->KEY_IDENT; }
 
@@ -76,17 +70,9 @@ private slots:
     TestIdentity::writeFile(
         Json::Dump(TestIdentity::client27(QStringLiteral("Бюро"), QStringLiteral("пароль"))),
         kAppKey);
-    log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
-    SetAppLog(log.get());
-    dtaca = std::make_unique<TDTACA>();
-    DTACA = dtaca.get();
-    options = std::make_unique<PApp_Options>(2, log.get());
-    App_Options = options.get();
-    options->SetLoc_Connection(dtaca->LOCAL);
-    QCOMPARE(options->Init(), rOk);
-    web = std::make_unique<TWebCLD>(options->Install(), options->Session());
-    WebCLD = web.get();
-    options->WebCLD = web.get();
+    BuildModule(false);
+    if (QTest::currentTestFailed())
+      return;
 
     // The data module's connection on a scratch database of the private server.
     QString why;
@@ -109,14 +95,7 @@ private slots:
     TestDb::drop(kScratch, database);
     QSqlDatabase::database(kScratch, false).close();
     QSqlDatabase::removeDatabase(kScratch);
-    WebCLD = nullptr;
-    web.reset();
-    App_Options = nullptr;
-    options.reset();
-    DTACA = nullptr;
-    dtaca.reset();
-    SetAppLog(nullptr);
-    log.reset();
+    ReleaseModule();
     work.leave();
   }
 

@@ -1,5 +1,6 @@
 #include "TestFtp.h"
 
+#include "TestEnv.h"
 #include "TextFormat.h"
 
 #include <QDir>
@@ -9,12 +10,7 @@ namespace TestFtp {
 
 bool server(Server *out, QString *error) {
   QStringList missing;
-  auto get = [&missing](const char *name) {
-    const QString v = qEnvironmentVariable(name);
-    if (v.isEmpty())
-      missing << QString::fromLatin1(name);
-    return v;
-  };
+  const auto get = [&missing](const char *name) { return TestEnv::required(name, &missing); };
   Server s;
   s.account.Host = get("TESVAR_TEST_FTP_HOST");
   const QString port = get("TESVAR_TEST_FTP_PORT");

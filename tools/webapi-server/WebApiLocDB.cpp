@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <initializer_list>
 #include <regex>
 #include <set>
 #include <vector>
@@ -404,37 +404,49 @@ TActionAnswer BadField(const char *key) {
   return TActionAnswer::Error("400", std::string("Некорректное значение поля ") + key);
 }
 
-// A whole number >= 0 in a request field (sent as a string; a number's literal taken as well).
-bool CountField(const TJSON &request, const char *key, long long &value) {
+// A whole number in a request field (sent as a string; a number's literal taken as well).
+bool IntegerField(const TJSON &request, const char *key, long long &value) {
   const auto it = request.find(key);
-  if (it == request.end() || !(it->is_string() || it->is_number_integer()))
-    return false;
-  return ParseInteger(TextOf(request, key), value) && value >= 0;
+  return it != request.end() && (it->is_string() || it->is_number_integer()) &&
+         ParseInteger(TextOf(request, key), value);
 }
 
-// The catalogue entry named by the request's TAB_ID; an error answer when there is none.
-const TJSON *RequestedEntry(TActionContext &context, const TJSON &request,
-                            std::optional<TActionAnswer> &error) {
+// The same, >= 0.
+bool CountField(const TJSON &request, const char *key, long long &value) {
+  return IntegerField(request, key, value) && value >= 0;
+}
+
+// The one element that make builds from the catalogue entry named by the request's TAB_ID; an
+// error answer when the field is wrong or there is no such entry.
+template <typename TMake>
+TActionAnswer EntryAnswer(TActionContext &context, const TJSON &request, TMake make) {
   long long tabId = 0;
-  const auto it = request.find("TAB_ID");
-  if (it == request.end() || !(it->is_string() || it->is_number_integer()) ||
-      !ParseInteger(TextOf(request, "TAB_ID"), tabId)) {
-    error = BadField("TAB_ID");
-    return nullptr;
-  }
+  if (!IntegerField(request, "TAB_ID", tabId))
+    return BadField("TAB_ID");
   const TJSON *entry = context.data.FindById(kCatalogue, "TAB_ID", tabId);
   if (!entry)
-    error = TActionAnswer::Error("404", "Таблица не найдена");
-  return entry;
+    return TActionAnswer::Error("404", "Таблица не найдена");
+  TActionAnswer answer;
+  answer.data.push_back(make(*entry));
+  return answer;
+}
+
+// The entry's texts of the keys given, then the count of the records the server holds for it.
+TJSON CountedElement(TServerData &data, const TJSON &entry,
+                     std::initializer_list<const char *> keys) {
+  TJSON element = TJSON::object();
+  for (const char *key : keys)
+    element[key] = TextOf(entry, key);
+  element["Rec_Count"] = std::to_string(RecordCount(data, TextOf(entry, "Table_Name")));
+  return element;
 }
 
 TActionAnswer ViewLocTablesStruct(TActionContext &context, const TJSON &) {
   TActionAnswer answer;
   for (const TJSON &entry : context.data.Collection(kCatalogue)) {
-    TJSON element = TJSON::object();
-    for (const char *key : {"ID", "TAB_ID", "Table_Name", "Table_Type", "Table_Ver", "Struct_Ver"})
-      element[key] = TextOf(entry, key);
-    element["Rec_Count"] = std::to_string(RecordCount(context.data, TextOf(entry, "Table_Name")));
+    TJSON element =
+        CountedElement(context.data, entry,
+                       {"ID", "TAB_ID", "Table_Name", "Table_Type", "Table_Ver", "Struct_Ver"});
     element["Upd_Rec"] = TextOf(entry, "Upd_Rec");
     element["Date_Upd"] = TextOf(entry, "Date_Upd");
     answer.data.push_back(std::move(element));
@@ -443,39 +455,23 @@ TActionAnswer ViewLocTablesStruct(TActionContext &context, const TJSON &) {
 }
 
 TActionAnswer ViewLocTableCreateSql(TActionContext &context, const TJSON &request) {
-  std::optional<TActionAnswer> error;
-  const TJSON *entry = RequestedEntry(context, request, error);
-  if (!entry)
-    return *error;
-  TActionAnswer answer;
-  answer.data.push_back({{"Create_SQL", context.Encipher(TextOf(*entry, "Create_SQL"))}});
-  return answer;
+  return EntryAnswer(context, request, [&context](const TJSON &entry) {
+    return TJSON::object({{"Create_SQL", context.Encipher(TextOf(entry, "Create_SQL"))}});
+  });
 }
 
 TActionAnswer ViewLocTableFieldsList(TActionContext &context, const TJSON &request) {
-  std::optional<TActionAnswer> error;
-  const TJSON *entry = RequestedEntry(context, request, error);
-  if (!entry)
-    return *error;
-  const auto it = entry->find("Columns_List");
-  const TJSON columns = it != entry->end() && it->is_array() ? *it : TJSON::array();
-  TActionAnswer answer;
-  answer.data.push_back({{"Columns_List", context.Encipher(Dump(columns))}});
-  return answer;
+  return EntryAnswer(context, request, [&context](const TJSON &entry) {
+    const auto it = entry.find("Columns_List");
+    const TJSON columns = it != entry.end() && it->is_array() ? *it : TJSON::array();
+    return TJSON::object({{"Columns_List", context.Encipher(Dump(columns))}});
+  });
 }
 
 TActionAnswer ViewLocTableStatus(TActionContext &context, const TJSON &request) {
-  std::optional<TActionAnswer> error;
-  const TJSON *entry = RequestedEntry(context, request, error);
-  if (!entry)
-    return *error;
-  TJSON element = TJSON::object();
-  for (const char *key : {"ID", "Table_Name", "Table_Ver", "Struct_Ver"})
-    element[key] = TextOf(*entry, key);
-  element["Rec_Count"] = std::to_string(RecordCount(context.data, TextOf(*entry, "Table_Name")));
-  TActionAnswer answer;
-  answer.data.push_back(std::move(element));
-  return answer;
+  return EntryAnswer(context, request, [&context](const TJSON &entry) {
+    return CountedElement(context.data, entry, {"ID", "Table_Name", "Table_Ver", "Struct_Ver"});
+  });
 }
 
 // One page of a replicated table. Form C (the day key): each record a string enciphered with the
