@@ -8,6 +8,7 @@
 #include "JsonFacade.h"
 #include "MemTable.h"
 #include "TestDb.h"
+#include "TestEnv.h"
 #include "TestWebApiControl.h"
 #include "UAppSession.h"
 #include "UApp_Options.h"
@@ -38,17 +39,11 @@ struct TEnv {
   // The names of the variables that are missing; empty when all are there.
   QStringList Load() {
     QStringList missing;
-    auto get = [&missing](const char *name) {
-      const QString v = qEnvironmentVariable(name);
-      if (v.isEmpty())
-        missing << QString::fromLatin1(name);
-      return v;
-    };
-    url = get("TESVAR_TEST_WEBAPI_URL");
-    ca = get("TESVAR_TEST_WEBAPI_CA");
-    control = get("TESVAR_TEST_WEBAPI_CONTROL");
-    identity = get("TESVAR_TEST_IDENTITY");
-    appKey = get("TESVAR_TEST_APP_KEY");
+    url = TestEnv::required("TESVAR_TEST_WEBAPI_URL", &missing);
+    ca = TestEnv::required("TESVAR_TEST_WEBAPI_CA", &missing);
+    control = TestEnv::required("TESVAR_TEST_WEBAPI_CONTROL", &missing);
+    identity = TestEnv::required("TESVAR_TEST_IDENTITY", &missing);
+    appKey = TestEnv::required("TESVAR_TEST_APP_KEY", &missing);
     return missing;
   }
 };
