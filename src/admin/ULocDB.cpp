@@ -97,33 +97,25 @@ QString pairsText(std::initializer_list<std::pair<const char *, QString>> pairs)
 
 // ---- memory-table cells: null stays unset ----
 
-VInteger cellInt(TMemTable &T, const char *name) {
-  VInteger v;
+template <typename V, typename R>
+V cellOf(TMemTable &T, const char *name, R (TField::*read)() const) {
+  V v;
   const TField f = T.FieldByName(QString::fromLatin1(name));
   if (!f.IsNull())
-    v.VSet(f.AsInteger());
+    v.VSet((f.*read)());
   return v;
+}
+VInteger cellInt(TMemTable &T, const char *name) {
+  return cellOf<VInteger>(T, name, &TField::AsInteger);
 }
 VDouble cellDouble(TMemTable &T, const char *name) {
-  VDouble v;
-  const TField f = T.FieldByName(QString::fromLatin1(name));
-  if (!f.IsNull())
-    v.VSet(f.AsFloat());
-  return v;
+  return cellOf<VDouble>(T, name, &TField::AsFloat);
 }
 VString cellStr(TMemTable &T, const char *name) {
-  VString v;
-  const TField f = T.FieldByName(QString::fromLatin1(name));
-  if (!f.IsNull())
-    v.VSet(f.AsString());
-  return v;
+  return cellOf<VString>(T, name, &TField::AsString);
 }
 VDate cellDate(TMemTable &T, const char *name) {
-  VDate v;
-  const TField f = T.FieldByName(QString::fromLatin1(name));
-  if (!f.IsNull())
-    v.VSet(f.AsDateTime());
-  return v;
+  return cellOf<VDate>(T, name, &TField::AsDateTime);
 }
 void setCell(TMemTable &T, const char *name, const QVariant &value) {
   T.FieldByName(QString::fromLatin1(name)).SetValue(value);
