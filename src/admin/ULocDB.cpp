@@ -472,6 +472,21 @@ void PLocDB::Zarn_Texts_Prepear(IZarn_Texts &T, QVariantList &aValues) {
           << dateValue(T.Struct.Date_B) << dateValue(T.Struct.Date_E);
       });
 }
+namespace {
+// A server record into its entity and then its INSERT row; line is left empty when either fails.
+template <typename E>
+TOperationResult
+recordRow(PLocDB &store, const TJSON &record, TOperationResult (PLocDB::*parse)(const TJSON *, E &),
+          void (PLocDB::*prepare)(E &, QVariantList &), QVariantList &values, VString &line) {
+  E Ent;
+  const TOperationResult r = (store.*parse)(&record, Ent);
+  if (r == rOk)
+    (store.*prepare)(Ent, values);
+  line = Ent.aSQL;
+  return r;
+}
+} // namespace
+
 TOperationResult PLocDB::Build_Page(TPackage Kind, const TJSON &aJSONArray, TSqlBatch &SQL) {
   SQL.Clear();
   const QString table = QString::fromLatin1(tableOf(Kind));
@@ -526,30 +541,18 @@ TOperationResult PLocDB::Build_Page(TPackage Kind, const TJSON &aJSONArray, TSql
     VString line;
     TOperationResult r = rError;
     switch (Kind) {
-    case TPackage::Objects: {
-      IZarn_Obj O;
-      r = Zarn_Obj_ParseWeb(&record, O);
-      if (r == rOk)
-        Zarn_Obj_Prepear(O, values);
-      line = O.aSQL;
+    case TPackage::Objects:
+      r = recordRow(*this, record, &PLocDB::Zarn_Obj_ParseWeb, &PLocDB::Zarn_Obj_Prepear, values,
+                    line);
       break;
-    }
-    case TPackage::Norms: {
-      IZarn_Norms N;
-      r = Zarn_norms_ParseWeb(&record, N);
-      if (r == rOk)
-        Zarn_norms_Prepear(N, values);
-      line = N.aSQL;
+    case TPackage::Norms:
+      r = recordRow(*this, record, &PLocDB::Zarn_norms_ParseWeb, &PLocDB::Zarn_norms_Prepear,
+                    values, line);
       break;
-    }
-    case TPackage::Texts: {
-      IZarn_Texts T;
-      r = Zarn_Texts_ParseWeb(&record, T);
-      if (r == rOk)
-        Zarn_Texts_Prepear(T, values);
-      line = T.aSQL;
+    case TPackage::Texts:
+      r = recordRow(*this, record, &PLocDB::Zarn_Texts_ParseWeb, &PLocDB::Zarn_Texts_Prepear,
+                    values, line);
       break;
-    }
     }
     if (r != rOk || line.IsEmpty())
       return fail(QStringLiteral("Запись не сформирована: "), i);
