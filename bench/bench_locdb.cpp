@@ -6,6 +6,7 @@
 // TESVAR_DEMO_DATA names another data folder.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "Etalon_Tabels.h"
 #include "JsonFacade.h"
 #include "MemTable.h"
@@ -14,7 +15,6 @@
 #include "UClientIdentity.h"
 #include "ULocDB.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,9 +218,5 @@ void BM_LoadCollectionByDate(benchmark::State &state) {
 BENCHMARK(BM_LoadCollectionByDate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return BenchSupport::RunWithApplication(argc, argv);
 }

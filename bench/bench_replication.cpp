@@ -10,6 +10,7 @@
 // its own, dropped at the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "MemTable.h"
 #include "UAppSession.h"
 #include "UApp_Options.h"
@@ -184,9 +185,5 @@ void BM_Replication(benchmark::State &state) {
 BENCHMARK(BM_Replication)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return BenchSupport::RunWithApplication(argc, argv);
 }

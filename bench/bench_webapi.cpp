@@ -5,6 +5,7 @@
 // (source RUN_DIR/webapi.env first).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "JsonFacade.h"
 #include "UAppSession.h"
 #include "UClientIdentity.h"
@@ -74,9 +75,5 @@ void BM_WebApiFormB(benchmark::State &state) {
 BENCHMARK(BM_WebApiFormB)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return BenchSupport::RunWithApplication(argc, argv);
 }

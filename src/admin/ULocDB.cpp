@@ -97,33 +97,25 @@ QString pairsText(std::initializer_list<std::pair<const char *, QString>> pairs)
 
 // ---- memory-table cells: null stays unset ----
 
-VInteger cellInt(TMemTable &T, const char *name) {
-  VInteger v;
+template <typename V, typename R>
+V cellOf(TMemTable &T, const char *name, R (TField::*read)() const) {
+  V v;
   const TField f = T.FieldByName(QString::fromLatin1(name));
   if (!f.IsNull())
-    v.VSet(f.AsInteger());
+    v.VSet((f.*read)());
   return v;
+}
+VInteger cellInt(TMemTable &T, const char *name) {
+  return cellOf<VInteger>(T, name, &TField::AsInteger);
 }
 VDouble cellDouble(TMemTable &T, const char *name) {
-  VDouble v;
-  const TField f = T.FieldByName(QString::fromLatin1(name));
-  if (!f.IsNull())
-    v.VSet(f.AsFloat());
-  return v;
+  return cellOf<VDouble>(T, name, &TField::AsFloat);
 }
 VString cellStr(TMemTable &T, const char *name) {
-  VString v;
-  const TField f = T.FieldByName(QString::fromLatin1(name));
-  if (!f.IsNull())
-    v.VSet(f.AsString());
-  return v;
+  return cellOf<VString>(T, name, &TField::AsString);
 }
 VDate cellDate(TMemTable &T, const char *name) {
-  VDate v;
-  const TField f = T.FieldByName(QString::fromLatin1(name));
-  if (!f.IsNull())
-    v.VSet(f.AsDateTime());
-  return v;
+  return cellOf<VDate>(T, name, &TField::AsDateTime);
 }
 void setCell(TMemTable &T, const char *name, const QVariant &value) {
   T.FieldByName(QString::fromLatin1(name)).SetValue(value);
@@ -153,6 +145,49 @@ const char *tableOf(PLocDB::TPackage Kind) {
   return "zarn_texts";
 }
 
+// Where a row is, for a log line: the table, and the row's key where it has one.
+struct TRowPlace {
+  TRowPlace(const QString &aTable) : table(aTable) {}
+  TRowPlace(const QString &aTable, const QString &aKeyName, const VInteger *aKey)
+      : table(aTable), keyName(aKeyName), key(aKey) {}
+  QString table;
+  QString keyName;
+  const VInteger *key = nullptr;
+  QString text() const {
+    if (!key)
+      return table + QLatin1Char(' ');
+    return table + QStringLiteral(" [") + keyName + QLatin1Char('=') + intText(*key) +
+           QStringLiteral("] ");
+  }
+};
+
+// The frame the row writers share: the row written and posted; a failure logs where it was, and
+// the log is saved where asked.
+template <typename F>
+TOperationResult writeRow(TMemTable &T, const TRowPlace &place, bool keepLog, F &&write) {
+  try {
+    editRow(T, std::forward<F>(write));
+    return rOk;
+  } catch (const std::exception &e) {
+    logt(QStringLiteral("Ошибка вставки значений в MemTable таблица ") + place.text() +
+         exceptionLine(e));
+    if (keepLog)
+      saveLog();
+    return rError;
+  }
+}
+
+// The frame the readers of a memory-table row into an entity share.
+template <typename E, typename F> TOperationResult readCells(E &Ent, F &&read) {
+  try {
+    read();
+    Ent.OpResult = rOk;
+    return rOk;
+  } catch (const std::exception &) {
+    Ent.OpResult = rError;
+    return rError;
+  }
+}
 } // namespace
 
 PLocDB::PLocDB(const QSqlDatabase &AConnection)
@@ -255,15 +290,59 @@ void decipheredPair(const TJSON &obj, const QString &key, const QString &dayKey,
 }
 } // namespace
 
-TOperationResult PLocDB::Zarn_Obj_ParseWeb(const TJSON *aJSON, IZarn_Obj &O) {
+namespace {
+// The frame the readers of a server record share: a null record is rUndefine; one that is no
+// object, or whose name or text does not decipher, is rError with a log line and a box naming
+// the routine.
+template <typename E, typename F>
+TOperationResult parseWebRecord(const TJSON *aJSON, E &Ent, const QString &routine, F &&fill) {
   if (!aJSON)
     return rUndefine;
   try {
     if (!aJSON->is_object())
       throw EPackageError("запись не является объектом JSON");
-    const TJSON &J = *aJSON;
+    Ent.Clear();
+    fill(*aJSON);
+    Ent.OpResult = rOk;
+    return rOk;
+  } catch (const std::exception &e) {
+    Ent.OpResult = rError;
+    const QString text = routine + QStringLiteral(": Ошибка распаковки полученных данных");
+    logt(text + QLatin1Char(' ') + exceptionLine(e));
+    showError(text);
+    return rError;
+  }
+}
+
+// The frame the row builders share: the row's pairs enciphered with the client key under the
+// row's key, its values appended after the key columns, its line as many marks as values. A row
+// without its key, or whose text does not encipher, leaves aSQL empty and aValues untouched.
+template <typename Pairs, typename Columns>
+void prepareRow(VString &aSQL, QVariantList &aValues, const TRowPlace &place, const char *missing,
+                const QString &keyIdent, Pairs &&pairs, Columns &&columns) {
+  aSQL.Clear();
+  try {
+    if (!place.key->ASSIGN)
+      throw EPackageError(missing);
+    const QString json = pairs();
+    QString text;
+    if (RowEncryptRC(json, keyIdent, place.key->VALUE, text, false) != rOk)
+      throw EPackageError("запись не зашифрована");
+    const qsizetype before = aValues.size();
+    columns(aValues);
+    aValues << text;
+    aSQL.VSet(rowLine(int(aValues.size() - before)));
+  } catch (const std::exception &e) {
+    logt(QStringLiteral("Ошибка формирования SQL запроса для записи в таблицу ") + place.text() +
+         exceptionLine(e));
+    saveLog();
+  }
+}
+} // namespace
+
+TOperationResult PLocDB::Zarn_Obj_ParseWeb(const TJSON *aJSON, IZarn_Obj &O) {
+  return parseWebRecord(aJSON, O, QStringLiteral("Zarn_Obj_ParseWeb"), [&](const TJSON &J) {
     const QString key = serverDayKey();
-    O.Clear();
     JsonToVInteger(J, QStringLiteral("ID"), O.ID);
     JsonToVInteger(J, QStringLiteral("OBJ_ID"), O.ID_Obj);
     JsonToVInteger(J, QStringLiteral("PARENT_ID"), O.Parent_ID);
@@ -285,25 +364,11 @@ TOperationResult PLocDB::Zarn_Obj_ParseWeb(const TJSON *aJSON, IZarn_Obj &O) {
     JsonToVInteger(J, QStringLiteral("PL"), O.Struct.SRT);
     JsonToVDate(J, QStringLiteral("DATE_B"), O.Struct.Date_B);
     JsonToVDate(J, QStringLiteral("DATE_E"), O.Struct.Date_E);
-    O.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &e) {
-    O.OpResult = rError;
-    logt(QStringLiteral("Zarn_Obj_ParseWeb: Ошибка распаковки полученных данных ") +
-         exceptionLine(e));
-    showError(QStringLiteral("Zarn_Obj_ParseWeb: Ошибка распаковки полученных данных"));
-    return rError;
-  }
+  });
 }
 
 TOperationResult PLocDB::Zarn_norms_ParseWeb(const TJSON *aJSON, IZarn_Norms &N) {
-  if (!aJSON)
-    return rUndefine;
-  try {
-    if (!aJSON->is_object())
-      throw EPackageError("запись не является объектом JSON");
-    const TJSON &J = *aJSON;
-    N.Clear();
+  return parseWebRecord(aJSON, N, QStringLiteral("Zarn_norms_ParseWeb"), [&](const TJSON &J) {
     JsonToVInteger(J, QStringLiteral("ID"), N.ID);
     JsonToVInteger(J, QStringLiteral("ID_NORM"), N.ID_NORM);
     JsonToVInteger(J, QStringLiteral("OBJECT_ID"), N.OBJECT_ID);
@@ -319,25 +384,11 @@ TOperationResult PLocDB::Zarn_norms_ParseWeb(const TJSON *aJSON, IZarn_Norms &N)
     JsonToVInteger(J, QStringLiteral("REC_VER"), N.REC_VER);
     JsonToVDate(J, QStringLiteral("DATE_B"), N.DATE_B);
     JsonToVDate(J, QStringLiteral("DATE_E"), N.DATE_E);
-    N.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &e) {
-    N.OpResult = rError;
-    logt(QStringLiteral("Zarn_norms_ParseWeb: Ошибка распаковки полученных данных ") +
-         exceptionLine(e));
-    showError(QStringLiteral("Zarn_norms_ParseWeb: Ошибка распаковки полученных данных"));
-    return rError;
-  }
+  });
 }
 
 TOperationResult PLocDB::Zarn_Texts_ParseWeb(const TJSON *aJSON, IZarn_Texts &T) {
-  if (!aJSON)
-    return rUndefine;
-  try {
-    if (!aJSON->is_object())
-      throw EPackageError("запись не является объектом JSON");
-    const TJSON &J = *aJSON;
-    T.Clear();
+  return parseWebRecord(aJSON, T, QStringLiteral("Zarn_Texts_ParseWeb"), [&](const TJSON &J) {
     JsonToVInteger(J, QStringLiteral("ID"), T.Struct.ID);
     JsonToVInteger(J, QStringLiteral("SB"), T.Struct.SB);
     JsonToVInteger(J, QStringLiteral("CHAPT"), T.Struct.Chapt);
@@ -352,102 +403,89 @@ TOperationResult PLocDB::Zarn_Texts_ParseWeb(const TJSON *aJSON, IZarn_Texts &T)
     JsonToVInteger(J, QStringLiteral("SRT"), T.Struct.SRT);
     JsonToVDate(J, QStringLiteral("DATE_B"), T.Struct.Date_B);
     JsonToVDate(J, QStringLiteral("DATE_E"), T.Struct.Date_E);
-    T.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &e) {
-    T.OpResult = rError;
-    const QString text = QStringLiteral("Zarn_Texts_ParseWeb: Ошибка распаковки полученных данных");
-    logt(text + QLatin1Char(' ') + exceptionLine(e));
-    showError(text);
-    return rError;
-  }
+  });
 }
 
 void PLocDB::Zarn_Obj_Prepear(IZarn_Obj &O, QVariantList &aValues) {
-  O.aSQL.Clear();
-  try {
-    if (!O.ID_Obj.ASSIGN)
-      throw EPackageError("нет ID_OBJ");
-    const QString json = pairsText({{"ID", intText(O.ID)},
-                                    {"PARENT_ID", intText(O.Parent_ID)},
-                                    {"TYPE", intText(O.Typ)},
-                                    {"SB", intText(O.Struct.SB)},
-                                    {"CHAPT", intText(O.Struct.Chapt)},
-                                    {"PART", intText(O.Struct.Part)},
-                                    {"TAB", intText(O.Struct.Tab)},
-                                    {"OBJECT", intText(O.Struct.Obj)},
-                                    {"Max_K", generalText(O.Max_K)},
-                                    {"NAME", strText(O.Name)},
-                                    {"S_NAME", strText(O.S_Name)},
-                                    {"NAT_INDIC_ID", intText(O.Nat_Indic_ID)},
-                                    {"MEASURE_ID", intText(O.Measure_ID)},
-                                    {"INF", strText(O.Inf)},
-                                    {"DOC_ID", intText(O.Doc_ID)},
-                                    {"REC_VER", intText(O.Rec_Ver)},
-                                    {"STATE", intText(O.State)}});
-    QString text;
-    if (RowEncryptRC(json, keyIdent(), O.ID_Obj.VALUE, text, false) != rOk)
-      throw EPackageError("запись не зашифрована");
-    aValues << O.ID_Obj.VGetVar() << dateValue(O.Struct.Date_B) << dateValue(O.Struct.Date_E)
-            << O.Struct.SRT.VGetVar() << O.Typ.VGetVar() << text;
-    O.aSQL.VSet(rowLine(6));
-  } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка формирования SQL запроса для записи в таблицу Zarn_Obj [ID_OBJ=") +
-         intText(O.ID_Obj) + QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-  }
+  prepareRow(
+      O.aSQL, aValues, {QStringLiteral("Zarn_Obj"), QStringLiteral("ID_OBJ"), &O.ID_Obj},
+      "нет ID_OBJ", keyIdent(),
+      [&] {
+        return pairsText({{"ID", intText(O.ID)},
+                          {"PARENT_ID", intText(O.Parent_ID)},
+                          {"TYPE", intText(O.Typ)},
+                          {"SB", intText(O.Struct.SB)},
+                          {"CHAPT", intText(O.Struct.Chapt)},
+                          {"PART", intText(O.Struct.Part)},
+                          {"TAB", intText(O.Struct.Tab)},
+                          {"OBJECT", intText(O.Struct.Obj)},
+                          {"Max_K", generalText(O.Max_K)},
+                          {"NAME", strText(O.Name)},
+                          {"S_NAME", strText(O.S_Name)},
+                          {"NAT_INDIC_ID", intText(O.Nat_Indic_ID)},
+                          {"MEASURE_ID", intText(O.Measure_ID)},
+                          {"INF", strText(O.Inf)},
+                          {"DOC_ID", intText(O.Doc_ID)},
+                          {"REC_VER", intText(O.Rec_Ver)},
+                          {"STATE", intText(O.State)}});
+      },
+      [&](QVariantList &V) {
+        V << O.ID_Obj.VGetVar() << dateValue(O.Struct.Date_B) << dateValue(O.Struct.Date_E)
+          << O.Struct.SRT.VGetVar() << O.Typ.VGetVar();
+      });
 }
 
 void PLocDB::Zarn_norms_Prepear(IZarn_Norms &N, QVariantList &aValues) {
-  N.aSQL.Clear();
-  try {
-    if (!N.ID_NORM.ASSIGN)
-      throw EPackageError("нет ID_NORM");
-    const QString json = pairsText({{"NORM_IDENT", strText(N.NORM_IDENT)},
-                                    {"NAT_INDIC_VAL", fixedText(N.NAT_INDIC_VAL, 3)},
-                                    {"IND_DIFFIC", fixedText(N.IND_DIFFIC, 1)},
-                                    {"NZT", fixedText(N.NZT, 3)},
-                                    {"DOC_ID", intText(N.DOC_ID)},
-                                    {"REC_VER", intText(N.REC_VER)}});
-    QString text;
-    if (RowEncryptRC(json, keyIdent(), N.ID_NORM.VALUE, text, false) != rOk)
-      throw EPackageError("запись не зашифрована");
-    aValues << N.ID.VGetVar() << N.ID_NORM.VGetVar() << N.OBJECT_ID.VGetVar() << N.SRT.VGetVar()
-            << dateValue(N.DATE_B) << dateValue(N.DATE_E) << text;
-    N.aSQL.VSet(rowLine(7));
-  } catch (const std::exception &e) {
-    logt(QStringLiteral(
-             "Ошибка формирования SQL запроса для записи в таблицу Zarn_norms [ID_NORM=") +
-         intText(N.ID_NORM) + QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-  }
+  prepareRow(
+      N.aSQL, aValues, {QStringLiteral("Zarn_norms"), QStringLiteral("ID_NORM"), &N.ID_NORM},
+      "нет ID_NORM", keyIdent(),
+      [&] {
+        return pairsText({{"NORM_IDENT", strText(N.NORM_IDENT)},
+                          {"NAT_INDIC_VAL", fixedText(N.NAT_INDIC_VAL, 3)},
+                          {"IND_DIFFIC", fixedText(N.IND_DIFFIC, 1)},
+                          {"NZT", fixedText(N.NZT, 3)},
+                          {"DOC_ID", intText(N.DOC_ID)},
+                          {"REC_VER", intText(N.REC_VER)}});
+      },
+      [&](QVariantList &V) {
+        V << N.ID.VGetVar() << N.ID_NORM.VGetVar() << N.OBJECT_ID.VGetVar() << N.SRT.VGetVar()
+          << dateValue(N.DATE_B) << dateValue(N.DATE_E);
+      });
 }
 
 void PLocDB::Zarn_Texts_Prepear(IZarn_Texts &T, QVariantList &aValues) {
-  T.aSQL.Clear();
-  try {
-    if (!T.Struct.ID.ASSIGN)
-      throw EPackageError("нет ID");
-    const QString json = pairsText({{"P", intText(T.Struct.p)},
-                                    {"PP", intText(T.Struct.pp)},
-                                    {"PPP", intText(T.Struct.ppp)},
-                                    {"CONTENT", strText(T.Content)},
-                                    {"DOC_ID", intText(T.Doc_ID)},
-                                    {"REC_VER", intText(T.Struct.Rec_Ver)}});
-    QString text;
-    if (RowEncryptRC(json, keyIdent(), T.Struct.ID.VALUE, text, false) != rOk)
-      throw EPackageError("запись не зашифрована");
-    aValues << T.Struct.ID.VGetVar() << T.Struct.SB.VGetVar() << T.Struct.Chapt.VGetVar()
-            << T.Struct.Part.VGetVar() << T.Struct.Tab.VGetVar() << T.Struct.SRT.VGetVar()
-            << dateValue(T.Struct.Date_B) << dateValue(T.Struct.Date_E) << text;
-    T.aSQL.VSet(rowLine(9));
-  } catch (const std::exception &e) {
-    logt(
-        QStringLiteral("Ошибка формирования SQL запроса для записи в таблицу Zarn_Texts [ID_OBJ=") +
-        intText(T.Struct.ID) + QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-  }
+  // The log has always named this key ID_OBJ.
+  prepareRow(
+      T.aSQL, aValues, {QStringLiteral("Zarn_Texts"), QStringLiteral("ID_OBJ"), &T.Struct.ID},
+      "нет ID", keyIdent(),
+      [&] {
+        return pairsText({{"P", intText(T.Struct.p)},
+                          {"PP", intText(T.Struct.pp)},
+                          {"PPP", intText(T.Struct.ppp)},
+                          {"CONTENT", strText(T.Content)},
+                          {"DOC_ID", intText(T.Doc_ID)},
+                          {"REC_VER", intText(T.Struct.Rec_Ver)}});
+      },
+      [&](QVariantList &V) {
+        V << T.Struct.ID.VGetVar() << T.Struct.SB.VGetVar() << T.Struct.Chapt.VGetVar()
+          << T.Struct.Part.VGetVar() << T.Struct.Tab.VGetVar() << T.Struct.SRT.VGetVar()
+          << dateValue(T.Struct.Date_B) << dateValue(T.Struct.Date_E);
+      });
 }
+namespace {
+// A server record into its entity and then its INSERT row; line is left empty when either fails.
+template <typename E>
+TOperationResult
+recordRow(PLocDB &store, const TJSON &record, TOperationResult (PLocDB::*parse)(const TJSON *, E &),
+          void (PLocDB::*prepare)(E &, QVariantList &), QVariantList &values, VString &line) {
+  E Ent;
+  const TOperationResult r = (store.*parse)(&record, Ent);
+  if (r == rOk)
+    (store.*prepare)(Ent, values);
+  line = Ent.aSQL;
+  return r;
+}
+} // namespace
 
 TOperationResult PLocDB::Build_Page(TPackage Kind, const TJSON &aJSONArray, TSqlBatch &SQL) {
   SQL.Clear();
@@ -503,30 +541,18 @@ TOperationResult PLocDB::Build_Page(TPackage Kind, const TJSON &aJSONArray, TSql
     VString line;
     TOperationResult r = rError;
     switch (Kind) {
-    case TPackage::Objects: {
-      IZarn_Obj O;
-      r = Zarn_Obj_ParseWeb(&record, O);
-      if (r == rOk)
-        Zarn_Obj_Prepear(O, values);
-      line = O.aSQL;
+    case TPackage::Objects:
+      r = recordRow(*this, record, &PLocDB::Zarn_Obj_ParseWeb, &PLocDB::Zarn_Obj_Prepear, values,
+                    line);
       break;
-    }
-    case TPackage::Norms: {
-      IZarn_Norms N;
-      r = Zarn_norms_ParseWeb(&record, N);
-      if (r == rOk)
-        Zarn_norms_Prepear(N, values);
-      line = N.aSQL;
+    case TPackage::Norms:
+      r = recordRow(*this, record, &PLocDB::Zarn_norms_ParseWeb, &PLocDB::Zarn_norms_Prepear,
+                    values, line);
       break;
-    }
-    case TPackage::Texts: {
-      IZarn_Texts T;
-      r = Zarn_Texts_ParseWeb(&record, T);
-      if (r == rOk)
-        Zarn_Texts_Prepear(T, values);
-      line = T.aSQL;
+    case TPackage::Texts:
+      r = recordRow(*this, record, &PLocDB::Zarn_Texts_ParseWeb, &PLocDB::Zarn_Texts_Prepear,
+                    values, line);
       break;
-    }
     }
     if (r != rOk || line.IsEmpty())
       return fail(QStringLiteral("Запись не сформирована: "), i);
@@ -594,7 +620,16 @@ TOperationResult PLocDB::Zarn_Texts_GetWeb(int RecNo, int RecCount) {
 
 // ================================ reading side ================================
 
-bool PLocDB::select(QSqlQuery &Q, const QString &text, const QVariantList &values, QString *error) {
+void PLocDB::reportUndeciphered(const QString &table) {
+  if (FUndeciphered > 0)
+    logt(QStringLiteral("Таблица ") + table + QStringLiteral(": не расшифровано записей: ") +
+         QString::number(FUndeciphered));
+  FUndeciphered = 0;
+}
+
+namespace {
+// Runs a SELECT with its bound values; false (and the driver's text) on failure.
+bool selectRows(QSqlQuery &Q, const QString &text, const QVariantList &values, QString *error) {
   Q.setForwardOnly(true);
   if (!Q.prepare(text)) {
     *error = Q.lastError().text();
@@ -609,14 +644,6 @@ bool PLocDB::select(QSqlQuery &Q, const QString &text, const QVariantList &value
   return true;
 }
 
-void PLocDB::reportUndeciphered(const QString &table) {
-  if (FUndeciphered > 0)
-    logt(QStringLiteral("Таблица ") + table + QStringLiteral(": не расшифровано записей: ") +
-         QString::number(FUndeciphered));
-  FUndeciphered = 0;
-}
-
-namespace {
 // The row's text as a JSON object; false (nothing read) when it does not decipher or parse.
 bool rowPairs(const QSqlQuery &Q, const QString &keyIdent, int rowId, TJSON &out) {
   QString plain;
@@ -625,121 +652,145 @@ bool rowPairs(const QSqlQuery &Q, const QString &keyIdent, int rowId, TJSON &out
     return false;
   return Json::ParseObject(plain, out) == Json::ParseResult::Ok;
 }
+
+// The frame the row readers share: the entity cleared, its key columns read, then the pairs of
+// its text when that deciphers (a row whose text does not keeps its key columns and is counted).
+// A row that cannot be read leaves the entity cleared and logs the table and the row's key.
+template <typename E, typename Columns, typename Pairs>
+TOperationResult readRow(const QSqlQuery &Q, E &Ent, const TRowPlace &place,
+                         const QString &keyIdent, int &undeciphered, Columns &&columns,
+                         Pairs &&pairs) {
+  Ent.Clear();
+  try {
+    columns(TSqlRowRead(Q));
+    TJSON J;
+    if (rowPairs(Q, keyIdent, place.key->VALUE, J))
+      pairs(J);
+    else
+      ++undeciphered;
+    Ent.OpResult = rOk;
+    return rOk;
+  } catch (const std::exception &e) {
+    const QString where = place.text();
+    Ent.Clear();
+    Ent.OpResult = rError;
+    logt(QStringLiteral("Ошибка разбора записи в таблице ") + where + exceptionLine(e));
+    saveLog();
+    return rError;
+  }
+}
+
+// The frame the loads of a table's rows share: the rows the SELECT gives, each read and appended
+// to T; any failure empties T and logs it, with a box where asked (else the log is saved).
+template <typename E>
+TOperationResult loadRows(PLocDB &store, const QString &text, const QVariantList &values,
+                          TMemTable &T, const QString &failure, bool showIt,
+                          TOperationResult (PLocDB::*parse)(const QSqlQuery &, E &),
+                          TOperationResult (PLocDB::*append)(TMemTable &, const E &)) {
+  try {
+    QSqlQuery Q(store.Connection);
+    QString error;
+    if (!selectRows(Q, text, values, &error))
+      throw ELoadError(error.toStdString());
+    TControlsDisabled quiet(T);
+    T.EmptyTable();
+    E U;
+    while (Q.next()) {
+      if ((store.*parse)(Q, U) != rOk || (store.*append)(T, U) != rOk)
+        throw ELoadError("запись не прочитана");
+    }
+    T.First();
+    return rOk;
+  } catch (const std::exception &e) {
+    T.EmptyTable();
+    logt(failure + QLatin1Char(' ') + exceptionLine(e));
+    if (showIt)
+      showError(failure);
+    else
+      saveLog();
+    return rError;
+  }
+}
 } // namespace
 
 TOperationResult PLocDB::Zarn_Obj_Parse(const QSqlQuery &Q, IZarn_Obj &O) {
-  O.Clear();
-  try {
-    const TSqlRowRead R(Q);
-    FieldToVInteger(R, QStringLiteral("ID"), O.ID_Obj);
-    FieldToVDate(R, QStringLiteral("DATE_B"), O.Struct.Date_B);
-    FieldToVDate(R, QStringLiteral("DATE_E"), O.Struct.Date_E);
-    FieldToVInteger(R, QStringLiteral("SRT"), O.Struct.SRT);
-    FieldToVInteger(R, QStringLiteral("TYP"), O.Typ);
-    TJSON J;
-    if (rowPairs(Q, keyIdent(), O.ID_Obj.VALUE, J)) {
-      JsonToVInteger(J, QStringLiteral("ID"), O.ID);
-      JsonToVInteger(J, QStringLiteral("PARENT_ID"), O.Parent_ID);
-      JsonToVInteger(J, QStringLiteral("TYPE"), O.Typ);
-      JsonToVInteger(J, QStringLiteral("SB"), O.Struct.SB);
-      JsonToVInteger(J, QStringLiteral("CHAPT"), O.Struct.Chapt);
-      JsonToVInteger(J, QStringLiteral("PART"), O.Struct.Part);
-      JsonToVInteger(J, QStringLiteral("TAB"), O.Struct.Tab);
-      JsonToVInteger(J, QStringLiteral("OBJECT"), O.Struct.Obj);
-      JsonToVDouble(J, QStringLiteral("Max_K"), O.Max_K);
-      JsonToVString(J, QStringLiteral("NAME"), O.Name);
-      JsonToVString(J, QStringLiteral("S_NAME"), O.S_Name);
-      JsonToVInteger(J, QStringLiteral("NAT_INDIC_ID"), O.Nat_Indic_ID);
-      JsonToVInteger(J, QStringLiteral("MEASURE_ID"), O.Measure_ID);
-      JsonToVString(J, QStringLiteral("INF"), O.Inf);
-      JsonToVInteger(J, QStringLiteral("DOC_ID"), O.Doc_ID);
-      JsonToVInteger(J, QStringLiteral("REC_VER"), O.Rec_Ver);
-      JsonToVInteger(J, QStringLiteral("STATE"), O.State);
-    } else {
-      ++FUndeciphered;
-    }
-    O.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &e) {
-    const QString id = intText(O.ID_Obj);
-    O.Clear();
-    O.OpResult = rError;
-    logt(QStringLiteral("Ошибка разбора записи в таблице Zarn_Obj [ID_OBJ=") + id +
-         QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return readRow(
+      Q, O, {QStringLiteral("Zarn_Obj"), QStringLiteral("ID_OBJ"), &O.ID_Obj}, keyIdent(),
+      FUndeciphered,
+      [&](const TSqlRowRead &R) {
+        FieldToVInteger(R, QStringLiteral("ID"), O.ID_Obj);
+        FieldToVDate(R, QStringLiteral("DATE_B"), O.Struct.Date_B);
+        FieldToVDate(R, QStringLiteral("DATE_E"), O.Struct.Date_E);
+        FieldToVInteger(R, QStringLiteral("SRT"), O.Struct.SRT);
+        FieldToVInteger(R, QStringLiteral("TYP"), O.Typ);
+      },
+      [&](const TJSON &J) {
+        JsonToVInteger(J, QStringLiteral("ID"), O.ID);
+        JsonToVInteger(J, QStringLiteral("PARENT_ID"), O.Parent_ID);
+        JsonToVInteger(J, QStringLiteral("TYPE"), O.Typ);
+        JsonToVInteger(J, QStringLiteral("SB"), O.Struct.SB);
+        JsonToVInteger(J, QStringLiteral("CHAPT"), O.Struct.Chapt);
+        JsonToVInteger(J, QStringLiteral("PART"), O.Struct.Part);
+        JsonToVInteger(J, QStringLiteral("TAB"), O.Struct.Tab);
+        JsonToVInteger(J, QStringLiteral("OBJECT"), O.Struct.Obj);
+        JsonToVDouble(J, QStringLiteral("Max_K"), O.Max_K);
+        JsonToVString(J, QStringLiteral("NAME"), O.Name);
+        JsonToVString(J, QStringLiteral("S_NAME"), O.S_Name);
+        JsonToVInteger(J, QStringLiteral("NAT_INDIC_ID"), O.Nat_Indic_ID);
+        JsonToVInteger(J, QStringLiteral("MEASURE_ID"), O.Measure_ID);
+        JsonToVString(J, QStringLiteral("INF"), O.Inf);
+        JsonToVInteger(J, QStringLiteral("DOC_ID"), O.Doc_ID);
+        JsonToVInteger(J, QStringLiteral("REC_VER"), O.Rec_Ver);
+        JsonToVInteger(J, QStringLiteral("STATE"), O.State);
+      });
 }
 
 TOperationResult PLocDB::Zarn_norms_Parse(const QSqlQuery &Q, IZarn_Norms &N) {
-  N.Clear();
+  // Clear leaves NORM_IDENT; a stored row must not keep the one of the row before.
   N.NORM_IDENT.Clear();
-  try {
-    const TSqlRowRead R(Q);
-    FieldToVInteger(R, QStringLiteral("ID"), N.ID);
-    FieldToVInteger(R, QStringLiteral("ID_NORM"), N.ID_NORM);
-    FieldToVInteger(R, QStringLiteral("OBJECT_ID"), N.OBJECT_ID);
-    FieldToVInteger(R, QStringLiteral("SRT"), N.SRT);
-    FieldToVDate(R, QStringLiteral("DATE_B"), N.DATE_B);
-    FieldToVDate(R, QStringLiteral("DATE_E"), N.DATE_E);
-    TJSON J;
-    if (rowPairs(Q, keyIdent(), N.ID_NORM.VALUE, J)) {
-      JsonToVString(J, QStringLiteral("NORM_IDENT"), N.NORM_IDENT);
-      JsonToVDouble(J, QStringLiteral("NAT_INDIC_VAL"), N.NAT_INDIC_VAL);
-      JsonToVDouble(J, QStringLiteral("IND_DIFFIC"), N.IND_DIFFIC);
-      JsonToVDouble(J, QStringLiteral("NZT"), N.NZT);
-      JsonToVInteger(J, QStringLiteral("DOC_ID"), N.DOC_ID);
-      JsonToVInteger(J, QStringLiteral("REC_VER"), N.REC_VER);
-    } else {
-      ++FUndeciphered;
-    }
-    N.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &e) {
-    const QString id = intText(N.ID_NORM);
-    N.Clear();
-    N.OpResult = rError;
-    logt(QStringLiteral("Ошибка разбора записи в таблице Zarn_Norms [ID_NORM=") + id +
-         QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return readRow(
+      Q, N, {QStringLiteral("Zarn_Norms"), QStringLiteral("ID_NORM"), &N.ID_NORM}, keyIdent(),
+      FUndeciphered,
+      [&](const TSqlRowRead &R) {
+        FieldToVInteger(R, QStringLiteral("ID"), N.ID);
+        FieldToVInteger(R, QStringLiteral("ID_NORM"), N.ID_NORM);
+        FieldToVInteger(R, QStringLiteral("OBJECT_ID"), N.OBJECT_ID);
+        FieldToVInteger(R, QStringLiteral("SRT"), N.SRT);
+        FieldToVDate(R, QStringLiteral("DATE_B"), N.DATE_B);
+        FieldToVDate(R, QStringLiteral("DATE_E"), N.DATE_E);
+      },
+      [&](const TJSON &J) {
+        JsonToVString(J, QStringLiteral("NORM_IDENT"), N.NORM_IDENT);
+        JsonToVDouble(J, QStringLiteral("NAT_INDIC_VAL"), N.NAT_INDIC_VAL);
+        JsonToVDouble(J, QStringLiteral("IND_DIFFIC"), N.IND_DIFFIC);
+        JsonToVDouble(J, QStringLiteral("NZT"), N.NZT);
+        JsonToVInteger(J, QStringLiteral("DOC_ID"), N.DOC_ID);
+        JsonToVInteger(J, QStringLiteral("REC_VER"), N.REC_VER);
+      });
 }
 
 TOperationResult PLocDB::Zarn_Texts_Parse(const QSqlQuery &Q, IZarn_Texts &T) {
-  T.Clear();
-  try {
-    const TSqlRowRead R(Q);
-    FieldToVInteger(R, QStringLiteral("ID"), T.Struct.ID);
-    FieldToVInteger(R, QStringLiteral("SB"), T.Struct.SB);
-    FieldToVInteger(R, QStringLiteral("CHAPT"), T.Struct.Chapt);
-    FieldToVInteger(R, QStringLiteral("PART"), T.Struct.Part);
-    FieldToVInteger(R, QStringLiteral("TAB"), T.Struct.Tab);
-    FieldToVInteger(R, QStringLiteral("SRT"), T.Struct.SRT);
-    FieldToVDate(R, QStringLiteral("DATE_B"), T.Struct.Date_B);
-    FieldToVDate(R, QStringLiteral("DATE_E"), T.Struct.Date_E);
-    TJSON J;
-    if (rowPairs(Q, keyIdent(), T.Struct.ID.VALUE, J)) {
-      JsonToVInteger(J, QStringLiteral("P"), T.Struct.p);
-      JsonToVInteger(J, QStringLiteral("PP"), T.Struct.pp);
-      JsonToVInteger(J, QStringLiteral("PPP"), T.Struct.ppp);
-      JsonToVString(J, QStringLiteral("CONTENT"), T.Content);
-      JsonToVInteger(J, QStringLiteral("DOC_ID"), T.Doc_ID);
-      JsonToVInteger(J, QStringLiteral("REC_VER"), T.Struct.Rec_Ver);
-    } else {
-      ++FUndeciphered;
-    }
-    T.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &e) {
-    const QString id = intText(T.Struct.ID);
-    T.Clear();
-    T.OpResult = rError;
-    logt(QStringLiteral("Ошибка разбора записи в таблице Zarn_Texts [ID=") + id +
-         QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return readRow(
+      Q, T, {QStringLiteral("Zarn_Texts"), QStringLiteral("ID"), &T.Struct.ID}, keyIdent(),
+      FUndeciphered,
+      [&](const TSqlRowRead &R) {
+        FieldToVInteger(R, QStringLiteral("ID"), T.Struct.ID);
+        FieldToVInteger(R, QStringLiteral("SB"), T.Struct.SB);
+        FieldToVInteger(R, QStringLiteral("CHAPT"), T.Struct.Chapt);
+        FieldToVInteger(R, QStringLiteral("PART"), T.Struct.Part);
+        FieldToVInteger(R, QStringLiteral("TAB"), T.Struct.Tab);
+        FieldToVInteger(R, QStringLiteral("SRT"), T.Struct.SRT);
+        FieldToVDate(R, QStringLiteral("DATE_B"), T.Struct.Date_B);
+        FieldToVDate(R, QStringLiteral("DATE_E"), T.Struct.Date_E);
+      },
+      [&](const TJSON &J) {
+        JsonToVInteger(J, QStringLiteral("P"), T.Struct.p);
+        JsonToVInteger(J, QStringLiteral("PP"), T.Struct.pp);
+        JsonToVInteger(J, QStringLiteral("PPP"), T.Struct.ppp);
+        JsonToVString(J, QStringLiteral("CONTENT"), T.Content);
+        JsonToVInteger(J, QStringLiteral("DOC_ID"), T.Doc_ID);
+        JsonToVInteger(J, QStringLiteral("REC_VER"), T.Struct.Rec_Ver);
+      });
 }
 
 namespace {
@@ -747,34 +798,21 @@ namespace {
 template <typename E>
 TOperationResult parseUnit(const QSqlQuery &Q, E &U, const QString &keyIdent, int &undeciphered,
                            const QString &table) {
-  U.Clear();
-  try {
-    const TSqlRowRead R(Q);
-    FieldToVInteger(R, QStringLiteral("ID"), U.ID);
-    FieldToVInteger(R, QStringLiteral("SRT"), U.SRT);
-    TJSON J;
-    if (rowPairs(Q, keyIdent, U.ID.VALUE, J)) {
-      JsonToVString(J, QStringLiteral("NAME"), U.Name);
-      JsonToVString(J, QStringLiteral("S_NAME"), U.S_Name);
-      JsonToVInteger(J, QStringLiteral("REC_VER"), U.REC_VER);
-    } else {
-      ++undeciphered;
-    }
-    U.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &e) {
-    const QString id = intText(U.ID);
-    U.Clear();
-    U.OpResult = rError;
-    logt(QStringLiteral("Ошибка разбора записи в таблице ") + table + QStringLiteral(" [ID=") + id +
-         QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return readRow(
+      Q, U, {table, QStringLiteral("ID"), &U.ID}, keyIdent, undeciphered,
+      [&](const TSqlRowRead &R) {
+        FieldToVInteger(R, QStringLiteral("ID"), U.ID);
+        FieldToVInteger(R, QStringLiteral("SRT"), U.SRT);
+      },
+      [&](const TJSON &J) {
+        JsonToVString(J, QStringLiteral("NAME"), U.Name);
+        JsonToVString(J, QStringLiteral("S_NAME"), U.S_Name);
+        JsonToVInteger(J, QStringLiteral("REC_VER"), U.REC_VER);
+      });
 }
 
-template <typename E> void setUnit(TMemTable &T, const E &U) {
-  editRow(T, [&] {
+template <typename E> TOperationResult setUnit(TMemTable &T, const E &U, const QString &table) {
+  return writeRow(T, {table}, false, [&] {
     setCell(T, "ID", U.ID.VGetVar());
     setCell(T, "SRT", U.SRT.VGetVar());
     setCell(T, "NAME", U.Name.VGetVar());
@@ -782,12 +820,17 @@ template <typename E> void setUnit(TMemTable &T, const E &U) {
     setCell(T, "REC_VER", U.REC_VER.VGetVar());
   });
 }
-template <typename E> void getUnit(TMemTable &T, E &U) {
-  U.ID = cellInt(T, "ID");
-  U.SRT = cellInt(T, "SRT");
-  U.Name = cellStr(T, "NAME");
-  U.S_Name = cellStr(T, "S_NAME");
-  U.REC_VER = cellInt(T, "REC_VER");
+template <typename E> TOperationResult getUnit(TMemTable &T, E &U) {
+  try {
+    U.ID = cellInt(T, "ID");
+    U.SRT = cellInt(T, "SRT");
+    U.Name = cellStr(T, "NAME");
+    U.S_Name = cellStr(T, "S_NAME");
+    U.REC_VER = cellInt(T, "REC_VER");
+    return rOk;
+  } catch (const std::exception &) {
+    return rError;
+  }
 }
 } // namespace
 
@@ -806,38 +849,30 @@ TOperationResult PLocDB::Zarn_Obj_Append(TMemTable &T, const IZarn_Obj &E) {
 }
 
 TOperationResult PLocDB::Zarn_Obj_Set(TMemTable &T, const IZarn_Obj &E) {
-  try {
-    editRow(T, [&] {
-      setCell(T, "ID", E.ID_Obj.VGetVar());
-      setCell(T, "PARENT_ID", E.Parent_ID.VGetVar());
-      setCell(T, "TYPE", E.Typ.VGetVar());
-      setCell(T, "SRT", E.Struct.SRT.VGetVar());
-      setCell(T, "SB", E.Struct.SB.VGetVar());
-      setCell(T, "CHAPT", E.Struct.Chapt.VGetVar());
-      setCell(T, "PART", E.Struct.Part.VGetVar());
-      setCell(T, "TAB", E.Struct.Tab.VGetVar());
-      setCell(T, "OBJECT", E.Struct.Obj.VGetVar());
-      setCell(T, "MAX_K", E.Max_K.VGetVar());
-      setCell(T, "NAME", E.Name.VGetVar());
-      setCell(T, "S_NAME", E.S_Name.VGetVar());
-      setCell(T, "NAT_INDIC_ID", E.Nat_Indic_ID.VGetVar());
-      setCell(T, "MEASURE_ID", E.Measure_ID.VGetVar());
-      setCell(T, "INF", E.Inf.VGetVar());
-      setCell(T, "DOC_ID", E.Doc_ID.VGetVar());
-      setCell(T, "REC_VER", E.Rec_Ver.VGetVar());
-      setCell(T, "STATE", E.State.VGetVar());
-    });
-    return rOk;
-  } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка вставки значений в MemTable таблица Zarn_Obj [ID_OBJ=") +
-         intText(E.ID_Obj) + QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return writeRow(T, {QStringLiteral("Zarn_Obj"), QStringLiteral("ID_OBJ"), &E.ID_Obj}, true, [&] {
+    setCell(T, "ID", E.ID_Obj.VGetVar());
+    setCell(T, "PARENT_ID", E.Parent_ID.VGetVar());
+    setCell(T, "TYPE", E.Typ.VGetVar());
+    setCell(T, "SRT", E.Struct.SRT.VGetVar());
+    setCell(T, "SB", E.Struct.SB.VGetVar());
+    setCell(T, "CHAPT", E.Struct.Chapt.VGetVar());
+    setCell(T, "PART", E.Struct.Part.VGetVar());
+    setCell(T, "TAB", E.Struct.Tab.VGetVar());
+    setCell(T, "OBJECT", E.Struct.Obj.VGetVar());
+    setCell(T, "MAX_K", E.Max_K.VGetVar());
+    setCell(T, "NAME", E.Name.VGetVar());
+    setCell(T, "S_NAME", E.S_Name.VGetVar());
+    setCell(T, "NAT_INDIC_ID", E.Nat_Indic_ID.VGetVar());
+    setCell(T, "MEASURE_ID", E.Measure_ID.VGetVar());
+    setCell(T, "INF", E.Inf.VGetVar());
+    setCell(T, "DOC_ID", E.Doc_ID.VGetVar());
+    setCell(T, "REC_VER", E.Rec_Ver.VGetVar());
+    setCell(T, "STATE", E.State.VGetVar());
+  });
 }
 
 TOperationResult PLocDB::Zarn_Obj_Get(TMemTable &T, IZarn_Obj &E) {
-  try {
+  return readCells(E, [&] {
     E.ID_Obj = cellInt(T, "ID");
     E.Parent_ID = cellInt(T, "PARENT_ID");
     E.Typ = cellInt(T, "TYPE");
@@ -856,12 +891,7 @@ TOperationResult PLocDB::Zarn_Obj_Get(TMemTable &T, IZarn_Obj &E) {
     E.Doc_ID = cellInt(T, "DOC_ID");
     E.Rec_Ver = cellInt(T, "REC_VER");
     E.State = cellInt(T, "STATE");
-    E.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &) {
-    E.OpResult = rError;
-    return rError;
-  }
+  });
 }
 
 TOperationResult PLocDB::Zarn_norms_Append(TMemTable &T, const IZarn_Norms &E) {
@@ -870,32 +900,25 @@ TOperationResult PLocDB::Zarn_norms_Append(TMemTable &T, const IZarn_Norms &E) {
 }
 
 TOperationResult PLocDB::Zarn_norms_Set(TMemTable &T, const IZarn_Norms &E) {
-  try {
-    editRow(T, [&] {
-      setCell(T, "ID", E.ID.VGetVar());
-      setCell(T, "ID_NORM", E.ID_NORM.VGetVar());
-      setCell(T, "OBJECT_ID", E.OBJECT_ID.VGetVar());
-      setCell(T, "NORM_IDENT", E.NORM_IDENT.VGetVar());
-      setCell(T, "NAT_INDIC_VAL", E.NAT_INDIC_VAL.VGetVar());
-      setCell(T, "IND_DIFFIC", E.IND_DIFFIC.VGetVar());
-      setCell(T, "NZT", E.NZT.VGetVar());
-      setCell(T, "DOC_ID", E.DOC_ID.VGetVar());
-      setCell(T, "REC_VER", E.REC_VER.VGetVar());
-      setCell(T, "DATE_B", dateField(E.DATE_B));
-      setCell(T, "DATE_E", dateField(E.DATE_E));
-      setCell(T, "SRT", E.SRT.VGetVar());
-    });
-    return rOk;
-  } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка вставки значений в MemTable таблица Zarn_Norms [ID_NORM=") +
-         intText(E.ID_NORM) + QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return writeRow(T, {QStringLiteral("Zarn_Norms"), QStringLiteral("ID_NORM"), &E.ID_NORM}, true,
+                  [&] {
+                    setCell(T, "ID", E.ID.VGetVar());
+                    setCell(T, "ID_NORM", E.ID_NORM.VGetVar());
+                    setCell(T, "OBJECT_ID", E.OBJECT_ID.VGetVar());
+                    setCell(T, "NORM_IDENT", E.NORM_IDENT.VGetVar());
+                    setCell(T, "NAT_INDIC_VAL", E.NAT_INDIC_VAL.VGetVar());
+                    setCell(T, "IND_DIFFIC", E.IND_DIFFIC.VGetVar());
+                    setCell(T, "NZT", E.NZT.VGetVar());
+                    setCell(T, "DOC_ID", E.DOC_ID.VGetVar());
+                    setCell(T, "REC_VER", E.REC_VER.VGetVar());
+                    setCell(T, "DATE_B", dateField(E.DATE_B));
+                    setCell(T, "DATE_E", dateField(E.DATE_E));
+                    setCell(T, "SRT", E.SRT.VGetVar());
+                  });
 }
 
 TOperationResult PLocDB::Zarn_norms_Get(TMemTable &T, IZarn_Norms &E) {
-  try {
+  return readCells(E, [&] {
     E.ID = cellInt(T, "ID");
     E.ID_NORM = cellInt(T, "ID_NORM");
     E.OBJECT_ID = cellInt(T, "OBJECT_ID");
@@ -908,12 +931,7 @@ TOperationResult PLocDB::Zarn_norms_Get(TMemTable &T, IZarn_Norms &E) {
     E.DATE_B = cellDate(T, "DATE_B");
     E.DATE_E = cellDate(T, "DATE_E");
     E.SRT = cellInt(T, "SRT");
-    E.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &) {
-    E.OpResult = rError;
-    return rError;
-  }
+  });
 }
 
 TOperationResult PLocDB::Zarn_Texts_Append(TMemTable &T, const IZarn_Texts &E) {
@@ -922,34 +940,26 @@ TOperationResult PLocDB::Zarn_Texts_Append(TMemTable &T, const IZarn_Texts &E) {
 }
 
 TOperationResult PLocDB::Zarn_Texts_Set(TMemTable &T, const IZarn_Texts &E) {
-  try {
-    editRow(T, [&] {
-      setCell(T, "ID", E.Struct.ID.VGetVar());
-      setCell(T, "SB", E.Struct.SB.VGetVar());
-      setCell(T, "CHAPT", E.Struct.Chapt.VGetVar());
-      setCell(T, "PART", E.Struct.Part.VGetVar());
-      setCell(T, "TAB", E.Struct.Tab.VGetVar());
-      setCell(T, "SRT", E.Struct.SRT.VGetVar());
-      setCell(T, "P", E.Struct.p.VGetVar());
-      setCell(T, "PP", E.Struct.pp.VGetVar());
-      setCell(T, "PPP", E.Struct.ppp.VGetVar());
-      setCell(T, "CONTENT", E.Content.VGetVar());
-      setCell(T, "DOC_ID", E.Doc_ID.VGetVar());
-      setCell(T, "REC_VER", E.Struct.Rec_Ver.VGetVar());
-      setCell(T, "DATE_B", dateField(E.Struct.Date_B));
-      setCell(T, "DATE_E", dateField(E.Struct.Date_E));
-    });
-    return rOk;
-  } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка вставки значений в MemTable таблица Zarn_Texts [ID=") +
-         intText(E.Struct.ID) + QStringLiteral("] ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return writeRow(T, {QStringLiteral("Zarn_Texts"), QStringLiteral("ID"), &E.Struct.ID}, true, [&] {
+    setCell(T, "ID", E.Struct.ID.VGetVar());
+    setCell(T, "SB", E.Struct.SB.VGetVar());
+    setCell(T, "CHAPT", E.Struct.Chapt.VGetVar());
+    setCell(T, "PART", E.Struct.Part.VGetVar());
+    setCell(T, "TAB", E.Struct.Tab.VGetVar());
+    setCell(T, "SRT", E.Struct.SRT.VGetVar());
+    setCell(T, "P", E.Struct.p.VGetVar());
+    setCell(T, "PP", E.Struct.pp.VGetVar());
+    setCell(T, "PPP", E.Struct.ppp.VGetVar());
+    setCell(T, "CONTENT", E.Content.VGetVar());
+    setCell(T, "DOC_ID", E.Doc_ID.VGetVar());
+    setCell(T, "REC_VER", E.Struct.Rec_Ver.VGetVar());
+    setCell(T, "DATE_B", dateField(E.Struct.Date_B));
+    setCell(T, "DATE_E", dateField(E.Struct.Date_E));
+  });
 }
 
 TOperationResult PLocDB::Zarn_Texts_Get(TMemTable &T, IZarn_Texts &E) {
-  try {
+  return readCells(E, [&] {
     E.Struct.ID = cellInt(T, "ID");
     E.Struct.SB = cellInt(T, "SB");
     E.Struct.Chapt = cellInt(T, "CHAPT");
@@ -964,12 +974,7 @@ TOperationResult PLocDB::Zarn_Texts_Get(TMemTable &T, IZarn_Texts &E) {
     E.Struct.Rec_Ver = cellInt(T, "REC_VER");
     E.Struct.Date_B = cellDate(T, "DATE_B");
     E.Struct.Date_E = cellDate(T, "DATE_E");
-    E.OpResult = rOk;
-    return rOk;
-  } catch (const std::exception &) {
-    E.OpResult = rError;
-    return rError;
-  }
+  });
 }
 
 TOperationResult PLocDB::Measure_Append(TMemTable &T, const IMeasure &E) {
@@ -977,42 +982,20 @@ TOperationResult PLocDB::Measure_Append(TMemTable &T, const IMeasure &E) {
   return Measure_Set(T, E);
 }
 TOperationResult PLocDB::Measure_Set(TMemTable &T, const IMeasure &E) {
-  try {
-    setUnit(T, E);
-    return rOk;
-  } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка вставки значений в MemTable таблица Measure ") + exceptionLine(e));
-    return rError;
-  }
+  return setUnit(T, E, QStringLiteral("Measure"));
 }
 TOperationResult PLocDB::Measure_Get(TMemTable &T, IMeasure &E) {
-  try {
-    getUnit(T, E);
-    return rOk;
-  } catch (const std::exception &) {
-    return rError;
-  }
+  return getUnit(T, E);
 }
 TOperationResult PLocDB::NatIndic_Append(TMemTable &T, const INatIndic &E) {
   T.Append();
   return NatIndic_Set(T, E);
 }
 TOperationResult PLocDB::NatIndic_Set(TMemTable &T, const INatIndic &E) {
-  try {
-    setUnit(T, E);
-    return rOk;
-  } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка вставки значений в MemTable таблица Ni ") + exceptionLine(e));
-    return rError;
-  }
+  return setUnit(T, E, QStringLiteral("Ni"));
 }
 TOperationResult PLocDB::NatIndic_Get(TMemTable &T, INatIndic &E) {
-  try {
-    getUnit(T, E);
-    return rOk;
-  } catch (const std::exception &) {
-    return rError;
-  }
+  return getUnit(T, E);
 }
 
 TOperationResult PLocDB::NZT_Norms_Append(TMemTable &aNZT_Norms, const IZarn_Obj &aZarn_Object,
@@ -1033,32 +1016,24 @@ TOperationResult PLocDB::NZT_Norms_Set(TMemTable &aNZT_Norms, const IZarn_Obj &O
     return units->CellValue(row, units->FindFieldIndex(QStringLiteral("NAME"))).toString();
   };
   TMemTable &T = aNZT_Norms;
-  try {
-    editRow(T, [&] {
-      setCell(T, "NAME", O.Name.VGetVar());
-      setCell(T, "SB", O.Struct.SB.VGetVar());
-      setCell(T, "CHAPT", O.Struct.Chapt.VGetVar());
-      setCell(T, "PART", O.Struct.Part.VGetVar());
-      setCell(T, "TAB", O.Struct.Tab.VGetVar());
-      setCell(T, "OBJ", O.Struct.Obj.VGetVar());
-      setCell(T, "OBJ_ID", O.ID_Obj.VGetVar());
-      setCell(T, "Even", even);
-      setCell(T, "NAT_IND", nameOf(NatIndic.get(), O.Nat_Indic_ID));
-      setCell(T, "NAT_MES", nameOf(Measure.get(), O.Measure_ID));
-      setCell(T, "ID", N.ID.VGetVar());
-      setCell(T, "IDENT", N.NORM_IDENT.VGetVar());
-      setCell(T, "NAT_IND_VAL", N.NAT_INDIC_VAL.VGetVar());
-      setCell(T, "DIFF", N.IND_DIFFIC.VGetVar());
-      setCell(T, "NZT", N.NZT.VGetVar());
-    });
-    return rOk;
-  } catch (const std::exception &e) {
-    logt(QStringLiteral("Ошибка вставки значений в MemTable таблица NZT_Norms ") +
-         exceptionLine(e));
-    return rError;
-  }
+  return writeRow(T, {QStringLiteral("NZT_Norms")}, false, [&] {
+    setCell(T, "NAME", O.Name.VGetVar());
+    setCell(T, "SB", O.Struct.SB.VGetVar());
+    setCell(T, "CHAPT", O.Struct.Chapt.VGetVar());
+    setCell(T, "PART", O.Struct.Part.VGetVar());
+    setCell(T, "TAB", O.Struct.Tab.VGetVar());
+    setCell(T, "OBJ", O.Struct.Obj.VGetVar());
+    setCell(T, "OBJ_ID", O.ID_Obj.VGetVar());
+    setCell(T, "Even", even);
+    setCell(T, "NAT_IND", nameOf(NatIndic.get(), O.Nat_Indic_ID));
+    setCell(T, "NAT_MES", nameOf(Measure.get(), O.Measure_ID));
+    setCell(T, "ID", N.ID.VGetVar());
+    setCell(T, "IDENT", N.NORM_IDENT.VGetVar());
+    setCell(T, "NAT_IND_VAL", N.NAT_INDIC_VAL.VGetVar());
+    setCell(T, "DIFF", N.IND_DIFFIC.VGetVar());
+    setCell(T, "NZT", N.NZT.VGetVar());
+  });
 }
-
 // ---- loads ----
 
 TOperationResult PLocDB::Zarn_Obj_Load(TMemTable &aM_OBJ, int SmetaType, TDate ACalcDate) {
@@ -1068,8 +1043,8 @@ TOperationResult PLocDB::Zarn_Obj_Load(TMemTable &aM_OBJ, int SmetaType, TDate A
   try {
     QSqlQuery Q(Connection);
     QString error;
-    if (!select(Q, QStringLiteral("SELECT * FROM zarn_obj WHERE ? BETWEEN DATE_B AND DATE_E"),
-                {DateToYMD(ACalcDate)}, &error))
+    if (!selectRows(Q, QStringLiteral("SELECT * FROM zarn_obj WHERE ? BETWEEN DATE_B AND DATE_E"),
+                    {DateToYMD(ACalcDate)}, &error))
       throw ELoadError(error.toStdString());
     TControlsDisabled quiet(aM_OBJ);
     aM_OBJ.EmptyTable();
@@ -1128,10 +1103,10 @@ TOperationResult PLocDB::Zarn_Obj_LoadStr(TMemTable &aM_OBJ, TDate ACalcDate,
   try {
     QSqlQuery Q(Connection);
     QString error;
-    if (!select(Q,
-                QStringLiteral("SELECT * FROM zarn_obj WHERE (? BETWEEN DATE_B AND DATE_E) AND "
-                               "(TYP BETWEEN ? AND ?) ORDER BY SRT"),
-                {DateToYMD(ACalcDate), lo, hi}, &error))
+    if (!selectRows(Q,
+                    QStringLiteral("SELECT * FROM zarn_obj WHERE (? BETWEEN DATE_B AND DATE_E) AND "
+                                   "(TYP BETWEEN ? AND ?) ORDER BY SRT"),
+                    {DateToYMD(ACalcDate), lo, hi}, &error))
       throw ELoadError(error.toStdString());
     TControlsDisabled quiet(aM_OBJ);
     aM_OBJ.EmptyTable();
@@ -1156,30 +1131,16 @@ TOperationResult PLocDB::Zarn_Obj_LoadStr(TMemTable &aM_OBJ, TDate ACalcDate,
 
 TOperationResult PLocDB::Zarn_norms_Load(TMemTable &mNORMS_OBJ, const IZarn_Obj &aZarn_Obj) {
   FUndeciphered = 0;
-  try {
-    QSqlQuery Q(Connection);
-    QString error;
-    if (!select(Q,
-                QStringLiteral("SELECT * FROM zarn_norms WHERE (OBJECT_ID = ?) AND "
-                               "(? BETWEEN DATE_B AND DATE_E) ORDER BY SRT"),
-                {aZarn_Obj.ID_Obj.VGetVar(), DateToYMD(aZarn_Obj.Act_Date().VALUE)}, &error))
-      throw ELoadError(error.toStdString());
-    TControlsDisabled quiet(mNORMS_OBJ);
-    mNORMS_OBJ.EmptyTable();
-    IZarn_Norms N;
-    while (Q.next()) {
-      if (Zarn_norms_Parse(Q, N) != rOk || Zarn_norms_Append(mNORMS_OBJ, N) != rOk)
-        throw ELoadError("запись не прочитана");
-    }
-    mNORMS_OBJ.First();
+  const TOperationResult r =
+      loadRows(*this,
+               QStringLiteral("SELECT * FROM zarn_norms WHERE (OBJECT_ID = ?) AND "
+                              "(? BETWEEN DATE_B AND DATE_E) ORDER BY SRT"),
+               {aZarn_Obj.ID_Obj.VGetVar(), DateToYMD(aZarn_Obj.Act_Date().VALUE)}, mNORMS_OBJ,
+               QStringLiteral("Ошибка загрузки списка норм затрат труда"), false,
+               &PLocDB::Zarn_norms_Parse, &PLocDB::Zarn_norms_Append);
+  if (r == rOk)
     reportUndeciphered(QStringLiteral("zarn_norms"));
-    return rOk;
-  } catch (const std::exception &e) {
-    mNORMS_OBJ.EmptyTable();
-    logt(QStringLiteral("Ошибка загрузки списка норм затрат труда ") + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
+  return r;
 }
 
 TOperationResult PLocDB::Zarn_Texts_Load(TMemTable &aM_Texts, const IZarn_Struct &S,
@@ -1210,79 +1171,33 @@ TOperationResult PLocDB::Zarn_Texts_Load(TMemTable &aM_Texts, const IZarn_Struct
     values = {date, S.SB.VGetVar(), S.Chapt.VGetVar(), S.Part.VGetVar()};
     break;
   }
-  try {
-    QSqlQuery Q(Connection);
-    QString error;
-    if (!select(Q, text + order, values, &error))
-      throw ELoadError(error.toStdString());
-    TControlsDisabled quiet(aM_Texts);
-    aM_Texts.EmptyTable();
-    IZarn_Texts T;
-    while (Q.next()) {
-      if (Zarn_Texts_Parse(Q, T) != rOk || Zarn_Texts_Append(aM_Texts, T) != rOk)
-        throw ELoadError("запись не прочитана");
-    }
-    aM_Texts.First();
+  const TOperationResult r = loadRows(*this, text + order, values, aM_Texts,
+                                      QStringLiteral("Ошибка загрузки текста документа"), true,
+                                      &PLocDB::Zarn_Texts_Parse, &PLocDB::Zarn_Texts_Append);
+  if (r == rOk)
     reportUndeciphered(QStringLiteral("zarn_texts"));
-    return rOk;
-  } catch (const std::exception &e) {
-    aM_Texts.EmptyTable();
-    const QString msg = QStringLiteral("Ошибка загрузки текста документа");
-    logt(msg + QLatin1Char(' ') + exceptionLine(e));
-    showError(msg);
-    return rError;
-  }
+  return r;
 }
-
-namespace {
-template <typename E, typename Parse, typename Append>
-TOperationResult loadUnits(const QSqlDatabase &db, const QString &text, TMemTable &T,
-                           const QString &failure, Parse &&parse, Append &&append) {
-  try {
-    QSqlQuery Q(db);
-    Q.setForwardOnly(true);
-    if (!Q.exec(text))
-      throw ELoadError(Q.lastError().text().toStdString());
-    TControlsDisabled quiet(T);
-    T.EmptyTable();
-    E U;
-    while (Q.next()) {
-      if (parse(Q, U) != rOk || append(T, U) != rOk)
-        throw ELoadError("запись не прочитана");
-    }
-    T.First();
-    return rOk;
-  } catch (const std::exception &e) {
-    T.EmptyTable();
-    logt(failure + QLatin1Char(' ') + exceptionLine(e));
-    saveLog();
-    return rError;
-  }
-}
-} // namespace
 
 TOperationResult PLocDB::Measure_Load(TMemTable &mMeasure) {
   FUndeciphered = 0;
-  const TOperationResult r = loadUnits<IMeasure>(
-      Connection, QStringLiteral("SELECT * FROM measure ORDER BY SRT"), mMeasure,
-      QStringLiteral("Ошибка загрузки справочника единиц измерения"),
-      [this](const QSqlQuery &Q, IMeasure &U) { return Measure_Parse(Q, U); },
-      [this](TMemTable &T, const IMeasure &U) { return Measure_Append(T, U); });
+  const TOperationResult r =
+      loadRows(*this, QStringLiteral("SELECT * FROM measure ORDER BY SRT"), {}, mMeasure,
+               QStringLiteral("Ошибка загрузки справочника единиц измерения"), false,
+               &PLocDB::Measure_Parse, &PLocDB::Measure_Append);
   reportUndeciphered(QStringLiteral("measure"));
   return r;
 }
 
 TOperationResult PLocDB::NatIndic_Load(TMemTable &mNatIndic) {
   FUndeciphered = 0;
-  const TOperationResult r = loadUnits<INatIndic>(
-      Connection, QStringLiteral("SELECT * FROM ni ORDER BY SRT"), mNatIndic,
-      QStringLiteral("Ошибка загрузки справочника натуральных показателей"),
-      [this](const QSqlQuery &Q, INatIndic &U) { return NatIndic_Parse(Q, U); },
-      [this](TMemTable &T, const INatIndic &U) { return NatIndic_Append(T, U); });
+  const TOperationResult r =
+      loadRows(*this, QStringLiteral("SELECT * FROM ni ORDER BY SRT"), {}, mNatIndic,
+               QStringLiteral("Ошибка загрузки справочника натуральных показателей"), false,
+               &PLocDB::NatIndic_Parse, &PLocDB::NatIndic_Append);
   reportUndeciphered(QStringLiteral("ni"));
   return r;
 }
-
 TOperationResult PLocDB::Zarn_Table_Load(TMemTable &aM_OBJ, TMemTable &aNZT_Norms,
                                          const IZarn_Struct &aZarn_Table) {
   // The display names of units and indicators come from the store's own tables.

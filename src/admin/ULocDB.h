@@ -144,8 +144,6 @@ private:
   const PClientIdentity *identity() const;
   QString serverDayKey() const;
   QString keyIdent() const;
-  // Runs a SELECT with its bound values; false (and the driver's text) on failure.
-  bool select(QSqlQuery &Q, const QString &text, const QVariantList &values, QString *error);
   // One log line for the rows of the last load whose text did not decipher.
   void reportUndeciphered(const QString &table);
   int FUndeciphered = 0;

@@ -5,8 +5,7 @@
 #include "Etalon_Tabels.h"
 #include "JsonFacade.h"
 #include "PromptScript.h"
-#include "TestDb.h"
-#include "TestWorkDir.h"
+#include "ScratchDbCase.h"
 #include "UCiphers.h"
 #include "UClientIdentity.h"
 #include "ULocDB.h"
@@ -33,13 +32,10 @@ void addDir10(TMemTable &t, int id, int val, const QVariant &shortName) {
 class tst_Etalon_Tabels : public QObject {
   Q_OBJECT
 private:
-  QString m_dbName;
-  QSqlDatabase m_db;
-  TestWorkDir m_work;
-  std::unique_ptr<PLogStrings> m_log;
+  ScratchDbCase m_case{QStringLiteral("etalon")};
 
   void exec(const QString &sql) {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_case.db);
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
   }
   // A directory row as the converters store it; key: the client key the text is enciphered
@@ -56,7 +52,7 @@ private:
     Json::SetPair(r, QStringLiteral("CanEdit"), QStringLiteral("1"));
     Json::SetPair(r, QStringLiteral("Rec_Ver"), QStringLiteral("3"));
     Json::SetPair(r, QStringLiteral("Vis"), QStringLiteral("1"));
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_case.db);
     QVERIFY(q.prepare(QStringLiteral("INSERT INTO directory (ID, DIR_ID, SRT, DATE_B, DATE_E, "
                                      "TEXT) VALUES (?, ?, ?, '2020-01-01', '2030-12-31', ?)")));
     q.addBindValue(id);
@@ -69,26 +65,13 @@ private:
 private slots:
   void initTestCase() {
     QString error;
-    m_dbName = TestDb::createScratchDatabase(QStringLiteral("etalon"), &error);
-    QVERIFY2(!m_dbName.isEmpty(), qPrintable(error));
-    m_db = TestDb::open(QStringLiteral("etalon_db"), m_dbName, &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(m_case.open(&error), qPrintable(error));
   }
-  void cleanupTestCase() {
-    m_db = QSqlDatabase();
-    if (!m_dbName.isEmpty())
-      TestDb::drop(QStringLiteral("etalon"), m_dbName);
-  }
-  void init() {
-    QVERIFY(m_work.enter());
-    m_log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
-    SetAppLog(m_log.get());
-  }
+  void cleanupTestCase() { m_case.close(); }
+  void init() { QVERIFY(m_case.enter()); }
   void cleanup() {
     exec(QStringLiteral("DROP TABLE IF EXISTS directory"));
-    SetAppLog(nullptr);
-    m_log.reset();
-    m_work.leave();
+    m_case.leave();
   }
 
   // The first row of the part number gives its short name, an empty one included; a part that
@@ -155,7 +138,7 @@ private slots:
     dirRow(6, 10, 5, QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("y"),
            QStringLiteral("dHpUWmghSkNQQ19Id3NCSg=="));
     TET et;
-    QVERIFY(et.LoadDir10(m_db, kKeyIdent));
+    QVERIFY(et.LoadDir10(m_case.db, kKeyIdent));
     QCOMPARE(et.MDir10.RecordCount(), 3);
     et.MDir10.First();
     QCOMPARE(et.MDir10.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
@@ -166,13 +149,13 @@ private slots:
     QCOMPARE(et.GetDir10ShortName(3).VALUE, QStringLiteral("ИИ"));
     QVERIFY(et.GetDir10ShortName(4).IsNull());
     QCOMPARE(et.GetDir10ShortName(5).VALUE, QStringLiteral("группа"));
-    QCOMPARE(m_log->LOG.filter(QStringLiteral("не расшифровано")).size(), 1);
-    QVERIFY(m_log->LOG.filter(QStringLiteral("не расшифровано"))
+    QCOMPARE(m_case.log->LOG.filter(QStringLiteral("не расшифровано")).size(), 1);
+    QVERIFY(m_case.log->LOG.filter(QStringLiteral("не расшифровано"))
                 .first()
                 .endsWith(QStringLiteral(": 2")));
 
     exec(QStringLiteral("DELETE FROM directory WHERE ID = 1"));
-    QVERIFY(et.LoadDir10(m_db, kKeyIdent));
+    QVERIFY(et.LoadDir10(m_case.db, kKeyIdent));
     QCOMPARE(et.MDir10.RecordCount(), 2);
     QVERIFY(et.GetDir10ShortName(3).IsNull());
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -183,9 +166,9 @@ private slots:
     PromptScript prompts;
     TET et;
     addDir10(et.MDir10, 1, 1, QStringLiteral("ГП"));
-    QVERIFY(et.LoadDir10(m_db, kKeyIdent));
+    QVERIFY(et.LoadDir10(m_case.db, kKeyIdent));
     QVERIFY(et.MDir10.IsEmpty());
-    QVERIFY(m_log->LOG.filter(QStringLiteral("справочника 10")).isEmpty());
+    QVERIFY(m_case.log->LOG.filter(QStringLiteral("справочника 10")).isEmpty());
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
   }
 
@@ -199,13 +182,13 @@ private slots:
     PClientIdentity id;
     id.KEY_IDENT = kKeyIdent;
     {
-      PLocDB shared(m_db);
+      PLocDB shared(m_case.db);
       shared.Identity = &id;
       shared.MakeShared();
       QCOMPARE(ET, shared.ET.get());
       QCOMPARE(ET->GetDir10ShortName(3).VALUE, QStringLiteral("ИИ"));
       {
-        PLocDB temporary(m_db);
+        PLocDB temporary(m_case.db);
         QVERIFY(temporary.ET.get() != ET);
       }
       QCOMPARE(ET, shared.ET.get());

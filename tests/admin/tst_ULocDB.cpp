@@ -7,9 +7,8 @@
 #include "JsonFacade.h"
 #include "MemTable.h"
 #include "PromptScript.h"
-#include "TestDb.h"
+#include "ScratchDbCase.h"
 #include "TestIdentity.h"
-#include "TestWorkDir.h"
 #include "TesvarUtil.h"
 #include "UCiphers.h"
 #include "UClientIdentity.h"
@@ -53,10 +52,7 @@ struct TObj {
 class tst_ULocDB : public QObject {
   Q_OBJECT
 private:
-  QString m_dbName;
-  QSqlDatabase m_db;
-  TestWorkDir m_work;
-  std::unique_ptr<PLogStrings> m_log;
+  ScratchDbCase m_case{QStringLiteral("locdb")};
   PClientIdentity m_id;
   std::unique_ptr<PLocDB> m_store;
 
@@ -126,11 +122,11 @@ private:
   }
 
   void exec(const QString &sql) {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_case.db);
     QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
   }
   int count(const QString &table) {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_case.db);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !q.next())
       return -1;
     return q.value(0).toInt();
@@ -140,11 +136,11 @@ private:
     TSqlBatch sql;
     QCOMPARE(m_store->Build_Page(kind, elements, sql), rOk);
     QString error;
-    QVERIFY2(sql.Exec(m_db, &error), qPrintable(error));
+    QVERIFY2(sql.Exec(m_case.db, &error), qPrintable(error));
   }
   // A unit or indicator row as the converters store it.
   void unitRow(const QString &table, int id, int srt, const QString &name) {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_case.db);
     QVERIFY(q.prepare(QStringLiteral("INSERT INTO ") + table +
                       QStringLiteral(" (ID, SRT, TEXT) VALUES (?, ?, ?)")));
     q.addBindValue(id);
@@ -165,7 +161,7 @@ private:
       out << t.CellValue(r, t.FindFieldIndex(QString::fromLatin1(field))).toInt();
     return out;
   }
-  QString logText() const { return m_log->LOG.join(u'\n'); }
+  QString logText() const { return m_case.log->LOG.join(u'\n'); }
 
   // Objects of every kind the filters tell apart, valid at 2024-06-01 unless said.
   void storeFilterObjects() {
@@ -195,10 +191,7 @@ private:
 private slots:
   void initTestCase() {
     QString error;
-    m_dbName = TestDb::createScratchDatabase(QStringLiteral("locdb"), &error);
-    QVERIFY2(!m_dbName.isEmpty(), qPrintable(error));
-    m_db = TestDb::open(QStringLiteral("locdb_db"), m_dbName, &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(m_case.open(&error), qPrintable(error));
     // The layouts the server's catalogue creates: key columns and the enciphered text.
     exec(QStringLiteral(
         "CREATE TABLE `zarn_obj` (`ID` INT NOT NULL, `DATE_B` DATE NOT NULL DEFAULT '1900-01-01', "
@@ -220,28 +213,20 @@ private slots:
                           "PRIMARY KEY (`ID`)) ENGINE=InnoDB"));
   }
 
-  void cleanupTestCase() {
-    m_db = QSqlDatabase();
-    if (!m_dbName.isEmpty())
-      TestDb::drop(QStringLiteral("locdb"), m_dbName);
-  }
+  void cleanupTestCase() { m_case.close(); }
 
   void init() {
-    QVERIFY(m_work.enter());
-    m_log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
-    SetAppLog(m_log.get());
+    QVERIFY(m_case.enter());
     m_id.KEY_IDENT = kKeyIdent;
     m_id.KEY_SERVER_DAY = TestIdentity::ServerDayKey;
-    m_store = std::make_unique<PLocDB>(m_db);
+    m_store = std::make_unique<PLocDB>(m_case.db);
     m_store->Identity = &m_id;
     emptyTables();
   }
 
   void cleanup() {
     m_store.reset();
-    SetAppLog(nullptr);
-    m_log.reset();
-    m_work.leave();
+    m_case.leave();
   }
 
   // One row line per element, every value bound; the lines but the last end in ", ".
@@ -269,7 +254,7 @@ private slots:
     QCOMPARE(sql.Values.size(), 6 * elements);
     QVERIFY(!sql.Text().contains(QStringLiteral("объект")));
     QString error;
-    QVERIFY2(sql.Exec(m_db, &error), qPrintable(error));
+    QVERIFY2(sql.Exec(m_case.db, &error), qPrintable(error));
     QCOMPARE(count(QStringLiteral("zarn_obj")), elements);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
   }
@@ -378,7 +363,7 @@ private slots:
     QCOMPARE(o.Typ.VALUE, 20000);
     QVERIFY(!o.Parent_ID.IsNull());
     // The row in the table: its key columns in clear, the rest enciphered under the object's id.
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_case.db);
     QVERIFY(q.exec(QStringLiteral("SELECT ID, DATE_B, DATE_E, SRT, TYP, TEXT FROM zarn_obj")));
     QVERIFY(q.next());
     QCOMPARE(q.value(1).toDate(), QDate(2020, 1, 1));
@@ -581,9 +566,9 @@ private slots:
     TMemTable m;
     m.CopyStructure(m_store->ET->M_OBJ);
     m.Open();
-    m_log->LOG.clear();
+    m_case.log->LOG.clear();
     QCOMPARE(m_store->Zarn_Obj_Load(m, 0, day(2024, 6, 1)), rOk);
-    const QStringList lines = m_log->LOG.filter(QStringLiteral("не расшифровано записей"));
+    const QStringList lines = m_case.log->LOG.filter(QStringLiteral("не расшифровано записей"));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().endsWith(QStringLiteral("zarn_obj: не расшифровано записей: 13")),
              qPrintable(lines.first()));
@@ -612,7 +597,7 @@ private slots:
   void missingTableFails() {
     PromptScript prompts;
     prompts.expectButton(QStringLiteral("Ошибка загрузки текста документа"), bOk);
-    QSqlDatabase other = m_db.cloneDatabase(m_db, QStringLiteral("locdb_other"));
+    QSqlDatabase other = m_case.db.cloneDatabase(m_case.db, QStringLiteral("locdb_other"));
     other.setDatabaseName(QString());
     {
       QVERIFY(other.open());
