@@ -23,16 +23,14 @@ public:
 
   // The scratch database made and opened; false and why in *error when it is not.
   bool open(QString *error) {
-    m_dbName = TestDb::createScratchDatabase(m_name, error);
-    if (m_dbName.isEmpty())
+    if (!m_scratch.Open(m_name, error))
       return false;
-    db = TestDb::open(m_name + QStringLiteral("_db"), m_dbName, error);
-    return db.isOpen();
+    db = m_scratch.db;
+    return true;
   }
   void close() {
     db = QSqlDatabase();
-    if (!m_dbName.isEmpty())
-      TestDb::drop(m_name, m_dbName);
+    m_scratch.Close();
   }
 
   // The case's working folder entered and its log made the program's; false when the folder
@@ -55,6 +53,6 @@ public:
 
 private:
   QString m_name;
-  QString m_dbName;
+  TestDb::Scratch m_scratch;
   TestWorkDir m_work;
 };

@@ -144,12 +144,9 @@ public:
 
   // Fails (QVERIFY) when the database cannot be made or opened.
   void Init(const QString &name, TOptions options = NoOptions, PLogStrings *log = nullptr) {
-    m_name = name;
     QString error;
-    m_database = TestDb::createScratchDatabase(adminName(), &error);
-    QVERIFY2(!m_database.isEmpty(), qPrintable(error));
-    db = TestDb::open(m_name, m_database, &error);
-    QVERIFY2(db.isOpen(), qPrintable(error));
+    QVERIFY2(m_scratch.Open(name, &error), qPrintable(error));
+    db = m_scratch.db;
     if (options == WithOptions) {
       m_options = std::make_unique<PApp_Options>(2, log);
       m_options->SetLoc_Connection(db);
@@ -162,9 +159,7 @@ public:
       m_options.reset();
     }
     db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
-    if (!m_database.isEmpty())
-      TestDb::drop(adminName(), m_database);
+    m_scratch.Close();
   }
 
   // The options object; null without one.
@@ -173,10 +168,7 @@ public:
   QSqlDatabase db;
 
 private:
-  QString adminName() const { return m_name + QStringLiteral("_admin"); }
-
-  QString m_name;
-  QString m_database;
+  TestDb::Scratch m_scratch;
   std::unique_ptr<PApp_Options> m_options;
 };
 

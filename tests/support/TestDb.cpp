@@ -70,4 +70,23 @@ void drop(const QString &connectionName, const QString &database) {
   q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
 }
 
+bool Scratch::Open(const QString &name, QString *error) {
+  m_name = name;
+  m_database = createScratchDatabase(m_name + QStringLiteral("_admin"), error);
+  if (m_database.isEmpty())
+    return false;
+  db = open(m_name, m_database, error);
+  return db.isOpen();
+}
+
+void Scratch::Close() {
+  db = QSqlDatabase();
+  if (m_name.isEmpty())
+    return;
+  QSqlDatabase::removeDatabase(m_name);
+  if (!m_database.isEmpty())
+    drop(m_name + QStringLiteral("_admin"), m_database);
+  m_database.clear();
+}
+
 } // namespace TestDb

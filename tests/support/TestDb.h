@@ -22,4 +22,19 @@ QSqlDatabase open(const QString &connectionName, const QString &database, QStrin
 // A fresh, empty database with a unique name; dropped by drop().
 QString createScratchDatabase(const QString &connectionName, QString *error);
 void drop(const QString &connectionName, const QString &database);
+
+// A scratch database of one test program, opened under a connection of its own: Open makes it
+// (through the connection name + "_admin", which also drops it), Close drops it again.
+class Scratch {
+public:
+  // False, and why in *error, when the database could not be made or opened.
+  bool Open(const QString &name, QString *error);
+  void Close();
+
+  QSqlDatabase db;
+
+private:
+  QString m_name;
+  QString m_database;
+};
 } // namespace TestDb
