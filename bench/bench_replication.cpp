@@ -72,26 +72,12 @@ bool plainInsert(QSqlDatabase &db, const QList<QVariantList> &rows, const QStrin
 }
 
 void BM_Replication(benchmark::State &state) {
-  const QString url = qEnvironmentVariable("TESVAR_TEST_WEBAPI_URL");
-  const QString ca = qEnvironmentVariable("TESVAR_TEST_WEBAPI_CA");
-  const QString identity = qEnvironmentVariable("TESVAR_TEST_IDENTITY");
-  const QString appKey = qEnvironmentVariable("TESVAR_TEST_APP_KEY");
-  if (url.isEmpty() || ca.isEmpty() || identity.isEmpty() || appKey.isEmpty()) {
-    state.SkipWithError("the web API server is not running: source RUN_DIR/webapi.env");
-    return;
-  }
-  if (qEnvironmentVariable("TESVAR_TEST_DB_HOST").isEmpty()) {
-    state.SkipWithError("MariaDB is not running: source RUN_DIR/mariadb.env");
-    return;
-  }
   TInstallSettings install;
   TAppSession session;
-  install.AppKey = appKey;
-  install.WebApi.BaseURL = url;
-  install.WebApi.CAFile = ca;
-  QString why;
-  if (!session.Act_Identity->LoadFromFile(identity, appKey, &why)) {
-    state.SkipWithError(qPrintable(why));
+  if (!BenchSupport::WebApiSession(state, install, session))
+    return;
+  if (qEnvironmentVariable("TESVAR_TEST_DB_HOST").isEmpty()) {
+    state.SkipWithError("MariaDB is not running: source RUN_DIR/mariadb.env");
     return;
   }
   PLogStrings log(QStringLiteral("bench"), QStringLiteral("bench_replication.log"));

@@ -22,24 +22,10 @@
 namespace {
 
 void BM_WebApiFormB(benchmark::State &state) {
-  const QString url = qEnvironmentVariable("TESVAR_TEST_WEBAPI_URL");
-  const QString ca = qEnvironmentVariable("TESVAR_TEST_WEBAPI_CA");
-  const QString identity = qEnvironmentVariable("TESVAR_TEST_IDENTITY");
-  const QString appKey = qEnvironmentVariable("TESVAR_TEST_APP_KEY");
-  if (url.isEmpty() || ca.isEmpty() || identity.isEmpty() || appKey.isEmpty()) {
-    state.SkipWithError("the web API server is not running: source RUN_DIR/webapi.env");
-    return;
-  }
   TInstallSettings install;
   TAppSession session;
-  install.AppKey = appKey;
-  install.WebApi.BaseURL = url;
-  install.WebApi.CAFile = ca;
-  QString why;
-  if (!session.Act_Identity->LoadFromFile(identity, appKey, &why)) {
-    state.SkipWithError(qPrintable(why));
+  if (!BenchSupport::WebApiSession(state, install, session))
     return;
-  }
   TWebCLD web(install, session);
   const PClientIdentity &L = *session.Act_Identity;
   const QString req = QStringLiteral(R"({"action":"get_permissions_list"})");
