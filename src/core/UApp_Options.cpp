@@ -1,7 +1,9 @@
 #include "UApp_Options.h"
 
+#include "MachineIdentity.h"
 #include "TextFormat.h"
 #include "UAppWindows.h"
+#include "UCiphers.h"
 #include "UInterfaceHelpers.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
@@ -407,4 +409,39 @@ int PApp_Options::GetInteger(QWidget *ParentForm, const QString &FCaption, const
                              int DVal, int FWidth) {
   IAppWindows *windows = AppWindows();
   return windows ? windows->GetInteger(ParentForm, FCaption, LCaption, DVal, FWidth) : DVal;
+}
+
+// ---- this computer and the active user ----
+
+QString PApp_Options::GetLocalIP() const {
+  const auto nic = MachineIdentity().Interface();
+  return nic ? nic->IPv4 : QString();
+}
+
+QString PApp_Options::GetMACAddress() const {
+  const auto nic = MachineIdentity().Interface();
+  if (!nic)
+    return GetHDD_Vol_ID();
+  const QString mac = MachineIdentityText::MAC(nic->MAC);
+  return mac.isEmpty() ? QStringLiteral("mac not found") : mac;
+}
+
+QString PApp_Options::GetHDD_Vol_ID() const {
+  const auto id = MachineIdentity().RootVolumeId();
+  return id ? MachineIdentityText::VolumeId(*id) : QString();
+}
+
+QString PApp_Options::IPAddrToName(const QString &IPAddr) const {
+  return IPAddrToHostName(IPAddr);
+}
+
+TOperationResult PApp_Options::CheckUserPerm(quint8 PermID) const {
+  return UserHasPerm(PermID, Act_User) ? rOk : rNo;
+}
+
+QString PApp_Options::DecodeServerAnswer(const QString &aAnswer) const {
+  if (!Act_Identity)
+    return {};
+  QString plain;
+  return RC4DecryptTextRC(aAnswer, Act_Identity->KEY_SERVER_DAY, plain) == rOk ? plain : QString();
 }

@@ -169,6 +169,23 @@ public:
   int GetInteger(QWidget *ParentForm, const QString &FCaption, const QString &LCaption, int DVal,
                  int FWidth);
 
+  // ---- this computer and the active user ----
+  // The computer's values come from the process-wide machine identity (MachineIdentity.h).
+  // The IPv4 address of the identifying network interface; empty without one.
+  QString GetLocalIP() const;
+  // That interface's hardware address ("00-1A-2B-3C-4D-5E"); "mac not found" when it has none;
+  // the volume id (GetHDD_Vol_ID) when there is no such interface.
+  QString GetMACAddress() const;
+  // The root file system's id ("1A2B-3C4D"); empty when it cannot be read.
+  QString GetHDD_Vol_ID() const;
+  // The host name of a dotted IPv4 address in upper case; empty when not found.
+  QString IPAddrToName(const QString &IPAddr) const;
+  // rOk when Act_User's privilege string holds "[PermID]", otherwise rNo.
+  TOperationResult CheckUserPerm(quint8 PermID) const;
+  // The server's answer deciphered under the identity's server day key; empty text when it
+  // does not decipher or no identity is loaded.
+  QString DecodeServerAnswer(const QString &aAnswer) const;
+
   QSqlDatabase FLoc_Connection;
   QString FTP_LOGIN;
   QString FTP_PASSWORD;

@@ -4,11 +4,14 @@
 // the installation's settings it reads once, the start-up initialisation with its log lines, the
 // proxy push, the client identity, the FTP store client it owns, window positions, the facades
 // for dialogs, the wait window and the log window, and what Init hands to the core services
-// (privileged users, the server day key).
+// (privileged users, the server day key); this computer's address, hardware address and
+// volume id over fixed machine identities, the active user's privileges and the server's
+// enciphered answers.
 
 #include "FAppWindows.h"
 #include "Form_LOG.h"
 #include "JsonFacade.h"
+#include "MachineIdentity.h"
 #include "PromptScript.h"
 #include "TestIdentity.h"
 #include "TestWorkDir.h"
@@ -154,6 +157,14 @@ private slots:
   void serverDayKeyFromTheIdentity();
   void privilegedUsersFromSystemFile_data();
   void privilegedUsersFromSystemFile();
+  void machineIdentity_data();
+  void machineIdentity();
+  void ipAddrToName_data();
+  void ipAddrToName();
+  void checkUserPerm_data();
+  void checkUserPerm();
+  void decodeServerAnswer_data();
+  void decodeServerAnswer();
 
 private:
   TestWorkDir m_work;
@@ -184,6 +195,7 @@ void tst_UApp_Options::cleanup() {
   WaitWin = nullptr;
   SetFTPStoreClientMaker({});
   SetPrivilegedUserIds(DefaultPrivilegedUserIds());
+  SetMachineIdentity(nullptr);
   m_log.reset();
   m_work.leave();
 }
@@ -1072,6 +1084,112 @@ void tst_UApp_Options::privilegedUsersFromSystemFile() {
     CheckIdInList(id);
     QCOMPARE(IsPrivilegedUser(), ids.contains(id));
   }
+}
+
+void tst_UApp_Options::machineIdentity_data() {
+  using Nic = std::optional<TMachineInterface>;
+  QTest::addColumn<Nic>("nic");
+  QTest::addColumn<std::optional<quint32>>("volume");
+  QTest::addColumn<QString>("ip");
+  QTest::addColumn<QString>("mac");
+  QTest::addColumn<QString>("vol");
+
+  const QByteArray mac = QByteArray::fromHex("001a2b3c4d5e");
+  QTest::newRow("interface with a hardware address")
+      << Nic(TMachineInterface{QStringLiteral("192.168.10.7"), mac})
+      << std::optional<quint32>(0x0A0B0C0D) << QStringLiteral("192.168.10.7")
+      << QStringLiteral("00-1A-2B-3C-4D-5E") << QStringLiteral("0A0B-0C0D");
+  QTest::newRow("interface without a hardware address")
+      << Nic(TMachineInterface{QStringLiteral("10.8.0.2"), QByteArray()})
+      << std::optional<quint32>(0xCAFE0001) << QStringLiteral("10.8.0.2")
+      << QStringLiteral("mac not found") << QStringLiteral("CAFE-0001");
+  QTest::newRow("no interface: the volume id stands in")
+      << Nic() << std::optional<quint32>(0xDEADBEEF) << QString() << QStringLiteral("DEAD-BEEF")
+      << QStringLiteral("DEAD-BEEF");
+  QTest::newRow("no interface and no volume id")
+      << Nic() << std::optional<quint32>() << QString() << QString() << QString();
+}
+
+void tst_UApp_Options::machineIdentity() {
+  QFETCH(std::optional<TMachineInterface>, nic);
+  QFETCH(std::optional<quint32>, volume);
+  QFETCH(QString, ip);
+  QFETCH(QString, mac);
+  QFETCH(QString, vol);
+  SetMachineIdentity(std::make_unique<TFixedMachineIdentity>(nic, volume));
+  auto o = makeOptions();
+  QCOMPARE(o->GetLocalIP(), ip);
+  QCOMPARE(o->GetMACAddress(), mac);
+  QCOMPARE(o->GetHDD_Vol_ID(), vol);
+}
+
+void tst_UApp_Options::ipAddrToName_data() {
+  QTest::addColumn<QString>("address");
+  QTest::addColumn<QString>("name");
+  // The test machine's hosts file names the loopback address.
+  QTest::newRow("loopback, upper case")
+      << QStringLiteral("127.0.0.1") << QStringLiteral("LOCALHOST");
+  QTest::newRow("no address") << QStringLiteral("localhost") << QString();
+  QTest::newRow("IPv6 is not looked up") << QStringLiteral("::1") << QString();
+  QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_UApp_Options::ipAddrToName() {
+  QFETCH(QString, address);
+  QFETCH(QString, name);
+  auto o = makeOptions();
+  QCOMPARE(o->IPAddrToName(address), name);
+}
+
+void tst_UApp_Options::checkUserPerm_data() {
+  QTest::addColumn<QString>("perms");
+  QTest::addColumn<int>("id");
+  QTest::addColumn<TOperationResult>("result");
+  QTest::newRow("held") << QStringLiteral("[1][5][17]") << 5 << rOk;
+  QTest::newRow("first") << QStringLiteral("[1][5][17]") << 1 << rOk;
+  QTest::newRow("[11] does not hold [1]") << QStringLiteral("[11]") << 1 << rNo;
+  QTest::newRow("[1] does not hold [11]") << QStringLiteral("[1]") << 11 << rNo;
+  QTest::newRow("bare number is no privilege") << QStringLiteral("1,5") << 1 << rNo;
+  QTest::newRow("largest id") << QStringLiteral("[255]") << 255 << rOk;
+  QTest::newRow("zero") << QStringLiteral("[0]") << 0 << rOk;
+  QTest::newRow("no privileges") << QString() << 1 << rNo;
+}
+
+void tst_UApp_Options::checkUserPerm() {
+  QFETCH(QString, perms);
+  QFETCH(int, id);
+  QFETCH(TOperationResult, result);
+  auto o = makeOptions();
+  o->Act_User.PERM_Str = perms;
+  QCOMPARE(o->CheckUserPerm(quint8(id)), result);
+}
+
+void tst_UApp_Options::decodeServerAnswer_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<QString>("text");
+  QString cipher;
+  QVERIFY(RC4EncryptTextRC(QStringLiteral("{\"APP_ID\":\"1\",\"MSG\":\"Версия актуальна\"}"),
+                           kServerDayKey, cipher) == rOk);
+  QTest::newRow("round trip") << cipher
+                              << QStringLiteral("{\"APP_ID\":\"1\",\"MSG\":\"Версия актуальна\"}");
+  QString other;
+  QVERIFY(RC4EncryptTextRC(QStringLiteral("чужой ключ"), kAppKey, other) == rOk);
+  QTest::newRow("another key") << other << QString();
+  QTest::newRow("plain text") << QStringLiteral("Ошибка сервера") << QString();
+  QTest::newRow("cut short") << cipher.left(cipher.size() - 3) << QString();
+  QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_UApp_Options::decodeServerAnswer() {
+  QFETCH(QString, answer);
+  QFETCH(QString, text);
+  writeSystemFile();
+  auto o = makeOptions();
+  // Before an identity is loaded there is no key: nothing deciphers.
+  QCOMPARE(o->DecodeServerAnswer(answer), QString());
+  writeIdentity(Json::Dump(identityJson()));
+  QCOMPARE(o->Init(), rOk);
+  QCOMPARE(o->DecodeServerAnswer(answer), text);
 }
 
 QTEST_MAIN(tst_UApp_Options)
