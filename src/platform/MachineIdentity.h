@@ -12,13 +12,15 @@
 // across boots. A file system that reports no id (0) gives none.
 //
 // The program asks the process-wide instance (MachineIdentity()); tests install fixed values
-// with SetMachineIdentity.
+// with SetMachineIdentity. A host name from an address is the look-up of the core utilities
+// (IPAddrToHostName), not this interface's.
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The interface that identifies the computer: its IPv4 address in dotted form and its hardware
 // address as bytes (empty when the interface has none).
