@@ -24,17 +24,18 @@ qsizetype placeCount(const QString &text) {
 } // namespace
 
 bool TSqlBatch::Exec(const QSqlDatabase &Db, QString *Error) const {
-  QSqlQuery q(Db);
-  if (!q.prepare(Text())) {
-    if (Error)
-      *Error = q.lastError().text();
-    return false;
-  }
+  const QString text = Text();
   // The driver binds positionally; a count that does not fit would shift every later value.
-  const qsizetype places = placeCount(Text());
+  const qsizetype places = placeCount(text);
   if (places != Values.size()) {
     if (Error)
       *Error = QStringLiteral("%1 values for %2 places").arg(Values.size()).arg(places);
+    return false;
+  }
+  QSqlQuery q(Db);
+  if (!q.prepare(text)) {
+    if (Error)
+      *Error = q.lastError().text();
     return false;
   }
   for (int i = 0; i < Values.size(); ++i)
