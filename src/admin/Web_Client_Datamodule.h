@@ -65,6 +65,8 @@ class QUrl;
 class TMemTable;
 struct TForumMsg;
 struct TUser;
+struct TClientInf;
+struct TWorkPlace;
 namespace LocRows {
 struct TRowFormat;
 }
@@ -126,6 +128,36 @@ public:
   // aMPerm has the columns ID, TEXT, PL and STATUS; it is emptied and filled on success.
   bool GetPermissions(const PClientIdentity &L, bool Wait_Win, TMemTable &aMPerm);
   bool SetPermissions(const PClientIdentity &L, const TUser &User, bool Wait_Win);
+
+  // ---- users, the organisation and its workplaces ----
+  // The memory tables belong to the calling window; MakeUsersLayout and MakeWorkPlacesLayout
+  // give them their columns. List reads empty the table before the first row and give rOk, or
+  // rError (reported) on a failed request or an unreadable answer.
+  static void MakeUsersLayout(TMemTable &ATable);
+  static void MakeWorkPlacesLayout(TMemTable &aMWP);
+  TOperationResult GetUsers(const TClientInf &aClient, TMemTable &ATable);
+  // Every account but those of level 2 (local administrators).
+  TOperationResult GetOnlyUsers(const TClientInf &aClient, TMemTable &ATable);
+  TOperationResult GetOnlyUsers(TMemTable &ATable); // the active organisation
+  // The active organisation's accounts but level 2 whose "[ID]" occurs in aUsers_List (all of
+  // them when it is empty).
+  TOperationResult GetWPUsers(const QString &aUsers_List, TMemTable &aMUsers);
+  TOperationResult GetWorkPlaces(TMemTable &aMWP); // the active organisation
+  TOperationResult GetWorkPlaces(const TClientInf &aClient, TMemTable &aMWP);
+  // Single actions: true when the server answered "200"; every failure is reported once.
+  bool InsertUser(const PClientIdentity &L, bool Wait_Win, const TUser &User);
+  bool UpdateUser(const PClientIdentity &L, bool Wait_Win, const TUser &User);
+  bool DeleteUser(const PClientIdentity &L, bool Wait_Win, const TUser &User);
+  bool SetLocBlockUser(const PClientIdentity &L, bool Wait_Win, const TUser &User);
+  bool DelLocBlockUser(const PClientIdentity &L, bool Wait_Win, const TUser &User);
+  bool ChangeUserPos(const PClientIdentity &L, bool Wait_Win, int ID1, int PL1, int ID2, int PL2);
+  bool UpdClientInfo(const PClientIdentity &L, bool Wait_Win, const TClientInf &CL);
+  bool AddWorkPlaces(const PClientIdentity &L, bool Wait_Win, const TWorkPlace &WP);
+  bool UpdWorkPlaces(const PClientIdentity &L, bool Wait_Win, const TWorkPlace &WP);
+  // The organisation's details; ID -1 when they could not be read.
+  TClientInf GetClientInfo(const PClientIdentity &L, bool Wait_Win);
+  // The address the server sees this computer at; "not detecdted" on failure.
+  QString GetIP(const PClientIdentity &L);
 
   // ---- forum requests ----
   // mtFList has the columns ID, Parent_ID, Typ, Msg, Msg_Dev, User_ID, User_Name, Dat, Dev_ID,

@@ -60,6 +60,17 @@ void SetLocDBMaker(TLocDBMaker maker, TLocDBFree free) {
   locDBFactory() = {std::move(maker), std::move(free)};
 }
 
+namespace {
+TWPLoginDialog &wpLoginDialog() {
+  static TWPLoginDialog dialog;
+  return dialog;
+}
+} // namespace
+
+void SetWPLoginDialog(TWPLoginDialog dialog) {
+  wpLoginDialog() = std::move(dialog);
+}
+
 namespace AppSettings {
 QString ModuleFileName(int AppType) {
   switch (AppType) {
@@ -444,4 +455,18 @@ QString PApp_Options::DecodeServerAnswer(const QString &aAnswer) const {
     return {};
   QString plain;
   return RC4DecryptTextRC(aAnswer, Act_Identity->KEY_SERVER_DAY, plain) == rOk ? plain : QString();
+}
+
+bool PApp_Options::Login() {
+  TUser user = Act_User;
+  user.OpResult = rCancel;
+  if (wpLoginDialog())
+    wpLoginDialog()(user);
+  Act_User = user;
+  if (Act_User.OpResult != rOk) {
+    Can_run = false;
+    return false;
+  }
+  logt(QStringLiteral("Авторизирован пользователь: ") + Act_User.FIO);
+  return true;
 }

@@ -48,6 +48,7 @@
 #include <memory>
 #include <optional>
 
+class PApp_Ver;
 class PLocDB;
 class PLogStrings;
 class QColor;
@@ -78,6 +79,12 @@ void SetFTPStoreClientMaker(TFTPStoreClientMaker maker);
 using TLocDBMaker = std::function<PLocDB *(const QSqlDatabase &Connection)>;
 using TLocDBFree = std::function<void(PLocDB *)>;
 void SetLocDBMaker(TLocDBMaker maker, TLocDBFree free);
+
+// The login-by-workplace dialog lives in the administration layer. It gets the user record to
+// fill (fields it does not set stay as the caller had them) and sets its OpResult. Without a
+// registered dialog nobody can log in.
+using TWPLoginDialog = std::function<void(TUser &Result)>;
+void SetWPLoginDialog(TWPLoginDialog dialog);
 
 class PApp_Options : public IFormPositions {
   // The parts come first: the members below that name their fields are bound to them.
@@ -185,6 +192,22 @@ public:
   // The server's answer deciphered under the identity's server day key; empty text when it
   // does not decipher or no identity is loaded.
   QString DecodeServerAnswer(const QString &aAnswer) const;
+
+  // ---- program components and document templates ----
+  // Defined in the administration layer (src/admin/UApp_Options_Updates.cpp), which reaches the
+  // web client and the download window. App_Ver.APP_ID names the component on entry.
+  // rUpdated: a new file was installed; rNoUpdates: nothing to do; rError: failure.
+  TOperationResult AppVersionsValidate(PApp_Ver &App_Ver, bool ShowMsg);
+  TOperationResult AppVersionsValidate(PApp_Ver &App_Ver);
+  // Every document template of the server's list validated and stored in `templates`.
+  TOperationResult TemplateVerValidate();
+  // The template's row in `templates` inserted, replaced or left as it is.
+  TOperationResult Verify_DB_Info(PApp_Ver &App_Ver);
+
+  // ---- login by workplace ----
+  // Runs the login dialog the program body registered (SetWPLoginDialog) and takes the user it
+  // gives as Act_User. False (and Can_run false) unless the user logged in.
+  bool Login();
 
   QSqlDatabase FLoc_Connection;
   QString FTP_LOGIN;
