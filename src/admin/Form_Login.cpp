@@ -115,13 +115,15 @@ TFLogin::TFLogin() : QDialog(nullptr) {
 
   TWebCLD::MakeWorkPlacesLayout(MWP);
   TWebCLD::MakeUsersLayout(MUsers);
-  MUsers.SetFieldCaption(QStringLiteral("FIO"), QStringLiteral(" Ф.И.О.  пользователя"));
-  MUsers.SetFieldCaption(QStringLiteral("LEVEL_TEXT"), QStringLiteral("Уровень доступа"));
+  const int fio = MUsers.FindFieldIndex(QStringLiteral("FIO"));
+  const int level = MUsers.FindFieldIndex(QStringLiteral("LEVEL_TEXT"));
+  if (fio >= 0 && level >= 0) {
+    MUsers.SetFieldCaption(QStringLiteral("FIO"), QStringLiteral(" Ф.И.О.  пользователя"));
+    MUsers.SetFieldCaption(QStringLiteral("LEVEL_TEXT"), QStringLiteral("Уровень доступа"));
+  }
   m_model = new TMemTableModel(&MUsers, this);
   Grid->setModel(m_model);
   m_model->BindCurrentRow(Grid->selectionModel());
-  const int fio = MUsers.FindFieldIndex(QStringLiteral("FIO"));
-  const int level = MUsers.FindFieldIndex(QStringLiteral("LEVEL_TEXT"));
   for (int c = 0; c < m_model->columnCount(); ++c)
     Grid->setColumnHidden(c, c != fio && c != level);
   QHeaderView *header = Grid->horizontalHeader();
