@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -307,6 +308,13 @@ void TFLogin::updateEmptyText() {
 void TFLogin::resizeEvent(QResizeEvent *event) {
   QDialog::resizeEvent(event);
   updateEmptyText();
+}
+
+void TFLogin::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  // Once more now that the window has its frame, which the first centring could not count.
+  if (!event->spontaneous())
+    CentreOnForm(this, nullptr);
 }
 
 bool TFLogin::eventFilter(QObject *watched, QEvent *event) {
