@@ -220,6 +220,8 @@ private slots:
   void enterMovesFocusThenLogsIn();
   void layoutByScale_data();
   void layoutByScale();
+  void demoWorkplaces_data();
+  void demoWorkplaces();
   void optionsLoginThroughRegisteredDialog_data();
   void optionsLoginThroughRegisteredDialog();
 
@@ -680,6 +682,52 @@ void tst_Form_Login::layoutByScale() {
   TFLogin::GetWPUser(user);
   QCOMPARE(driver.shown, 1);
   QVERIFY2(script.done(), qPrintable(script.report()));
+}
+
+void tst_Form_Login::demoWorkplaces_data() {
+  QTest::addColumn<QByteArray>("mac");
+  QTest::addColumn<int>("result");
+  QTest::addColumn<QString>("fragment"); // the refusal; empty: the dialog opens
+  QTest::newRow("the chief engineer's")
+      << QByteArray::fromHex("001A2B3C4D01") << int(rOk) << QString();
+  QTest::newRow("awaiting activation") << QByteArray::fromHex("001A2B3C4D02") << int(rNo)
+                                       << QStringLiteral("Рабочее место не активировано");
+  QTest::newRow("blocked, written off")
+      << QByteArray::fromHex("001A2B3C4D03") << int(rNo)
+      << QStringLiteral("локальным администратором\rПричина блокировки: Компьютер списан");
+}
+
+// The demo organisation as the server ships it, this computer being one of its workplaces.
+void tst_Form_Login::demoWorkplaces() {
+  QFETCH(QByteArray, mac);
+  QFETCH(int, result);
+  QFETCH(QString, fragment);
+  useMachine(mac, std::nullopt);
+  // The password the server keeps for account 11, deciphered as the dialog does.
+  const TJSON users = m_setup.control->State(QStringLiteral("users"));
+  const TJSON *stored = FindRecord(users, QStringLiteral("11"));
+  QVERIFY(stored);
+  const QString pwd =
+      RC4DecryptText(Json::MemberText(*stored, QStringLiteral("PWD")).value_or(QString()),
+                     m_setup.Identity().F_KEY_IDENT);
+  QVERIFY(!pwd.isEmpty());
+  PromptScript script;
+  if (!fragment.isEmpty())
+    script.expectButton(fragment, bClose);
+  LoginDriver driver([&](TFLogin &d) {
+    // The workplace lists the local administrator (10) too.
+    QCOMPARE(offered(d), QStringList{QStringLiteral("Кузнецова Ольга Игоревна")});
+    enterPassword(d, pwd);
+  });
+  TUser user = presetUser();
+  TFLogin::GetWPUser(user);
+  QCOMPARE(driver.shown, fragment.isEmpty() ? 1 : 0);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(int(user.OpResult), result);
+  if (result == rOk) {
+    QCOMPARE(user.ID, 11);
+    QCOMPARE(user.PERM_Str, QStringLiteral("[1][3]"));
+  }
 }
 
 void tst_Form_Login::optionsLoginThroughRegisteredDialog_data() {
