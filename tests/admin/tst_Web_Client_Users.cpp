@@ -395,6 +395,28 @@ private slots:
     QCOMPARE(DateToYMD(wp.ACT_DATE), QStringLiteral("2024-03-11"));
   }
 
+  // An organisation without accounts or workplaces: the lists come back empty, without a box.
+  void emptyLists() {
+    for (const char *collection : {"users", "workplaces"}) {
+      const TJSON answer = s.control->Request(
+          "POST", QStringLiteral("state/") + QString::fromLatin1(collection), TJSON::array());
+      const TJSON *ok = Json::Member(answer, QStringLiteral("ok"));
+      QVERIFY(ok && ok->is_boolean() && ok->get<bool>());
+    }
+    PromptScript prompts;
+    TMemTable users;
+    TWebCLD::MakeUsersLayout(users);
+    fillOneRow(users);
+    QCOMPARE(web().GetUsers(s.r.session.Act_Client, users), rOk);
+    QCOMPARE(users.RecordCount(), 0);
+    TMemTable places;
+    TWebCLD::MakeWorkPlacesLayout(places);
+    fillOneRow(places);
+    QCOMPARE(web().GetWorkPlaces(places), rOk);
+    QCOMPARE(places.RecordCount(), 0);
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+
   // A value longer than the widths a grid would give it comes back whole: what the windows send
   // back on a change is what they read.
   void longValuesComeBackWhole() {
