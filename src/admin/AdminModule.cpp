@@ -6,6 +6,7 @@
 #include "Form_DownloadProgress.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
+#include "Form_Login.h"
 #include "Form_MsgW.h"
 #include "Form_WinList.h"
 #include "RequestForm_Unit.h"
@@ -49,9 +50,12 @@ AdminModule::AdminModule() {
   TWinList::Register();
   // The options object's Init makes the shared norms store through this maker.
   RegisterLocDBMaker();
+  // The options object's Login runs the login by workplace.
+  SetWPLoginDialog([](TUser &Result) { TFLogin::GetWPUser(Result); });
 }
 
 AdminModule::~AdminModule() {
+  SetWPLoginDialog({});
   TWinList::Unregister();
   TesvarApplication::SetErrorShower({});
   Prompts::SetShower(TPromptKind::Message, {});

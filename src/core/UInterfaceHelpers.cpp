@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,6 +26,7 @@
 #include <QVariantMap>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 const char *const TagProperty = "Tag";
@@ -379,9 +381,52 @@ TStyleRepository &StyleRepository() {
       s->Font.setPixelSize(13);
       s->AssignedValues = svFont;
     }
+    TcxGridStyles &tab = r.TabStyles;
+    const std::pair<TcxStyle *, QColor> looks[] = {
+        {&tab.Header, QColor(0xE4, 0xE8, 0xEE)},      {&tab.Content, QColor(Qt::white)},
+        {&tab.ContentEven, QColor(0xF3, 0xF6, 0xFA)}, {&tab.Inactive, QColor(0xD6, 0xDC, 0xE4)},
+        {&tab.Selection, QColor(0x3A, 0x6E, 0xA5)},
+    };
+    for (const auto &[style, colour] : looks) {
+      style->Font.setPixelSize(13);
+      style->Color = colour;
+      style->TextColor = style == &tab.Selection ? QColor(Qt::white) : QColor(Qt::black);
+      style->AssignedValues = svColor | svFont | svTextColor;
+    }
     return r;
   }();
   return repository;
+}
+
+void ApplyGridStyles(QAbstractItemView *AView, const TcxGridStyles &AStyles) {
+  if (!AView)
+    return;
+  if (QHeaderView *header = ViewHeader(AView))
+    ApplyStyle(header, AStyles.Header);
+  if (AStyles.Content.AssignedValues & svFont)
+    AView->setFont(AStyles.Content.Font);
+  auto colour = [](const TcxStyle &s) { return (s.AssignedValues & svColor) ? s.Color : QColor(); };
+  auto text = [](const TcxStyle &s) {
+    if ((s.AssignedValues & svTextColor) && s.TextColor.isValid())
+      return s.TextColor;
+    return (s.AssignedValues & svFont) ? s.FontColor : QColor();
+  };
+  QPalette p = AView->palette();
+  auto set = [&p](QPalette::ColorGroup group, QPalette::ColorRole role, const QColor &c) {
+    if (c.isValid())
+      p.setColor(group, role, c);
+  };
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    set(g, QPalette::Base, colour(AStyles.Content));
+    set(g, QPalette::Text, text(AStyles.Content));
+    set(g, QPalette::AlternateBase, colour(AStyles.ContentEven));
+  }
+  set(QPalette::Active, QPalette::Highlight, colour(AStyles.Selection));
+  set(QPalette::Active, QPalette::HighlightedText, text(AStyles.Selection));
+  set(QPalette::Inactive, QPalette::Highlight, colour(AStyles.Inactive));
+  set(QPalette::Inactive, QPalette::HighlightedText, text(AStyles.Inactive));
+  AView->setPalette(p);
+  AView->setAlternatingRowColors(colour(AStyles.ContentEven).isValid());
 }
 
 // ---- scaling ----

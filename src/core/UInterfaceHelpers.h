@@ -166,11 +166,26 @@ void CopyEditStyleController(TcxEditStyleController &Dest, const TcxEditStyleCon
 // Puts the assigned values of a style on a control (its font and palette).
 void ApplyStyle(QWidget *AControl, const TcxStyle &AStyle);
 
+// The five looks of a grid: its header, its odd and even rows, the focused row while the grid
+// has no focus, and the focused row.
+struct TcxGridStyles {
+  TcxStyle Header;
+  TcxStyle Content;
+  TcxStyle ContentEven;
+  TcxStyle Inactive;
+  TcxStyle Selection;
+};
+// Puts the looks on a grid or tree view: the header's on its header, the rows' font on the view,
+// the rows' colours as its base and alternate base (even rows alternate when they have a colour),
+// the focused row's as its highlight, the inactive one's as its highlight without focus.
+void ApplyGridStyles(QAbstractItemView *AView, const TcxGridStyles &AStyles);
+
 // The styles windows take their looks from. The program body may change them at start-up.
 struct TStyleRepository {
   TcxStyle ButtonStyle;
   TcxStyle EditStyle;
   TcxStyle LabelStyle;
+  TcxGridStyles TabStyles; // the grids' looks
 };
 TStyleRepository &StyleRepository();
 
