@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <limits>
+
 TDTA *DTA = nullptr;
 
 namespace {
@@ -145,48 +147,220 @@ bool TDTA::IsRowTable(const QString &TableName) {
   return RowTables().contains(TableName);
 }
 
-bool TDTA::RowTextEncode(const TJSON &, int, QString &Text) const {
+bool TDTA::RowTextEncode(const TJSON &Obj, int RowKey, QString &Text) const {
   Text.clear();
+  if (!Options.Act_Identity)
+    return false;
+  return RowEncryptRC(Json::Dump(Obj), Options.Act_Identity->KEY_IDENT, RowKey, Text, false) == rOk;
+}
+
+bool TDTA::RowTextDecode(const QString &Text, int RowKey, TJSON &Obj) const {
+  if (!Options.Act_Identity)
+    return false;
+  QString plain;
+  if (RowDecryptRC(Text, Options.Act_Identity->KEY_IDENT, RowKey, plain, false) != rOk)
+    return false;
+  return Json::ParseObject(plain, Obj) == Json::ParseResult::Ok;
+}
+
+namespace {
+void bindAll(QSqlQuery &q, const QVariantList &params) {
+  for (const QVariant &v : params)
+    q.addBindValue(v);
+}
+
+// The database's words for the log: they name the statement's fault, never a value.
+void logSqlError(const QString &where, const QSqlQuery &q) {
+  if (PLogStrings *log = AppLog())
+    log->Addt(where + QStringLiteral(": ") + q.lastError().text());
+}
+
+// MariaDB's ER_DUP_ENTRY.
+bool isDuplicateKey(const QSqlError &e) {
+  return e.nativeErrorCode() == QLatin1String("1062");
+}
+
+constexpr int kInsertTries = 50;
+
+// A name fit to be written into the log: letters, digits and "_" only.
+bool IsValidName(const QString &name) {
+  if (name.isEmpty() || name.size() > 64)
+    return false;
+  for (const QChar c : name)
+    if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_'))
+      return false;
+  return true;
+}
+} // namespace
+
+bool TDTA::OpenSQL(const QString &SQL, const QVariantList &Params) {
+  return OpenSQLOn(SQL, *Query, Params);
+}
+
+bool TDTA::OpenSQLOn(const QString &SQL, QSqlQuery &AQuery, const QVariantList &Params) {
+  // A fresh query on the connection as it is now: the program body may have reconnected it
+  // since the last statement.
+  AQuery = QSqlQuery(Connection());
+  bool ok = AQuery.prepare(SQL);
+  if (ok) {
+    bindAll(AQuery, Params);
+    ok = AQuery.exec();
+  }
+  if (ok)
+    return true;
+  logSqlError(QStringLiteral("TDTA.OpenSQL"), AQuery);
+  AQuery = QSqlQuery(Connection());
+  queryError(SQL);
   return false;
 }
 
-bool TDTA::RowTextDecode(const QString &, int, TJSON &) const {
-  return false;
+bool TDTA::ExecSQL(const QString &SQL, const QVariantList &Params) {
+  return ExecSQLOn(SQL, *Query, Params);
 }
 
-bool TDTA::OpenSQL(const QString &, const QVariantList &) {
-  return false;
-}
-
-bool TDTA::OpenSQLOn(const QString &, QSqlQuery &, const QVariantList &) {
-  return false;
-}
-
-bool TDTA::ExecSQL(const QString &, const QVariantList &) {
+bool TDTA::ExecSQLOn(const QString &SQL, QSqlQuery &AQuery, const QVariantList &Params) {
+  AQuery = QSqlQuery(Connection());
+  bool ok = AQuery.prepare(SQL);
+  if (ok) {
+    bindAll(AQuery, Params);
+    ok = AQuery.exec();
+  }
+  if (ok)
+    return true;
+  logSqlError(QStringLiteral("TDTA.ExecSQL"), AQuery);
+  queryError(SQL);
   return false;
 }
 
 int TDTA::LastInsertID() {
-  return 0;
+  *Query = QSqlQuery(Connection());
+  if (!Query->exec(QStringLiteral("SELECT LAST_INSERT_ID () AS ID")) || !Query->next())
+    return 0;
+  return Query->value(0).toInt();
 }
 
-int TDTA::GetNewID(const QString &) {
-  return 0;
+int TDTA::GetNewID(const QString &TableName) {
+  QSqlQuery q(Connection());
+  return newValue(QStringLiteral("ID"), TableName, q);
 }
 
-int TDTA::GetNewSRT(const QString &) {
-  return 0;
+int TDTA::GetNewSRT(const QString &TableName) {
+  QSqlQuery q(Connection());
+  return newValue(QStringLiteral("SRT"), TableName, q);
 }
 
-bool TDTA::UpdateSRT(const QString &, int, int) {
+int TDTA::newValue(const QString &Column, const QString &TableName, QSqlQuery &Q) {
+  auto fail = [](const QString &why) {
+    if (PLogStrings *log = AppLog())
+      log->Addt(QStringLiteral("TDTA.GetNew: ") + why);
+    errorBox(QStringLiteral("Ошибка обновления индекса сортировки"));
+    return 0;
+  };
+  if (!IsRowTable(TableName))
+    return fail(QStringLiteral("таблица не из списка клиентских: ") +
+                (IsValidName(TableName) ? TableName : QStringLiteral("(недопустимое имя)")));
+  const QString sql = QStringLiteral("SELECT MAX(`%1`) AS MD FROM `%2`").arg(Column, TableName);
+  if (!Q.exec(sql) || !Q.next()) {
+    logSqlError(QStringLiteral("TDTA.GetNew"), Q);
+    return fail(sql);
+  }
+  // An empty table gives NULL: the first row gets 1.
+  const QVariant md = Q.value(0);
+  Q.finish();
+  bool ok = true;
+  const qlonglong max = md.isNull() ? 0 : md.toLongLong(&ok);
+  if (!ok || max < 0 || max >= std::numeric_limits<int>::max())
+    return fail(sql + QStringLiteral(": ") + md.toString());
+  return int(max) + 1;
+}
+
+bool TDTA::UpdateSRT(const QString &TableName, int ID, int SRT) {
+  if (!IsRowTable(TableName)) {
+    if (PLogStrings *log = AppLog())
+      log->Addt(QStringLiteral("TDTA.UpdateSRT: таблица не из списка клиентских"));
+    return false;
+  }
+  if (IDTAReporter *r = DTAReporter())
+    r->DebugLine(
+        QStringLiteral("SQL = ") +
+        QStringLiteral("UPDATE %1 SET SRT = %2 WHERE ID = %3").arg(TableName).arg(SRT).arg(ID));
+  QSqlQuery q(Connection());
+  if (!q.prepare(QStringLiteral("UPDATE `%1` SET SRT = ? WHERE ID = ?").arg(TableName)))
+    return false;
+  q.addBindValue(SRT);
+  q.addBindValue(ID);
+  if (q.exec())
+    return true;
+  logSqlError(QStringLiteral("TDTA.UpdateSRT"), q);
   return false;
 }
 
-void TDTA::ShowRequest(const QString &) {}
+void TDTA::ShowRequest(const QString &Text) {
+  IDTAReporter *r = DTAReporter();
+  if (!r || !r->ViewerVisible())
+    return;
+  // Every CR ends a line; what follows the last one is the last line (empty after a final CR).
+  r->ShowResponseLines(Text.split(QLatin1Char('\r')));
+}
 
-void TDTA::MergeImages(const TImageList &, const TImageList &, TImageList &) {}
+void TDTA::MergeImages(const TImageList &AImages, const TImageList &AImages2, TImageList &ATarget) {
+  ATarget += AImages;
+  // Without a first image to copy, the gap is filled with empty ones: AImages2 still starts at
+  // index 201.
+  const QIcon filler = AImages.isEmpty() ? QIcon() : AImages.first();
+  const int from = int(ATarget.size()) - 1;
+  for (int i = from; i <= 199; ++i)
+    ATarget.append(filler);
+  ATarget += AImages2;
+}
 
-bool TDTA::InsertNewRow(const QString &, bool, const QString &, const TRowValues &, TNewRow &) {
+bool TDTA::InsertNewRow(const QString &TableName, bool WithSRT, const QString &SQL,
+                        const TRowValues &Values, TNewRow &Row) {
+  QSqlDatabase db = Connection();
+  for (int attempt = 0; attempt < kInsertTries; ++attempt) {
+    if (!db.transaction()) {
+      if (PLogStrings *log = AppLog())
+        log->Addt(QStringLiteral("TDTA.InsertNewRow: ") + db.lastError().text());
+      queryError(SQL);
+      return false;
+    }
+    QSqlQuery q(db);
+    Row.ID = newValue(QStringLiteral("ID"), TableName, q);
+    if (Row.ID > 0 && WithSRT)
+      Row.SRT = newValue(QStringLiteral("SRT"), TableName, q);
+    if (Row.ID <= 0 || (WithSRT && Row.SRT <= 0)) {
+      db.rollback();
+      return false;
+    }
+    const QVariantList values = Values ? Values(Row) : QVariantList();
+    if (values.isEmpty()) {
+      db.rollback();
+      if (PLogStrings *log = AppLog())
+        log->Addt(QStringLiteral("TDTA.InsertNewRow: строка не собрана (ID = ") +
+                  QString::number(Row.ID) + QLatin1Char(')'));
+      return false;
+    }
+    bool ok = q.prepare(SQL);
+    if (ok) {
+      bindAll(q, values);
+      ok = q.exec();
+    }
+    if (ok && db.commit())
+      return true;
+    const QSqlError error = ok ? db.lastError() : q.lastError();
+    db.rollback();
+    // Another client took the id between the read and the insert: read the next one.
+    if (!ok && isDuplicateKey(error))
+      continue;
+    if (PLogStrings *log = AppLog())
+      log->Addt(QStringLiteral("TDTA.InsertNewRow: ") + error.text());
+    queryError(SQL);
+    return false;
+  }
+  if (PLogStrings *log = AppLog())
+    log->Addt(QStringLiteral("TDTA.InsertNewRow: новый ID не получен за ") +
+              QString::number(kInsertTries) + QStringLiteral(" попыток"));
+  queryError(SQL);
   return false;
 }
 
@@ -200,8 +374,4 @@ bool TDTA::TCommand::Execute(const QString &SQL, const QVariantList &Params) {
 
 void TDTA::queryError(const QString &SQL) {
   errorBox(QStringLiteral("Ошибка выполнения запроса") + QLatin1Char('\r') + SQL);
-}
-
-int TDTA::newValue(const QString &, const QString &, QSqlQuery &) {
-  return 0;
 }

@@ -112,6 +112,9 @@ public:
   bool OpenSQLOn(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
   // SQL run on the general query without a result set; false after the same error box.
   bool ExecSQL(const QString &SQL, const QVariantList &Params = {});
+  // The same on the given query (made on Connection()): the writes of the routines, which run
+  // on queries of their own.
+  bool ExecSQLOn(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
   // LAST_INSERT_ID() of the connection, through the general query; 0 when it cannot be read.
   int LastInsertID();
   // MAX(ID) + 1 / MAX(SRT) + 1 of a client table (1 on an empty table), on a query of their
@@ -132,7 +135,9 @@ public:
   // (and SRT := MAX(SRT) + 1 when WithSRT; otherwise Row.SRT is kept), then SQL with the values
   // Values(Row) gives, bound in order. A duplicate key (another client took the id) rolls back
   // and tries again with a new id. False, nothing inserted and the error box shown, when the
-  // allocation or the insert fails; Row then holds the ids of the last try.
+  // allocation or the insert fails; Row then holds the ids of the last try. Values gives an
+  // empty list when it cannot build the row (a text that does not encipher): nothing is
+  // inserted and the result is false.
   struct TNewRow {
     int ID = 0;
     int SRT = 0;
@@ -183,6 +188,12 @@ public:
   bool RestoreTreeLayout(QTreeView *TreeList, const QString &Name);
   void SaveGridLayout(QTableView *View, const QString &Name);
   bool RestoreGridLayout(QTableView *View, const QString &Name);
+  // A window's place kept on a screen of the given size, in this order: a window taller than
+  // the screen gets the screen's height - 40; one that reaches below it moves up; one wider
+  // than the screen gets its width; one that reaches past its right edge moves left; a
+  // negative Left or Top becomes 0.
+  static void FitToScreen(int &Left, int &Top, int &Width, int &Height, int ScreenWidth,
+                          int ScreenHeight);
 
   // ---- local and shared directories ----
   void Loc_Directory_Rec_ToText(const TLoc_Directory_Rec &Rec, QString &Text);
