@@ -103,6 +103,8 @@ public:
   // TEXT deciphered with RowKey and parsed; false, Obj untouched, when it is not a JSON object.
   // Shows and logs nothing: the caller reports the row by its id.
   bool RowTextDecode(const QString &Text, int RowKey, TJSON &Obj) const;
+  // The same for a text that holds a JSON array (the stored view layouts).
+  bool RowTextDecodeArray(const QString &Text, int RowKey, TJSON &Array) const;
 
   // ---- helpers ----
   // The general query closed, then SQL opened on it with Params bound in order. On failure the
