@@ -137,7 +137,14 @@ void applyColumn(QAbstractItemView *view, const TJSON &obj, bool withPlace) {
 
 // ---- the current user's settings ----
 
+void TDTA::ensureSettings() {
+  if (m_settingsUser != Options.Act_User.ID)
+    Loc_Settings_Load();
+}
+
 bool TDTA::Loc_Settings_Load() {
+  // Once per user even when the read fails: its box is shown once, not at every setting.
+  m_settingsUser = Options.Act_User.ID;
   TControlsDisabled quiet(M_Loc_Settings);
   M_Loc_Settings.Close();
   M_Loc_Settings.Open();
@@ -170,6 +177,7 @@ bool TDTA::Loc_Settings_Load() {
 }
 
 bool TDTA::SetParValue(const QString &ParName, const QString &ParVal) {
+  ensureSettings();
   TLoc_Settings rec;
   const int row = settingRow(M_Loc_Settings, ParName);
   if (row >= 0) {
@@ -190,6 +198,7 @@ bool TDTA::SetParValue(const QString &ParName, const QString &ParVal) {
 }
 
 void TDTA::GetParValue(const QString &ParName, QString &Value) {
+  ensureSettings();
   const int row = settingRow(M_Loc_Settings, ParName);
   Value = row < 0 ? kNotFound
                   : M_Loc_Settings
@@ -198,6 +207,7 @@ void TDTA::GetParValue(const QString &ParName, QString &Value) {
 }
 
 void TDTA::GetParValueVar(const QString &ParName, QVariant &Value) {
+  ensureSettings();
   if (settingRow(M_Loc_Settings, ParName) < 0) {
     Value = QVariant();
     return;

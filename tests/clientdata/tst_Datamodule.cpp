@@ -116,6 +116,7 @@ private slots:
       QVERIFY(f.Exec(
           QStringLiteral("GRANT INSERT ON `%1`.`loc_settings` TO '%2'@'%3'").arg(db, user, host)));
     }
+    QVERIFY(f.dta->Loc_Settings_Load());
     QSqlDatabase limited = QSqlDatabase::cloneDatabase(f.scratch.db, QStringLiteral("limited"));
     limited.setUserName(user);
     limited.setPassword(password);
@@ -274,6 +275,47 @@ private slots:
     QCOMPARE(viewer.Responce_Memo->toPlainText(), QStringLiteral("a\nb\n"));
     SetDTAReporter(nullptr);
     RequestForm = nullptr;
+  }
+
+  // The organisation's users come through the loader the program body registers; the client's
+  // list keeps no password column.
+  void loadUsers() {
+    QVERIFY(!f.dta->LoadUsers());
+    int calls = 0;
+    TOperationResult answer = rOk;
+    SetUsersLoader([&](TMemTable &users) {
+      ++calls;
+      users.AddField(QStringLiteral("ID"), TFieldType::Integer);
+      users.AddField(QStringLiteral("FIO"), TFieldType::String);
+      users.AddField(QStringLiteral("PWD"), TFieldType::String);
+      users.AddField(QStringLiteral("Pwd_E"), TFieldType::String);
+      users.AddField(QStringLiteral("DATE_CR"), TFieldType::Date);
+      users.Open();
+      for (int id : {10, 11}) {
+        users.Append();
+        users.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+        users.FieldByName(QStringLiteral("FIO")).SetAsString(QStringLiteral("Иванов %1").arg(id));
+        users.FieldByName(QStringLiteral("PWD")).SetAsString(QStringLiteral("secret"));
+        users.FieldByName(QStringLiteral("Pwd_E")).SetAsString(QStringLiteral("c2VjcmV0"));
+        users.FieldByName(QStringLiteral("DATE_CR")).SetAsDateTime(45000);
+        users.Post();
+      }
+      return answer;
+    });
+    QVERIFY(f.dta->LoadUsers());
+    TMemTable &u = f.dta->MUsers;
+    QCOMPARE(u.RecordCount(), 2);
+    QVERIFY(!u.FindField(QStringLiteral("PWD")).IsValid());
+    QVERIFY(!u.FindField(QStringLiteral("PWD_E")).IsValid());
+    QVERIFY(u.Locate(QStringLiteral("ID"), 11));
+    QCOMPARE(u.FieldByName(QStringLiteral("FIO")).AsString(), QStringLiteral("Иванов 11"));
+    QCOMPARE(u.FieldByName(QStringLiteral("DATE_CR")).AsDateTime(), 45000.0);
+    // A failing loader leaves the list as it was.
+    answer = rError;
+    QVERIFY(!f.dta->LoadUsers());
+    QCOMPARE(calls, 2);
+    QCOMPARE(u.RecordCount(), 2);
+    SetUsersLoader({});
   }
 
   // The icons of the second list start at index 201 unless the first ones already reach past.

@@ -97,6 +97,11 @@ private slots:
     QCOMPARE(reread(QStringLiteral("TCalcPar")), QStringLiteral("second"));
     QCOMPARE(f.Scalar(QStringLiteral("SELECT ID_User FROM loc_settings")).toInt(), f.userId);
     QCOMPARE(f.dta->M_Loc_Settings.FieldByName(QStringLiteral("USER_ID")).AsInteger(), f.userId);
+    // A module that has not loaded the settings yet still finds the stored row.
+    TDTA other(*f.options);
+    QVERIFY(other.SetParValue(QStringLiteral("TCalcPar"), QStringLiteral("third")));
+    QCOMPARE(rows(), 1);
+    QCOMPARE(reread(QStringLiteral("TCalcPar")), QStringLiteral("third"));
   }
 
   // Names are compared exactly: two spellings are two settings.
