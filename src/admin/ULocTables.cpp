@@ -28,8 +28,9 @@ const QStringList &ReplicatedTables() {
 }
 
 const QStringList &LocalTables() {
-  static const QStringList names = {QStringLiteral("loc_tables_state"),
-                                    QStringLiteral("templates")};
+  static const QStringList names = {QStringLiteral("loc_tables_state"), QStringLiteral("templates"),
+                                    QStringLiteral("loc_settings"),
+                                    QStringLiteral("loc_directory")};
   return names;
 }
 

@@ -1,0 +1,276 @@
+#pragma once
+// TDTA (global DTA): the estimating client's one data module. Every client unit reads and
+// writes the local tables through it: the row format of the client tables (key columns in the
+// clear, the rest a row-enciphered JSON object in TEXT), the query helpers, the allocator of new
+// ids and sort positions, the norms reference loaders, the local and shared directories, the
+// per-user settings, window positions and view layouts, and the memory tables, icon lists and
+// styles the client's windows share.
+//
+// The module works on the options object's local connection: the program body makes it after
+// that object and its connection. Every value reaches SQL as a bound parameter; a table name
+// reaches SQL only when it is one of the client's own tables (RowTables()). The routines run on
+// queries of their own; only OpenSQL, ExecSQL and LastInsertID use the general query Query,
+// whose last result set callers walk.
+//
+// This is a logic unit: it speaks to the user through the prompt entry point, and reaches the
+// request viewer and the debug log window through the reporter the program body registers
+// (SetDTAReporter). No log, debug or viewer line carries a deciphered text.
+
+#include "JsonFacadeFwd.h"
+#include "MemTable.h"
+#include "TesvarUtil.h"
+#include "Tesvar_Types.h"
+#include "TextFormat.h"
+#include "UInterfaceHelpers.h"
+
+#include <QIcon>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class IDataSetRead;
+class PApp_Options;
+class PClientIdentity;
+class QSqlQuery;
+class QTableView;
+class QTreeView;
+class QWidget;
+
+// An image list of the client's windows (the 24-pixel icon sets and their merges).
+using TImageList = QList<QIcon>;
+
+// The request viewer and the debug log window of the estimating client, as the data module sees
+// them. The program body registers the window side; without one nothing is shown.
+class IDTAReporter {
+public:
+  virtual ~IDTAReporter() = default;
+  // Whether the request viewer is visible; ShowResponseLines is called only then, and shows the
+  // lines in place of what its response memo held.
+  virtual bool ViewerVisible() const = 0;
+  virtual void ShowResponseLines(const QStringList &Lines) = 0;
+  // A line of the client's log window (nothing when that window does not exist).
+  virtual void DebugLine(const QString &Text) = 0;
+};
+// Not owned; null removes it.
+void SetDTAReporter(IDTAReporter *Reporter);
+IDTAReporter *DTAReporter();
+
+// The organisation's users come from the web API client of the administration layer, which this
+// layer cannot call. The program body registers a loader that fills the given table (columns as
+// the web client's user list has them) and gives its result; LoadUsers copies what MUsers keeps.
+using TUsersLoader = std::function<TOperationResult(TMemTable &Users)>;
+void SetUsersLoader(TUsersLoader Loader);
+
+// Rows of one load that did not decode: one error box with the routine's words and their count
+// when the load ends (or Report is called), their ids to the log; nothing when there were none.
+class TUndecodableRows {
+public:
+  explicit TUndecodableRows(const QString &Message) : m_message(Message) {}
+  ~TUndecodableRows() { Report(); }
+  TUndecodableRows(const TUndecodableRows &) = delete;
+  TUndecodableRows &operator=(const TUndecodableRows &) = delete;
+
+  void Add(int ID) { m_ids << ID; }
+  int Count() const { return int(m_ids.size()); }
+  void Report();
+
+private:
+  QString m_message;
+  QList<int> m_ids;
+};
+
+class TDTA {
+public:
+  // Works on Options' local connection, current user and client key identifier.
+  explicit TDTA(PApp_Options &Options);
+  ~TDTA();
+  TDTA(const TDTA &) = delete;
+  TDTA &operator=(const TDTA &) = delete;
+
+  // ---- the connection and the row format ----
+  QSqlDatabase Connection() const;
+  // The client tables whose names the id and sort allocators accept, lower case.
+  static const QStringList &RowTables();
+  static bool IsRowTable(const QString &TableName);
+  // The compact text of Obj row-enciphered under the client key identifier with RowKey; empty
+  // (false) when enciphering fails.
+  bool RowTextEncode(const TJSON &Obj, int RowKey, QString &Text) const;
+  // TEXT deciphered with RowKey and parsed; false, Obj untouched, when it is not a JSON object.
+  // Shows and logs nothing: the caller reports the row by its id.
+  bool RowTextDecode(const QString &Text, int RowKey, TJSON &Obj) const;
+  // The same for a text that holds a JSON array (the stored view layouts).
+  bool RowTextDecodeArray(const QString &Text, int RowKey, TJSON &Array) const;
+
+  // ---- helpers ----
+  // The general query closed, then SQL opened on it with Params bound in order. On failure the
+  // error box "Ошибка выполнения запроса" + CR + SQL, the query stays closed, false.
+  bool OpenSQL(const QString &SQL, const QVariantList &Params = {});
+  // The same on the given query (made on Connection()).
+  bool OpenSQLOn(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
+  // SQL run on the general query without a result set; false after the same error box.
+  bool ExecSQL(const QString &SQL, const QVariantList &Params = {});
+  // The same on the given query (made on Connection()): the writes of the routines, which run
+  // on queries of their own.
+  bool ExecSQLOn(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
+  // LAST_INSERT_ID() of the connection, through the general query; 0 when it cannot be read.
+  int LastInsertID();
+  // MAX(ID) + 1 / MAX(SRT) + 1 of a client table (1 on an empty table), on a query of their
+  // own. A table outside RowTables() or a failing read: the error box "Ошибка обновления
+  // индекса сортировки" and 0, which no caller may insert with.
+  int GetNewID(const QString &TableName);
+  int GetNewSRT(const QString &TableName);
+  // SRT of row ID of a client table; false for another table or a failing write (the debug line
+  // shows the statement).
+  bool UpdateSRT(const QString &TableName, int ID, int SRT);
+  // Shows Text in the request viewer's response memo, one line per CR, when it is visible.
+  void ShowRequest(const QString &Text);
+  // ATarget += AImages, padded with copies of AImages' first image (an empty one when AImages is
+  // empty) up to index 200, then AImages2, which so starts at index 201 unless ATarget and
+  // AImages together already held more.
+  void MergeImages(const TImageList &AImages, const TImageList &AImages2, TImageList &ATarget);
+
+  // A new row of a client table: in one transaction on a query of its own, ID := MAX(ID) + 1
+  // (and SRT := MAX(SRT) + 1 when WithSRT; otherwise Row.SRT is kept), then SQL with the values
+  // Values(Row) gives, bound in order. A duplicate key (another client took the id) rolls back
+  // and tries again with a new id. False, nothing inserted and the error box shown, when the
+  // allocation or the insert fails; Row then holds the ids of the last try. Values gives an
+  // empty list when it cannot build the row (a text that does not encipher): nothing is
+  // inserted and the result is false.
+  struct TNewRow {
+    int ID = 0;
+    int SRT = 0;
+  };
+  using TRowValues = std::function<QVariantList(const TNewRow &Row)>;
+  bool InsertNewRow(const QString &TableName, bool WithSRT, const QString &SQL,
+                    const TRowValues &Values, TNewRow &Row);
+
+  // ---- the organisation's users and the current user's settings ----
+  // MUsers refilled through the registered loader (PWD and PWD_E are not kept); false without
+  // a loader or when it fails.
+  bool LoadUsers();
+  // M_Loc_Settings refilled with the current user's rows of loc_settings; rows that do not
+  // decode are left out (one box with their count). The settings routines call it themselves
+  // when M_Loc_Settings does not hold the current user's rows yet (at their first use, or after
+  // another user logged in), so that a stored name is never inserted a second time.
+  bool Loc_Settings_Load();
+
+  // ---- norms reference loaders ----
+  TOperationResult LoadNormsSMR(TMemTable &DataSet, TDate ADate);
+  void SMR_Parse_Data(const PClientIdentity &Identity, const IDataSetRead &Query, TNorms_Smr &Rec);
+  bool SMR_Rec_ToDataSet(const TNorms_Smr &Rec, TMemTable &DataSet);
+  TOperationResult LoadSMRDifficIndex(TMemTable &MemData);
+  bool LoadRazIndexes(TDate ADate);
+  bool LoadMeasure();
+  bool LoadNatIndic();
+  void GetMeasureShortName(int ID, QString &Text);
+  void GetNatIndicName(int ID, QString &Text);
+  bool GetBaseDayCostSSR(VDouble &Value, VDate &DateIndicat, TDate ADate);
+  bool GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SSRDate, TDate DateEnd,
+                   TDate DateCalc, VDouble &Value, VString &Formula);
+
+  // ---- per-user settings, window positions and view layouts ----
+  // The write's result; on failure M_Loc_Settings keeps what it held.
+  bool SetParValue(const QString &ParName, const QString &ParVal);
+  // "# not found #" / a null value when the current user has no such setting.
+  void GetParValue(const QString &ParName, QString &Value);
+  void GetParValueVar(const QString &ParName, QVariant &Value);
+  void Loc_Settings_Rec_ToText(const TLoc_Settings &Rec, QString &Text);
+  bool Loc_Settings_Rec_Insert(TLoc_Settings &Rec);
+  bool Loc_Settings_Rec_Update(const TLoc_Settings &Rec);
+  bool Loc_Settings_Rec_ToDataSet(const TLoc_Settings &Rec);
+  void Loc_Settings_DataSet_ToRec(TLoc_Settings &Rec);
+  void Loc_Settings_Rec_Clear(TLoc_Settings &Rec);
+  void SaveFormPos(QWidget *Form);
+  void SaveFormPos(QWidget *Form, const QString &Suffix);
+  bool RestoreFormPos(QWidget *Form);
+  bool RestoreFormPos(QWidget *Form, const QString &Suffix);
+  void SaveTreeLayout(QTreeView *TreeList, const QString &Name);
+  bool RestoreTreeLayout(QTreeView *TreeList, const QString &Name);
+  void SaveGridLayout(QTableView *View, const QString &Name);
+  bool RestoreGridLayout(QTableView *View, const QString &Name);
+  // A window's place kept on a screen of the given size, in this order: a window taller than
+  // the screen gets the screen's height - 40; one that reaches below it moves up; one wider
+  // than the screen gets its width; one that reaches past its right edge moves left; a
+  // negative Left or Top becomes 0.
+  static void FitToScreen(int &Left, int &Top, int &Width, int &Height, int ScreenWidth,
+                          int ScreenHeight);
+
+  // ---- local and shared directories ----
+  void Loc_Directory_Rec_ToText(const TLoc_Directory_Rec &Rec, QString &Text);
+  bool Loc_Directory_Rec_Insert(TLoc_Directory_Rec &Rec);
+  bool Loc_Directory_Rec_Update(const TLoc_Directory_Rec &Rec);
+  bool Loc_Directory_Rec_ToDataSet(const TLoc_Directory_Rec &Rec, TMemTable &DataSet);
+  void Loc_Directory_Rec_Get(TMemTable &DataSet, TLoc_Directory_Rec &Rec);
+  void Parse_loc_directory_data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                                TLoc_Directory_Rec &Rec);
+  void Loc_Directory_List(int DirID, TMemTable &DataSet);
+  void Loc_Directory_ListByParent(int DirID, int P, TMemTable &MemData);
+  bool Loc_Directory_Move(int ID1, int SRT1, int ID2, int SRT2);
+  void Parse_directory_data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                            TDirectory_Rec &Rec);
+  void Directory_Rec_ToDataSet(const TDirectory_Rec &Rec, TMemTable &DataSet);
+  void Directory_DataSet_ToRec(TMemTable &MemData, TDirectory_Rec &Rec);
+  void Directory_List(int DirID, TMemTable &DataSet);
+  void Directory_Rec_Get(int DirID, int ID, TDirectory_Rec &Rec);
+
+  // ---- components ----
+  PApp_Options &Options;
+  // The general query (on Connection()).
+  std::unique_ptr<QSqlQuery> Query;
+  // Runs a statement without a result set on the local connection; false after the error box.
+  class TCommand {
+  public:
+    explicit TCommand(TDTA &Owner) : m_owner(Owner) {}
+    bool Execute(const QString &SQL, const QVariantList &Params = {});
+
+  private:
+    TDTA &m_owner;
+  };
+  TCommand RUN{*this};
+
+  // Memory tables (columns made by the constructor).
+  TMemTable MMeasure;       // ID, SRT, NAME, S_NAME, REC_VER
+  TMemTable MNatIndic;      // ID, SRT, NAME, S_NAME, REC_VER
+  TMemTable MUsers;         // the organisation's users without PWD and PWD_E
+  TMemTable M_Loc_Settings; // ID, USER_ID, PAR_NAME, PAR_VAL
+  TMemTable M_LOC_OBJ;      // local tree of collection objects
+  TMemTable MLocDir;        // local directory rows
+  TMemTable MSTI_LIST;      // ID, ID_TI, SECTOR, TECHN_PROP, TECHN_INDEX
+  TMemTable MListSections;  // ID, NAME, S_NAME
+  TMemTable MTemplateData;  // ID, FIO, DOLJN, RAZR, NZT, PERCENT, ETS_DOLJN, ETS_RAZR, ETS_ID, ...
+  TMemTable MTemplates;     // NAME, TMP_ID, OBJ_ID, ST
+
+  // The name=value list of inter-category indexes of the last LoadRazIndexes.
+  QStringList RazIndexList;
+
+  // The 24-pixel icon lists of the reference books.
+  TImageList ImgFolders24;
+  TImageList ImgConstrObjects24;
+  TImageList ImgCustomers24;
+  TImageList ImgContracts24;
+
+  // Content styles of tree lists and grids, by row level, and of the icon grids.
+  TcxStyle stContent;    // plain rows
+  TcxStyle stParent;     // parent and group rows
+  TcxStyle stChapter;    // chapter rows
+  TcxStyle stCollection; // collection rows
+  TcxStyle stObject;     // object rows
+  TcxStyle stFolder;     // folder rows of the books
+  TcxStyle stIconCell;   // icon grid cells
+  TcxStyle stIconSelected;
+
+private:
+  void queryError(const QString &SQL);
+  void ensureSettings();
+  int newValue(const QString &Column, const QString &TableName, QSqlQuery &Q);
+  // The user whose rows M_Loc_Settings holds; none (-1) before the first load.
+  int m_settingsUser = -1;
+};
+
+// The module of the estimating client, or null before the program body made it.
+extern TDTA *DTA;
