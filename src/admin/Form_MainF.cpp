@@ -4,6 +4,7 @@
 #include "Form_DB_Admin.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
+#include "Form_Users.h"
 #include "RequestForm_Unit.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
@@ -112,7 +113,7 @@ void TMainF::buildWindow() {
   menuLayout->addWidget(Menu_Close, 1, 5);
 
   // Until their windows and panels land these buttons do nothing, so they are not offered.
-  for (QPushButton *b : {btnUsers, btnWorkPlace, btnClientInfo, btnNetwork, btnDownload, btnSetup})
+  for (QPushButton *b : {btnWorkPlace, btnClientInfo, btnNetwork, btnDownload, btnSetup})
     b->setEnabled(false);
 
   auto *layout = new QVBoxLayout(central);
@@ -137,6 +138,23 @@ void TMainF::buildWindow() {
   });
   connect(WaitCheck, &QCheckBox::clicked, this, [this] { WaitCheckClick(); });
   connect(btnDataBase, &QPushButton::clicked, this, [this] { btnDataBaseClick(); });
+  connect(btnUsers, &QPushButton::clicked, this, [this] { btnUsersClick(); });
+}
+
+void TMainF::btnUsersClick() {
+  // One users window at a time: a second click brings the open one forward.
+  if (Childs && Childs->ShowByClassName(QStringLiteral("TUsers")))
+    return;
+  auto *window = new TUsers(this);
+  if (Childs) {
+    auto *node = new PChildList(window, Childs);
+    Childs->Add(node);
+    connect(window, &QObject::destroyed, this, [this, node] {
+      if (Childs)
+        delete Childs->Delete_Child(node);
+    });
+  }
+  window->ShowUsers();
 }
 
 void TMainF::btnDataBaseClick() {

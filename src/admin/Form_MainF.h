@@ -99,6 +99,8 @@ private:
   // "Локальная база данных": the local database window over the server's administrative
   // account.
   void btnDataBaseClick();
+  // "Пользователи системы": the users window.
+  void btnUsersClick();
   void buildWindow();
   void releaseLogAndChilds();
   // Saves settings and log; tells the user (and the log, or standard error once the log itself

@@ -495,8 +495,9 @@ void tst_Form_MainF::windowRulesAndDisabledButtons() {
   // The local database window is there; buttons whose windows and panels arrive later are
   // there too, and cannot be pressed yet.
   QVERIFY(MainF->btnDataBase->isEnabled());
-  for (QPushButton *b : {MainF->btnUsers, MainF->btnWorkPlace, MainF->btnClientInfo,
-                         MainF->btnNetwork, MainF->btnDownload, MainF->btnSetup}) {
+  QVERIFY(MainF->btnUsers->isEnabled());
+  for (QPushButton *b : {MainF->btnWorkPlace, MainF->btnClientInfo, MainF->btnNetwork,
+                         MainF->btnDownload, MainF->btnSetup}) {
     QVERIFY(b);
     QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
   }
