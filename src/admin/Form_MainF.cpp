@@ -1,9 +1,11 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
+#include "Form_Client.h"
 #include "Form_DB_Admin.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
+#include "Form_WP.h"
 #include "RequestForm_Unit.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
@@ -112,7 +114,7 @@ void TMainF::buildWindow() {
   menuLayout->addWidget(Menu_Close, 1, 5);
 
   // Until their windows and panels land these buttons do nothing, so they are not offered.
-  for (QPushButton *b : {btnUsers, btnWorkPlace, btnClientInfo, btnNetwork, btnDownload, btnSetup})
+  for (QPushButton *b : {btnUsers, btnNetwork, btnDownload, btnSetup})
     b->setEnabled(false);
 
   auto *layout = new QVBoxLayout(central);
@@ -137,6 +139,8 @@ void TMainF::buildWindow() {
   });
   connect(WaitCheck, &QCheckBox::clicked, this, [this] { WaitCheckClick(); });
   connect(btnDataBase, &QPushButton::clicked, this, [this] { btnDataBaseClick(); });
+  connect(btnWorkPlace, &QPushButton::clicked, this, [this] { btnWorkPlaceClick(); });
+  connect(btnClientInfo, &QPushButton::clicked, this, [this] { btnClientInfoClick(); });
 }
 
 void TMainF::btnDataBaseClick() {
@@ -160,6 +164,40 @@ void TMainF::btnDataBaseClick() {
     });
   }
   window->OpenForm();
+}
+
+void TMainF::btnWorkPlaceClick() {
+  if (Childs && Childs->ShowByClassName(QStringLiteral("TWP")))
+    return;
+  if (!App_Options || !App_Options->Act_Identity)
+    return;
+  auto *window = new TWP(this);
+  if (Childs) {
+    auto *node = new PChildList(window, Childs);
+    Childs->Add(node);
+    connect(window, &QObject::destroyed, this, [this, node] {
+      if (Childs)
+        delete Childs->Delete_Child(node);
+    });
+  }
+  window->EditWP(App_Options->Act_Identity->ID_CLIENT.toInt());
+}
+
+void TMainF::btnClientInfoClick() {
+  if (Childs && Childs->ShowByClassName(QStringLiteral("TClient")))
+    return;
+  if (!App_Options)
+    return;
+  auto *window = new TClient(this);
+  if (Childs) {
+    auto *node = new PChildList(window, Childs);
+    Childs->Add(node);
+    connect(window, &QObject::destroyed, this, [this, node] {
+      if (Childs)
+        delete Childs->Delete_Child(node);
+    });
+  }
+  window->Edit_Client_Info();
 }
 
 bool TMainF::Init() {

@@ -99,6 +99,10 @@ private:
   // "Локальная база данных": the local database window over the server's administrative
   // account.
   void btnDataBaseClick();
+  // "Рабочие места": the organisation's workplaces.
+  void btnWorkPlaceClick();
+  // "Реквизиты организации": the organisation's details.
+  void btnClientInfoClick();
   void buildWindow();
   void releaseLogAndChilds();
   // Saves settings and log; tells the user (and the log, or standard error once the log itself

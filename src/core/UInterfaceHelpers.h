@@ -171,6 +171,9 @@ struct TStyleRepository {
   TcxStyle ButtonStyle;
   TcxStyle EditStyle;
   TcxStyle LabelStyle;
+  // Lists that can be changed now, and lists shown while they cannot (greyed).
+  TcxStyle TabStyle;
+  TcxStyle TabStyleGrey;
 };
 TStyleRepository &StyleRepository();
 
