@@ -296,6 +296,18 @@ private:
   bool forumWrite(const PClientIdentity &L, bool Wait_Win, const QString &action,
                   const QString &Wait_Win_text, const QString &errorText,
                   const std::function<void()> &addPairs);
+  // The user and workplace list reads' one path (Web_Client_Users.cpp): the action for
+  // ID_CLIENT by form E, the table emptied and each element, deciphered with the server day key,
+  // handed to addRow (which throws on a value it cannot take). names: the wait text, the log's
+  // routine name and the two error texts.
+  struct TListNames;
+  TOperationResult readList(const TListNames &names, const QString &script, const QString &action,
+                            int ID_CLIENT, TMemTable &table,
+                            const std::function<void(const TJSON &element)> &addRow);
+  // A user, organisation or workplace writer: sends JT by form B; false when the request failed
+  // (failText shown when not empty) or the result is not "200" (errorText shown).
+  bool writeAction(const PClientIdentity &L, const QString &Obj, bool Wait_Win,
+                   const QString &Wait_Win_text, const QString &errorText, const QString &failText);
   // A table that an answer could not fill is left empty, and the log says why.
   void emptyAfterParseError(TMemTable &table, const std::exception &e);
   // An answer that cannot be read: the log line and the standard error dialog.

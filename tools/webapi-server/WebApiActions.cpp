@@ -2,6 +2,7 @@
 
 #include "WebApiCipher.h"
 #include "WebApiProtocol.h"
+#include "WebApiUsers.h"
 
 #include <algorithm>
 #include <optional>
@@ -327,6 +328,21 @@ constexpr TActionDef kLicenseActions[] = {
 constexpr TActionDef kUsersActions[] = {
     {"get_permissions_list", TKeyKind::Day, true, GetPermissionsList},
     {"update_user_permissions", TKeyKind::Day, true, UpdateUserPermissions},
+    {"Get_Client_Users", TKeyKind::ServerDay, false, GetClientUsers},
+    {"insert_user", TKeyKind::Day, true, InsertUser},
+    {"update_user", TKeyKind::Day, true, UpdateUser},
+    {"delete_user", TKeyKind::Day, true, DeleteUser},
+    {"set_block_user", TKeyKind::Day, true, SetBlockUser},
+    {"change_user_pos", TKeyKind::Day, true, ChangeUserPos},
+};
+
+constexpr TActionDef kClientsActions[] = {
+    {"Get_Client_Workplaces_new", TKeyKind::ServerDay, false, GetClientWorkplaces},
+    {"add_client_workplaces", TKeyKind::Day, true, AddClientWorkplaces},
+    {"udp_client_workplaces", TKeyKind::Day, true, UpdClientWorkplaces},
+    {"get_client_info", TKeyKind::Day, true, GetClientInfo},
+    {"upd_client_info", TKeyKind::Day, true, UpdClientInfo},
+    {"get_IP", TKeyKind::Day, true, GetIP},
 };
 
 // Not constexpr: the loc_DB.php table lives in its own unit (a constant one, so it is ready
@@ -334,7 +350,7 @@ constexpr TActionDef kUsersActions[] = {
 const TScriptDef kScripts[] = {
     {"license.php", kLicenseActions},
     {"users.php", kUsersActions},
-    {"clients.php", {}},
+    {"clients.php", kClientsActions},
     {"loc_DB.php", LocDbActions()},
 };
 

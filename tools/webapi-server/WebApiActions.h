@@ -4,6 +4,7 @@
 
 #include "WebApiData.h"
 
+#include <ctime>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ struct TActionContext {
   std::string key;
   // The form the request came in (for a clear request, key is the day key all the same).
   TKeyKind kind = TKeyKind::Day;
+  // The server's clock at the request (the control port may have set it) and the address the
+  // request came from.
+  std::time_t now = 0;
+  std::string peer{};
 
   // Enciphers under key; throws std::runtime_error on failure (answered as "500").
   std::string Encipher(const std::string &text) const;

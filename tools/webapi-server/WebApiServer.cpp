@@ -458,6 +458,8 @@ void TWebApiServer::HandleApi(const httplib::Request &req, httplib::Response &re
   try {
     std::lock_guard lock(dataMutex_);
     TActionContext context{*data_, view.header.clientId, view.header.licId, view.key, kind};
+    context.now = Now();
+    context.peer = req.remote_addr;
     result = action->handler(context, view.request);
   } catch (const std::exception &) {
     return answer("500", "Внутренняя ошибка сервера", "");
