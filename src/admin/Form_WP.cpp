@@ -13,10 +13,12 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -193,8 +195,9 @@ void TWP::buildWindow() {
   connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
   connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
   connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
-  connect(CheckGrid, &QAbstractItemView::doubleClicked, this,
-          [this](const QModelIndex &index) { toggleUser(index.row()); });
+  // A double-click turns over the user under it. The view's own signal is not used: it is lost
+  // when the press before it moved the focus to another row.
+  CheckGrid->viewport()->installEventFilter(this);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btnRegister, &QPushButton::clicked, this, [this] { btnRegisterClick(); });
   connect(btnReplace, &QPushButton::clicked, this, [this] { btnReplaceClick(); });
@@ -204,6 +207,16 @@ void TWP::buildWindow() {
   connect(btnSavePerm, &QPushButton::clicked, this, [this] { btnSavePermClick(); });
   updateEmptyText();
   focusChanged();
+}
+
+bool TWP::eventFilter(QObject *watched, QEvent *event) {
+  if (CheckGrid && watched == CheckGrid->viewport() &&
+      event->type() == QEvent::MouseButtonDblClick) {
+    const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+    toggleUser(CheckGrid->indexAt(at).row());
+    return true;
+  }
+  return TBase_Form::eventFilter(watched, event);
 }
 
 void TWP::resizeEvent(QResizeEvent *event) {

@@ -67,6 +67,7 @@ public:
 protected:
   void closeEvent(QCloseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void buildWindow();
@@ -75,6 +76,7 @@ private:
   void focusChanged();
   void updateBlockCaption();
   void updateEmptyText();
+  // The tick of a user turned over, while the list may be changed.
   void toggleUser(int row);
   // The workplaces read again, the row of id focused (when it is still there) and the grid
   // given the focus; false when the read failed (the list stays as it was).

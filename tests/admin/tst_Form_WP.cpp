@@ -150,7 +150,7 @@ private slots:
 
 void tst_Form_WP::listAndUsersAllowed() {
   OPEN_WINDOW();
-  QCOMPARE(window->MWP.RecordCount(), 2);
+  QCOMPARE(window->MWP.RecordCount(), 3);
   QVERIFY(!window->lblEmpty->isVisible());
   const QAbstractItemModel *m = window->Grid->model();
   QCOMPARE(m->headerData(window->MWP.FindFieldIndex(QStringLiteral("LOC_IP")), Qt::Horizontal)
@@ -160,10 +160,14 @@ void tst_Form_WP::listAndUsersAllowed() {
   focusWorkplace(1);
   QCOMPARE(window->lblWP->text(),
            QStringLiteral("[192.168.10.21] Рабочее место главного инженера"));
-  QCOMPARE(ticks(), QStringLiteral("11+ 12 13"));
+  QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14 15"));
   QCOMPARE(window->btnBlock->text(), kBlock);
   focusWorkplace(2);
-  QCOMPARE(ticks(), QStringLiteral("11 12+ 13"));
+  QCOMPARE(ticks(), QStringLiteral("11 12+ 13 14 15"));
+  // A workplace blocked locally offers unblocking; nobody is listed there.
+  focusWorkplace(3);
+  QCOMPARE(window->btnBlock->text(), kUnblock);
+  QCOMPARE(ticks(), QStringLiteral("11 12 13 14 15"));
   // Browse mode: the ticks are only shown.
   QVERIFY(!window->CheckGrid->isEnabled());
   QVERIFY(window->btnEditPerm->isEnabled());
@@ -187,6 +191,7 @@ void tst_Form_WP::registerThisComputer() {
   QFETCH(bool, accepted);
   QFETCH(QString, typed);
   QFETCH(QString, stored);
+  const int before = int(control->State(QStringLiteral("workplaces")).size());
   OPEN_WINDOW();
   PromptScript script;
   script.expectText(TPromptKind::Text, kNameLabel, typed, accepted);
@@ -197,11 +202,11 @@ void tst_Form_WP::registerThisComputer() {
   const TJSON all = control->State(QStringLiteral("workplaces"));
   if (stored.isEmpty()) {
     QCOMPARE(Sent(QStringLiteral("add_client_workplaces")), 0);
-    QCOMPARE(int(all.size()), 2);
-    QCOMPARE(window->MWP.RecordCount(), 2);
+    QCOMPARE(int(all.size()), before);
+    QCOMPARE(window->MWP.RecordCount(), 3);
     return;
   }
-  QCOMPARE(int(all.size()), 3);
+  QCOMPARE(int(all.size()), before + 1);
   const TJSON &added = all.back();
   QCOMPARE(Pair(added, QStringLiteral("NAME")), stored);
   QCOMPARE(Pair(added, QStringLiteral("ID_CLIENT")), QStringLiteral("27"));
@@ -213,7 +218,7 @@ void tst_Form_WP::registerThisComputer() {
   QCOMPARE(Pair(added, QStringLiteral("UPD_USER")), QString::number(kAdminUser));
   QCOMPARE(Pair(added, QStringLiteral("ACT_DATE")), Today(QStringLiteral("ymd")));
   // The list is read again and shows it.
-  QCOMPARE(window->MWP.RecordCount(), 3);
+  QCOMPARE(window->MWP.RecordCount(), 4);
   QVERIFY(window->MWP.FindRow({QStringLiteral("MAC")}, {kMAC}) >= 0);
   QVERIFY(window->Grid->hasFocus());
 }
@@ -407,7 +412,9 @@ void tst_Form_WP::allowedUsersSaved() {
                            QStringLiteral("500"), QStringLiteral("Сбой сервера")));
   PromptScript script;
   if (refused)
-    script.expectButton(QStringLiteral("Сбой сервера"), bOk);
+    script.expectButton(QStringLiteral("Сбой сервера"), bOk)
+        .expectButton(QStringLiteral("Ошибка обновления информации о рабочем месте на сервере"),
+                      bOk);
   QTest::mouseClick(window->btnSavePerm, Qt::LeftButton);
   QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
 
@@ -429,20 +436,20 @@ void tst_Form_WP::cancelKeepsTicksUntilFocusMoves() {
   focusWorkplace(1);
   QTest::mouseClick(window->btnEditPerm, Qt::LeftButton);
   toggleUser(12);
-  QCOMPARE(ticks(), QStringLiteral("11+ 12+ 13"));
+  QCOMPARE(ticks(), QStringLiteral("11+ 12+ 13 14 15"));
   QTest::mouseClick(window->btnCancelPerm, Qt::LeftButton);
   QVERIFY(!window->CheckGrid->isEnabled());
   QVERIFY(window->Grid->isEnabled());
-  QCOMPARE(ticks(), QStringLiteral("11+ 12+ 13"));
+  QCOMPARE(ticks(), QStringLiteral("11+ 12+ 13 14 15"));
   // A double-click outside the editing mode changes nothing.
   window->CheckGrid->setEnabled(true);
   toggleUser(13);
   window->CheckGrid->setEnabled(false);
-  QCOMPARE(ticks(), QStringLiteral("11+ 12+ 13"));
+  QCOMPARE(ticks(), QStringLiteral("11+ 12+ 13 14 15"));
   QCOMPARE(Sent(QStringLiteral("udp_client_workplaces")), 0);
   focusWorkplace(2);
   focusWorkplace(1);
-  QCOMPARE(ticks(), QStringLiteral("11+ 12 13"));
+  QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14 15"));
 }
 
 void tst_Form_WP::failedReadClosesWindow() {
@@ -467,7 +474,7 @@ void tst_Form_WP::mainWindowButtonOpensOneWindow() {
   window = qobject_cast<TWP *>(mainF.Childs->FindByClassName(QStringLiteral("TWP")));
   QVERIFY(window);
   QVERIFY(window->isVisible());
-  QCOMPARE(window->MWP.RecordCount(), 2);
+  QCOMPARE(window->MWP.RecordCount(), 3);
   QTest::mouseClick(mainF.btnWorkPlace, Qt::LeftButton);
   QCOMPARE(mainF.findChildren<TWP *>().size(), 1);
   QCOMPARE(mainF.Childs->FindByClassName(QStringLiteral("TWP")), window.data());
