@@ -1,10 +1,12 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
+#include "Form_Client.h"
 #include "Form_DB_Admin.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "Form_Users.h"
+#include "Form_WP.h"
 #include "RequestForm_Unit.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
@@ -113,7 +115,7 @@ void TMainF::buildWindow() {
   menuLayout->addWidget(Menu_Close, 1, 5);
 
   // Until their windows and panels land these buttons do nothing, so they are not offered.
-  for (QPushButton *b : {btnWorkPlace, btnClientInfo, btnNetwork, btnDownload, btnSetup})
+  for (QPushButton *b : {btnNetwork, btnDownload, btnSetup})
     b->setEnabled(false);
 
   auto *layout = new QVBoxLayout(central);
@@ -139,6 +141,8 @@ void TMainF::buildWindow() {
   connect(WaitCheck, &QCheckBox::clicked, this, [this] { WaitCheckClick(); });
   connect(btnDataBase, &QPushButton::clicked, this, [this] { btnDataBaseClick(); });
   connect(btnUsers, &QPushButton::clicked, this, [this] { btnUsersClick(); });
+  connect(btnWorkPlace, &QPushButton::clicked, this, [this] { btnWorkPlaceClick(); });
+  connect(btnClientInfo, &QPushButton::clicked, this, [this] { btnClientInfoClick(); });
 }
 
 void TMainF::btnUsersClick() {
@@ -178,6 +182,40 @@ void TMainF::btnDataBaseClick() {
     });
   }
   window->OpenForm();
+}
+
+void TMainF::btnWorkPlaceClick() {
+  if (Childs && Childs->ShowByClassName(QStringLiteral("TWP")))
+    return;
+  if (!App_Options || !App_Options->Act_Identity)
+    return;
+  auto *window = new TWP(this);
+  if (Childs) {
+    auto *node = new PChildList(window, Childs);
+    Childs->Add(node);
+    connect(window, &QObject::destroyed, this, [this, node] {
+      if (Childs)
+        delete Childs->Delete_Child(node);
+    });
+  }
+  window->EditWP(App_Options->Act_Identity->ID_CLIENT.toInt());
+}
+
+void TMainF::btnClientInfoClick() {
+  if (Childs && Childs->ShowByClassName(QStringLiteral("TClient")))
+    return;
+  if (!App_Options)
+    return;
+  auto *window = new TClient(this);
+  if (Childs) {
+    auto *node = new PChildList(window, Childs);
+    Childs->Add(node);
+    connect(window, &QObject::destroyed, this, [this, node] {
+      if (Childs)
+        delete Childs->Delete_Child(node);
+    });
+  }
+  window->Edit_Client_Info();
 }
 
 bool TMainF::Init() {

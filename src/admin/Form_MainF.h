@@ -101,6 +101,10 @@ private:
   void btnDataBaseClick();
   // "Пользователи системы": the users window.
   void btnUsersClick();
+  // "Рабочие места": the organisation's workplaces.
+  void btnWorkPlaceClick();
+  // "Реквизиты организации": the organisation's details.
+  void btnClientInfoClick();
   void buildWindow();
   void releaseLogAndChilds();
   // Saves settings and log; tells the user (and the log, or standard error once the log itself

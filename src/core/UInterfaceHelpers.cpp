@@ -393,6 +393,12 @@ TStyleRepository &StyleRepository() {
       style->TextColor = style == &tab.Selection ? QColor(Qt::white) : QColor(Qt::black);
       style->AssignedValues = svColor | svFont | svTextColor;
     }
+    r.TabStyle.Color = QColor(Qt::white);
+    r.TabStyle.TextColor = QColor(Qt::black);
+    r.TabStyleGrey.Color = QColor(0xF0, 0xF0, 0xF0);
+    r.TabStyleGrey.TextColor = QColor(0x80, 0x80, 0x80);
+    for (TcxStyle *s : {&r.TabStyle, &r.TabStyleGrey})
+      s->AssignedValues = svColor | svTextColor;
     return r;
   }();
   return repository;

@@ -186,6 +186,9 @@ struct TStyleRepository {
   TcxStyle EditStyle;
   TcxStyle LabelStyle;
   TcxGridStyles TabStyles; // the grids' looks
+  // Lists that can be changed now, and lists shown while they cannot (greyed).
+  TcxStyle TabStyle;
+  TcxStyle TabStyleGrey;
 };
 TStyleRepository &StyleRepository();
 

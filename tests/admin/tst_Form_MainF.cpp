@@ -492,12 +492,12 @@ void tst_Form_MainF::windowRulesAndDisabledButtons() {
   writeIdentity();
   startUp();
   QCOMPARE(MainF->windowTitle(), QStringLiteral("Модуль администрирования 1.1.4"));
-  // The local database window is there; buttons whose windows and panels arrive later are
-  // there too, and cannot be pressed yet.
-  QVERIFY(MainF->btnDataBase->isEnabled());
-  QVERIFY(MainF->btnUsers->isEnabled());
-  for (QPushButton *b : {MainF->btnWorkPlace, MainF->btnClientInfo, MainF->btnNetwork,
-                         MainF->btnDownload, MainF->btnSetup}) {
+  // The local database, users, workplaces and organisation windows are there; buttons whose
+  // windows and panels arrive later are there too, and cannot be pressed yet.
+  for (QPushButton *b :
+       {MainF->btnDataBase, MainF->btnUsers, MainF->btnWorkPlace, MainF->btnClientInfo})
+    QVERIFY2(b->isEnabled(), qPrintable(b->text()));
+  for (QPushButton *b : {MainF->btnNetwork, MainF->btnDownload, MainF->btnSetup}) {
     QVERIFY(b);
     QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
   }
