@@ -492,11 +492,12 @@ void tst_Form_MainF::windowRulesAndDisabledButtons() {
   writeIdentity();
   startUp();
   QCOMPARE(MainF->windowTitle(), QStringLiteral("Модуль администрирования 1.1.4"));
-  // The local database window is there; buttons whose windows and panels arrive later are
-  // there too, and cannot be pressed yet.
+  // The local database window and the panels are there; buttons whose windows arrive later
+  // are there too, and cannot be pressed yet.
   QVERIFY(MainF->btnDataBase->isEnabled());
-  for (QPushButton *b : {MainF->btnUsers, MainF->btnWorkPlace, MainF->btnClientInfo,
-                         MainF->btnNetwork, MainF->btnDownload, MainF->btnSetup}) {
+  for (QPushButton *b : {MainF->btnNetwork, MainF->btnDownload, MainF->btnSetup})
+    QVERIFY2(b->isEnabled(), qPrintable(b->text()));
+  for (QPushButton *b : {MainF->btnUsers, MainF->btnWorkPlace, MainF->btnClientInfo}) {
     QVERIFY(b);
     QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
   }
