@@ -98,9 +98,6 @@ void TDB_Admin::buildWindow() {
   // A step holds its button down while it runs.
   for (QPushButton *b : {btnLoad_TableData, btnCreateDB, btnCreateTab, btnTemlpates})
     b->setCheckable(true);
-  // The document templates are loaded by the component updates, which this module does not
-  // have yet.
-  btnTemlpates->setEnabled(false);
   for (QWidget *w : {static_cast<QWidget *>(btnLoad_TableData), static_cast<QWidget *>(chFull),
                      static_cast<QWidget *>(btnCreateDB), static_cast<QWidget *>(btnCreateTab),
                      static_cast<QWidget *>(btnTemlpates), static_cast<QWidget *>(btnDeleteDB)})
@@ -328,10 +325,7 @@ TOperationResult TDB_Admin::stepCreateTables() {
 }
 
 TOperationResult TDB_Admin::stepLoadTemplates() {
-  // The templates come with the component updates; until then the step says it was left out.
-  log(QStringLiteral("Загрузка шаблонов документов не выполняется: обновление компонентов "
-                     "недоступно в этой версии модуля"));
-  return rNoUpdates;
+  return App_Options->TemplateVerValidate();
 }
 
 void TDB_Admin::btnCreateDBClick() {

@@ -42,11 +42,12 @@ public:
 
   // url: the file's path under the update web address (appended to it directly).
   bool HttpDownload(const QString &url, const QString &path,
-                    const FileTransfer::TCheck &Check = {});
+                    const FileTransfer::TCheck &Check = {}) override;
   // url: the file's path on the update FTP server. The hourglass shows meanwhile.
-  bool FtpDownload(const QString &url, const QString &path, const FileTransfer::TCheck &Check = {});
+  bool FtpDownload(const QString &url, const QString &path,
+                   const FileTransfer::TCheck &Check = {}) override;
   // Why the last download failed.
-  QString LastError() const { return FLastError; }
+  QString LastError() const override { return FLastError; }
 
   QLabel *lblObjType = nullptr;
   QLabel *lblObjName = nullptr;

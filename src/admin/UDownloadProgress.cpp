@@ -19,6 +19,20 @@ std::unique_ptr<IDownloadProgress> &global() {
 }
 } // namespace
 
+bool IDownloadProgress::HttpDownload(const QString &, const QString &,
+                                     const FileTransfer::TCheck &) {
+  return false;
+}
+
+bool IDownloadProgress::FtpDownload(const QString &, const QString &,
+                                    const FileTransfer::TCheck &) {
+  return false;
+}
+
+QString IDownloadProgress::LastError() const {
+  return QStringLiteral("загрузка файлов недоступна: окно загрузки не зарегистрировано");
+}
+
 void SetDownloadProgressMaker(TDownloadProgressMaker Maker) {
   global().reset();
   maker() = std::move(Maker);

@@ -1,8 +1,12 @@
 #pragma once
 // IDownloadProgress: the download window as the logic that fetches sees it. A table reload and a
-// component update show what they fetch and drive the window's bar through this interface; the
+// component update show what they fetch and drive the window's bar through this interface; a
+// component update also fetches its files through it, over the window's transfer clients. The
 // window itself (TDownloadProgress) belongs to the program body, which registers how it is made.
-// Without a registered maker the progress goes nowhere and nothing is shown.
+// Without a registered maker the progress goes nowhere, nothing is shown and no file can be
+// fetched.
+
+#include "FileTransfer.h"
 
 #include <QString>
 
@@ -21,6 +25,17 @@ public:
   virtual void SetPosition(int Position) = 0;
   // Hides the window (the global one is kept for the next reload).
   virtual void Close() = 0;
+
+  // A component file: url is its path under the update web address (HttpDownload) or on the
+  // update FTP server (FtpDownload). The file at path is replaced only by a complete transfer
+  // that Check (when given) accepts; false, with the reason in LastError, leaves it as it was.
+  // A progress that has no transfer clients (the silent one) fetches nothing.
+  virtual bool HttpDownload(const QString &url, const QString &path,
+                            const FileTransfer::TCheck &Check);
+  virtual bool FtpDownload(const QString &url, const QString &path,
+                           const FileTransfer::TCheck &Check);
+  // Why the last download failed.
+  virtual QString LastError() const;
 };
 
 using TDownloadProgressMaker = std::function<std::unique_ptr<IDownloadProgress>()>;

@@ -103,20 +103,23 @@ struct TLocalDbFixture : TModule {
   // The module as start-up builds it: the system settings file with the local server and its
   // administrative account (scrambled), the identity our server issued, the data module's
   // connection, the options object's Init with the norms store, the web client on its records
-  // logging to the module's log and reporting through the window reporter.
-  void Enter() {
+  // logging to the module's log and reporting through the window reporter. extraSettings: more
+  // lines of the system settings file.
+  void Enter(const QStringList &extraSettings = {}) {
     QVERIFY(control->Reset());
     QVERIFY(work.enter());
     QVERIFY(QFile::copy(env.identity, PClientIdentity::DefaultFileName()));
     QVERIFY(TextFiles::SaveLines(
         AppSettings::SystemFileName,
-        {InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
-         InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
-         InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
-         QStringLiteral("Loc_Serv_IP  =") + db.host,
-         QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
-         QStringLiteral("ODBC_Ver=3.0"), QStringLiteral("Loc_DB_User=") + scrambled(db.user),
-         QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)}));
+        QStringList{InstallSettings::KeyRC4 + QLatin1Char('=') + scrambled(env.appKey),
+                    InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
+                    InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca,
+                    QStringLiteral("Loc_Serv_IP  =") + db.host,
+                    QStringLiteral("Loc_Serv_Port=") + QString::number(db.port),
+                    QStringLiteral("ODBC_Ver=3.0"),
+                    QStringLiteral("Loc_DB_User=") + scrambled(db.user),
+                    QStringLiteral("Loc_DB_Passw=") + scrambled(db.password)} +
+            extraSettings));
     BuildModule(true);
     if (QTest::currentTestFailed())
       return;

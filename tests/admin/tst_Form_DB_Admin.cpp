@@ -2,20 +2,23 @@
 // The local database window through its real widgets, against the private MariaDB server and
 // our web API server, every prompt answered by the script: a missing database and "No" closes
 // the window; "Yes" creates the database and checks every table with the log in the window's
-// memo (and back in its own sink afterwards); the state table's reload only says it is
-// automatic; a reload with nothing to do (or a full one) ends with its box and the button up;
+// memo (and back in its own sink afterwards), then loads the document templates; the templates
+// button loads them again, or reports the server's refusal; the state table's reload only says
+// it is automatic; a reload with nothing to do (or a full one) ends with its box and the button up;
 // dropping the database. Also the main window's button, which opens one window at a time.
 //
 // The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
 // account before it starts and when it ends, and the net tests never run side by side.
 
 #include "Form_DB_Admin.h"
+#include "Form_DownloadProgress.h"
 #include "Form_MainF.h"
 #include "LocDBTestSupport.h"
 #include "MemTable.h"
 #include "MemTableModels.h"
 #include "PromptScript.h"
 #include "UChild_List.h"
+#include "UDownloadProgress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,6 +67,13 @@ class tst_Form_DB_Admin : public QObject, LocDBTest::TLocalDbFixture {
   }
 
   // The window as the main window makes it: the root account connected first.
+  int templateRows() {
+    QSqlQuery q(admin());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.templates")) && q.next()
+               ? q.value(0).toInt()
+               : -1;
+  }
+
   void openWindow() {
     QCOMPARE(options->Local_DB_Connect_root(), rOk);
     window = new TDB_Admin();
@@ -94,6 +104,8 @@ private slots:
 
   void missingDatabaseAndNoClosesTheWindow();
   void missingDatabaseAndYesCreatesAndChecks();
+  void templatesButton_data();
+  void templatesButton();
   void stateTableReloadOnlyShowsAttention();
   void reloadOfOneTable_data();
   void reloadOfOneTable();
@@ -118,10 +130,14 @@ void tst_Form_DB_Admin::init() {
     return;
   log->SetSink(&sink);
   sink.lines.clear();
+  // The program body's download window, which the templates are fetched through.
+  SetDownloadProgressMaker(DownloadProgressMaker(options->Install()));
 }
 
 void tst_Form_DB_Admin::cleanup() {
   delete window.data();
+  FreeDownloadProgress();
+  SetDownloadProgressMaker({});
   Leave();
 }
 
@@ -156,13 +172,14 @@ void tst_Form_DB_Admin::missingDatabaseAndYesCreatesAndChecks() {
   for (const QString &line :
        {QStringLiteral("Создание базы данных Tesvar_Local"),
         QStringLiteral("Проверка состояния таблиц базы данных"), QStringLiteral("Таблица: measure"),
-        QStringLiteral("Загрузка шаблонов документов не выполняется")})
+        QStringLiteral("Получение списка шаблонов с сервера"),
+        QStringLiteral("Проверка актуальности шаблона: [101]")})
     QVERIFY2(memo.contains(line), qPrintable(line + QStringLiteral("\n---\n") + memo));
   QVERIFY(sink.lines.filter(QStringLiteral("Проверка состояния таблиц")).isEmpty());
   QVERIFY(log->LOG.join(u'\n').contains(QStringLiteral("Проверка состояния таблиц")));
   for (QPushButton *b : {window->btnCreateDB, window->btnCreateTab, window->btnTemlpates})
     QVERIFY(!b->isChecked());
-  QVERIFY(!window->btnTemlpates->isEnabled());
+  QCOMPARE(templateRows(), 3);
 
   // "Закрыть" on the panel: the module account's connection, the states in the grid, and the
   // log back in its own sink.
@@ -177,6 +194,35 @@ void tst_Form_DB_Admin::missingDatabaseAndYesCreatesAndChecks() {
   QCOMPARE(m->headerData(typeColumn, Qt::Horizontal).toString(), QStringLiteral("Тип таблицы"));
   QVERIFY(
       window->Grid->isColumnHidden(dtaca->MLocTables.FindFieldIndex(QStringLiteral("JSON_Value"))));
+}
+
+void tst_Form_DB_Admin::templatesButton_data() {
+  QTest::addColumn<bool>("listRefused");
+  QTest::newRow("loaded") << false;
+  QTest::newRow("list refused") << true;
+}
+void tst_Form_DB_Admin::templatesButton() {
+  QFETCH(bool, listRefused);
+  ensureDatabase();
+  adminExec(QStringLiteral("DELETE FROM tesvar_local.templates"));
+  openWindow();
+  QVERIFY(window);
+  QVERIFY(window->btnTemlpates->isEnabled());
+  PromptScript script;
+  if (listRefused) {
+    QVERIFY(control->Fault(QStringLiteral("get_doc_temlpates_list"), QStringLiteral("result"),
+                           QStringLiteral("500")));
+    script.expectButton(QString(), bOk); // the web client's box
+  }
+  QTest::mouseClick(window->btnTemlpates, Qt::LeftButton);
+  QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  QVERIFY(window->DbCreate_Panel->isVisible());
+  QVERIFY(!window->btnTemlpates->isChecked());
+  const QString memo = window->Memo->toPlainText();
+  QVERIFY2(memo.contains(QStringLiteral("Получение списка шаблонов с сервера")), qPrintable(memo));
+  QCOMPARE(memo.contains(QStringLiteral("Ошибка получения списка шаблонов с сервера")),
+           listRefused);
+  QCOMPARE(templateRows(), listRefused ? 0 : 3);
 }
 
 void tst_Form_DB_Admin::stateTableReloadOnlyShowsAttention() {

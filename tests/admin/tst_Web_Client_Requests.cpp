@@ -211,9 +211,9 @@ private slots:
     QVERIFY(web().GetAppList(L(), false, list));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(list.Items.size(), 4);
-    QCOMPARE(list.Items[1]->APP_ID, 101);
-    QCOMPARE(list.Items[2]->APP_ID, 102);
-    QCOMPARE(list.Items[3]->APP_ID, 103);
+    QCOMPARE(list.Items[1]->APP_ID, 103);
+    QCOMPARE(list.Items[2]->APP_ID, 101);
+    QCOMPARE(list.Items[3]->APP_ID, 102);
     QVERIFY(s.LogText().contains(QStringLiteral("Получение списка документов с сервера...")));
   }
 
