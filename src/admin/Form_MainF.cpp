@@ -349,14 +349,17 @@ void TMainF::WaitCheckClick() {
 
 void TMainF::buildNetworkPanel() {
   QFrame *p = pnlNetworkSettings;
+  // The database server on the left, the proxy on the right: one column of both is taller than
+  // the room below the menu of the smallest main window.
   auto *grid = new QGridLayout(p);
-  int row = 0;
   grid->addWidget(
-      captionLabel(QStringLiteral("ПАРАМЕТРЫ ПОДКЛЮЧЕНИЯ К ЛОКАЛЬНОМУ СЕРВЕРУ БАЗ ДАННЫХ"), p),
-      row++, 0, 1, 2);
-  auto addRow = [&](const QString &caption, QWidget *field) {
-    grid->addWidget(new QLabel(caption, p), row, 0);
-    grid->addWidget(field, row++, 1);
+      captionLabel(QStringLiteral("ПАРАМЕТРЫ ПОДКЛЮЧЕНИЯ К ЛОКАЛЬНОМУ СЕРВЕРУ БАЗ ДАННЫХ"), p), 0,
+      0, 1, 5);
+  int dbRow = 1;
+  int proxyRow = 1;
+  auto addRow = [&](int &row, int column, const QString &caption, QWidget *field) {
+    grid->addWidget(new QLabel(caption, p), row, column);
+    grid->addWidget(field, row++, column + 1);
   };
   // A field with a small button at its right end.
   auto withButton = [p](QLineEdit *field, QToolButton *b) {
@@ -384,26 +387,28 @@ void TMainF::buildNetworkPanel() {
   btnDBPath = new QToolButton(p);
   btnDBPath->setObjectName(QStringLiteral("btnDBPath"));
   btnDBPath->setText(QStringLiteral("?"));
-  addRow(QStringLiteral("IP локального сервера БД:"), edDB_IP);
-  addRow(QStringLiteral("Порт:"), edPort);
-  addRow(QStringLiteral("Имя пользователя MariaDB:"), edUser);
-  addRow(QStringLiteral("Пароль:"), withButton(edUserPassw, btnPassw));
-  addRow(QStringLiteral("Версия ODBC Connector'a:"), edODBC_Ver);
-  addRow(QStringLiteral("Путь к файлам базы данных:"), withButton(edDBPath, btnDBPath));
+  addRow(dbRow, 0, QStringLiteral("IP локального сервера БД:"), edDB_IP);
+  addRow(dbRow, 0, QStringLiteral("Порт:"), edPort);
+  addRow(dbRow, 0, QStringLiteral("Имя пользователя MariaDB:"), edUser);
+  addRow(dbRow, 0, QStringLiteral("Пароль:"), withButton(edUserPassw, btnPassw));
+  addRow(dbRow, 0, QStringLiteral("Версия ODBC Connector'a:"), edODBC_Ver);
+  addRow(dbRow, 0, QStringLiteral("Путь к файлам базы данных:"), withButton(edDBPath, btnDBPath));
 
+  grid->setColumnMinimumWidth(2, 16);
   cbUseProxy = new QCheckBox(QStringLiteral("Выход в Интернет через прокси сервер"), p);
   cbUseProxy->setObjectName(QStringLiteral("cbUseProxy"));
-  grid->addWidget(cbUseProxy, row++, 0, 1, 2);
+  grid->addWidget(cbUseProxy, proxyRow++, 3, 1, 2);
   edProxyServer = edit(QStringLiteral("edProxyServer"), p);
   edProxyPort = edit(QStringLiteral("edProxyPort"), p);
   edProxyUser = edit(QStringLiteral("edProxyUser"), p);
   edProxyPassw = edit(QStringLiteral("edProxyPassw"), p);
   // A password is not shown as typed.
   edProxyPassw->setEchoMode(QLineEdit::Password);
-  addRow(QStringLiteral("IP адрес прокси сервера:"), edProxyServer);
-  addRow(QStringLiteral("Порт:"), edProxyPort);
-  addRow(QStringLiteral("Имя пользователя:"), edProxyUser);
-  addRow(QStringLiteral("Пароль:"), edProxyPassw);
+  addRow(proxyRow, 3, QStringLiteral("IP адрес прокси сервера:"), edProxyServer);
+  addRow(proxyRow, 3, QStringLiteral("Порт:"), edProxyPort);
+  addRow(proxyRow, 3, QStringLiteral("Имя пользователя:"), edProxyUser);
+  addRow(proxyRow, 3, QStringLiteral("Пароль:"), edProxyPassw);
+  const int row = std::max(dbRow, proxyRow);
 
   btnLocDB_Test =
       button(QStringLiteral("btnLocDB_Test"), QStringLiteral("Проверить соединение"), p);
@@ -414,9 +419,10 @@ void TMainF::buildNetworkPanel() {
   buttons->addStretch(1);
   buttons->addWidget(btnClose);
   buttons->addWidget(btnSave);
-  grid->addLayout(buttons, row++, 0, 1, 2);
+  grid->addLayout(buttons, row, 0, 1, 5);
   grid->setColumnStretch(1, 1);
-  fitPanel(p, 620);
+  grid->setColumnStretch(4, 1);
+  fitPanel(p, 820);
 
   showTestResult(false);
   cbUseProxyClick();

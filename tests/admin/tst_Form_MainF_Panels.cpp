@@ -6,14 +6,17 @@
 // (button, status bar, the server's data folder) never touching the settings file; after a test
 // the module's account works on the tested server too, and closing the panel without saving
 // takes the settings back from the file; "Сохранить параметры" writing the connection lines in
-// their order, credentials scrambled, the file owner-only; the installation panel's folder
-// dialog and its Linux answers for the database server and the connector.
+// their order, credentials scrambled, the file owner-only; each download button fetching its
+// component; the installation panel's folder dialog and its Linux answers for the database
+// server and the connector.
 
+#include "Form_DownloadProgress.h"
 #include "Form_MainF.h"
 #include "LocDBTestSupport.h"
 #include "PromptScript.h"
 #include "SettingsFile.h"
 #include "UInstallClient.h"
+#include "UJsonReaders.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -96,6 +99,8 @@ private slots:
   void connectionTest();
   void moduleAccountFollowsTestedServer();
   void saveWritesSettingsInOrder();
+  void downloadButtonsFetchTheirComponent_data();
+  void downloadButtonsFetchTheirComponent();
   void installationPanel();
 };
 
@@ -369,6 +374,61 @@ void tst_Form_MainF_Panels::saveWritesSettingsInOrder() {
   QTest::mouseClick(main->btnClose, Qt::LeftButton);
   QCOMPARE(options->LocDB_Root.USER_PASSW, QStringLiteral("Пароль=с ё?"));
   QCOMPARE(main->edUserPassw->text(), QStringLiteral("Пароль=с ё?"));
+}
+
+// Each download button asks the server for its component, the database server and the
+// connector by the bits chosen, and the component lands in the working folder with its record
+// in the system settings (a verified download says nothing).
+void tst_Form_MainF_Panels::downloadButtonsFetchTheirComponent_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<bool>("x32");
+  QTest::addColumn<QString>("id");
+  QTest::addColumn<QString>("file");
+  QTest::newRow("client") << QStringLiteral("btnClient") << false << QStringLiteral("1")
+                          << QStringLiteral("Bin/Tesvar.exe");
+  QTest::newRow("administration module")
+      << QStringLiteral("btnClientAdmin") << false << QStringLiteral("2")
+      << QStringLiteral("Bin/ClientAdmin.exe");
+  QTest::newRow("launcher") << QStringLiteral("btnLauncher") << false << QStringLiteral("4")
+                            << QStringLiteral("TesvarStart.exe");
+  QTest::newRow("server x32") << QStringLiteral("btnServer") << true << QStringLiteral("20")
+                              << QStringLiteral("Setup/mariadb-x86.msi");
+  QTest::newRow("server x64") << QStringLiteral("btnServer") << false << QStringLiteral("21")
+                              << QStringLiteral("Setup/mariadb-x64.msi");
+  QTest::newRow("connector x32") << QStringLiteral("btnODBC") << true << QStringLiteral("22")
+                                 << QStringLiteral("Setup/odbc-x86.msi");
+  QTest::newRow("connector x64") << QStringLiteral("btnODBC") << false << QStringLiteral("23")
+                                 << QStringLiteral("Setup/odbc-x64.msi");
+}
+
+void tst_Form_MainF_Panels::downloadButtonsFetchTheirComponent() {
+  QFETCH(QString, button);
+  QFETCH(bool, x32);
+  QFETCH(QString, id);
+  QFETCH(QString, file);
+  SetDownloadProgressMaker(DownloadProgressMaker(options->Install()));
+  openMain();
+  QTest::mouseClick(main->btnDownload, Qt::LeftButton);
+  QTest::mouseClick(x32 ? main->r32 : main->r64, Qt::LeftButton);
+  auto *b = main->pnlDownload->findChild<QPushButton *>(button);
+  QVERIFY(b);
+  {
+    PromptScript script;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  }
+  SetDownloadProgressMaker({});
+  QStringList asked;
+  for (const TJSON &e : control->Requests())
+    if (JsonToText(e, QStringLiteral("action")) == QLatin1String("get_app_ver"))
+      if (const TJSON *r = Json::Member(e, QStringLiteral("request")))
+        asked << JsonToText(*r, QStringLiteral("APP_ID"));
+  QCOMPARE(asked, QStringList{id});
+  QVERIFY2(QFileInfo(file).isFile(), qPrintable(logText()));
+  TSettingsFile settings;
+  QVERIFY(settings.Load(AppSettings::SystemFileName));
+  QVERIFY(settings.Find(QStringLiteral("APP_") + id));
+  QVERIFY(main->pnlDownload->isEnabled());
 }
 
 // The folder dialog starts in the home folder; cancelling it or declining the folder installs
