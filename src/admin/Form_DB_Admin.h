@@ -1,7 +1,7 @@
 #pragma once
 // TDB_Admin ("DB_Admin"): the local database window of the administration module. It shows the
 // state of every local table, creates the local database with its module account and tables,
-// reloads one table on request and drops the whole database. The work is the options object's
+// loads the document templates, reloads one table on request and drops the whole database. The work is the options object's
 // (Local_DB_*); the window sequences it, shows the log of a long step in its own memo and
 // reports the outcome.
 

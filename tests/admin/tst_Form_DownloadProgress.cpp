@@ -2,7 +2,8 @@
 // The download window through its real widgets: where it stands and what it shows, and the two
 // ways it fetches a component file (HTTPS from the update address of our web API server, FTP
 // from the test FTP server) with its bar following the bytes; a failed download (an error page,
-// a refused account) keeps the old file. The program body's maker gives the global window.
+// a refused account) keeps the old file. The program body's maker gives the global window, which
+// also fetches through the progress interface; without a maker nothing is fetched.
 #include "Form_DownloadProgress.h"
 #include "TestFtp.h"
 #include "TestWebApiControl.h"
@@ -191,10 +192,20 @@ private slots:
     QCOMPARE(window->ProgressBar->value(), 4);
     global.Close();
     QVERIFY(!window->isVisible());
+    // Logic that only knows the interface fetches over the window's clients.
+    QVERIFY2(global.HttpDownload(QStringLiteral("/Bin/Tesvar.exe"), m_target, {}),
+             qPrintable(global.LastError()));
+    QCOMPARE(readAll(m_target), readAll(m_files + QStringLiteral("/Bin/Tesvar.exe")));
     FreeDownloadProgress();
     SetDownloadProgressMaker({});
-    // Without a maker the progress goes nowhere.
-    QVERIFY(!dynamic_cast<TDownloadProgress *>(&DownloadProgress()));
+    // Without a maker the progress goes nowhere and nothing is fetched.
+    IDownloadProgress &silent = DownloadProgress();
+    QVERIFY(!dynamic_cast<TDownloadProgress *>(&silent));
+    QVERIFY(writeAll(m_target, kOld));
+    QVERIFY(!silent.HttpDownload(QStringLiteral("/Bin/Tesvar.exe"), m_target, {}));
+    QVERIFY(!silent.FtpDownload(QStringLiteral("/Bin/Tesvar.exe"), m_target, {}));
+    QVERIFY(!silent.LastError().isEmpty());
+    QCOMPARE(readAll(m_target), kOld);
     FreeDownloadProgress();
   }
 };

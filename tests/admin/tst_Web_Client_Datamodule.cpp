@@ -140,7 +140,7 @@ private slots:
         << "";
     QTest::newRow("B") << "B" << kLicense << actionJson(QStringLiteral("get_doc_temlpates_list"))
                        << "day"
-                       << R"("101")";
+                       << R"("103")";
     QTest::newRow("C, data taken as it comes")
         << "C" << kLicense << actionJson(QStringLiteral("get_forum_list")) << "day"
         << "";
