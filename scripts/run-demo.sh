@@ -4,8 +4,9 @@
 #
 # run/demo/ gets the system settings file (Tesvar.ini) with the application key, scrambled as the
 # program stores it, the address of a private MariaDB server with its administrative account
-# (scrambled too), and a client identity issued by our web API server for its demo organisation.
-# Both servers keep running beside the program and stop with it; the MariaDB server starts from
+# (scrambled too), and a client identity issued by our web API server for its demo organisation,
+# and the update settings: the web API server's update path and our FTP server with its account.
+# The servers keep running beside the program and stop with it; the MariaDB server starts from
 # an empty data folder each time, so "Локальная база данных" creates and fills the local
 # database anew from the demo server. The
 # administrator password the module asks for is printed on the terminal. Window positions and
@@ -35,9 +36,11 @@ demo="$root/run/demo"
 mkdir -p "$demo"
 
 # Leftovers of an earlier run that did not end cleanly.
+"$root/scripts/ftp-stop.sh" "$demo" >/dev/null 2>&1 || true
 "$root/scripts/webapi-stop.sh" "$demo" >/dev/null 2>&1 || true
 "$root/scripts/mariadb-stop.sh" "$demo" >/dev/null 2>&1 || true
 stop_servers() {
+  "$root/scripts/ftp-stop.sh" "$demo"
   "$root/scripts/webapi-stop.sh" "$demo"
   "$root/scripts/mariadb-stop.sh" "$demo"
 }
@@ -48,6 +51,11 @@ source "$demo/mariadb.env"
 "$root/scripts/webapi-start.sh" "$demo"
 # shellcheck disable=SC1091
 source "$demo/webapi.env"
+# The FTP server of the component files (the web API server's copy of them), the second way
+# "Загрузка ПО" fetches a file; it writes its address and account (scrambled) into the demo's
+# system settings as the update FTP settings.
+TESVAR_FTP_SETTINGS="$demo/Tesvar.ini" TESVAR_INI_TOOL="$build/src/app/tesvar_ini" \
+  "$root/scripts/ftp-start.sh" "$demo"
 
 # The application key is a setting of the installation: scrambled into the system settings file,
 # handed over on standard input so that it never stands on a command line.
@@ -57,6 +65,9 @@ printf '%s\n' "$TESVAR_TEST_APP_KEY" |
 # to the system's).
 printf '%s\n' "$TESVAR_TEST_WEBAPI_URL" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_URL
 printf '%s\n' "$TESVAR_TEST_WEBAPI_CA" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set WebAPI_CA_File
+# Component files come from the web API server's update path over HTTPS (the same CA).
+printf '%s\n' "${TESVAR_TEST_WEBAPI_URL%%/tesvar_api/*}/TesvarUpdate/" |
+  "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set Update_URL
 # The local database server and its administrative account, with which the module creates its
 # database and its own account (the key of the address ends in two blanks, as the program reads
 # it).

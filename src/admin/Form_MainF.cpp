@@ -8,21 +8,34 @@
 #include "Form_Users.h"
 #include "Form_WP.h"
 #include "RequestForm_Unit.h"
+#include "SettingsFile.h"
 #include "UApp_Options.h"
 #include "UChild_List.h"
+#include "UCiphers.h"
+#include "UInstallClient.h"
+#include "UInstallSettings.h"
+#include "UInterfaceHelpers.h"
 #include "ULogStrings.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 TMainF *MainF = nullptr;
@@ -47,10 +60,64 @@ QFrame *panel(const QString &name, QWidget *parent) {
   auto *p = new QFrame(parent);
   p->setObjectName(name);
   p->setFrameShape(QFrame::StyledPanel);
+  p->setAutoFillBackground(true);
   p->resize(600, 320);
   p->hide();
   return p;
 }
+
+// A panel's size once its contents are laid out.
+void fitPanel(QFrame *p, int minWidth) {
+  p->adjustSize();
+  p->resize(std::max(minWidth, p->width()), p->height());
+}
+
+QLabel *captionLabel(const QString &text, QWidget *parent) {
+  auto *l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+QLineEdit *edit(const QString &name, QWidget *parent) {
+  auto *e = new QLineEdit(parent);
+  e->setObjectName(name);
+  return e;
+}
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
+  auto *b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setMinimumHeight(32);
+  return b;
+}
+
+QRadioButton *radio(const QString &name, const QString &caption, QWidget *parent) {
+  auto *r = new QRadioButton(caption, parent);
+  r->setObjectName(name);
+  return r;
+}
+
+// The scrambled form the system settings file keeps credentials in.
+QString scrambled(const QString &text) {
+  return ScrambleText(kScrambleSettingsVariant, text);
+}
+
+// What the server path's info button tells: where the server keeps its databases and how it is
+// moved on this system.
+const QString kDBPathInfo =
+    QStringLiteral("Папка, в которой размещаются базы данных АИС, является системным параметром  "
+                   "СУБД MariaDB\r\r"
+                   "Для изменения расположения баз данных необходимо выполнить следующие "
+                   "действия:\r"
+                   "1. Остановить сервер MariaDB (sudo systemctl stop mariadb)\r\r"
+                   "2. В файле конфигурации сервера (по умолчанию "
+                   "/etc/mysql/mariadb.conf.d/50-server.cnf) изменить значение параметра datadir, "
+                   "указав в нем новый путь для размещения баз данных\r\r"
+                   "3. Перенести все папки баз данных в новое место\r\r"
+                   "4. Запустить службу сервера баз данных (sudo systemctl start mariadb)\r");
 
 } // namespace
 
@@ -114,10 +181,6 @@ void TMainF::buildWindow() {
   menuLayout->addWidget(WaitCheck, 0, 5);
   menuLayout->addWidget(Menu_Close, 1, 5);
 
-  // Until their windows and panels land these buttons do nothing, so they are not offered.
-  for (QPushButton *b : {btnNetwork, btnDownload, btnSetup})
-    b->setEnabled(false);
-
   auto *layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(menu);
@@ -126,10 +189,19 @@ void TMainF::buildWindow() {
   pnlNetworkSettings = panel(QStringLiteral("pnlNetworkSettings"), central);
   pnlDownload = panel(QStringLiteral("pnlDownload"), central);
   pnlSetup = panel(QStringLiteral("pnlSetup"), central);
+  buildNetworkPanel();
+  buildDownloadPanel();
+  buildSetupPanel();
 
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   setStatusBar(StatusBar);
+  StatusDB = new QLabel(StatusBar);
+  StatusDB->setObjectName(QStringLiteral("StatusDB"));
+  StatusBar->addPermanentWidget(StatusDB);
+
+  for (QPushButton *b : {btnNetwork, btnDownload, btnSetup})
+    connect(b, &QPushButton::clicked, this, [this, b] { PanelButtonClick(b); });
 
   connect(Menu_Close, &QPushButton::clicked, this, &QWidget::close);
   // The request viewer has no button of its own: F12 opens it, for whoever traces a request.
@@ -224,8 +296,7 @@ bool TMainF::Init() {
 
 void TMainF::OptionsLoaded() {
   WaitCheck->setChecked(App_Options->Wait_win);
-  // The connection-settings fields of the connection panel are filled from
-  // App_Options->LocDB_Root here when the panel lands.
+  NetOptions_Fill();
 }
 
 bool TMainF::AskAdminPassword() {
@@ -324,4 +395,418 @@ void TMainF::WaitCheckClick() {
   App_Options->Wait_win = WaitCheck->isChecked();
   App_Options->SetIniVal(QStringLiteral("Show_Wait"),
                          App_Options->Wait_win ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+// ---- the panels ----
+
+void TMainF::buildNetworkPanel() {
+  QFrame *p = pnlNetworkSettings;
+  // The database server on the left, the proxy on the right: one column of both is taller than
+  // the room below the menu of the smallest main window.
+  auto *grid = new QGridLayout(p);
+  grid->addWidget(
+      captionLabel(QStringLiteral("ПАРАМЕТРЫ ПОДКЛЮЧЕНИЯ К ЛОКАЛЬНОМУ СЕРВЕРУ БАЗ ДАННЫХ"), p), 0,
+      0, 1, 5);
+  int dbRow = 1;
+  int proxyRow = 1;
+  auto addRow = [&](int &row, int column, const QString &caption, QWidget *field) {
+    grid->addWidget(new QLabel(caption, p), row, column);
+    grid->addWidget(field, row++, column + 1);
+  };
+  // A field with a small button at its right end.
+  auto withButton = [p](QLineEdit *field, QToolButton *b) {
+    auto *box = new QWidget(p);
+    auto *h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(field, 1);
+    h->addWidget(b);
+    return box;
+  };
+
+  edDB_IP = edit(QStringLiteral("edDB_IP"), p);
+  edPort = edit(QStringLiteral("edPort"), p);
+  edUser = edit(QStringLiteral("edUser"), p);
+  edUserPassw = edit(QStringLiteral("edUserPassw"), p);
+  edUserPassw->setEchoMode(QLineEdit::Password);
+  btnPassw = new QToolButton(p);
+  btnPassw->setObjectName(QStringLiteral("btnPassw"));
+  btnPassw->setText(QStringLiteral("*"));
+  btnPassw->setToolTip(QStringLiteral("Показать или скрыть пароль"));
+  edODBC_Ver = edit(QStringLiteral("edODBC_Ver"), p);
+  edODBC_Ver->setInputMask(QStringLiteral("9.9"));
+  edDBPath = edit(QStringLiteral("edDBPath"), p);
+  edDBPath->setReadOnly(true);
+  btnDBPath = new QToolButton(p);
+  btnDBPath->setObjectName(QStringLiteral("btnDBPath"));
+  btnDBPath->setText(QStringLiteral("?"));
+  addRow(dbRow, 0, QStringLiteral("IP локального сервера БД:"), edDB_IP);
+  addRow(dbRow, 0, QStringLiteral("Порт:"), edPort);
+  addRow(dbRow, 0, QStringLiteral("Имя пользователя MariaDB:"), edUser);
+  addRow(dbRow, 0, QStringLiteral("Пароль:"), withButton(edUserPassw, btnPassw));
+  addRow(dbRow, 0, QStringLiteral("Версия ODBC Connector'a:"), edODBC_Ver);
+  addRow(dbRow, 0, QStringLiteral("Путь к файлам базы данных:"), withButton(edDBPath, btnDBPath));
+
+  grid->setColumnMinimumWidth(2, 16);
+  cbUseProxy = new QCheckBox(QStringLiteral("Выход в Интернет через прокси сервер"), p);
+  cbUseProxy->setObjectName(QStringLiteral("cbUseProxy"));
+  grid->addWidget(cbUseProxy, proxyRow++, 3, 1, 2);
+  edProxyServer = edit(QStringLiteral("edProxyServer"), p);
+  edProxyPort = edit(QStringLiteral("edProxyPort"), p);
+  edProxyUser = edit(QStringLiteral("edProxyUser"), p);
+  edProxyPassw = edit(QStringLiteral("edProxyPassw"), p);
+  // A password is not shown as typed.
+  edProxyPassw->setEchoMode(QLineEdit::Password);
+  addRow(proxyRow, 3, QStringLiteral("IP адрес прокси сервера:"), edProxyServer);
+  addRow(proxyRow, 3, QStringLiteral("Порт:"), edProxyPort);
+  addRow(proxyRow, 3, QStringLiteral("Имя пользователя:"), edProxyUser);
+  addRow(proxyRow, 3, QStringLiteral("Пароль:"), edProxyPassw);
+  const int row = std::max(dbRow, proxyRow);
+
+  btnLocDB_Test =
+      button(QStringLiteral("btnLocDB_Test"), QStringLiteral("Проверить соединение"), p);
+  btnClose = button(QStringLiteral("btnClose"), QStringLiteral("Закрыть без изменений"), p);
+  btnSave = button(QStringLiteral("btnSave"), QStringLiteral("Сохранить параметры"), p);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btnLocDB_Test);
+  buttons->addStretch(1);
+  buttons->addWidget(btnClose);
+  buttons->addWidget(btnSave);
+  grid->addLayout(buttons, row, 0, 1, 5);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(4, 1);
+  fitPanel(p, 820);
+
+  showTestResult(false);
+  cbUseProxyClick();
+  connect(cbUseProxy, &QCheckBox::toggled, this, [this] { cbUseProxyClick(); });
+  connect(btnPassw, &QToolButton::clicked, this, [this] {
+    edUserPassw->setEchoMode(edUserPassw->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                                            : QLineEdit::Password);
+  });
+  connect(btnDBPath, &QToolButton::clicked, this, [this] { btnDBPathClick(); });
+  connect(btnLocDB_Test, &QPushButton::clicked, this, [this] { btnLocDB_TestClick(); });
+  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] {
+    btnNetwork->setChecked(false);
+    PanelButtonClick(btnNetwork);
+  });
+}
+
+void TMainF::buildDownloadPanel() {
+  QFrame *p = pnlDownload;
+  auto *v = new QVBoxLayout(p);
+  v->addWidget(captionLabel(QStringLiteral("ЗАГРУЗКА КОМПОНЕНТОВ ИНФОРМАЦИОННОЙ СИСТЕМЫ"), p));
+  btnClient =
+      button(QStringLiteral("btnClient"), QStringLiteral("Скачать клиентское приложение"), p);
+  btnClientAdmin = button(QStringLiteral("btnClientAdmin"),
+                          QStringLiteral("Скачать модуль администрирования"), p);
+  btnLauncher =
+      button(QStringLiteral("btnLauncher"), QStringLiteral("     Скачать     загрузчик АИС"), p);
+  btnServer =
+      button(QStringLiteral("btnServer"), QStringLiteral("Скачать ПО локального сервера"), p);
+  btnODBC = button(QStringLiteral("btnODBC"), QStringLiteral("Скачать ODBC_Connector"), p);
+  r32 = radio(QStringLiteral("r32"), QStringLiteral("x32"), p);
+  r64 = radio(QStringLiteral("r64"), QStringLiteral("x64"), p);
+  r64->setChecked(true);
+  auto *group = new QButtonGroup(p);
+  group->addButton(r32);
+  group->addButton(r64);
+  for (QPushButton *b : {btnClient, btnClientAdmin, btnLauncher})
+    v->addWidget(b);
+  auto *bits = new QHBoxLayout;
+  bits->addWidget(r32);
+  bits->addWidget(r64);
+  bits->addStretch(1);
+  v->addLayout(bits);
+  v->addWidget(btnServer);
+  v->addWidget(btnODBC);
+  btnDownloadClose = button(QStringLiteral("btnDownloadClose"), QStringLiteral("Закрыть"), p);
+  v->addWidget(btnDownloadClose, 0, Qt::AlignRight);
+  fitPanel(p, 420);
+
+  connect(btnClient, &QPushButton::clicked, this, [this] { DownloadComponent(1); });
+  connect(btnClientAdmin, &QPushButton::clicked, this, [this] { DownloadComponent(2); });
+  connect(btnLauncher, &QPushButton::clicked, this, [this] { DownloadComponent(4); });
+  connect(btnServer, &QPushButton::clicked, this,
+          [this] { DownloadComponent(ServerComponentId()); });
+  connect(btnODBC, &QPushButton::clicked, this, [this] { DownloadComponent(ODBCComponentId()); });
+  connect(btnDownloadClose, &QPushButton::clicked, this, [this] {
+    btnDownload->setChecked(false);
+    PanelButtonClick(btnDownload);
+  });
+}
+
+void TMainF::buildSetupPanel() {
+  QFrame *p = pnlSetup;
+  auto *v = new QVBoxLayout(p);
+  v->addWidget(captionLabel(QStringLiteral("УСТАНОВКА КЛИЕНТСКОГО ПРИЛОЖЕНИЯ"), p));
+  btnInstallClient =
+      button(QStringLiteral("btnInstallClient"), QStringLiteral("Установить клиентское ПО"), p);
+  btnInstallConnector =
+      button(QStringLiteral("btnInstallConnector"), QStringLiteral("Установить ODBC_Connector"), p);
+  v->addWidget(btnInstallClient);
+  v->addWidget(btnInstallConnector);
+  v->addWidget(captionLabel(QStringLiteral("УСТАНОВКА ЛОКАЛЬНОГО СЕРВЕРА БАЗ ДАННЫХ"), p));
+  // On Linux the bits choose nothing: the server comes from the distribution's package.
+  a32 = radio(QStringLiteral("a32"), QStringLiteral("x32"), p);
+  a64 = radio(QStringLiteral("a64"), QStringLiteral("x64"), p);
+  a64->setChecked(true);
+  auto *group = new QButtonGroup(p);
+  group->addButton(a32);
+  group->addButton(a64);
+  auto *bits = new QHBoxLayout;
+  bits->addWidget(a32);
+  bits->addWidget(a64);
+  bits->addStretch(1);
+  v->addLayout(bits);
+  btnInstallServer =
+      button(QStringLiteral("btnInstallServer"), QStringLiteral("Установить локальный сервер"), p);
+  cxButton3 = button(QStringLiteral("cxButton3"), QStringLiteral("Установить ODBC_Connector"), p);
+  v->addWidget(btnInstallServer);
+  v->addWidget(cxButton3);
+  btnSetupClose = button(QStringLiteral("btnSetupClose"), QStringLiteral("Закрыть"), p);
+  v->addWidget(btnSetupClose, 0, Qt::AlignRight);
+  fitPanel(p, 420);
+
+  connect(btnInstallClient, &QPushButton::clicked, this, [this] { btnInstallClientClick(); });
+  for (QPushButton *b : {btnInstallConnector, cxButton3})
+    connect(b, &QPushButton::clicked, this, [] { TInstallClient::InstallConnector(); });
+  connect(btnInstallServer, &QPushButton::clicked, this, [] { TInstallClient::InstallServer(); });
+  connect(btnSetupClose, &QPushButton::clicked, this, [this] {
+    btnSetup->setChecked(false);
+    PanelButtonClick(btnSetup);
+  });
+}
+
+void TMainF::PanelButtonClick(QPushButton *button) {
+  const QList<std::pair<QPushButton *, QFrame *>> panels = {
+      {btnNetwork, pnlNetworkSettings}, {btnDownload, pnlDownload}, {btnSetup, pnlSetup}};
+  QFrame *mine = nullptr;
+  for (const auto &[b, p] : panels)
+    if (b == button)
+      mine = p;
+  if (!mine)
+    return;
+  if (!button->isChecked()) {
+    showPanel(mine, false);
+    return;
+  }
+  // One panel at a time: the others close, their buttons go up.
+  for (const auto &[b, p] : panels)
+    if (p != mine) {
+      b->setChecked(false);
+      showPanel(p, false);
+    }
+  showPanel(mine, true);
+}
+
+void TMainF::showPanel(QFrame *panel, bool show) {
+  if (show) {
+    if (panel == pnlNetworkSettings && panel->isHidden())
+      m_netSaved = false;
+    panel->move(PanelPos(panel->size()));
+    panel->show();
+    panel->raise();
+    return;
+  }
+  if (panel->isHidden())
+    return;
+  panel->hide();
+  if (panel == pnlNetworkSettings && !m_netSaved)
+    NetOptions_Restore();
+}
+
+int TMainF::ServerComponentId() const {
+  return r32->isChecked() ? 20 : 21;
+}
+
+int TMainF::ODBCComponentId() const {
+  return r32->isChecked() ? 22 : 23;
+}
+
+void TMainF::DownloadComponent(int id) {
+  // One download at a time: the download window lets clicks through while it runs.
+  if (m_busy || !App_Options)
+    return;
+  m_busy = true;
+  pnlDownload->setEnabled(false);
+  PApp_Ver descriptor;
+  descriptor.SetApp_Type(static_cast<quint8>(id));
+  App_Options->AppVersionsValidate(descriptor, true);
+  pnlDownload->setEnabled(true);
+  m_busy = false;
+}
+
+QString TMainF::AskInstallFolder() {
+  if (!dlgPath) {
+    dlgPath = new QFileDialog(this, QStringLiteral("Выберите папку для установки"));
+    dlgPath->setObjectName(QStringLiteral("dlgPath"));
+    dlgPath->setFileMode(QFileDialog::Directory);
+    dlgPath->setOption(QFileDialog::ShowDirsOnly);
+  }
+  const QString start = TInstallClient::DefaultFolder();
+  dlgPath->setDirectory(start);
+  QString chosen;
+  const int result = RunModal(dlgPath,
+                              Prompts::InputRequest(TPromptKind::File, dlgPath->windowTitle(),
+                                                    QStringLiteral("Папка установки:"), start),
+                              [this, &chosen](const TPromptAnswer &answer) {
+                                chosen = answer.Text;
+                                dlgPath->setResult(QDialog::Accepted);
+                                return true;
+                              });
+  if (result != QDialog::Accepted)
+    return QString();
+  if (chosen.isEmpty())
+    chosen = dlgPath->selectedFiles().value(0);
+  return chosen;
+}
+
+void TMainF::btnInstallClientClick() {
+  if (m_busy || !App_Options)
+    return;
+  const QString folder = AskInstallFolder();
+  if (folder.isEmpty())
+    return;
+  m_busy = true;
+  TInstallClient::FromOptions(*App_Options).Install(folder);
+  m_busy = false;
+}
+
+// ---- the connection panel ----
+
+namespace {
+// The ODBC version as typed; the mask's bare point is no version.
+QString odbcText(const QLineEdit *e) {
+  const QString text = e->text();
+  return text == QLatin1String(".") ? QString() : text;
+}
+} // namespace
+
+void TMainF::NetOptions_Fill() {
+  if (!App_Options)
+    return;
+  const TLocDB &db = App_Options->LocDB_Root;
+  edDB_IP->setText(db.IP);
+  edPort->setText(db.PORT);
+  edUser->setText(db.USER_NAME);
+  edUserPassw->setText(db.USER_PASSW);
+  edProxyServer->setText(db.PROXY_SERVER);
+  edProxyPort->setText(db.PROXY_PORT);
+  edProxyUser->setText(db.PROXY_USER);
+  edProxyPassw->setText(db.PROXY_PASSW);
+  cbUseProxy->setChecked(db.USE_PROXY);
+  edODBC_Ver->setText(db.ODBC_Ver);
+  cbUseProxyClick();
+}
+
+void TMainF::NetOptions_SetLocDB() {
+  TLocDB &root = App_Options->LocDB_Root;
+  root.PROXY_SERVER = edProxyServer->text();
+  root.PROXY_PORT = edProxyPort->text();
+  root.PROXY_USER = edProxyUser->text();
+  root.PROXY_PASSW = edProxyPassw->text();
+  root.USE_PROXY = cbUseProxy->isChecked();
+  root.IP = edDB_IP->text();
+  root.PORT = edPort->text();
+  root.USER_NAME = edUser->text();
+  root.USER_PASSW = edUserPassw->text();
+  root.ODBC_Ver = odbcText(edODBC_Ver);
+  // The module's account is on the same server: it follows the address, not the account.
+  TLocDB &module = App_Options->LocDB;
+  module.IP = root.IP;
+  module.PORT = root.PORT;
+  module.ODBC_Ver = root.ODBC_Ver;
+}
+
+void TMainF::NetOptions_SetINI() {
+  PApp_Options &o = *App_Options;
+  o.SetGIniVal(QStringLiteral("Use_Proxy"),
+               cbUseProxy->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+  o.SetGIniVal(QStringLiteral("ProxyServer"), edProxyServer->text());
+  o.SetGIniVal(QStringLiteral("ProxyPort"), edProxyPort->text());
+  o.SetGIniVal(QStringLiteral("ProxyUser"), scrambled(edProxyUser->text()));
+  o.SetGIniVal(QStringLiteral("ProxyPassw"), scrambled(edProxyPassw->text()));
+  o.SetGIniVal(QStringLiteral("ODBC_Ver"), odbcText(edODBC_Ver));
+  o.SetGIniVal(QStringLiteral("Loc_Serv_IP  "), edDB_IP->text());
+  o.SetGIniVal(QStringLiteral("Loc_Serv_Port"), edPort->text());
+  o.SetGIniVal(QStringLiteral("Loc_DB_User"), scrambled(edUser->text()));
+  o.SetGIniVal(QStringLiteral("Loc_DB_Passw"), scrambled(edUserPassw->text()));
+}
+
+// The settings of the file as it stands, for both accounts and the panel. A connection a test
+// opened with the dropped settings is closed.
+void TMainF::NetOptions_Restore() {
+  if (!App_Options)
+    return;
+  TSettingsFile file;
+  file.Load(App_Options->OptionsGFile);
+  const TLocDB root = ReadInstallSettings(file).LocDB_Root;
+  TLocDB &module = App_Options->LocDB;
+  const bool changed = root.IP != App_Options->LocDB_Root.IP ||
+                       root.PORT != App_Options->LocDB_Root.PORT ||
+                       root.USER_NAME != App_Options->LocDB_Root.USER_NAME ||
+                       root.USER_PASSW != App_Options->LocDB_Root.USER_PASSW;
+  App_Options->LocDB_Root = root;
+  module.IP = root.IP;
+  module.PORT = root.PORT;
+  module.ODBC_Ver = root.ODBC_Ver;
+  if (changed) {
+    QSqlDatabase connection = App_Options->Loc_Connection();
+    if (connection.isOpen())
+      connection.close();
+    StatusDB->clear();
+  }
+  NetOptions_Fill();
+  showTestResult(false);
+}
+
+void TMainF::showTestResult(bool ok) {
+  btnLocDB_Test->setIcon(
+      style()->standardIcon(ok ? QStyle::SP_DialogApplyButton : QStyle::SP_BrowserReload));
+  btnLocDB_Test->setText(ok ? QStringLiteral("Сервер доступен")
+                            : QStringLiteral("Проверить соединение"));
+  edDBPath->setEnabled(ok);
+  btnDBPath->setEnabled(ok);
+  if (!ok)
+    return;
+  const TLocDB &module = App_Options->LocDB;
+  StatusDB->setText(QLatin1Char('[') + module.IP + QStringLiteral("] USER : ") + module.USER_NAME);
+  edDBPath->setText(module.DBPath);
+}
+
+void TMainF::btnLocDB_TestClick() {
+  if (!App_Options)
+    return;
+  NetOptions_SetLocDB();
+  // The connection routine shows its own box when the server refuses.
+  showTestResult(App_Options->Local_DB_Connect_root() == rOk);
+}
+
+void TMainF::btnSaveClick() {
+  if (!App_Options)
+    return;
+  NetOptions_SetINI();
+  // What was saved is what the program now works with, for both accounts.
+  NetOptions_SetLocDB();
+  if (!App_Options->SaveGOptions()) {
+    TMsgW::Error(this, QStringLiteral("Не удалось сохранить параметры подключения в файл:") +
+                           QLatin1Char('\r') + App_Options->OptionsGFile);
+    return;
+  }
+  m_netSaved = true;
+  btnNetwork->setChecked(false);
+  PanelButtonClick(btnNetwork);
+}
+
+void TMainF::btnDBPathClick() {
+  TMsgW::Info(this, kDBPathInfo);
+}
+
+void TMainF::cbUseProxyClick() {
+  const ControlList proxy = {edProxyServer, edProxyPort, edProxyUser, edProxyPassw};
+  if (cbUseProxy->isChecked())
+    ControlsEnable(proxy);
+  else
+    ControlsDisable(proxy);
 }

@@ -10,9 +10,14 @@
 class PChildList;
 class PLogStrings;
 class QCheckBox;
+class QFileDialog;
 class QFrame;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QStatusBar;
+class QToolButton;
 class TMainF;
 
 // What the main window asks of whoever created it: the start-up steps, and freeing the log at
@@ -62,7 +67,8 @@ public:
   // later work and stay disabled until then. When they land, an opened window is registered in
   // Childs and taken out again when it closes, so that a second click brings the open window
   // forward (looked up by its class name: "TDB_Admin", "TUsers", "TWP", "TClient") instead of
-  // opening another.
+  // opening another. The three panel buttons stay down while their panel shows; at most one
+  // panel shows, so at most one of them is down.
   QPushButton *btnDataBase = nullptr;   // "Локальная база данных"
   QPushButton *btnUsers = nullptr;      // "Пользователи системы"
   QPushButton *btnWorkPlace = nullptr;  // "Рабочие места"
@@ -73,11 +79,68 @@ public:
   QPushButton *btnSetup = nullptr;      // "Установка АИС"
   QPushButton *Menu_Close = nullptr;    // "Закрыть"
 
-  // The connection, download and installation panels; their contents arrive with later work.
+  // The connection panel: the local database server, its administrative account and the
+  // proxy. A test of the connection puts the panel's values into the settings in memory (both
+  // database accounts take the new address and port) without touching the file; "Сохранить
+  // параметры" writes them to the system settings file as well. Closing the panel any other way
+  // takes the settings back from the file.
   QFrame *pnlNetworkSettings = nullptr;
+  QLineEdit *edDB_IP = nullptr;     // "IP локального сервера БД:"
+  QLineEdit *edPort = nullptr;      // "Порт:"
+  QLineEdit *edUser = nullptr;      // "Имя пользователя MariaDB:"
+  QLineEdit *edUserPassw = nullptr; // "Пароль:"
+  QToolButton *btnPassw = nullptr;  // shows or hides the password
+  QLineEdit *edODBC_Ver = nullptr; // "Версия ODBC Connector'a:", one digit, a point, one digit
+  QLineEdit *edDBPath = nullptr; // "Путь к файлам базы данных:", the server's data folder
+  QToolButton *btnDBPath = nullptr; // its info button
+  QCheckBox *cbUseProxy = nullptr; // "Выход в Интернет через прокси сервер"
+  QLineEdit *edProxyServer = nullptr; // "IP адрес прокси сервера:"
+  QLineEdit *edProxyPort = nullptr;   // "Порт:"
+  QLineEdit *edProxyUser = nullptr;   // "Имя пользователя:"
+  QLineEdit *edProxyPassw = nullptr;  // "Пароль:"
+  QPushButton *btnLocDB_Test = nullptr; // "Проверить соединение" / "Сервер доступен"
+  QPushButton *btnClose = nullptr; // "Закрыть без изменений"
+  QPushButton *btnSave = nullptr;  // "Сохранить параметры"
+
+  // The download panel: each button asks for one component by its id.
   QFrame *pnlDownload = nullptr;
+  QPushButton *btnClient = nullptr;      // 1
+  QPushButton *btnClientAdmin = nullptr; // 2
+  QPushButton *btnLauncher = nullptr;    // 4
+  QPushButton *btnServer = nullptr;      // 20 (x32) or 21 (x64)
+  QPushButton *btnODBC = nullptr;        // 22 (x32) or 23 (x64)
+  QRadioButton *r32 = nullptr;
+  QRadioButton *r64 = nullptr;
+  QPushButton *btnDownloadClose = nullptr;
+
+  // The installation panel (the work is TInstallClient's, UInstallClient.h).
   QFrame *pnlSetup = nullptr;
+  QPushButton *btnInstallConnector = nullptr;
+  QPushButton *cxButton3 = nullptr; // a second "Установить ODBC_Connector"
+  QPushButton *btnInstallClient = nullptr;
+  QPushButton *btnInstallServer = nullptr;
+  QRadioButton *a32 = nullptr;
+  QRadioButton *a64 = nullptr;
+  QPushButton *btnSetupClose = nullptr;
+  QFileDialog *dlgPath = nullptr; // the installation's folder
+
   QStatusBar *StatusBar = nullptr;
+  // The status bar's place for the tested database connection.
+  QLabel *StatusDB = nullptr;
+
+  // The component ids of the download buttons.
+  int ServerComponentId() const;
+  int ODBCComponentId() const;
+  // The connection panel filled from the root account's settings in memory.
+  void NetOptions_Fill();
+  // The panel into the settings in memory: the root account, the proxy and the ODBC version;
+  // the module account takes the same server address, port and ODBC version.
+  void NetOptions_SetLocDB();
+  // The panel into the system settings lines, in the order the file has always had them, the
+  // accounts scrambled.
+  void NetOptions_SetINI();
+  // The folder chosen in dlgPath, or empty when cancelled.
+  QString AskInstallFolder();
 
 signals:
   // The close handler has finished: settings and log are saved; the program may end.
@@ -96,6 +159,22 @@ private:
   void FormClose();
   void FormResize();
   void WaitCheckClick();
+  // A panel button's click: its panel shown (the others hidden) when it is down, hidden when
+  // it is up.
+  void PanelButtonClick(QPushButton *button);
+  void showPanel(QFrame *panel, bool show);
+  // The connection panel hidden without a save: the settings in memory back from the file.
+  void NetOptions_Restore();
+  void showTestResult(bool ok);
+  void btnLocDB_TestClick();
+  void btnSaveClick();
+  void btnDBPathClick();
+  void cbUseProxyClick();
+  void DownloadComponent(int id);
+  void btnInstallClientClick();
+  void buildNetworkPanel();
+  void buildDownloadPanel();
+  void buildSetupPanel();
   // "Локальная база данных": the local database window over the server's administrative
   // account.
   void btnDataBaseClick();
@@ -113,6 +192,8 @@ private:
 
   IMainFStartUp *m_startUp = nullptr;
   bool m_closed = false;
+  bool m_netSaved = false; // the connection panel closes after its save
+  bool m_busy = false;     // a download or an installation runs
 };
 
 extern TMainF *MainF;

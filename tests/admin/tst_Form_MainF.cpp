@@ -110,7 +110,7 @@ private slots:
   void baseWindowsKeepPositionsInModuleFile();
   void closeSavesAndNextStartRestores();
   void logWindowPositionSavedWhenShown();
-  void windowRulesAndDisabledButtons();
+  void windowRulesAndButtons();
   void failedSaveAtCloseIsLoggedAndShown_data();
   void failedSaveAtCloseIsLoggedAndShown();
   void exceptionInASlotIsLoggedShownAndTheProgramGoesOn();
@@ -487,20 +487,16 @@ void tst_Form_MainF::baseWindowsKeepPositionsInModuleFile() {
            qPrintable(module));
 }
 
-void tst_Form_MainF::windowRulesAndDisabledButtons() {
+void tst_Form_MainF::windowRulesAndButtons() {
   writeSettings();
   writeIdentity();
   startUp();
   QCOMPARE(MainF->windowTitle(), QStringLiteral("Модуль администрирования 1.1.4"));
-  // The local database, users, workplaces and organisation windows are there; buttons whose
-  // windows and panels arrive later are there too, and cannot be pressed yet.
-  for (QPushButton *b :
-       {MainF->btnDataBase, MainF->btnUsers, MainF->btnWorkPlace, MainF->btnClientInfo})
+  // Every button of the menu opens its window or panel.
+  for (QPushButton *b : {MainF->btnDataBase, MainF->btnUsers, MainF->btnWorkPlace,
+                         MainF->btnClientInfo, MainF->btnNetwork, MainF->btnDownload,
+                         MainF->btnSetup})
     QVERIFY2(b->isEnabled(), qPrintable(b->text()));
-  for (QPushButton *b : {MainF->btnNetwork, MainF->btnDownload, MainF->btnSetup}) {
-    QVERIFY(b);
-    QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
-  }
   QCOMPARE(MainF->btnDataBase->text(), QStringLiteral("Локальная база данных"));
   QCOMPARE(MainF->btnSetup->text(), QStringLiteral("Установка АИС"));
   QVERIFY(MainF->Menu_Close->isEnabled());
