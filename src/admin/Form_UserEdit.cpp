@@ -1,7 +1,7 @@
 #include "Form_UserEdit.h"
 
 #include "Form_MsgW.h"
-#include "Form_Perm.h"
+#include "Form_Permissions.h"
 #include "UApp_Options.h"
 #include "UBase_Form.h"
 #include "UCiphers.h"

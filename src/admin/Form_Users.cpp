@@ -1,7 +1,7 @@
 #include "Form_Users.h"
 
 #include "Form_MsgW.h"
-#include "Form_Perm.h"
+#include "Form_Permissions.h"
 #include "Form_UserEdit.h"
 #include "MemTable.h"
 #include "MemTableModels.h"

@@ -4,7 +4,7 @@
 // server issued the identity for, its administrator logged in), the server's state and request
 // log, and a driver that works the real widgets of the modal editors.
 
-#include "Form_Perm.h"
+#include "Form_Permissions.h"
 #include "Form_UserEdit.h"
 #include "LocDBTestSupport.h"
 #include "PromptScript.h"

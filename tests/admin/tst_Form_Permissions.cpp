@@ -12,7 +12,7 @@
 
 using namespace UsersTest;
 
-class tst_Form_Perm : public QObject, TFixture {
+class tst_Form_Permissions : public QObject, TFixture {
   Q_OBJECT
 
   TUser account(const QString &perm) {
@@ -43,7 +43,7 @@ private slots:
   void listThatCannotBeRead();
 };
 
-void tst_Form_Perm::ticksFollowTheString_data() {
+void tst_Form_Permissions::ticksFollowTheString_data() {
   QTest::addColumn<QString>("perm");
   QTest::addColumn<QStringList>("ticked");
   QTest::addColumn<QString>("saved");
@@ -54,7 +54,7 @@ void tst_Form_Perm::ticksFollowTheString_data() {
   QTest::newRow("none") << "" << QStringList{} << "";
 }
 
-void tst_Form_Perm::ticksFollowTheString() {
+void tst_Form_Permissions::ticksFollowTheString() {
   QFETCH(QString, perm);
   QFETCH(QStringList, ticked);
   QFETCH(QString, saved);
@@ -81,7 +81,7 @@ void tst_Form_Perm::ticksFollowTheString() {
   QVERIFY(requests(QStringLiteral("update_user_permissions")).isEmpty());
 }
 
-void tst_Form_Perm::tickCommands() {
+void tst_Form_Permissions::tickCommands() {
   TEditorDriver driver;
   QStringList afterAll, afterNone;
   int focusedAfterSave = -1;
@@ -119,7 +119,7 @@ void tst_Form_Perm::tickCommands() {
   QCOMPARE(result.PERM_Str, QStringLiteral("[5][8]"));
 }
 
-void tst_Form_Perm::cancelLeavesTheAccount() {
+void tst_Form_Permissions::cancelLeavesTheAccount() {
   TEditorDriver driver;
   driver.perm = [&](TPerm &p) {
     QTest::mouseClick(p.btnCheckAll, Qt::LeftButton);
@@ -134,7 +134,7 @@ void tst_Form_Perm::cancelLeavesTheAccount() {
   QCOMPARE(result.ID, 11);
 }
 
-void tst_Form_Perm::listThatCannotBeRead() {
+void tst_Form_Permissions::listThatCannotBeRead() {
   QVERIFY(control->Fault(QStringLiteral("get_permissions_list"), QStringLiteral("result"),
                          QStringLiteral("404"), QStringLiteral("Сбой")));
   PromptScript script;
@@ -158,5 +158,5 @@ void tst_Form_Perm::listThatCannotBeRead() {
   QCOMPARE(result.PERM_Str, QStringLiteral("[1][3]"));
 }
 
-QTEST_MAIN(tst_Form_Perm)
-#include "tst_Form_Perm.moc"
+QTEST_MAIN(tst_Form_Permissions)
+#include "tst_Form_Permissions.moc"

@@ -1,4 +1,4 @@
-#include "Form_Perm.h"
+#include "Form_Permissions.h"
 
 #include "MemTable.h"
 #include "MemTableModels.h"
