@@ -66,19 +66,24 @@ inline void StoreUndecodable(TDtaFixture &f, const QString &table, const QString
                  all));
 }
 
-// The debug lines of the client's log window, as the window side would show them.
+// The debug lines of the client's log window and the request viewer's lines, as the window side
+// would show them (the viewer visible when viewer is true).
 class TDebugLines : public IDTAReporter {
 public:
-  TDebugLines() { SetDTAReporter(this); }
+  explicit TDebugLines(bool viewer = false) : m_viewer(viewer) { SetDTAReporter(this); }
   ~TDebugLines() override { SetDTAReporter(nullptr); }
   TDebugLines(const TDebugLines &) = delete;
   TDebugLines &operator=(const TDebugLines &) = delete;
 
-  bool ViewerVisible() const override { return false; }
-  void ShowResponseLines(const QStringList &) override {}
+  bool ViewerVisible() const override { return m_viewer; }
+  void ShowResponseLines(const QStringList &Shown) override { Viewer = Shown; }
   void DebugLine(const QString &Text) override { Lines << Text; }
 
   QStringList Lines;
+  QStringList Viewer;
+
+private:
+  bool m_viewer = false;
 };
 
 } // namespace DtaTest

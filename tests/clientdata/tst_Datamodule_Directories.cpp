@@ -96,6 +96,7 @@ private slots:
     f.Enter();
     f.CreateFromCatalogue(QStringLiteral("directory"));
     QVERIFY(f.Exec(QStringLiteral("DROP TRIGGER IF EXISTS loc_directory_refuse")));
+    QVERIFY(f.Exec(QStringLiteral("DROP TABLE IF EXISTS loc_directory_away")));
   }
   void cleanup() { f.Leave(); }
 
@@ -104,7 +105,11 @@ private slots:
   void insertUpdateList() {
     TLoc_Directory_Rec a = localRec(3, 0, QStringLiteral("Должность \"главный\" \\ инженер"));
     TLoc_Directory_Rec b = localRec(3, 0, QStringLiteral("Регион"));
+    TDebugLines shown(true);
     QVERIFY(dta().Loc_Directory_Rec_Insert(a));
+    // The viewer shows the statement, never the row's names.
+    QVERIFY(shown.Viewer.join(u' ').contains(QStringLiteral("INSERT INTO loc_directory")));
+    QVERIFY(!shown.Viewer.join(u' ').contains(QStringLiteral("Должность")));
     QVERIFY(dta().Loc_Directory_Rec_Insert(b));
     QCOMPARE(a.ID, 1);
     QCOMPARE(a.SRT, 1);
@@ -141,6 +146,38 @@ private slots:
     const QString stored =
         f.Scalar(QStringLiteral("SELECT TEXT FROM loc_directory WHERE ID = 1")).toString();
     QVERIFY(!stored.contains(QStringLiteral("Должность")));
+  }
+
+  // An insert that cannot be made stores nothing and leaves the record as it was.
+  void insertRefused_data() {
+    QTest::addColumn<QString>("breakWith");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no table to allocate from")
+        << QStringLiteral("RENAME TABLE loc_directory TO loc_directory_away")
+        << QStringLiteral("Ошибка обновления индекса сортировки");
+    QTest::newRow("insert refused")
+        << QStringLiteral("CREATE TRIGGER loc_directory_refuse BEFORE INSERT ON loc_directory "
+                          "FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'")
+        << QStringLiteral("Ошибка выполнения запроса");
+  }
+  void insertRefused() {
+    QFETCH(QString, breakWith);
+    QFETCH(QString, box);
+    putLocal(1, 1, localRec(3, 0, QStringLiteral("есть")));
+    QVERIFY(f.Exec(breakWith));
+    TLoc_Directory_Rec r = localRec(3, 0, QStringLiteral("новый"));
+    r.ID = 77;
+    r.SRT = 78;
+    PromptScript script;
+    script.expectButton(box, bOk);
+    const bool ok = dta().Loc_Directory_Rec_Insert(r);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    if (breakWith.startsWith(QLatin1String("RENAME")))
+      QVERIFY(f.Exec(QStringLiteral("RENAME TABLE loc_directory_away TO loc_directory")));
+    QVERIFY(!ok);
+    QCOMPARE(r.ID, 77);
+    QCOMPARE(r.SRT, 78);
+    QCOMPARE(f.Scalar(QStringLiteral("SELECT COUNT(*) FROM loc_directory")).toInt(), 1);
   }
 
   // Two rows exchange their sort positions, both or neither.
@@ -204,7 +241,7 @@ private slots:
     QCOMPARE(t.FieldByName(QStringLiteral("SRT")).AsInteger(), 25);
     QCOMPARE(t.FieldByName(QStringLiteral("NAME")).AsString(), QString());
     // The damaged row's id goes to the log; no deciphered name ever does.
-    QVERIFY(f.LogText().contains(QStringLiteral("6")));
+    QVERIFY(f.LogText().contains(QStringLiteral("ID = 6")));
     QVERIFY(!f.LogText().contains(QStringLiteral("первый")));
   }
 
