@@ -51,17 +51,6 @@ void debugLine(const QString &text) {
     r->DebugLine(text);
 }
 
-class TControlsOff {
-public:
-  explicit TControlsOff(TMemTable &table) : m_table(table) { m_table.DisableControls(); }
-  ~TControlsOff() { m_table.EnableControls(); }
-  TControlsOff(const TControlsOff &) = delete;
-  TControlsOff &operator=(const TControlsOff &) = delete;
-
-private:
-  TMemTable &m_table;
-};
-
 int intColumn(const IDataSetRead &row, const char *name) {
   return row.Value(QLatin1String(name)).toInt();
 }
@@ -251,7 +240,7 @@ void TDTA::Loc_Directory_List(int DirID, TMemTable &DataSet) {
 }
 
 void TDTA::Loc_Directory_ListByParent(int DirID, int P, TMemTable &MemData) {
-  TControlsOff off(MemData);
+  TControlsDisabled off(MemData);
   MemData.Close();
   MemData.Open();
   QSqlQuery q(Connection());
@@ -315,7 +304,7 @@ void TDTA::Directory_List(int DirID, TMemTable &DataSet) {
     Prompts::Ask(Prompts::MessageRequest(mInfo, {bOk}, kDirEmpty));
     return;
   }
-  TControlsOff off(DataSet);
+  TControlsDisabled off(DataSet);
   DataSet.Close();
   DataSet.Open();
   TUndecodableRows undecodable(kDirNotDecoded);

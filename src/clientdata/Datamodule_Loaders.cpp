@@ -63,18 +63,6 @@ void saveLog() {
     log->Save();
 }
 
-// Display updates of a memory table suspended for as long as the guard lives.
-class TControlsOff {
-public:
-  explicit TControlsOff(TMemTable &table) : m_table(table) { m_table.DisableControls(); }
-  ~TControlsOff() { m_table.EnableControls(); }
-  TControlsOff(const TControlsOff &) = delete;
-  TControlsOff &operator=(const TControlsOff &) = delete;
-
-private:
-  TMemTable &m_table;
-};
-
 // The table closed and opened again: no rows, columns kept.
 void emptied(TMemTable &table) {
   table.Close();
@@ -141,7 +129,7 @@ bool loadNameList(TDTA &dta, TMemTable &target, const QString &sql, bool asNull,
   QSqlQuery q(dta.Connection());
   if (!dta.OpenSQLOn(sql, q))
     return true; // as if there were no rows: the box has been shown
-  TControlsOff off(target);
+  TControlsDisabled off(target);
   const TSqlRowRead row(q);
   while (q.next()) {
     const int id = intColumn(row, "ID");
@@ -193,7 +181,7 @@ void nameById(TDTA &dta, const QString &sql, int id, const char *key, QString &t
 
 TOperationResult TDTA::LoadNormsSMR(TMemTable &DataSet, TDate ADate) {
   emptied(DataSet);
-  TControlsOff off(DataSet);
+  TControlsDisabled off(DataSet);
   QSqlQuery q(Connection());
   if (!OpenSQLOn(kNormsSmrSql, q, {DateToYMD(ADate)})) {
     debugLine(QStringLiteral("---> Не удалось загрузить нормы СМР"));
@@ -248,7 +236,7 @@ bool TDTA::SMR_Rec_ToDataSet(const TNorms_Smr &Rec, TMemTable &DataSet) {
 
 TOperationResult TDTA::LoadSMRDifficIndex(TMemTable &MemData) {
   emptied(MemData);
-  TControlsOff off(MemData);
+  TControlsDisabled off(MemData);
   QSqlQuery q(Connection());
   if (!OpenSQLOn(kSmrDifficSql, q))
     return rUndefine;
