@@ -163,6 +163,15 @@ bool TDTA::RowTextDecode(const QString &Text, int RowKey, TJSON &Obj) const {
   return Json::ParseObject(plain, Obj) == Json::ParseResult::Ok;
 }
 
+bool TDTA::RowTextDecodeArray(const QString &Text, int RowKey, TJSON &Array) const {
+  if (!Options.Act_Identity)
+    return false;
+  QString plain;
+  if (RowDecryptRC(Text, Options.Act_Identity->KEY_IDENT, RowKey, plain, false) != rOk)
+    return false;
+  return Json::ParseArray(plain, Array) == Json::ParseResult::Ok;
+}
+
 namespace {
 void bindAll(QSqlQuery &q, const QVariantList &params) {
   for (const QVariant &v : params)
@@ -365,7 +374,34 @@ bool TDTA::InsertNewRow(const QString &TableName, bool WithSRT, const QString &S
 }
 
 bool TDTA::LoadUsers() {
-  return false;
+  if (!usersLoader())
+    return false;
+  TMemTable users;
+  if (usersLoader()(users) != rOk)
+    return false;
+  // The passwords stay with the administration layer: the client's list has no place for them.
+  TControlsDisabled quiet(MUsers);
+  MUsers.Close();
+  MUsers.ClearFields();
+  QList<int> kept;
+  for (int c = 0; c < users.FieldCount(); ++c) {
+    const TFieldDef &def = users.FieldDef(c);
+    if (def.Name.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+        def.Name.compare(QLatin1String("PWD_E"), Qt::CaseInsensitive) == 0)
+      continue;
+    MUsers.AddField(def.Name, def.DataType, def.Size, def.Caption);
+    kept << c;
+  }
+  MUsers.Open();
+  if (users.Active())
+    for (int r = 0; r < users.RecordCount(); ++r) {
+      MUsers.Append();
+      for (int i = 0; i < kept.size(); ++i)
+        MUsers.Field(i).SetValue(users.CellValue(r, kept[i]));
+      MUsers.Post();
+    }
+  MUsers.First();
+  return true;
 }
 
 bool TDTA::TCommand::Execute(const QString &SQL, const QVariantList &Params) {

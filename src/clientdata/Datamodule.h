@@ -103,6 +103,8 @@ public:
   // TEXT deciphered with RowKey and parsed; false, Obj untouched, when it is not a JSON object.
   // Shows and logs nothing: the caller reports the row by its id.
   bool RowTextDecode(const QString &Text, int RowKey, TJSON &Obj) const;
+  // The same for a text that holds a JSON array (the stored view layouts).
+  bool RowTextDecodeArray(const QString &Text, int RowKey, TJSON &Array) const;
 
   // ---- helpers ----
   // The general query closed, then SQL opened on it with Params bound in order. On failure the
@@ -151,7 +153,9 @@ public:
   // a loader or when it fails.
   bool LoadUsers();
   // M_Loc_Settings refilled with the current user's rows of loc_settings; rows that do not
-  // decode are left out (one box with their count).
+  // decode are left out (one box with their count). The settings routines call it themselves
+  // when M_Loc_Settings does not hold the current user's rows yet (at their first use, or after
+  // another user logged in), so that a stored name is never inserted a second time.
   bool Loc_Settings_Load();
 
   // ---- norms reference loaders ----
@@ -261,7 +265,10 @@ public:
 
 private:
   void queryError(const QString &SQL);
+  void ensureSettings();
   int newValue(const QString &Column, const QString &TableName, QSqlQuery &Q);
+  // The user whose rows M_Loc_Settings holds; none (-1) before the first load.
+  int m_settingsUser = -1;
 };
 
 // The module of the estimating client, or null before the program body made it.
