@@ -184,9 +184,11 @@ void logSqlError(const QString &where, const QSqlQuery &q) {
     log->Addt(where + QStringLiteral(": ") + q.lastError().text());
 }
 
-// MariaDB's ER_DUP_ENTRY.
+// MariaDB's ER_DUP_ENTRY, and ER_LOCK_DEADLOCK, which two clients taking the same new id can
+// also meet: either way the transaction is gone and the next id is to be tried.
 bool isDuplicateKey(const QSqlError &e) {
-  return e.nativeErrorCode() == QLatin1String("1062");
+  return e.nativeErrorCode() == QLatin1String("1062") ||
+         e.nativeErrorCode() == QLatin1String("1213");
 }
 
 constexpr int kInsertTries = 50;
@@ -405,7 +407,9 @@ bool TDTA::LoadUsers() {
 }
 
 bool TDTA::TCommand::Execute(const QString &SQL, const QVariantList &Params) {
-  return m_owner.ExecSQL(SQL, Params);
+  // A query of its own: the general query's result that a caller walks stays as it is.
+  QSqlQuery q(m_owner.Connection());
+  return m_owner.ExecSQLOn(SQL, q, Params);
 }
 
 void TDTA::queryError(const QString &SQL) {

@@ -130,7 +130,8 @@ public:
   // Shows Text in the request viewer's response memo, one line per CR, when it is visible.
   void ShowRequest(const QString &Text);
   // ATarget += AImages, padded with copies of AImages' first image (an empty one when AImages is
-  // empty) up to index 200, then AImages2 from index 201 on.
+  // empty) up to index 200, then AImages2, which so starts at index 201 unless ATarget and
+  // AImages together already held more.
   void MergeImages(const TImageList &AImages, const TImageList &AImages2, TImageList &ATarget);
 
   // A new row of a client table: in one transaction on a query of its own, ID := MAX(ID) + 1

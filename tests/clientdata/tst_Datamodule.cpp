@@ -6,7 +6,7 @@
 // merge of icon lists.
 
 #include "DtaTestSupport.h"
-#include "FDTAReporter.h"
+#include "FDtaReporter.h"
 #include "Form_LOG.h"
 #include "PromptScript.h"
 #include "RequestForm_Unit.h"
@@ -242,6 +242,19 @@ private slots:
     QCOMPARE(f.dta->Query->value(0).toInt(), 0);
     QVERIFY(f.dta->ExecSQL(QStringLiteral("INSERT INTO loc_directory (ID, SRT) VALUES (?, ?)"),
                            {77, 3}));
+    QVERIFY(f.dta->ExecSQL(QStringLiteral("INSERT INTO loc_directory (ID, SRT) VALUES (?, ?)"),
+                           {78, 4}));
+    // The command deletes on a query of its own while a caller walks the general query.
+    QVERIFY(f.dta->OpenSQL(QStringLiteral("SELECT ID FROM loc_directory ORDER BY ID")));
+    QVERIFY(f.dta->Query->next());
+    QVERIFY(f.dta->RUN.Execute(QStringLiteral("DELETE FROM loc_directory WHERE ID = ?"),
+                               {QStringLiteral("0 OR 1 = 1")}));
+    QVERIFY(f.dta->RUN.Execute(QStringLiteral("DELETE FROM loc_directory WHERE ID = ?"), {78}));
+    QCOMPARE(f.dta->Query->value(0).toInt(), 77);
+    QVERIFY(f.dta->Query->next());
+    QCOMPARE(f.dta->Query->value(0).toInt(), 78);
+    QCOMPARE(f.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM loc_directory")).toString(),
+             QStringLiteral("77"));
     QVERIFY2(script.done(), qPrintable(script.report()));
   }
 

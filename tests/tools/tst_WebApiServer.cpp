@@ -1062,7 +1062,7 @@ private slots:
       if (type == "2")
         QVERIFY2(count > 0, qPrintable(name + " has no records"));
     }
-    QCOMPARE(local, words("loc_tables_state,templates"));
+    QCOMPARE(local, words("loc_tables_state,templates,loc_settings,loc_directory"));
     QCOMPARE(seen, replicated);
     QCOMPARE(other.size(), 1);
     QCOMPARE(text(*entryOf(list, "zarn_text"), "Upd_Rec"), QStringLiteral("NotDownload"));

@@ -1,4 +1,4 @@
-#include "FDTAReporter.h"
+#include "FDtaReporter.h"
 
 #include "Form_LOG.h"
 #include "RequestForm_Unit.h"
