@@ -1,0 +1,89 @@
+#pragma once
+// Replicated rows for the client data module's tests, written as the replication writes them:
+// server records sent the way our server sends them (the whole record, and the fields the
+// server enciphers, under the day key) and made into one page by the table's own converter.
+
+#include "DtaTestSupport.h"
+#include "UCiphers.h"
+#include "ULocRowFormats.h"
+#include "Web_Client_Datamodule.h"
+
+#include <QDate>
+
+namespace DtaTest {
+
+// The server's fields of a table that travel enciphered with the day key.
+inline QStringList DayKeyFields(const QString &table) {
+  if (table == QLatin1String("directory"))
+    return {QStringLiteral("Name"), QStringLiteral("SName")};
+  if (table == QLatin1String("smr_diffic_index"))
+    return {QStringLiteral("LIST")};
+  return {};
+}
+
+// A server record from its JSON text; the program stops on a broken fixture.
+inline TJSON Record(const QString &json) {
+  TJSON r;
+  if (!Json::Parse(json, r) || !r.is_object())
+    qFatal("broken fixture record: %s", qPrintable(json));
+  return r;
+}
+
+// The records stored in the table (made anew from the catalogue first when create) as the
+// replication stores a page of them. Fails the running test when the page is refused or does
+// not run.
+inline void StoreReplicated(TDtaFixture &f, const QString &table, const QList<TJSON> &records) {
+  const LocRows::TRowFormat *format = LocRows::FindRowFormat(table);
+  QVERIFY2(format, qPrintable(QStringLiteral("no row format for ") + table));
+  const QString rowKey = f.KeyIdent();
+  const QString dayKey = TWebCLD::DayKey(QDate::currentDate().dayOfYear(), rowKey);
+  TJSON page = TJSON::array();
+  for (TJSON r : records) {
+    for (const QString &k : DayKeyFields(table))
+      if (const auto v = Json::MemberText(r, k))
+        Json::SetPair(r, k, RC4EncryptText(*v, dayKey));
+    Json::Append(page, RC4EncryptText(Json::Dump(r), dayKey));
+  }
+  TSqlBatch sql;
+  LocRows::TPageFault fault;
+  QVERIFY2(
+      LocRows::BuildPage(*format, page, dayKey, rowKey, sql, &fault),
+      qPrintable(QStringLiteral("the page of %1 was refused (%2)").arg(table).arg(fault.Kind)));
+  QString error;
+  QVERIFY2(sql.Exec(f.scratch.db, &error), qPrintable(error));
+}
+
+// A row whose TEXT is no enciphered JSON object, as a damaged or foreign row reads.
+inline void StoreUndecodable(TDtaFixture &f, const QString &table, const QString &columns,
+                             const QVariantList &values) {
+  QStringList marks;
+  for (int i = 0; i <= values.size(); ++i)
+    marks << QStringLiteral("?");
+  QVariantList all = values;
+  all << QStringLiteral("bm90IGEgcm93");
+  QVERIFY(f.Exec(QStringLiteral("INSERT INTO %1 (%2, TEXT) VALUES (%3)")
+                     .arg(table, columns, marks.join(QLatin1Char(','))),
+                 all));
+}
+
+// The debug lines of the client's log window and the request viewer's lines, as the window side
+// would show them (the viewer visible when viewer is true).
+class TDebugLines : public IDTAReporter {
+public:
+  explicit TDebugLines(bool viewer = false) : m_viewer(viewer) { SetDTAReporter(this); }
+  ~TDebugLines() override { SetDTAReporter(nullptr); }
+  TDebugLines(const TDebugLines &) = delete;
+  TDebugLines &operator=(const TDebugLines &) = delete;
+
+  bool ViewerVisible() const override { return m_viewer; }
+  void ShowResponseLines(const QStringList &Shown) override { Viewer = Shown; }
+  void DebugLine(const QString &Text) override { Lines << Text; }
+
+  QStringList Lines;
+  QStringList Viewer;
+
+private:
+  bool m_viewer = false;
+};
+
+} // namespace DtaTest
