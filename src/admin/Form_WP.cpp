@@ -39,11 +39,7 @@ constexpr int kStateBlockedLocally = 2;
 constexpr int kStateBlockedGlobally = 3;
 
 // The grid's columns: the field and its caption, in the order shown.
-struct TColumn {
-  const char *field;
-  const char *caption;
-};
-constexpr TColumn kColumns[] = {
+constexpr TGridColumn kColumns[] = {
     {"NAME", "Наименование рабочего места"},
     {"MAC", "MAC-адрес"},
     {"LOC_IP", "Локальный  IP адрес"},
@@ -100,27 +96,11 @@ TWP::TWP(QWidget *AOwner) : TBase_Form(AOwner) {
 TWP::~TWP() = default;
 
 void TWP::buildWindow() {
-  Grid = new QTableView(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->verticalHeader()->hide();
+  Grid = NewBrowseGrid(QStringLiteral("Grid"), this);
   m_model = new TMemTableModel(&MWP, this);
   Grid->setModel(m_model);
   m_model->BindCurrentRow(Grid->selectionModel());
-  for (int c = 0; c < m_model->columnCount(); ++c)
-    Grid->setColumnHidden(c, true);
-  int shown = 0;
-  for (const TColumn &col : kColumns) {
-    const QString field = QString::fromLatin1(col.field);
-    const int c = MWP.FindFieldIndex(field);
-    if (c < 0)
-      continue;
-    MWP.SetFieldCaption(field, QString::fromUtf8(col.caption));
-    Grid->setColumnHidden(c, false);
-    Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(c), shown++);
-  }
+  ShowGridColumns(Grid, MWP, kColumns);
   Grid->horizontalHeader()->setStretchLastSection(true);
   lblEmpty = new QLabel(QStringLiteral("Нет данных"), Grid->viewport());
   lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
@@ -139,13 +119,8 @@ void TWP::buildWindow() {
   lblWP = new QLabel(pnlUsers);
   lblWP->setObjectName(QStringLiteral("lblWP"));
   lblWP->setWordWrap(true);
-  CheckGrid = new QTableView(pnlUsers);
-  CheckGrid->setObjectName(QStringLiteral("CheckGrid"));
-  CheckGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  CheckGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  CheckGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  CheckGrid = NewBrowseGrid(QStringLiteral("CheckGrid"), pnlUsers);
   CheckGrid->horizontalHeader()->hide();
-  CheckGrid->verticalHeader()->hide();
   m_checkModel = new TMemTableModel(&MCheck, this);
   CheckGrid->setModel(m_checkModel);
   m_checkModel->BindCurrentRow(CheckGrid->selectionModel());
