@@ -316,7 +316,11 @@ QString TWP::askText(const QString &caption, const QString &label) {
   return dialog->GetText(this, caption, label, QString(), kTextWidth);
 }
 
-QString TWP::askName() {
+QString TWP::askNewName() {
+  if (thisComputerListed()) {
+    TMsgW::Attention(this, kAlreadyRegistered);
+    return QString();
+  }
   return askText(QStringLiteral("Наименование рабочего места..."),
                  QStringLiteral("Укажите наименование рабочего места:"));
 }
@@ -332,14 +336,17 @@ void TWP::stampThisComputer(const QString &name) {
   tWP.ACT_DATE = nowSerial();
 }
 
+void TWP::updateWorkPlace(const QString &caption) {
+  runRequest(caption, [this] {
+    if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
+      rereadWorkPlaces(tWP.ID);
+  });
+}
+
 void TWP::btnRegisterClick() {
   if (m_busy || !App_Options || !WebCLD || !App_Options->Act_Identity)
     return;
-  if (thisComputerListed()) {
-    TMsgW::Attention(this, kAlreadyRegistered);
-    return;
-  }
-  const QString name = askName();
+  const QString name = askNewName();
   if (name.isEmpty())
     return;
   tWP = TWorkPlace();
@@ -355,18 +362,11 @@ void TWP::btnReplaceClick() {
   if (m_busy || !App_Options || !WebCLD || !DTACA || !MWP.HasRow())
     return;
   tWP = DTACA->WP_Get(MWP);
-  if (thisComputerListed()) {
-    TMsgW::Attention(this, kAlreadyRegistered);
-    return;
-  }
-  const QString name = askName();
+  const QString name = askNewName();
   if (name.isEmpty())
     return;
   stampThisComputer(name);
-  runRequest(btnReplace->text(), [this] {
-    if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
-      rereadWorkPlaces(tWP.ID);
-  });
+  updateWorkPlace(btnReplace->text());
 }
 
 void TWP::btnBlockClick() {
@@ -382,10 +382,7 @@ void TWP::btnBlockClick() {
       tWP.MSG = askText(QStringLiteral("Причина блокировки"),
                         QStringLiteral("Укажите причину блокировки:"));
       tWP.STATE = kStateBlockedLocally;
-      runRequest(btnBlock->text(), [this] {
-        if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
-          rereadWorkPlaces(tWP.ID);
-      });
+      updateWorkPlace(btnBlock->text());
     }
   } else {
     if (tWP.STATE == kStateBlockedGlobally) {
@@ -394,10 +391,7 @@ void TWP::btnBlockClick() {
     } else {
       tWP.MSG = QStringLiteral("Блокировка отменена ") + DateToDMY(todaySerial());
       tWP.STATE = kStateActive;
-      runRequest(btnBlock->text(), [this] {
-        if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
-          rereadWorkPlaces(tWP.ID);
-      });
+      updateWorkPlace(btnBlock->text());
     }
   }
   updateBlockCaption();
