@@ -19,21 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The texts of the account states and user levels, by their stored numbers.
-const QStringList kStateTexts = {
-    QStringLiteral("Не активировано"),
-    QStringLiteral("Активировано"),
-    QStringLiteral("Локальная блокировка"),
-    QStringLiteral("Глобальная блокировка"),
-};
-const QStringList kLevelTexts = {
-    QStringLiteral("Гость"),
-    QStringLiteral("Пользователь"),
-    QStringLiteral("Локальный администратор"),
-    QStringLiteral("Глобальный модератор"),
-    QStringLiteral("Глобальный администратор"),
-};
-
 QLineEdit *box(const QString &name, QWidget *parent) {
   auto *e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -218,9 +203,10 @@ void TUserEdit::SetUser(const TUser &aUser) {
   User = aUser;
   m_filling = true;
   cbState->clear();
-  cbState->addItems(kStateTexts);
+  cbState->addItems(TWebCLD::StateTexts());
   cbLevel->clear();
-  cbLevel->addItems(clientID() == kGlobalClientID ? kLevelTexts : kLevelTexts.mid(0, 2));
+  cbLevel->addItems(clientID() == kGlobalClientID ? TWebCLD::LevelTexts()
+                                                  : TWebCLD::LevelTexts().mid(0, 2));
   m_filling = false;
   if (auto *positions = FormPositions())
     positions->RestoreFormPos(this, QString());

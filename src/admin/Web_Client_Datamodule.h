@@ -135,6 +135,10 @@ public:
   // rError (reported) on a failed request or an unreadable answer.
   static void MakeUsersLayout(TMemTable &ATable);
   static void MakeWorkPlacesLayout(TMemTable &aMWP);
+  // The captions of an account's or a workplace's state (ACTIV, STATE) and of a user's level
+  // (USER_LEVEL), indexed by the stored number; the lists and the account editor show the same.
+  static const QStringList &StateTexts();
+  static const QStringList &LevelTexts();
   TOperationResult GetUsers(const TClientInf &aClient, TMemTable &ATable);
   // Every account but those of level 2 (local administrators).
   TOperationResult GetOnlyUsers(const TClientInf &aClient, TMemTable &ATable);
@@ -304,10 +308,19 @@ private:
   TOperationResult readList(const TListNames &names, const QString &script, const QString &action,
                             int ID_CLIENT, TMemTable &table,
                             const std::function<void(const TJSON &element)> &addRow);
+  // The three user list reads: every level or all but the local administrators, only the ids
+  // in usersList when it is not empty.
+  TOperationResult readUsers(const TClientInf &aClient, TMemTable &ATable, const QString &usersList,
+                             bool allLevels);
   // A user, organisation or workplace writer: sends JT by form B; false when the request failed
   // (failText shown when not empty) or the result is not "200" (errorText shown).
   bool writeAction(const PClientIdentity &L, const QString &Obj, bool Wait_Win,
                    const QString &Wait_Win_text, const QString &errorText, const QString &failText);
+  // A whole writer: refused while busy, otherwise the action, the pairs addPairs adds to JT,
+  // then writeAction.
+  bool writeRequest(const PClientIdentity &L, const QString &Obj, const QString &action,
+                    bool Wait_Win, const QString &Wait_Win_text, const QString &errorText,
+                    const QString &failText, const std::function<void()> &addPairs);
   // A table that an answer could not fill is left empty, and the log says why.
   void emptyAfterParseError(TMemTable &table, const std::exception &e);
   // An answer that cannot be read: the log line and the standard error dialog.

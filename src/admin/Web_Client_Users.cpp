@@ -37,22 +37,6 @@ const QString kRequestFailed = QStringLiteral("Ошибка выполнения
 const QString kNotDefined = QStringLiteral("-- не опредено --");
 const QString kIPNotDetected = QStringLiteral("not detecdted");
 
-// The captions of an account's or a workplace's state and of a user's level, by the stored
-// number.
-const QStringList &stateTexts() {
-  static const QStringList texts{QStringLiteral("Не активировано"), QStringLiteral("Активировано"),
-                                 QStringLiteral("Локальная блокировка"),
-                                 QStringLiteral("Глобальная блокировка")};
-  return texts;
-}
-const QStringList &levelTexts() {
-  static const QStringList texts{QStringLiteral("Гость"), QStringLiteral("Пользователь"),
-                                 QStringLiteral("Локальный администратор"),
-                                 QStringLiteral("Глобальный модератор"),
-                                 QStringLiteral("Глобальный администратор")};
-  return texts;
-}
-
 // A value of an answer that the lists cannot hold.
 struct EListError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -104,7 +88,22 @@ struct TWebCLD::TListNames {
   QString parseError;
 };
 
-// ---- layouts ----
+// ---- captions and layouts ----
+
+const QStringList &TWebCLD::StateTexts() {
+  static const QStringList texts{QStringLiteral("Не активировано"), QStringLiteral("Активировано"),
+                                 QStringLiteral("Локальная блокировка"),
+                                 QStringLiteral("Глобальная блокировка")};
+  return texts;
+}
+
+const QStringList &TWebCLD::LevelTexts() {
+  static const QStringList texts{QStringLiteral("Гость"), QStringLiteral("Пользователь"),
+                                 QStringLiteral("Локальный администратор"),
+                                 QStringLiteral("Глобальный модератор"),
+                                 QStringLiteral("Глобальный администратор")};
+  return texts;
+}
 
 void TWebCLD::MakeUsersLayout(TMemTable &ATable) {
   ATable.Close();
@@ -225,10 +224,10 @@ std::function<void(const TJSON &)> userRows(TMemTable &table, const QString &F_K
       pwd.clear();
     setText(table, "PWD", pwd);
     copyPair(table, e, "USER_LEVEL");
-    setText(table, "LEVEL_TEXT", captionOf(levelTexts(), table, "USER_LEVEL"));
+    setText(table, "LEVEL_TEXT", captionOf(TWebCLD::LevelTexts(), table, "USER_LEVEL"));
     for (const char *key : {"TEL", "FAX", "EMAIL", "UPD_USER", "ACTIV"})
       copyPair(table, e, key);
-    setText(table, "ACTIV_TEXT", captionOf(stateTexts(), table, "ACTIV"));
+    setText(table, "ACTIV_TEXT", captionOf(TWebCLD::StateTexts(), table, "ACTIV"));
     setDate(table, "UPD_DATE", e, "UPD_DATE");
     setDate(table, "DATE_CR", e, "DATE_REG");
     table.Post();
@@ -237,24 +236,23 @@ std::function<void(const TJSON &)> userRows(TMemTable &table, const QString &F_K
 
 } // namespace
 
-TOperationResult TWebCLD::GetUsers(const TClientInf &aClient, TMemTable &ATable) {
+TOperationResult TWebCLD::readUsers(const TClientInf &aClient, TMemTable &ATable,
+                                    const QString &usersList, bool allLevels) {
   static const TListNames names{QStringLiteral("Загрузка списка пользователей"),
                                 QStringLiteral("WebCLD.GetUsers"),
                                 QStringLiteral("Ошибка получения списка пользователей"),
                                 QStringLiteral("Ошибка обработки полученной информации о "
                                                "пользователях")};
   return readList(names, kUsersScript, QStringLiteral("Get_Client_Users"), aClient.ID, ATable,
-                  userRows(ATable, aClient.F_KEY_IDENT, QString(), true));
+                  userRows(ATable, aClient.F_KEY_IDENT, usersList, allLevels));
+}
+
+TOperationResult TWebCLD::GetUsers(const TClientInf &aClient, TMemTable &ATable) {
+  return readUsers(aClient, ATable, QString(), true);
 }
 
 TOperationResult TWebCLD::GetOnlyUsers(const TClientInf &aClient, TMemTable &ATable) {
-  static const TListNames names{QStringLiteral("Загрузка списка пользователей"),
-                                QStringLiteral("WebCLD.GetUsers"),
-                                QStringLiteral("Ошибка получения списка пользователей"),
-                                QStringLiteral("Ошибка обработки полученной информации о "
-                                               "пользователях")};
-  return readList(names, kUsersScript, QStringLiteral("Get_Client_Users"), aClient.ID, ATable,
-                  userRows(ATable, aClient.F_KEY_IDENT, QString(), false));
+  return readUsers(aClient, ATable, QString(), false);
 }
 
 TOperationResult TWebCLD::GetOnlyUsers(TMemTable &ATable) {
@@ -262,14 +260,7 @@ TOperationResult TWebCLD::GetOnlyUsers(TMemTable &ATable) {
 }
 
 TOperationResult TWebCLD::GetWPUsers(const QString &aUsers_List, TMemTable &aMUsers) {
-  static const TListNames names{QStringLiteral("Загрузка списка пользователей"),
-                                QStringLiteral("WebCLD.GetUsers"),
-                                QStringLiteral("Ошибка получения списка пользователей"),
-                                QStringLiteral("Ошибка обработки полученной информации о "
-                                               "пользователях")};
-  const TClientInf &client = FSession.Act_Client;
-  return readList(names, kUsersScript, QStringLiteral("Get_Client_Users"), client.ID, aMUsers,
-                  userRows(aMUsers, client.F_KEY_IDENT, aUsers_List, false));
+  return readUsers(FSession.Act_Client, aMUsers, aUsers_List, false);
 }
 
 TOperationResult TWebCLD::GetWorkPlaces(TMemTable &aMWP) {
@@ -288,7 +279,7 @@ TOperationResult TWebCLD::GetWorkPlaces(const TClientInf &aClient, TMemTable &aM
         aMWP.Append();
         for (const char *key : {"ID", "ID_CLIENT", "NAME", "MAC", "HW_KEY", "LOC_IP", "STATE"})
           copyPair(aMWP, e, key);
-        setText(aMWP, "STATE_TEXT", captionOf(stateTexts(), aMWP, "STATE"));
+        setText(aMWP, "STATE_TEXT", captionOf(TWebCLD::StateTexts(), aMWP, "STATE"));
         for (const char *key : {"MESSAGE", "USERS", "UPD_USER"})
           copyPair(aMWP, e, key);
         setDate(aMWP, "ACT_DATE", e, "ACT_DATE");
@@ -343,91 +334,89 @@ void setWorkPlacePairs(TJSON &j, const TWorkPlace &WP) {
 
 } // namespace
 
-bool TWebCLD::InsertUser(const PClientIdentity &L, bool Wait_Win, const TUser &User) {
+bool TWebCLD::writeRequest(const PClientIdentity &L, const QString &Obj, const QString &action,
+                           bool Wait_Win, const QString &Wait_Win_text, const QString &errorText,
+                           const QString &failText, const std::function<void()> &addPairs) {
   if (refuseWhenBusy())
     return false;
   TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("insert_user"));
-  Json::SetPair(JT, QStringLiteral("ID_CLIENT"), number(User.ID_CLIENT));
-  setUserPairs(JT, User);
-  Json::SetPair(JT, QStringLiteral("DATE_REG"), DateToYMD(TextFormat::today()));
-  Json::SetPair(JT, QStringLiteral("PL"), number(User.PL));
-  return writeAction(L, kUsersScript, Wait_Win, QStringLiteral("Создание новой учетной записи..."),
-                     QStringLiteral("Ошибка создания учетной записи пользователя"), kRequestFailed);
+  beginAction(action);
+  addPairs();
+  return writeAction(L, Obj, Wait_Win, Wait_Win_text, errorText, failText);
+}
+
+bool TWebCLD::InsertUser(const PClientIdentity &L, bool Wait_Win, const TUser &User) {
+  return writeRequest(
+      L, kUsersScript, QStringLiteral("insert_user"), Wait_Win,
+      QStringLiteral("Создание новой учетной записи..."),
+      QStringLiteral("Ошибка создания учетной записи пользователя"), kRequestFailed, [&] {
+        Json::SetPair(JT, QStringLiteral("ID_CLIENT"), number(User.ID_CLIENT));
+        setUserPairs(JT, User);
+        Json::SetPair(JT, QStringLiteral("DATE_REG"), DateToYMD(TextFormat::today()));
+        Json::SetPair(JT, QStringLiteral("PL"), number(User.PL));
+      });
 }
 
 bool TWebCLD::UpdateUser(const PClientIdentity &L, bool Wait_Win, const TUser &User) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("update_user"));
-  Json::SetPair(JT, QStringLiteral("ID"), number(User.ID));
-  Json::SetPair(JT, QStringLiteral("PL"), number(User.PL));
-  setUserPairs(JT, User);
-  return writeAction(L, kUsersScript, Wait_Win,
-                     QStringLiteral("Обновление информации о пользователе..."),
-                     QStringLiteral("Ошибка обновления данных пользователя"), QString());
+  return writeRequest(L, kUsersScript, QStringLiteral("update_user"), Wait_Win,
+                      QStringLiteral("Обновление информации о пользователе..."),
+                      QStringLiteral("Ошибка обновления данных пользователя"), QString(), [&] {
+                        Json::SetPair(JT, QStringLiteral("ID"), number(User.ID));
+                        Json::SetPair(JT, QStringLiteral("PL"), number(User.PL));
+                        setUserPairs(JT, User);
+                      });
 }
 
 bool TWebCLD::DeleteUser(const PClientIdentity &L, bool Wait_Win, const TUser &User) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("delete_user"));
-  Json::SetPair(JT, QStringLiteral("ID"), number(User.ID));
-  Json::SetPair(JT, QStringLiteral("ID_CLIENT"), L.ID_CLIENT);
-  Json::SetPair(JT, QStringLiteral("UPD_USER"), number(User.UPD_USER));
   const QString error = QStringLiteral("Ошибка удаления учетной записи пользователя");
-  return writeAction(L, kUsersScript, Wait_Win, QStringLiteral("Удаление учетной записи..."), error,
-                     error);
+  return writeRequest(L, kUsersScript, QStringLiteral("delete_user"), Wait_Win,
+                      QStringLiteral("Удаление учетной записи..."), error, error, [&] {
+                        Json::SetPair(JT, QStringLiteral("ID"), number(User.ID));
+                        Json::SetPair(JT, QStringLiteral("ID_CLIENT"), L.ID_CLIENT);
+                        Json::SetPair(JT, QStringLiteral("UPD_USER"), number(User.UPD_USER));
+                      });
 }
 
+namespace {
+
+// The pairs of set_block_user: the account and the state it is set to (2 blocked, 1 active).
+std::function<void()> blockPairs(TJSON &j, const TUser &User, const QString &activ) {
+  return [&j, &User, activ] {
+    Json::SetPair(j, QStringLiteral("ID"), number(User.ID));
+    Json::SetPair(j, QStringLiteral("ACTIV"), activ);
+    Json::SetPair(j, QStringLiteral("UPD_USER"), number(User.UPD_USER));
+  };
+}
+
+} // namespace
+
 bool TWebCLD::SetLocBlockUser(const PClientIdentity &L, bool Wait_Win, const TUser &User) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("set_block_user"));
-  Json::SetPair(JT, QStringLiteral("ID"), number(User.ID));
-  Json::SetPair(JT, QStringLiteral("ACTIV"), QStringLiteral("2"));
-  Json::SetPair(JT, QStringLiteral("UPD_USER"), number(User.UPD_USER));
   const QString error = QStringLiteral("Ошибка блокировки учетной записи пользователя");
-  return writeAction(L, kUsersScript, Wait_Win, QStringLiteral("Блокировка учетной записи..."),
-                     error, error);
+  return writeRequest(L, kUsersScript, QStringLiteral("set_block_user"), Wait_Win,
+                      QStringLiteral("Блокировка учетной записи..."), error, error,
+                      blockPairs(JT, User, QStringLiteral("2")));
 }
 
 bool TWebCLD::DelLocBlockUser(const PClientIdentity &L, bool Wait_Win, const TUser &User) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("set_block_user"));
-  Json::SetPair(JT, QStringLiteral("ID"), number(User.ID));
-  Json::SetPair(JT, QStringLiteral("ACTIV"), QStringLiteral("1"));
-  Json::SetPair(JT, QStringLiteral("UPD_USER"), number(User.UPD_USER));
   const QString error = QStringLiteral("Ошибка снятия блокировки учетной записи пользователя");
-  return writeAction(L, kUsersScript, Wait_Win,
-                     QStringLiteral("Снятие блокировки учетной записи..."), error, error);
+  return writeRequest(L, kUsersScript, QStringLiteral("set_block_user"), Wait_Win,
+                      QStringLiteral("Снятие блокировки учетной записи..."), error, error,
+                      blockPairs(JT, User, QStringLiteral("1")));
 }
 
 bool TWebCLD::ChangeUserPos(const PClientIdentity &L, bool Wait_Win, int ID1, int PL1, int ID2,
                             int PL2) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("change_user_pos"));
-  Json::SetPair(JT, QStringLiteral("ID1"), number(ID1));
-  Json::SetPair(JT, QStringLiteral("PL1"), number(PL1));
-  Json::SetPair(JT, QStringLiteral("ID2"), number(ID2));
-  Json::SetPair(JT, QStringLiteral("PL2"), number(PL2));
   const QString error = QStringLiteral("Ошибка изменение позиции учетной записи пользователя");
-  return writeAction(L, kUsersScript, Wait_Win,
-                     QStringLiteral("Изменение позиции учетной записи..."), error, error);
+  return writeRequest(L, kUsersScript, QStringLiteral("change_user_pos"), Wait_Win,
+                      QStringLiteral("Изменение позиции учетной записи..."), error, error, [&] {
+                        Json::SetPair(JT, QStringLiteral("ID1"), number(ID1));
+                        Json::SetPair(JT, QStringLiteral("PL1"), number(PL1));
+                        Json::SetPair(JT, QStringLiteral("ID2"), number(ID2));
+                        Json::SetPair(JT, QStringLiteral("PL2"), number(PL2));
+                      });
 }
 
 bool TWebCLD::UpdClientInfo(const PClientIdentity &L, bool Wait_Win, const TClientInf &CL) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("upd_client_info"));
   const std::pair<const char *, QString> pairs[] = {
       {"ID", number(CL.ID)},
       {"Name", CL.Name},
@@ -451,41 +440,38 @@ bool TWebCLD::UpdClientInfo(const PClientIdentity &L, bool Wait_Win, const TClie
       {"Inf", CL.Inf},
       {"UPD_USER", number(FSession.Act_User.ID)},
   };
-  for (const auto &[key, value] : pairs)
-    Json::SetPair(JT, QString::fromLatin1(key), value);
   const QString error = QStringLiteral("Ошибка обновление информации о клиенте");
-  return writeAction(L, kClientsScript, Wait_Win,
-                     QStringLiteral("Обновление информации о клиенте..."), error, error);
+  return writeRequest(L, kClientsScript, QStringLiteral("upd_client_info"), Wait_Win,
+                      QStringLiteral("Обновление информации о клиенте..."), error, error, [&] {
+                        for (const auto &[key, value] : pairs)
+                          Json::SetPair(JT, QString::fromLatin1(key), value);
+                      });
 }
 
 bool TWebCLD::AddWorkPlaces(const PClientIdentity &L, bool Wait_Win, const TWorkPlace &WP) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("add_client_workplaces"));
-  Json::SetPair(JT, QStringLiteral("ID_CLIENT"), number(WP.ID_CLIENT));
-  setWorkPlacePairs(JT, WP);
-  Json::SetPair(JT, QStringLiteral("UPD_USER"), number(WP.UPD_USER));
-  Json::SetPair(JT, QStringLiteral("ACT_DATE"), DateToYMD(WP.ACT_DATE));
   const QString error = QStringLiteral("Ошибка регистрации рабочего места на сервере");
-  return writeAction(L, kClientsScript, Wait_Win,
-                     QStringLiteral("Регистрация рабочего места на сервере..."), error, error);
+  return writeRequest(L, kClientsScript, QStringLiteral("add_client_workplaces"), Wait_Win,
+                      QStringLiteral("Регистрация рабочего места на сервере..."), error, error,
+                      [&] {
+                        Json::SetPair(JT, QStringLiteral("ID_CLIENT"), number(WP.ID_CLIENT));
+                        setWorkPlacePairs(JT, WP);
+                        Json::SetPair(JT, QStringLiteral("UPD_USER"), number(WP.UPD_USER));
+                        Json::SetPair(JT, QStringLiteral("ACT_DATE"), DateToYMD(WP.ACT_DATE));
+                      });
 }
 
 bool TWebCLD::UpdWorkPlaces(const PClientIdentity &L, bool Wait_Win, const TWorkPlace &WP) {
-  if (refuseWhenBusy())
-    return false;
-  TBusyScope busy(*this, TBusyScope::Action);
-  beginAction(QStringLiteral("udp_client_workplaces"));
-  Json::SetPair(JT, QStringLiteral("ID"), number(WP.ID));
-  setWorkPlacePairs(JT, WP);
-  Json::SetPair(JT, QStringLiteral("USERS"), WP.USERS);
-  Json::SetPair(JT, QStringLiteral("UPD_USER"), number(WP.UPD_USER));
-  Json::SetPair(JT, QStringLiteral("ACT_DATE"), DateToYMD(WP.ACT_DATE));
-  return writeAction(L, kClientsScript, Wait_Win,
-                     QStringLiteral("Обновление информации о рабочем месте на сервере..."),
-                     QStringLiteral("Ошибка замены рабочего места на сервере"),
-                     QStringLiteral("Ошибка обновления информации о рабочем месте на сервере"));
+  return writeRequest(L, kClientsScript, QStringLiteral("udp_client_workplaces"), Wait_Win,
+                      QStringLiteral("Обновление информации о рабочем месте на сервере..."),
+                      QStringLiteral("Ошибка замены рабочего места на сервере"),
+                      QStringLiteral("Ошибка обновления информации о рабочем месте на сервере"),
+                      [&] {
+                        Json::SetPair(JT, QStringLiteral("ID"), number(WP.ID));
+                        setWorkPlacePairs(JT, WP);
+                        Json::SetPair(JT, QStringLiteral("USERS"), WP.USERS);
+                        Json::SetPair(JT, QStringLiteral("UPD_USER"), number(WP.UPD_USER));
+                        Json::SetPair(JT, QStringLiteral("ACT_DATE"), DateToYMD(WP.ACT_DATE));
+                      });
 }
 
 // ---- reads into a record ----

@@ -7,6 +7,7 @@
 #include "FWebCLDReporter.h"
 #include "JsonFacade.h"
 #include "MemTable.h"
+#include "PromptScript.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "TestWebApiControl.h"
@@ -161,6 +162,13 @@ private:
   TestDb::Scratch m_scratch;
   std::unique_ptr<PApp_Options> m_options;
 };
+
+// An error box the test expects: "message" the message box's (closed), any other the standard
+// error dialog (OK); text is a fragment of it.
+inline void ExpectBox(PromptScript &prompts, const QString &box, const QString &text) {
+  prompts.expect(TPromptKind::Message, text,
+                 TPromptAnswer{true, box == QLatin1String("message") ? bClose : bOk, {}});
+}
 
 // A column of a table, top to bottom.
 inline QStringList ColumnTexts(TMemTable &t, const QString &column) {

@@ -22,13 +22,6 @@ using namespace WebApiTest;
 namespace {
 const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
 
-// Both boxes are the message box's: "error" the standard error dialog (one OK), "message" the
-// message box's error (one Close).
-void expectBox(PromptScript &prompts, const QString &box, const QString &text) {
-  prompts.expect(TPromptKind::Message, text,
-                 TPromptAnswer{true, box == QLatin1String("message") ? bClose : bOk, {}});
-}
-
 TForumMsg message(int id, int parent, const QString &text) {
   TForumMsg m;
   m.ID = id;
@@ -164,7 +157,7 @@ private slots:
     QVERIFY(s.control->FailWith(QStringLiteral("get_app_ver"), mode, result));
     PromptScript prompts;
     if (!box.isEmpty())
-      expectBox(prompts, box, prompt);
+      ExpectBox(prompts, box, prompt);
     PApp_Ver ver;
     ver.APP_ID = appId;
     ver.FileName = QStringLiteral("untouched");
@@ -208,7 +201,7 @@ private slots:
     QVERIFY(s.control->FailWith(QStringLiteral("get_doc_temlpates_list"), QStringLiteral("result"),
                                 result));
     PromptScript prompts;
-    expectBox(prompts, QStringLiteral("error"), prompt);
+    ExpectBox(prompts, QStringLiteral("error"), prompt);
     PApp_List list;
     QVERIFY(!web().GetAppList(L(), false, list));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -259,7 +252,7 @@ private slots:
     FillOneRow(perm);
     PromptScript prompts;
     if (!prompt.isEmpty())
-      expectBox(prompts, QStringLiteral("error"), prompt);
+      ExpectBox(prompts, QStringLiteral("error"), prompt);
     QVERIFY(!web().GetPermissions(L(), false, perm));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     // What the table held stays: nothing came to replace it.
@@ -313,7 +306,7 @@ private slots:
     user.ID = userId;
     user.PERM_Str = QStringLiteral("[1]");
     PromptScript prompts;
-    expectBox(prompts, QStringLiteral("error"), prompt);
+    ExpectBox(prompts, QStringLiteral("error"), prompt);
     QVERIFY(!web().SetPermissions(L(), user, false));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(JsonToText(s.control->Record(QStringLiteral("users"), QStringLiteral("1")),
@@ -477,7 +470,7 @@ private slots:
     QTextEdit re;
     PromptScript prompts;
     if (!prompt.isEmpty())
-      expectBox(prompts, QStringLiteral("error"), prompt);
+      ExpectBox(prompts, QStringLiteral("error"), prompt);
     const int r = messages ? web().GetForumMessage(L(), false, re, forum, 1)
                            : web().GetForumList(L(), false, forum);
     QCOMPARE(r, -1);
@@ -589,7 +582,7 @@ private slots:
       QVERIFY(s.control->FailWith(action, QStringLiteral("result"), mode));
     PromptScript prompts;
     if (!box.isEmpty())
-      expectBox(prompts, box, prompt);
+      ExpectBox(prompts, box, prompt);
     // The failures aim at what is not there; the garbled delete at a message that is.
     const TForumMsg m =
         message(succeeds ? 11 : 999, mode.isEmpty() ? 999 : 1, QStringLiteral("Текст"));
@@ -620,7 +613,7 @@ private slots:
     QFETCH(QString, action);
     QVERIFY(s.control->Fault(action, QStringLiteral("badjson"), {}, {}, 0, false));
     PromptScript prompts;
-    expectBox(prompts, QStringLiteral("error"), kParseError);
+    ExpectBox(prompts, QStringLiteral("error"), kParseError);
     bool r = true;
     if (routine == QLatin1String("GetAppVer")) {
       PApp_Ver ver;
@@ -663,7 +656,7 @@ private slots:
     const int topicsBefore = int(s.control->State(QStringLiteral("forum")).size());
     QVERIFY(s.control->Fault(action, QStringLiteral("actdrop")));
     PromptScript prompts;
-    expectBox(prompts, QStringLiteral("message"), QStringLiteral("Не получен или некорректный"));
+    ExpectBox(prompts, QStringLiteral("message"), QStringLiteral("Не получен или некорректный"));
     bool r = true;
     if (action == QLatin1String("add_message")) {
       r = web().ForumSendMsg(L(), false, message(0, 2, QStringLiteral("Один раз")));

@@ -52,11 +52,8 @@ TJSON parsed(const QString &text) {
 // "message|text" or "error|text": the message box's error (one Close) or the standard error
 // dialog (one OK); the text is a fragment.
 void expectBoxes(PromptScript &prompts, const QStringList &boxes) {
-  for (const QString &b : boxes) {
-    const bool message = b.startsWith(QLatin1String("message|"));
-    prompts.expect(TPromptKind::Message, b.section(u'|', 1),
-                   TPromptAnswer{true, message ? bClose : bOk, {}});
-  }
+  for (const QString &b : boxes)
+    ExpectBox(prompts, b.section(u'|', 0, 0), b.section(u'|', 1));
 }
 
 const QString kNoAnswer = QStringLiteral("message|Не получен или некорректный ответ сервера");

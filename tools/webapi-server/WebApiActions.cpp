@@ -13,8 +13,6 @@
 
 namespace webapi {
 
-namespace {
-
 std::string Dump(const TJSON &value) {
   return value.dump(-1, ' ', false, TJSON::error_handler_t::replace);
 }
@@ -36,6 +34,13 @@ bool IntField(const TJSON &request, const char *key, long long &value) {
   std::string text;
   return TextField(request, key, text) && ParseInteger(text, value);
 }
+
+bool IsIdList(const std::string &text) {
+  static const std::regex kIdList(R"((\[[0-9]+\])*)");
+  return std::regex_match(text, kIdList);
+}
+
+namespace {
 
 std::string FioOf(TServerData &data, long long userId) {
   const TJSON *user = userId > 0 ? data.User(userId) : nullptr;
@@ -300,8 +305,7 @@ TActionAnswer UpdateUserPermissions(TActionContext &context, const TJSON &reques
   if (!IntField(request, "ID", userId))
     return BadField("ID");
   std::string perm;
-  static const std::regex kPermString(R"((\[[0-9]+\])*)");
-  if (!TextField(request, "PERM", perm) || !std::regex_match(perm, kPermString))
+  if (!TextField(request, "PERM", perm) || !IsIdList(perm))
     return BadField("PERM");
   TJSON *user = context.data.User(userId);
   if (!user)

@@ -80,6 +80,18 @@ struct TScriptDef {
   std::span<const TActionDef> actions;
 };
 
+// ---- what every handler uses to read its request and answer ----
+
+// A value's JSON text as it goes out (invalid UTF-8 replaced, never thrown on).
+std::string Dump(const TJSON &value);
+// The "400" answer to a missing or malformed request field.
+TActionAnswer BadField(const char *key);
+// Request fields arrive as JSON strings; a number's literal is taken as well.
+bool TextField(const TJSON &request, const char *key, std::string &value);
+bool IntField(const TJSON &request, const char *key, long long &value);
+// "[1][2]...", empty included: a list of privilege or user ids.
+bool IsIdList(const std::string &text);
+
 std::span<const TScriptDef> Scripts();
 // The actions of "loc_DB.php" (WebApiLocDB.cpp).
 std::span<const TActionDef> LocDbActions();

@@ -14,10 +14,6 @@ namespace webapi {
 
 namespace {
 
-std::string Dump(const TJSON &value) {
-  return value.dump(-1, ' ', false, TJSON::error_handler_t::replace);
-}
-
 // ---- the records of each table ----------------------------------------------------------
 // Each key with the way the generator fills it for record i (zero-based): the same table says
 // what a record holds and how a synthetic one is made, so the two cannot drift apart.
@@ -398,10 +394,6 @@ std::set<std::string> KeyList(const TJSON *entry, const char *list) {
       keys.insert(key.get<std::string>());
   }
   return keys;
-}
-
-TActionAnswer BadField(const char *key) {
-  return TActionAnswer::Error("400", std::string("Некорректное значение поля ") + key);
 }
 
 // A whole number in a request field (sent as a string; a number's literal taken as well).

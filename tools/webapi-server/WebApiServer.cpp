@@ -31,10 +31,6 @@ constexpr std::size_t kRequestLogSize = 200;
 // so that forgotten faults cannot pile up threads forever.
 constexpr int kDefaultHoldMs = 10 * 60 * 1000;
 
-std::string Dump(const TJSON &value) {
-  return value.dump(-1, ' ', false, TJSON::error_handler_t::replace);
-}
-
 bool StartsWithNoCase(const std::string &text, std::string_view prefix) {
   if (text.size() < prefix.size())
     return false;

@@ -5,21 +5,12 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
-#include <regex>
 #include <span>
 #include <vector>
 
 namespace webapi {
 
 namespace {
-
-std::string Dump(const TJSON &value) {
-  return value.dump(-1, ' ', false, TJSON::error_handler_t::replace);
-}
-
-TActionAnswer BadField(const char *key) {
-  return TActionAnswer::Error("400", std::string("Некорректное значение поля ") + key);
-}
 
 TActionAnswer OtherOrganisation() {
   return TActionAnswer::Error("403", "Запись принадлежит другой организации");
@@ -49,31 +40,12 @@ bool IsDateText(const std::string &text) {
   return true;
 }
 
-bool IsIdList(const std::string &text) {
-  static const std::regex kIdList(R"((\[[0-9]+\])*)");
-  return std::regex_match(text, kIdList);
-}
-
-// Request fields arrive as JSON strings; a number's literal is taken as well.
-bool FieldText(const TJSON &request, const char *key, std::string &value) {
-  const auto it = request.find(key);
-  if (it == request.end() || !(it->is_string() || it->is_number()))
-    return false;
-  value = TextOf(request, key);
-  return true;
-}
-
-bool IntField(const TJSON &request, const char *key, long long &value) {
-  std::string text;
-  return FieldText(request, key, text) && ParseInteger(text, value);
-}
-
 // Every field must be there and of its kind; numbers are stored in their plain decimal form.
 std::optional<TActionAnswer> ReadFields(const TJSON &request, std::span<const TField> fields,
                                         TJSON &record) {
   for (const TField &field : fields) {
     std::string text;
-    if (!FieldText(request, field.sent, text))
+    if (!TextField(request, field.sent, text))
       return BadField(field.sent);
     long long number = 0;
     switch (field.kind) {
