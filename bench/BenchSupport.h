@@ -3,11 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "JsonFacade.h"
 #include "UAppSession.h"
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace BenchSupport {
 
@@ -43,6 +47,33 @@ inline bool WebApiSession(benchmark::State &state, TInstallSettings &install,
     return false;
   }
   return true;
+}
+
+// The demo data of our web API server, or the folder TESVAR_DEMO_DATA names.
+inline QString DemoDataDir() {
+  const QString env = qEnvironmentVariable("TESVAR_DEMO_DATA");
+  if (!env.isEmpty())
+    return env;
+  return QFileInfo(QString::fromUtf8(__FILE__))
+      .dir()
+      .absoluteFilePath(QStringLiteral("../tools/webapi-server/data"));
+}
+
+inline bool ReadJson(const QString &path, TJSON &out) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) && Json::Parse(QString::fromUtf8(f.readAll()), out);
+}
+
+// The creation statement the demo catalogue (loc_tables.json) holds for the table; the fallback
+// when there is none.
+inline QString CreateStatement(const TJSON &catalogue, const QString &table,
+                               const QString &fallback = QString()) {
+  if (catalogue.is_array())
+    for (const TJSON &t : catalogue)
+      if (Json::MemberText(t, QStringLiteral("Table_Name")).value_or(QString()) == table)
+        if (auto sql = Json::MemberText(t, QStringLiteral("Create_SQL")))
+          return *sql;
+  return fallback;
 }
 
 } // namespace BenchSupport

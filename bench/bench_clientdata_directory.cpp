@@ -9,6 +9,7 @@
 // TESVAR_DEMO_DATA names another data folder.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "Datamodule.h"
 #include "JsonFacade.h"
 #include "MemTable.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -40,29 +40,6 @@ constexpr int kRowsPerClient = 2000;
 constexpr int kListRows = 10000;
 constexpr int kDirID = 4;
 constexpr int kParentGroup = 1;
-
-QString dataDir() {
-  const QString env = qEnvironmentVariable("TESVAR_DEMO_DATA");
-  if (!env.isEmpty())
-    return env;
-  return QFileInfo(QString::fromUtf8(__FILE__))
-      .dir()
-      .absoluteFilePath(QStringLiteral("../tools/webapi-server/data"));
-}
-
-// The creation statement of loc_directory in the demo catalogue; empty when there is none.
-QString createStatement() {
-  QFile f(QDir(dataDir()).filePath(QStringLiteral("loc_tables.json")));
-  TJSON catalogue;
-  if (!f.open(QIODevice::ReadOnly) || !Json::Parse(QString::fromUtf8(f.readAll()), catalogue) ||
-      !catalogue.is_array())
-    return {};
-  for (const TJSON &t : catalogue)
-    if (Json::MemberText(t, QStringLiteral("Table_Name")).value_or(QString()) ==
-        QLatin1String("loc_directory"))
-      return Json::MemberText(t, QStringLiteral("Create_SQL")).value_or(QString());
-  return {};
-}
 
 // A connection to the private server, to the database given ("" for none).
 QSqlDatabase connect(const QString &name, const QString &database, QString *error) {
@@ -157,7 +134,11 @@ struct TScratch {
     name =
         QStringLiteral("b_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     QSqlQuery q(db);
-    const QString create = createStatement();
+    TJSON catalogue;
+    BenchSupport::ReadJson(
+        QDir(BenchSupport::DemoDataDir()).filePath(QStringLiteral("loc_tables.json")), catalogue);
+    const QString create =
+        BenchSupport::CreateStatement(catalogue, QStringLiteral("loc_directory"));
     if (create.isEmpty()) {
       error = QStringLiteral("the demo catalogue has no loc_directory");
       return false;

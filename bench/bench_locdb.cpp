@@ -15,9 +15,6 @@
 #include "UClientIdentity.h"
 #include "ULocDB.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,30 +28,6 @@ const QString kKeyIdent = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
 const QString kServerDay = QStringLiteral("IUxCUm1fNEJIQ1kqOGUxcg==");
 const QString kConnection = QStringLiteral("bench_locdb");
 constexpr int kPage = 500;
-
-QString dataDir() {
-  const QString env = qEnvironmentVariable("TESVAR_DEMO_DATA");
-  if (!env.isEmpty())
-    return env;
-  return QFileInfo(QString::fromUtf8(__FILE__))
-      .dir()
-      .absoluteFilePath(QStringLiteral("../tools/webapi-server/data"));
-}
-
-bool readJson(const QString &path, TJSON &out) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) && Json::Parse(QString::fromUtf8(f.readAll()), out);
-}
-
-// The creation statement the demo catalogue holds for the table; ours when there is none.
-QString createStatement(const TJSON &catalogue, const QString &table, const QString &fallback) {
-  if (catalogue.is_array())
-    for (const TJSON &t : catalogue)
-      if (Json::MemberText(t, QStringLiteral("Table_Name")).value_or(QString()) == table)
-        if (auto sql = Json::MemberText(t, QStringLiteral("Create_SQL")))
-          return *sql;
-  return fallback;
-}
 
 struct TScratch {
   QSqlDatabase db;
@@ -100,14 +73,14 @@ struct TScratch {
   // Every record of ref_<table>.json as the server's form E sends it, stored page by page.
   bool Fill(PLocDB &store, const QString &dir) {
     TJSON catalogue;
-    readJson(dir + QStringLiteral("/loc_tables.json"), catalogue);
+    BenchSupport::ReadJson(dir + QStringLiteral("/loc_tables.json"), catalogue);
     QSqlQuery q(db);
-    const QString objDDL = createStatement(
+    const QString objDDL = BenchSupport::CreateStatement(
         catalogue, QStringLiteral("zarn_obj"),
         QStringLiteral("CREATE TABLE `zarn_obj` (ID INT NOT NULL, DATE_B DATE NOT NULL, DATE_E "
                        "DATE, SRT INT, TYP INT, TEXT LONGTEXT, PRIMARY KEY (ID, DATE_B)) "
                        "ENGINE=InnoDB"));
-    const QString normsDDL = createStatement(
+    const QString normsDDL = BenchSupport::CreateStatement(
         catalogue, QStringLiteral("zarn_norms"),
         QStringLiteral("CREATE TABLE `zarn_norms` (ID INT NOT NULL PRIMARY KEY, ID_NORM INT, "
                        "OBJECT_ID INT, SRT INT, DATE_B DATE, DATE_E DATE, TEXT LONGTEXT) "
@@ -123,7 +96,8 @@ struct TScratch {
   bool fillTable(PLocDB &store, const QString &dir, const QString &table, PLocDB::TPackage kind,
                  const QStringList &enciphered, int &count) {
     TJSON records;
-    if (!readJson(dir + QStringLiteral("/ref_") + table + QStringLiteral(".json"), records) ||
+    if (!BenchSupport::ReadJson(dir + QStringLiteral("/ref_") + table + QStringLiteral(".json"),
+                                records) ||
         !records.is_array() || records.empty())
       return fail(QStringLiteral("no demo records of ") + table + QStringLiteral(" in ") + dir);
     TJSON page = TJSON::array();
@@ -172,7 +146,7 @@ void BM_LoadCollectionByDate(benchmark::State &state) {
   {
     PLocDB store(scratch.db);
     store.Identity = &id;
-    if (!scratch.Fill(store, dataDir())) {
+    if (!scratch.Fill(store, BenchSupport::DemoDataDir())) {
       state.SkipWithError(qPrintable(scratch.error));
       scratch.Drop();
       return;

@@ -6,6 +6,7 @@
 #include "UApp_Options.h"
 #include "UClientIdentity.h"
 #include "UDTACA.h"
+#include "UInterfaceHelpers.h"
 #include "Web_Client_Datamodule.h"
 
 #include <QCheckBox>
@@ -26,11 +27,7 @@ constexpr int kMenuWidth = 190;
 constexpr int kCreatePanelTop = 100;
 
 // The grid's columns: the field and its caption, in the order shown.
-struct TColumn {
-  const char *field;
-  const char *caption;
-};
-constexpr TColumn kColumns[] = {
+constexpr TGridColumn kColumns[] = {
     {"TAB_ID", "ID таблицы"},           {"TAble_Name", "Наименование таблицы"},
     {"Table_Type_Str", "Тип таблицы"},  {"Table_Ver", "Версия данных"},
     {"Struct_Ver", "Версия структуры"}, {"Rec_Count", "Количество записей"},
@@ -110,12 +107,7 @@ void TDB_Admin::buildWindow() {
   auto *gridLayout = new QVBoxLayout(LocDB_Panel);
   gridLayout->addWidget(label(QStringLiteral("lblTables"),
                               QStringLiteral("Таблицы локальной базы данных АИС:"), LocDB_Panel));
-  Grid = new QTableView(LocDB_Panel);
-  Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->verticalHeader()->hide();
+  Grid = NewBrowseGrid(QStringLiteral("Grid"), LocDB_Panel);
   gridLayout->addWidget(Grid, 1);
   lblEmpty = label(QStringLiteral("lblEmpty"), QStringLiteral("Нет данных"), Grid->viewport());
   lblEmpty->setAlignment(Qt::AlignCenter);
@@ -166,18 +158,7 @@ void TDB_Admin::buildWindow() {
     m_model = new TMemTableModel(&t, this);
     Grid->setModel(m_model);
     m_model->BindCurrentRow(Grid->selectionModel());
-    for (int c = 0; c < m_model->columnCount(); ++c)
-      Grid->setColumnHidden(c, true);
-    int shown = 0;
-    for (const TColumn &col : kColumns) {
-      const QString field = QString::fromLatin1(col.field);
-      const int c = t.FindFieldIndex(field);
-      if (c < 0)
-        continue;
-      t.SetFieldCaption(field, QString::fromUtf8(col.caption));
-      Grid->setColumnHidden(c, false);
-      Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(c), shown++);
-    }
+    ShowGridColumns(Grid, t, kColumns);
     connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { currentRowChanged(); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });

@@ -1,9 +1,9 @@
 #pragma once
 // TDB_Admin ("DB_Admin"): the local database window of the administration module. It shows the
 // state of every local table, creates the local database with its module account and tables,
-// loads the document templates, reloads one table on request and drops the whole database. The work is the options object's
-// (Local_DB_*); the window sequences it, shows the log of a long step in its own memo and
-// reports the outcome.
+// loads the document templates, reloads one table on request and drops the whole database. The work
+// is the options object's (Local_DB_*); the window sequences it, shows the log of a long step in
+// its own memo and reports the outcome.
 
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"

@@ -60,13 +60,7 @@ TFLogin::TFLogin() : QDialog(nullptr) {
   lblSelect = new QLabel(QStringLiteral("Выберите свою учетную запись:"), this);
   lblSelect->setObjectName(QStringLiteral("lblSelect"));
 
-  Grid = new QTableView(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->setSortingEnabled(false);
-  Grid->verticalHeader()->hide();
+  Grid = NewBrowseGrid(QStringLiteral("Grid"), this);
   lblEmpty = new QLabel(QStringLiteral("Нет данных"), Grid->viewport());
   lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
   lblEmpty->setAlignment(Qt::AlignCenter);

@@ -217,25 +217,34 @@ void TMainF::buildWindow() {
   connect(btnClientInfo, &QPushButton::clicked, this, [this] { btnClientInfoClick(); });
 }
 
+bool TMainF::showChild(const QString &className) {
+  return Childs && Childs->ShowByClassName(className);
+}
+
+void TMainF::registerChild(QWidget *window) {
+  if (!Childs)
+    return;
+  auto *node = new PChildList(window, Childs);
+  Childs->Add(node);
+  // The node goes when the window does (it frees itself on close).
+  connect(window, &QObject::destroyed, this, [this, node] {
+    if (Childs)
+      delete Childs->Delete_Child(node);
+  });
+}
+
 void TMainF::btnUsersClick() {
   // One users window at a time: a second click brings the open one forward.
-  if (Childs && Childs->ShowByClassName(QStringLiteral("TUsers")))
+  if (showChild(QStringLiteral("TUsers")))
     return;
   auto *window = new TUsers(this);
-  if (Childs) {
-    auto *node = new PChildList(window, Childs);
-    Childs->Add(node);
-    connect(window, &QObject::destroyed, this, [this, node] {
-      if (Childs)
-        delete Childs->Delete_Child(node);
-    });
-  }
+  registerChild(window);
   window->ShowUsers();
 }
 
 void TMainF::btnDataBaseClick() {
   // One local database window at a time: a second click brings the open one forward.
-  if (Childs && Childs->ShowByClassName(QStringLiteral("TDB_Admin")))
+  if (showChild(QStringLiteral("TDB_Admin")))
     return;
   if (!App_Options)
     return;
@@ -244,49 +253,27 @@ void TMainF::btnDataBaseClick() {
     return;
   }
   auto *window = new TDB_Admin(this);
-  if (Childs) {
-    auto *node = new PChildList(window, Childs);
-    Childs->Add(node);
-    // The node goes when the window does (it frees itself on close).
-    connect(window, &QObject::destroyed, this, [this, node] {
-      if (Childs)
-        delete Childs->Delete_Child(node);
-    });
-  }
+  registerChild(window);
   window->OpenForm();
 }
 
 void TMainF::btnWorkPlaceClick() {
-  if (Childs && Childs->ShowByClassName(QStringLiteral("TWP")))
+  if (showChild(QStringLiteral("TWP")))
     return;
   if (!App_Options || !App_Options->Act_Identity)
     return;
   auto *window = new TWP(this);
-  if (Childs) {
-    auto *node = new PChildList(window, Childs);
-    Childs->Add(node);
-    connect(window, &QObject::destroyed, this, [this, node] {
-      if (Childs)
-        delete Childs->Delete_Child(node);
-    });
-  }
+  registerChild(window);
   window->EditWP(App_Options->Act_Identity->ID_CLIENT.toInt());
 }
 
 void TMainF::btnClientInfoClick() {
-  if (Childs && Childs->ShowByClassName(QStringLiteral("TClient")))
+  if (showChild(QStringLiteral("TClient")))
     return;
   if (!App_Options)
     return;
   auto *window = new TClient(this);
-  if (Childs) {
-    auto *node = new PChildList(window, Childs);
-    Childs->Add(node);
-    connect(window, &QObject::destroyed, this, [this, node] {
-      if (Childs)
-        delete Childs->Delete_Child(node);
-    });
-  }
+  registerChild(window);
   window->Edit_Client_Info();
 }
 

@@ -184,6 +184,11 @@ private:
   void btnWorkPlaceClick();
   // "Реквизиты организации": the organisation's details.
   void btnClientInfoClick();
+  // One window of each class at a time: true when one of the class is open (it is brought
+  // forward).
+  bool showChild(const QString &className);
+  // The window is registered in Childs until it is destroyed.
+  void registerChild(QWidget *window);
   void buildWindow();
   void releaseLogAndChilds();
   // Saves settings and log; tells the user (and the log, or standard error once the log itself

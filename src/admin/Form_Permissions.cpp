@@ -16,6 +16,13 @@
 #include <QVBoxLayout>
 
 namespace {
+// The grid's columns: the field and its caption, in the order shown.
+constexpr TGridColumn kColumns[] = {
+    {"PL", "№ п/п"},
+    {"TEXT", "Наименовани привилегии"},
+    {"STATUS", "Состояние"},
+};
+
 QPushButton *button(const QString &name, const QString &caption, QWidget *parent) {
   auto *b = new QPushButton(caption, parent);
   b->setObjectName(name);
@@ -54,27 +61,11 @@ void TPerm::buildWindow() {
   header->addWidget(lblHeader);
   header->addWidget(lblFIO, 1);
 
-  Grid = new QTableView(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->setSortingEnabled(false);
-  Grid->verticalHeader()->hide();
+  Grid = NewBrowseGrid(QStringLiteral("Grid"), this);
   m_model = new TMemTableModel(MPerm, this);
   Grid->setModel(m_model);
   m_model->BindCurrentRow(Grid->selectionModel());
-  MPerm->SetFieldCaption(QStringLiteral("PL"), QStringLiteral("№ п/п"));
-  MPerm->SetFieldCaption(QStringLiteral("TEXT"), QStringLiteral("Наименовани привилегии"));
-  MPerm->SetFieldCaption(QStringLiteral("STATUS"), QStringLiteral("Состояние"));
-  for (int c = 0; c < MPerm->FieldCount(); ++c)
-    Grid->setColumnHidden(c, true);
-  int shown = 0;
-  for (const char *field : {"PL", "TEXT", "STATUS"}) {
-    const int c = MPerm->FindFieldIndex(QString::fromLatin1(field));
-    Grid->setColumnHidden(c, false);
-    Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(c), shown++);
-  }
+  ShowGridColumns(Grid, *MPerm, kColumns);
   Grid->horizontalHeader()->setSectionResizeMode(MPerm->FindFieldIndex(QStringLiteral("TEXT")),
                                                  QHeaderView::Stretch);
   Grid->installEventFilter(this);

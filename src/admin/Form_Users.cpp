@@ -8,6 +8,7 @@
 #include "TextFormat.h"
 #include "UApp_Options.h"
 #include "UDTACA.h"
+#include "UInterfaceHelpers.h"
 #include "Web_Client_Datamodule.h"
 
 #include <QCloseEvent>
@@ -22,11 +23,7 @@
 
 namespace {
 // The grid's columns: the field and its caption, in the order shown.
-struct TColumn {
-  const char *field;
-  const char *caption;
-};
-constexpr TColumn kColumns[] = {
+constexpr TGridColumn kColumns[] = {
     {"FIO", "Ф.И.О. "},
     {"LEVEL_TEXT", "Уровень доступа"},
     {"TEL", "Контактный телефон"},
@@ -74,28 +71,11 @@ TUsers::TUsers(QWidget *AOwner) : TBase_Form(AOwner) {
 TUsers::~TUsers() = default;
 
 void TUsers::buildWindow() {
-  Grid = new QTableView(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->setSortingEnabled(false);
-  Grid->verticalHeader()->hide();
+  Grid = NewBrowseGrid(QStringLiteral("Grid"), this);
   m_model = new TMemTableModel(MUsers, this);
   Grid->setModel(m_model);
   m_model->BindCurrentRow(Grid->selectionModel());
-  for (int c = 0; c < m_model->columnCount(); ++c)
-    Grid->setColumnHidden(c, true);
-  int shown = 0;
-  for (const TColumn &col : kColumns) {
-    const QString field = QString::fromLatin1(col.field);
-    const int c = MUsers->FindFieldIndex(field);
-    if (c < 0)
-      continue;
-    MUsers->SetFieldCaption(field, QString::fromUtf8(col.caption));
-    Grid->setColumnHidden(c, false);
-    Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(c), shown++);
-  }
+  ShowGridColumns(Grid, *MUsers, kColumns);
   const int fio = MUsers->FindFieldIndex(QStringLiteral("FIO"));
   if (fio >= 0)
     Grid->horizontalHeader()->setSectionResizeMode(fio, QHeaderView::Stretch);

@@ -39,11 +39,7 @@ constexpr int kStateBlockedLocally = 2;
 constexpr int kStateBlockedGlobally = 3;
 
 // The grid's columns: the field and its caption, in the order shown.
-struct TColumn {
-  const char *field;
-  const char *caption;
-};
-constexpr TColumn kColumns[] = {
+constexpr TGridColumn kColumns[] = {
     {"NAME", "Наименование рабочего места"},
     {"MAC", "MAC-адрес"},
     {"LOC_IP", "Локальный  IP адрес"},
@@ -100,27 +96,11 @@ TWP::TWP(QWidget *AOwner) : TBase_Form(AOwner) {
 TWP::~TWP() = default;
 
 void TWP::buildWindow() {
-  Grid = new QTableView(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->verticalHeader()->hide();
+  Grid = NewBrowseGrid(QStringLiteral("Grid"), this);
   m_model = new TMemTableModel(&MWP, this);
   Grid->setModel(m_model);
   m_model->BindCurrentRow(Grid->selectionModel());
-  for (int c = 0; c < m_model->columnCount(); ++c)
-    Grid->setColumnHidden(c, true);
-  int shown = 0;
-  for (const TColumn &col : kColumns) {
-    const QString field = QString::fromLatin1(col.field);
-    const int c = MWP.FindFieldIndex(field);
-    if (c < 0)
-      continue;
-    MWP.SetFieldCaption(field, QString::fromUtf8(col.caption));
-    Grid->setColumnHidden(c, false);
-    Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(c), shown++);
-  }
+  ShowGridColumns(Grid, MWP, kColumns);
   Grid->horizontalHeader()->setStretchLastSection(true);
   lblEmpty = new QLabel(QStringLiteral("Нет данных"), Grid->viewport());
   lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
@@ -139,13 +119,8 @@ void TWP::buildWindow() {
   lblWP = new QLabel(pnlUsers);
   lblWP->setObjectName(QStringLiteral("lblWP"));
   lblWP->setWordWrap(true);
-  CheckGrid = new QTableView(pnlUsers);
-  CheckGrid->setObjectName(QStringLiteral("CheckGrid"));
-  CheckGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  CheckGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  CheckGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  CheckGrid = NewBrowseGrid(QStringLiteral("CheckGrid"), pnlUsers);
   CheckGrid->horizontalHeader()->hide();
-  CheckGrid->verticalHeader()->hide();
   m_checkModel = new TMemTableModel(&MCheck, this);
   CheckGrid->setModel(m_checkModel);
   m_checkModel->BindCurrentRow(CheckGrid->selectionModel());
@@ -341,7 +316,11 @@ QString TWP::askText(const QString &caption, const QString &label) {
   return dialog->GetText(this, caption, label, QString(), kTextWidth);
 }
 
-QString TWP::askName() {
+QString TWP::askNewName() {
+  if (thisComputerListed()) {
+    TMsgW::Attention(this, kAlreadyRegistered);
+    return QString();
+  }
   return askText(QStringLiteral("Наименование рабочего места..."),
                  QStringLiteral("Укажите наименование рабочего места:"));
 }
@@ -357,14 +336,17 @@ void TWP::stampThisComputer(const QString &name) {
   tWP.ACT_DATE = nowSerial();
 }
 
+void TWP::updateWorkPlace(const QString &caption) {
+  runRequest(caption, [this] {
+    if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
+      rereadWorkPlaces(tWP.ID);
+  });
+}
+
 void TWP::btnRegisterClick() {
   if (m_busy || !App_Options || !WebCLD || !App_Options->Act_Identity)
     return;
-  if (thisComputerListed()) {
-    TMsgW::Attention(this, kAlreadyRegistered);
-    return;
-  }
-  const QString name = askName();
+  const QString name = askNewName();
   if (name.isEmpty())
     return;
   tWP = TWorkPlace();
@@ -380,18 +362,11 @@ void TWP::btnReplaceClick() {
   if (m_busy || !App_Options || !WebCLD || !DTACA || !MWP.HasRow())
     return;
   tWP = DTACA->WP_Get(MWP);
-  if (thisComputerListed()) {
-    TMsgW::Attention(this, kAlreadyRegistered);
-    return;
-  }
-  const QString name = askName();
+  const QString name = askNewName();
   if (name.isEmpty())
     return;
   stampThisComputer(name);
-  runRequest(btnReplace->text(), [this] {
-    if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
-      rereadWorkPlaces(tWP.ID);
-  });
+  updateWorkPlace(btnReplace->text());
 }
 
 void TWP::btnBlockClick() {
@@ -407,10 +382,7 @@ void TWP::btnBlockClick() {
       tWP.MSG = askText(QStringLiteral("Причина блокировки"),
                         QStringLiteral("Укажите причину блокировки:"));
       tWP.STATE = kStateBlockedLocally;
-      runRequest(btnBlock->text(), [this] {
-        if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
-          rereadWorkPlaces(tWP.ID);
-      });
+      updateWorkPlace(btnBlock->text());
     }
   } else {
     if (tWP.STATE == kStateBlockedGlobally) {
@@ -419,10 +391,7 @@ void TWP::btnBlockClick() {
     } else {
       tWP.MSG = QStringLiteral("Блокировка отменена ") + DateToDMY(todaySerial());
       tWP.STATE = kStateActive;
-      runRequest(btnBlock->text(), [this] {
-        if (WebCLD->UpdWorkPlaces(*App_Options->Act_Identity, waitWin(), tWP))
-          rereadWorkPlaces(tWP.ID);
-      });
+      updateWorkPlace(btnBlock->text());
     }
   }
   updateBlockCaption();

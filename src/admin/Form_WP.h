@@ -85,8 +85,11 @@ private:
   bool runRequest(const QString &caption, const std::function<void()> &work);
   // The text dialog with an empty default: the trimmed entry, empty on cancel.
   QString askText(const QString &caption, const QString &label);
-  // The name of this computer's workplace; empty when the administrator gave none.
-  QString askName();
+  // The name of this computer's new workplace; empty when this computer has one already (the
+  // administrator is told) or the administrator gave none.
+  QString askNewName();
+  // tWP sent as changed, then the list read again on it.
+  void updateWorkPlace(const QString &caption);
   bool thisComputerListed() const;
   // This computer's identity and the usual fields of a (re)registration put into tWP.
   void stampThisComputer(const QString &name);

@@ -1,4 +1,5 @@
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -174,10 +175,6 @@ bool TDTA::RowTextDecodeArray(const QString &Text, int RowKey, TJSON &Array) con
 }
 
 namespace {
-void bindAll(QSqlQuery &q, const QVariantList &params) {
-  for (const QVariant &v : params)
-    q.addBindValue(v);
-}
 
 // The database's words for the log: they name the statement's fault, never a value.
 void logSqlError(const QString &where, const QSqlQuery &q) {
@@ -190,6 +187,18 @@ void logSqlError(const QString &where, const QSqlQuery &q) {
 bool isDuplicateKey(const QSqlError &e) {
   return e.nativeErrorCode() == QLatin1String("1062") ||
          e.nativeErrorCode() == QLatin1String("1213");
+}
+
+// The statement prepared, bound and run on a fresh query of the connection as it is now (the
+// program body may have reconnected it since the last statement); a fault goes to the log under
+// the caller's name.
+bool runFresh(const QSqlDatabase &db, const QString &sql, QSqlQuery &q, const QVariantList &params,
+              const QString &where) {
+  q = QSqlQuery(db);
+  const bool ok = DatamoduleSupport::runBound(q, sql, params);
+  if (!ok)
+    logSqlError(where, q);
+  return ok;
 }
 
 constexpr int kInsertTries = 50;
@@ -210,17 +219,9 @@ bool TDTA::OpenSQL(const QString &SQL, const QVariantList &Params) {
 }
 
 bool TDTA::OpenSQLOn(const QString &SQL, QSqlQuery &AQuery, const QVariantList &Params) {
-  // A fresh query on the connection as it is now: the program body may have reconnected it
-  // since the last statement.
-  AQuery = QSqlQuery(Connection());
-  bool ok = AQuery.prepare(SQL);
-  if (ok) {
-    bindAll(AQuery, Params);
-    ok = AQuery.exec();
-  }
-  if (ok)
+  if (runFresh(Connection(), SQL, AQuery, Params, QStringLiteral("TDTA.OpenSQL")))
     return true;
-  logSqlError(QStringLiteral("TDTA.OpenSQL"), AQuery);
+  // The failed statement is not left on the query for the caller to walk.
   AQuery = QSqlQuery(Connection());
   queryError(SQL);
   return false;
@@ -231,15 +232,8 @@ bool TDTA::ExecSQL(const QString &SQL, const QVariantList &Params) {
 }
 
 bool TDTA::ExecSQLOn(const QString &SQL, QSqlQuery &AQuery, const QVariantList &Params) {
-  AQuery = QSqlQuery(Connection());
-  bool ok = AQuery.prepare(SQL);
-  if (ok) {
-    bindAll(AQuery, Params);
-    ok = AQuery.exec();
-  }
-  if (ok)
+  if (runFresh(Connection(), SQL, AQuery, Params, QStringLiteral("TDTA.ExecSQL")))
     return true;
-  logSqlError(QStringLiteral("TDTA.ExecSQL"), AQuery);
   queryError(SQL);
   return false;
 }
@@ -352,11 +346,7 @@ bool TDTA::InsertNewRow(const QString &TableName, bool WithSRT, const QString &S
                   QString::number(Row.ID) + QLatin1Char(')'));
       return false;
     }
-    bool ok = q.prepare(SQL);
-    if (ok) {
-      bindAll(q, values);
-      ok = q.exec();
-    }
+    const bool ok = DatamoduleSupport::runBound(q, SQL, values);
     if (ok && db.commit())
       return true;
     const QSqlError error = ok ? db.lastError() : q.lastError();

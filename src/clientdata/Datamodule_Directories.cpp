@@ -6,6 +6,7 @@
 // either way the rows that did not decode are counted into one box for the whole list.
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -20,6 +21,9 @@
 #include <exception>
 
 namespace {
+
+using DatamoduleSupport::debugLine;
+using DatamoduleSupport::intColumn;
 
 const QString kLocDirInsertSql = QStringLiteral("INSERT INTO loc_directory\r"
                                                 "(ID, DIR_ID, P, SRT, TEXT)\r"
@@ -45,15 +49,6 @@ const QString kDirNotDecoded = QStringLiteral("[Parse_directory_data] Ошибк
 const QString kDirEmpty = QStringLiteral("Справочник пуст");
 
 constexpr quint8 kStateDeleted = 2;
-
-void debugLine(const QString &text) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(text);
-}
-
-int intColumn(const IDataSetRead &row, const char *name) {
-  return row.Value(QLatin1String(name)).toInt();
-}
 
 // A pair's text read as a number: 0 when it is missing or no whole number.
 int pairInt(const TJSON &obj, const char *key) {

@@ -6,6 +6,7 @@
 // the user is told at all, counted into one box for the whole load.
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -18,6 +19,11 @@
 #include <exception>
 
 namespace {
+
+using DatamoduleSupport::debugLine;
+using DatamoduleSupport::intColumn;
+using DatamoduleSupport::logLine;
+using DatamoduleSupport::runBound;
 
 // The replicated rows of these loads; the date conditions take the date as "yyyy-mm-dd".
 const QString kNormsSmrSql =
@@ -48,16 +54,6 @@ const QString kSsrIndexNotDecoded = QStringLiteral("[TDTA.GetSSRIndex] Ошиб�
 // From this calculation date on the cost indexes of type 21 apply, before it those of type 2.
 const QString kCostIndexesType21From = QStringLiteral("01.05.2023");
 
-void debugLine(const QString &text) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(text);
-}
-
-void logLine(const QString &text) {
-  if (PLogStrings *log = AppLog())
-    log->Addt(text);
-}
-
 void saveLog() {
   if (PLogStrings *log = AppLog())
     log->Save();
@@ -67,10 +63,6 @@ void saveLog() {
 void emptied(TMemTable &table) {
   table.Close();
   table.Open();
-}
-
-int intColumn(const IDataSetRead &row, const char *name) {
-  return row.Value(QLatin1String(name)).toInt();
 }
 
 // A DATE column as a day serial (the datasets carry dates as serials).
@@ -87,15 +79,6 @@ QVariant variantText(const TJSON &obj, const char *key) {
   QVariant v;
   JsonToVariantStr(obj, QLatin1String(key), v);
   return v;
-}
-
-// A select of the loaders that reports nothing itself: the caller says what a failure means.
-bool runQuiet(QSqlQuery &q, const QString &sql, const QVariantList &params) {
-  if (!q.prepare(sql))
-    return false;
-  for (const QVariant &v : params)
-    q.addBindValue(v);
-  return q.exec();
 }
 
 // The norms row of the query's current row; false (OpResult rError) when its TEXT does not
@@ -160,7 +143,7 @@ void nameById(TDTA &dta, const QString &sql, int id, const char *key, QString &t
   text.clear();
   try {
     QSqlQuery q(dta.Connection());
-    if (!runQuiet(q, sql, {id})) {
+    if (!runBound(q, sql, {id})) {
       text = QStringLiteral("#Error");
       return;
     }

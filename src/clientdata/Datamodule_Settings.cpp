@@ -2,6 +2,7 @@
 // the column layouts of tree and grid views.
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "MemTableModels.h"
@@ -22,6 +23,9 @@
 #include <optional>
 
 namespace {
+
+using DatamoduleSupport::logLine;
+
 const QString kNotFound = QStringLiteral("# not found #");
 // Layouts are enciphered with this row key, whatever row holds them.
 constexpr int kLayoutRowKey = 1;
@@ -33,11 +37,6 @@ const QString kInsertSQL = QStringLiteral("INSERT INTO loc_settings\r"
 const QString kUpdateSQL = QStringLiteral("UPDATE loc_settings\r"
                                           "SET TEXT = ?\r"
                                           "WHERE ID = ?");
-
-void logLine(const QString &text) {
-  if (PLogStrings *log = AppLog())
-    log->Addt(text);
-}
 
 // The row of M_Loc_Settings with exactly this name (case matters); -1.
 int settingRow(TMemTable &T, const QString &name) {

@@ -472,6 +472,35 @@ void ScaleControlMax(int BaseLeft, int BaseTop, int BaseWidth, int BaseHeight, i
                KHeight, KFontHeight, qMin(Step, MaxStep), Control);
 }
 
+// ---- grids ----
+
+QTableView *NewBrowseGrid(const QString &AName, QWidget *AParent) {
+  auto *grid = new QTableView(AParent);
+  grid->setObjectName(AName);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSortingEnabled(false);
+  grid->verticalHeader()->hide();
+  return grid;
+}
+
+void ShowGridColumns(QTableView *AGrid, TMemTable &ATable, std::span<const TGridColumn> AColumns) {
+  for (int c = 0; c < ATable.FieldCount(); ++c)
+    AGrid->setColumnHidden(c, true);
+  QHeaderView *header = AGrid->horizontalHeader();
+  int shown = 0;
+  for (const TGridColumn &col : AColumns) {
+    const QString field = QString::fromLatin1(col.Field);
+    const int c = ATable.FindFieldIndex(field);
+    if (c < 0)
+      continue;
+    ATable.SetFieldCaption(field, QString::fromUtf8(col.Caption));
+    AGrid->setColumnHidden(c, false);
+    header->moveSection(header->visualIndex(c), shown++);
+  }
+}
+
 // ---- windows ----
 
 QPoint CentredPos(const QWidget *AWindow, const QWidget *AParentForm) {

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
 class QAbstractButton;
 class QAbstractItemModel;
@@ -24,7 +25,9 @@ class QAbstractItemView;
 class QDialog;
 class QHeaderView;
 class QObject;
+class QTableView;
 class QWidget;
+class TMemTable;
 
 // ---- tags ----
 
@@ -207,6 +210,22 @@ void ScaleControlMax(int BaseLeft, int BaseTop, int BaseWidth, int BaseHeight, i
                      double KLeft, double KTop, double KWidth, double KHeight, double KFontHeight,
                      int Step, int MaxStep, QWidget *Control);
 int RoundHalfEven(double AValue);
+
+// ---- grids ----
+
+// A grid that only shows its rows: whole rows selected one at a time, nothing edited in place,
+// no row numbers.
+QTableView *NewBrowseGrid(const QString &AName, QWidget *AParent);
+
+// One shown column of a grid over an in-memory table: the field and its caption.
+struct TGridColumn {
+  const char *Field;
+  const char *Caption;
+};
+// Of the grid's columns over ATable (the table its model is built on) only the listed fields
+// show, in the listed order, with the listed captions put on the table's fields. A field the
+// table lacks is passed over.
+void ShowGridColumns(QTableView *AGrid, TMemTable &ATable, std::span<const TGridColumn> AColumns);
 
 // ---- windows ----
 

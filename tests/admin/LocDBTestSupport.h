@@ -8,6 +8,7 @@
 // and the module account before it starts and when it ends, and the net tests never run side by
 // side.
 
+#include "PromptScript.h"
 #include "TestDb.h"
 #include "TestWorkDir.h"
 #include "TextFiles.h"
@@ -144,6 +145,17 @@ struct TLocalDbFixture : TModule {
     adminExec(QStringLiteral("DROP DATABASE IF EXISTS Tesvar_Local"));
     adminExec(QStringLiteral("DROP USER IF EXISTS 'Tesvar_Loc_Admin'@'localhost', "
                              "'Tesvar_Loc_Admin'@'127.0.0.1', 'Tesvar_Loc_Admin'@'%'"));
+  }
+
+  // The module's database made afresh and every table loaded, as the module does it on a first
+  // run (its box answered).
+  void createDatabase() {
+    dropAll();
+    PromptScript script;
+    script.expectButton(QStringLiteral("Создание базы данных"), bOk);
+    QCOMPARE(options->Local_DB_Create(), rOk);
+    QCOMPARE(options->Local_DB_Validate(dtaca->MLocTables), rOk);
+    QVERIFY2(script.done(), qPrintable(script.report()));
   }
 
   static QString scrambled(const QString &text) {

@@ -4,6 +4,7 @@
 // server issued the identity for, its administrator logged in), the server's state and request
 // log, and a driver that works the real widgets of the modal editors.
 
+#include "AdminWindowsTestSupport.h"
 #include "Form_Permissions.h"
 #include "Form_UserEdit.h"
 #include "LocDBTestSupport.h"
@@ -22,58 +23,20 @@
 namespace UsersTest {
 
 // The organisation's administrator, who is logged in.
-constexpr int kAdminID = 10;
+constexpr int kAdminID = AdminWindowsTest::kAdminUser;
 
 // The module (options object, data module, web client) in a working folder of its own holding
 // the system settings file (application key, server address and CA) and the issued identity.
-struct TFixture : LocDBTest::TModule {
-  WebApiTest::TEnv env;
-  TestWorkDir work;
-  std::unique_ptr<WebApiTest::TControl> control;
-
-  void Start() {
-    const QStringList missing = env.Load();
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("the web API server is not running "
-                                                          "(scripts/test.sh starts it): missing ") +
-                                           missing.join(QStringLiteral(", "))));
-    control = std::make_unique<WebApiTest::TControl>(env.control);
-  }
-  void Enter() {
-    QVERIFY(control->Reset());
-    QVERIFY(work.enter());
-    QVERIFY(QFile::copy(env.identity, PClientIdentity::DefaultFileName()));
-    QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName,
-                                 {InstallSettings::KeyRC4 + QLatin1Char('=') +
-                                      ScrambleText(kScrambleSettingsVariant, env.appKey),
-                                  InstallSettings::KeyWebApiURL + QLatin1Char('=') + env.url,
-                                  InstallSettings::KeyWebApiCAFile + QLatin1Char('=') + env.ca}));
-    BuildModule(false);
-    if (QTest::currentTestFailed())
-      return;
-    web->tLog = log.get();
-    web->SetReporter(WebCLDWindowReporter());
-    options->Act_User.ID = kAdminID;
-    options->Act_User.ID_CLIENT = clientID();
-    log->LOG.clear();
-  }
+struct TFixture : AdminWindowsTest::TFixture {
   void Leave() {
     SetModalDriver({});
-    control->Clear();
-    ReleaseModule();
-    work.leave();
+    AdminWindowsTest::TFixture::Leave();
   }
-
-  const PClientIdentity &identity() const { return *options->Act_Identity; }
-  int clientID() const { return identity().ID_CLIENT.toInt(); }
 
   // ---- the server's side ----
   TJSON users() { return control->State(QStringLiteral("users")); }
-  // The server's record of a user; an empty object when it has none.
-  TJSON user(int id) {
-    const TJSON all = users();
-    const TJSON *r = WebApiTest::FindRecord(all, QString::number(id));
-    return r ? *r : TJSON::object();
-  }
+  // The server's record of a user; null when it has none.
+  TJSON user(int id) { return control->Record(QStringLiteral("users"), QString::number(id)); }
   QString field(const TJSON &record, const char *name) {
     return Json::MemberText(record, QString::fromLatin1(name)).value_or(QString());
   }
@@ -82,9 +45,7 @@ struct TFixture : LocDBTest::TModule {
   void changeUsers(const std::function<void(TJSON &)> &change) {
     TJSON all = users();
     change(all);
-    const TJSON answer = control->Request("POST", QStringLiteral("state/users"), all);
-    const TJSON *ok = Json::Member(answer, QStringLiteral("ok"));
-    QVERIFY2(ok && ok->is_boolean() && ok->get<bool>(), "the server did not take the users");
+    QVERIFY2(control->SetState(QStringLiteral("users"), all), "the server did not take the users");
   }
   // The record of user id in a users array; fails the test when it is not there.
   static TJSON &record(TJSON &all, int id) {
@@ -92,17 +53,6 @@ struct TFixture : LocDBTest::TModule {
       if (Json::MemberText(r, QStringLiteral("ID")).value_or(QString()) == QString::number(id))
         return r;
     throw std::runtime_error("no such user in the server's state");
-  }
-  // The requests the server received with this action, oldest first (deciphered).
-  QList<TJSON> requests(const QString &action) {
-    QList<TJSON> out;
-    const TJSON log = control->Requests();
-    if (log.is_array())
-      for (const TJSON &entry : log)
-        if (Json::MemberText(entry, QStringLiteral("action")).value_or(QString()) == action)
-          if (const TJSON *r = Json::Member(entry, QStringLiteral("request")))
-            out << *r;
-    return out;
   }
   // The users of this organisation the server lists in the window (local administrators left
   // out), by their position.

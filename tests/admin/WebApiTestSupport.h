@@ -48,16 +48,6 @@ struct TEnv {
   }
 };
 
-// The record of the given id in a state collection; null when there is none.
-inline const TJSON *FindRecord(const TJSON &collection, const QString &id) {
-  if (!collection.is_array())
-    return nullptr;
-  for (const TJSON &r : collection)
-    if (Json::MemberText(r, QStringLiteral("ID")).value_or(QString()) == id)
-      return &r;
-  return nullptr;
-}
-
 // A loopback port with nothing listening on it.
 inline quint16 ClosedPort() {
   QTcpServer s;
@@ -171,6 +161,21 @@ private:
   TestDb::Scratch m_scratch;
   std::unique_ptr<PApp_Options> m_options;
 };
+
+// A column of a table, top to bottom.
+inline QStringList ColumnTexts(TMemTable &t, const QString &column) {
+  QStringList out;
+  for (t.First(); !t.Eof(); t.Next())
+    out << t.FieldByName(column).AsString();
+  return out;
+}
+
+// A row a reader must clear before it fills the table.
+inline void FillOneRow(TMemTable &t) {
+  t.Append();
+  t.FieldByName(QStringLiteral("ID")).SetValue(99);
+  t.Post();
+}
 
 // The layouts the callers give the readers.
 inline void MakePermTable(TMemTable &t) {

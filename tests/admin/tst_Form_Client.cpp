@@ -25,14 +25,6 @@
 
 using namespace OrgWindowsTest;
 
-// A test goes no further when its window did not open as expected.
-#define OPEN_WINDOW()                                                                              \
-  do {                                                                                             \
-    openWindow();                                                                                  \
-    if (QTest::currentTestFailed())                                                                \
-      return;                                                                                      \
-  } while (false)
-
 namespace {
 const QString kSaved = QStringLiteral("Информация успешно обновлена");
 const QString kNotSaved = QStringLiteral("Ошибка обновления данных на сервере АИС");
@@ -150,7 +142,7 @@ void tst_Form_Client::readAndSaved() {
   QCOMPARE(script.seen().first().MsgType, int(mInfo));
   QTRY_VERIFY(window.isNull());
 
-  const TJSON org = Record(QStringLiteral("organisations"), QStringLiteral("27"));
+  const TJSON org = control->Record(QStringLiteral("organisations"), QStringLiteral("27"));
   const QList<QPair<QString, QString>> expected = {
       {QStringLiteral("Name"), QStringLiteral("ООО \"Север\" \\ филиал\nвторая строка")},
       {QStringLiteral("S_Name"), QStringLiteral("\"ПБ\" Север\\Юг")},
@@ -192,9 +184,9 @@ void tst_Form_Client::refusedSaveKeepsWindowOpen() {
   QCOMPARE(script.seen().last().MsgType, int(mError));
   QVERIFY(window);
   QVERIFY(window->isVisible());
-  QCOMPARE(
-      Pair(Record(QStringLiteral("organisations"), QStringLiteral("27")), QStringLiteral("S_Name")),
-      QStringLiteral("ПБ Север"));
+  QCOMPARE(Pair(control->Record(QStringLiteral("organisations"), QStringLiteral("27")),
+                QStringLiteral("S_Name")),
+           QStringLiteral("ПБ Север"));
 }
 
 void tst_Form_Client::passwordsDiffer_data() {
@@ -237,10 +229,10 @@ void tst_Form_Client::passwordsDiffer() {
     OPEN_WINDOW();
     check(*window);
   }
-  QCOMPARE(Sent(QStringLiteral("upd_client_info")), 0);
-  QCOMPARE(
-      Pair(Record(QStringLiteral("organisations"), QStringLiteral("27")), QStringLiteral("S_Name")),
-      QStringLiteral("ПБ Север"));
+  QCOMPARE(control->Sent(QStringLiteral("upd_client_info")), 0);
+  QCOMPARE(Pair(control->Record(QStringLiteral("organisations"), QStringLiteral("27")),
+                QStringLiteral("S_Name")),
+           QStringLiteral("ПБ Север"));
 }
 
 void tst_Form_Client::failedReadLeavesSavingDisabled() {
@@ -258,10 +250,10 @@ void tst_Form_Client::failedReadLeavesSavingDisabled() {
   QVERIFY(!window->btnSave->isEnabled());
   // Not even a direct call writes the empty record over the organisation's.
   window->btnSaveClick();
-  QCOMPARE(Sent(QStringLiteral("upd_client_info")), 0);
-  QCOMPARE(
-      Pair(Record(QStringLiteral("organisations"), QStringLiteral("27")), QStringLiteral("Name")),
-      QStringLiteral("ООО «Проектное бюро „Север“»"));
+  QCOMPARE(control->Sent(QStringLiteral("upd_client_info")), 0);
+  QCOMPARE(Pair(control->Record(QStringLiteral("organisations"), QStringLiteral("27")),
+                QStringLiteral("Name")),
+           QStringLiteral("ООО «Проектное бюро „Север“»"));
   QTest::mouseClick(window->btnClose, Qt::LeftButton);
   QTRY_VERIFY(window.isNull());
 }
@@ -313,13 +305,13 @@ void tst_Form_Client::modalModes() {
   QCOMPARE(r, returned);
   QCOMPARE(result.ID, id);
   QCOMPARE(result.ShortName, shortName);
-  QCOMPARE(Sent(QStringLiteral("upd_client_info")), sent);
+  QCOMPARE(control->Sent(QStringLiteral("upd_client_info")), sent);
   if (!adding && save) {
     // The record goes back with its ids as given; the server keeps the change.
     QCOMPARE(result.OblID, 2);
     QCOMPARE(result.GosID, 3);
     QCOMPARE(result.D_RukID, 2);
-    QCOMPARE(Pair(Record(QStringLiteral("organisations"), QStringLiteral("27")),
+    QCOMPARE(Pair(control->Record(QStringLiteral("organisations"), QStringLiteral("27")),
                   QStringLiteral("S_Name")),
              shortName);
   }
@@ -351,7 +343,7 @@ void tst_Form_Client::mainWindowButtonOpensOneWindow() {
   QCOMPARE(window->edShortName->text(), QStringLiteral("ПБ Север"));
   QTest::mouseClick(mainF.btnClientInfo, Qt::LeftButton);
   QCOMPARE(mainF.findChildren<TClient *>().size(), 1);
-  QCOMPARE(Sent(QStringLiteral("get_client_info")), 1);
+  QCOMPARE(control->Sent(QStringLiteral("get_client_info")), 1);
   QTest::mouseClick(window->btnClose, Qt::LeftButton);
   QTRY_VERIFY(window.isNull());
   QCOMPARE(mainF.Childs->Childs.size(), 0);

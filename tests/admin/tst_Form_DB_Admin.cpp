@@ -55,12 +55,9 @@ class tst_Form_DB_Admin : public QObject, LocDBTest::TLocalDbFixture {
         q.exec(QStringLiteral("SELECT COUNT(*) FROM tesvar_local.loc_tables_state")) && q.next() &&
         q.value(0).toInt() > 0)
       return;
-    dropAll();
-    PromptScript script;
-    script.expectButton(QStringLiteral("Создание базы данных"), bOk);
-    QCOMPARE(options->Local_DB_Create(), rOk);
-    QCOMPARE(options->Local_DB_Validate(dtaca->MLocTables), rOk);
-    QVERIFY2(script.done(), qPrintable(script.report()));
+    createDatabase();
+    if (QTest::currentTestFailed())
+      return;
     options->Loc_Connection().close();
     log->LOG.clear();
     sink.lines.clear();

@@ -231,7 +231,6 @@ private:
   void putState(const QList<TAccount> &users, const QList<TWorkplaceRec> &workplaces);
   void putDefaultState(int thisState = 1, const QString &thisUsers = "[31][32][33][34]",
                        const QString &message = QString());
-  QStringList actionsRequested();
 
   TClientSetup m_setup;
   std::unique_ptr<PApp_Options> m_options;
@@ -279,12 +278,8 @@ void tst_Form_Login::putState(const QList<TAccount> &users,
   TJSON w = TJSON::array();
   for (const TWorkplaceRec &rec : workplaces)
     w.push_back(workplaceRecord(rec, m_client));
-  auto ok = [](const TJSON &answer) {
-    const TJSON *v = Json::Member(answer, QStringLiteral("ok"));
-    return v && v->is_boolean() && v->get<bool>();
-  };
-  QVERIFY(ok(m_setup.control->Request("POST", QStringLiteral("state/users"), u)));
-  QVERIFY(ok(m_setup.control->Request("POST", QStringLiteral("state/workplaces"), w)));
+  QVERIFY(m_setup.control->SetState(QStringLiteral("users"), u));
+  QVERIFY(m_setup.control->SetState(QStringLiteral("workplaces"), w));
 }
 
 void tst_Form_Login::putDefaultState(int thisState, const QString &thisUsers,
@@ -295,16 +290,6 @@ void tst_Form_Login::putDefaultState(int thisState, const QString &thisUsers,
                            // Registered without a hardware address.
                            {43, QString(), 1, QStringLiteral("[36]"), {}},
                        });
-}
-
-QStringList tst_Form_Login::actionsRequested() {
-  QStringList actions;
-  const TJSON requests = m_setup.control->Requests();
-  if (!requests.is_array())
-    return actions;
-  for (const TJSON &r : requests)
-    actions << Json::MemberText(r, QStringLiteral("action")).value_or(QString());
-  return actions;
 }
 
 void tst_Form_Login::passwordTries_data() {
@@ -377,8 +362,8 @@ void tst_Form_Login::passwordTries() {
   QCOMPARE(user.UPD_USER, 3);
   QCOMPARE(user.PL, 8);
   // The two reads and nothing after them, whatever the outcome.
-  QCOMPARE(actionsRequested(), (QStringList{QStringLiteral("Get_Client_Workplaces_new"),
-                                            QStringLiteral("Get_Client_Users")}));
+  QCOMPARE(m_setup.control->Actions(), (QStringList{QStringLiteral("Get_Client_Workplaces_new"),
+                                                    QStringLiteral("Get_Client_Users")}));
 }
 
 void tst_Form_Login::switchingAccountKeepsTheCount() {
@@ -515,7 +500,7 @@ void tst_Form_Login::unknownWorkplace() {
   QCOMPARE(user.FIO, QStringLiteral("прежний"));
   QCOMPARE(user.ID, 999);
   // The users were not even asked for.
-  QCOMPARE(actionsRequested(), QStringList{QStringLiteral("Get_Client_Workplaces_new")});
+  QCOMPARE(m_setup.control->Actions(), QStringList{QStringLiteral("Get_Client_Workplaces_new")});
 }
 
 void tst_Form_Login::refusedWorkplace_data() {
@@ -549,7 +534,7 @@ void tst_Form_Login::refusedWorkplace() {
   QCOMPARE(script.seen().at(0).MsgType, kind);
   QCOMPARE(user.OpResult, rNo);
   QCOMPARE(user.FIO, QStringLiteral("прежний"));
-  QCOMPARE(actionsRequested(), QStringList{QStringLiteral("Get_Client_Workplaces_new")});
+  QCOMPARE(m_setup.control->Actions(), QStringList{QStringLiteral("Get_Client_Workplaces_new")});
 }
 
 void tst_Form_Login::blockedAccount_data() {
@@ -704,11 +689,10 @@ void tst_Form_Login::demoWorkplaces() {
   QFETCH(QString, fragment);
   useMachine(mac, std::nullopt);
   // The password the server keeps for account 11, deciphered as the dialog does.
-  const TJSON users = m_setup.control->State(QStringLiteral("users"));
-  const TJSON *stored = FindRecord(users, QStringLiteral("11"));
-  QVERIFY(stored);
+  const TJSON stored = m_setup.control->Record(QStringLiteral("users"), QStringLiteral("11"));
+  QVERIFY(stored.is_object());
   const QString pwd =
-      RC4DecryptText(Json::MemberText(*stored, QStringLiteral("PWD")).value_or(QString()),
+      RC4DecryptText(Json::MemberText(stored, QStringLiteral("PWD")).value_or(QString()),
                      m_setup.Identity().F_KEY_IDENT);
   QVERIFY(!pwd.isEmpty());
   PromptScript script;

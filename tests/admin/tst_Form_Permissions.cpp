@@ -78,7 +78,7 @@ void tst_Form_Permissions::ticksFollowTheString() {
   QCOMPARE(result.PERM_Str, saved);
   QCOMPARE(result.ID, 11);
   // The dialog only reads the list: nothing is written.
-  QVERIFY(requests(QStringLiteral("update_user_permissions")).isEmpty());
+  QVERIFY(control->RequestsOf(QStringLiteral("update_user_permissions")).isEmpty());
 }
 
 void tst_Form_Permissions::tickCommands() {

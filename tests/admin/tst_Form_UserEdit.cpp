@@ -142,7 +142,7 @@ void tst_Form_UserEdit::passwordEchoAndDrop() {
   QVERIFY(editor.edPwd2->text().isEmpty());
   QVERIFY(!editor.edPwd->isUndoAvailable());
   QCOMPARE(editor.edPwd->echoMode(), QLineEdit::Password);
-  QVERIFY(requests(QStringLiteral("update_user")).isEmpty());
+  QVERIFY(control->RequestsOf(QStringLiteral("update_user")).isEmpty());
 }
 
 void tst_Form_UserEdit::saveChecks_data() {
@@ -185,7 +185,7 @@ void tst_Form_UserEdit::saveChecks() {
   QVERIFY2(script.done(), qPrintable(script.report()));
   QVERIFY(stayedOpen);
   QCOMPARE(result.OpResult, rCancel);
-  QVERIFY(requests(QStringLiteral("insert_user")).isEmpty());
+  QVERIFY(control->RequestsOf(QStringLiteral("insert_user")).isEmpty());
 }
 
 void tst_Form_UserEdit::leavingABoxCleansIt() {
@@ -273,7 +273,7 @@ void tst_Form_UserEdit::reachesTheServerUnchanged() {
   QCOMPARE(RC4DecryptText(field(stored, "PWD"), identity().F_KEY_IDENT), kPassword);
   // The request carried the password enciphered, never in clear.
   const QList<TJSON> sent =
-      requests(adding ? QStringLiteral("insert_user") : QStringLiteral("update_user"));
+      control->RequestsOf(adding ? QStringLiteral("insert_user") : QStringLiteral("update_user"));
   QCOMPARE(sent.size(), 1);
   QCOMPARE(field(sent.first(), "PWD"), result.PWD_E);
   QVERIFY(!Json::Dump(sent.first()).contains(QStringLiteral("Пароль")));
@@ -323,7 +323,7 @@ void tst_Form_UserEdit::refusedOrCancelled() {
   QCOMPARE(int(result.OpResult), opResult);
   QVERIFY(users() == before);
   if (!refused)
-    QVERIFY(requests(action).isEmpty());
+    QVERIFY(control->RequestsOf(action).isEmpty());
 }
 
 void tst_Form_UserEdit::groupAndPositionNotAvailable() {

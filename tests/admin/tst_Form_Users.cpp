@@ -286,7 +286,7 @@ void tst_Form_Users::blockAndUnblock() {
   QCOMPARE(userField(11, "ACTIV"), after);
   QCOMPARE(window->btnBlock->text(), caption);
   QCOMPARE(window->GetID(), 11);
-  const QList<TJSON> sent = requests(QStringLiteral("set_block_user"));
+  const QList<TJSON> sent = control->RequestsOf(QStringLiteral("set_block_user"));
   if (state == u"3") {
     QVERIFY(sent.isEmpty());
   } else {
@@ -339,9 +339,9 @@ void tst_Form_Users::deleteUser() {
                  QStringLiteral("\"? \r\rУдаление пользователя приведет к удалению всех расчетов "
                                 "и записей, владельцем которых он является.\n"));
   QCOMPARE(user(id).empty(), deleted);
-  QCOMPARE(requests(QStringLiteral("delete_user")).size(), deleted ? 1 : 0);
+  QCOMPARE(control->RequestsOf(QStringLiteral("delete_user")).size(), deleted ? 1 : 0);
   if (deleted) {
-    const TJSON sent = requests(QStringLiteral("delete_user")).first();
+    const TJSON sent = control->RequestsOf(QStringLiteral("delete_user")).first();
     QCOMPARE(field(sent, "ID"), QString::number(id));
     QCOMPARE(field(sent, "ID_CLIENT"), identity().ID_CLIENT);
     // Read again; the account above the deleted one is focused.
@@ -387,7 +387,7 @@ void tst_Form_Users::reorder() {
     expected.swapItemsAt(upper, upper + 1);
   }
   QTest::mouseClick(up ? window->btnUp : window->btnDown, Qt::LeftButton);
-  const QList<TJSON> sent = requests(QStringLiteral("change_user_pos"));
+  const QList<TJSON> sent = control->RequestsOf(QStringLiteral("change_user_pos"));
   QCOMPARE(gridFIOs(), expected);
   QCOMPARE(window->GetID(), moved);
   if (upper < 0) {
@@ -435,7 +435,7 @@ void tst_Form_Users::privileges() {
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(ticked, (QStringList{"1:1", "2:0", "3:1", "4:0", "5:0", "6:0", "7:0", "8:0"}));
   QCOMPARE(userField(11, "PERM"), perm);
-  QCOMPARE(requests(QStringLiteral("update_user_permissions")).size(), save ? 1 : 0);
+  QCOMPARE(control->RequestsOf(QStringLiteral("update_user_permissions")).size(), save ? 1 : 0);
   QCOMPARE(cell(rowOf(11), "PERM").toString(), perm);
   QCOMPARE(window->GetID(), 11);
   if (save)

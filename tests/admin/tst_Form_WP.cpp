@@ -24,14 +24,6 @@
 
 using namespace OrgWindowsTest;
 
-// A test goes no further when its window did not open as expected.
-#define OPEN_WINDOW()                                                                              \
-  do {                                                                                             \
-    openWindow();                                                                                  \
-    if (QTest::currentTestFailed())                                                                \
-      return;                                                                                      \
-  } while (false)
-
 namespace {
 const QString kAlready = QStringLiteral("Данное рабочее место уже зарегистрировано в системе");
 const QString kNameLabel = QStringLiteral("Укажите наименование рабочего места:");
@@ -201,7 +193,7 @@ void tst_Form_WP::registerThisComputer() {
 
   const TJSON all = control->State(QStringLiteral("workplaces"));
   if (stored.isEmpty()) {
-    QCOMPARE(Sent(QStringLiteral("add_client_workplaces")), 0);
+    QCOMPARE(control->Sent(QStringLiteral("add_client_workplaces")), 0);
     QCOMPARE(int(all.size()), before);
     QCOMPARE(window->MWP.RecordCount(), 3);
     return;
@@ -240,9 +232,10 @@ void tst_Form_WP::thisComputerListedIsRefused() {
   QTest::mouseClick(window->findChild<QPushButton *>(command), Qt::LeftButton);
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(script.seen().first().MsgType, int(mAttention));
-  QCOMPARE(Sent(QStringLiteral("add_client_workplaces")), 0);
-  QCOMPARE(Sent(QStringLiteral("udp_client_workplaces")), 0);
-  QCOMPARE(Pair(Record(QStringLiteral("workplaces"), QStringLiteral("1")), QStringLiteral("MAC")),
+  QCOMPARE(control->Sent(QStringLiteral("add_client_workplaces")), 0);
+  QCOMPARE(control->Sent(QStringLiteral("udp_client_workplaces")), 0);
+  QCOMPARE(Pair(control->Record(QStringLiteral("workplaces"), QStringLiteral("1")),
+                QStringLiteral("MAC")),
            QStringLiteral("00-1A-2B-3C-4D-01"));
 }
 
@@ -263,7 +256,7 @@ void tst_Form_WP::replaceKeepsIdAndUsers() {
 
   const TJSON all = control->State(QStringLiteral("workplaces"));
   QCOMPARE(int(all.size()), 2);
-  const TJSON moved = Record(QStringLiteral("workplaces"), QStringLiteral("1"));
+  const TJSON moved = control->Record(QStringLiteral("workplaces"), QStringLiteral("1"));
   QCOMPARE(Pair(moved, QStringLiteral("NAME")), QStringLiteral("Новый компьютер «ГИП»"));
   QCOMPARE(Pair(moved, QStringLiteral("MAC")), kMAC);
   QCOMPARE(Pair(moved, QStringLiteral("LOC_IP")), kLocalIP);
@@ -301,7 +294,7 @@ void tst_Form_WP::block() {
   QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
   QCOMPARE(script.seen().first().Caption, QStringLiteral("Причина блокировки"));
 
-  const TJSON blocked = Record(QStringLiteral("workplaces"), QStringLiteral("1"));
+  const TJSON blocked = control->Record(QStringLiteral("workplaces"), QStringLiteral("1"));
   QCOMPARE(Pair(blocked, QStringLiteral("STATE")), QStringLiteral("2"));
   QCOMPARE(Pair(blocked, QStringLiteral("MESSAGE")), reason);
   QCOMPARE(Pair(blocked, QStringLiteral("USERS")), QStringLiteral("[10][11]"));
@@ -321,7 +314,7 @@ void tst_Form_WP::unblockNotesToday() {
   QTest::mouseClick(window->btnBlock, Qt::LeftButton);
   QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
 
-  const TJSON unblocked = Record(QStringLiteral("workplaces"), QStringLiteral("1"));
+  const TJSON unblocked = control->Record(QStringLiteral("workplaces"), QStringLiteral("1"));
   QCOMPARE(Pair(unblocked, QStringLiteral("STATE")), QStringLiteral("1"));
   QCOMPARE(Pair(unblocked, QStringLiteral("MESSAGE")),
            QStringLiteral("Блокировка отменена ") + Today(QStringLiteral("dmy")));
@@ -361,8 +354,9 @@ void tst_Form_WP::globalBlockRefused() {
   QTest::mouseClick(window->btnBlock, Qt::LeftButton);
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(script.seen().first().MsgType, int(mAttention));
-  QCOMPARE(Sent(QStringLiteral("udp_client_workplaces")), 0);
-  QCOMPARE(Pair(Record(QStringLiteral("workplaces"), QStringLiteral("1")), QStringLiteral("STATE")),
+  QCOMPARE(control->Sent(QStringLiteral("udp_client_workplaces")), 0);
+  QCOMPARE(Pair(control->Record(QStringLiteral("workplaces"), QStringLiteral("1")),
+                QStringLiteral("STATE")),
            serverState);
   // The caption follows the row's state again.
   QCOMPARE(window->btnBlock->text(), kUnblock);
@@ -418,7 +412,7 @@ void tst_Form_WP::allowedUsersSaved() {
   QTest::mouseClick(window->btnSavePerm, Qt::LeftButton);
   QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
 
-  QCOMPARE(Pair(Record(QStringLiteral("workplaces"), QString::number(workplaceId)),
+  QCOMPARE(Pair(control->Record(QStringLiteral("workplaces"), QString::number(workplaceId)),
                 QStringLiteral("USERS")),
            onServer);
   QCOMPARE(window->MWP.FieldByName(QStringLiteral("USERS")).AsString(), users);
@@ -446,7 +440,7 @@ void tst_Form_WP::cancelKeepsTicksUntilFocusMoves() {
   toggleUser(13);
   window->CheckGrid->setEnabled(false);
   QCOMPARE(ticks(), QStringLiteral("11+ 12+ 13 14 15"));
-  QCOMPARE(Sent(QStringLiteral("udp_client_workplaces")), 0);
+  QCOMPARE(control->Sent(QStringLiteral("udp_client_workplaces")), 0);
   focusWorkplace(2);
   focusWorkplace(1);
   QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14 15"));

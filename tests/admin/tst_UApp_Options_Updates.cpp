@@ -17,6 +17,7 @@
 #include "PromptScript.h"
 #include "SettingsFile.h"
 #include "TestFtp.h"
+#include "TestWorkDir.h"
 #include "UChild_List.h"
 #include "UCiphers.h"
 #include "UDownloadProgress.h"
@@ -29,15 +30,6 @@ using namespace WebApiTest;
 namespace {
 const QByteArray kOld = QByteArrayLiteral("the component as it was installed");
 
-QByteArray readAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-bool writeAll(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 int count(const QString &text, const QString &fragment) {
   return int(text.count(fragment));
 }
@@ -78,7 +70,7 @@ class tst_UApp_Options_Updates : public QObject, LocDBTest::TLocalDbFixture {
     const TJSON *c = component(all, id);
     return c ? Json::MemberText(*c, key).value_or(QString()) : QString();
   }
-  QByteArray serverFile(const QString &url) { return readAll(m_files + url); }
+  QByteArray serverFile(const QString &url) { return TestFiles::readAll(m_files + url); }
 
   // File downloads the server answered over HTTPS so far.
   int httpDownloads() {
@@ -139,12 +131,9 @@ class tst_UApp_Options_Updates : public QObject, LocDBTest::TLocalDbFixture {
   // templates table empty, the module account connected.
   void emptyTemplates() {
     if (!templatesTableExists()) {
-      dropAll();
-      PromptScript script;
-      script.expectButton(QStringLiteral("Создание базы данных"), bOk);
-      QCOMPARE(options->Local_DB_Create(), rOk);
-      QCOMPARE(options->Local_DB_Validate(dtaca->MLocTables), rOk);
-      QVERIFY2(script.done(), qPrintable(script.report()));
+      createDatabase();
+      if (QTest::currentTestFailed())
+        return;
     }
     adminExec(QStringLiteral("DELETE FROM tesvar_local.templates"));
     if (options->Loc_Connection().userName() != QLatin1String("Tesvar_Loc_Admin") ||
@@ -284,9 +273,9 @@ private slots:
     const QByteArray published = serverFile(QStringLiteral("/Bin/Tesvar.exe"));
     const QString installed = QDir(workDir()).filePath(QStringLiteral("Bin/Tesvar.exe"));
     if (onDisk == QLatin1String("right"))
-      QVERIFY(writeAll(installed, published));
+      QVERIFY(TestFiles::writeAll(installed, published));
     else if (onDisk == QLatin1String("damaged"))
-      QVERIFY(writeAll(installed, kOld));
+      QVERIFY(TestFiles::writeAll(installed, kOld));
     if (!recordVersion.isEmpty())
       putRecord(1, recordVersion,
                 recordMd5 == QLatin1String("server")  ? crc
@@ -304,7 +293,7 @@ private slots:
     QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
     QVERIFY2(r == TOperationResult(result), qPrintable(logText()));
     QVERIFY2(logText().contains(logged), qPrintable(logText()));
-    QCOMPARE(readAll(installed), published);
+    QCOMPARE(TestFiles::readAll(installed), published);
     if (result == rNoUpdates) {
       QCOMPARE(httpDownloads(), downloadsBefore);
       QCOMPARE(savedText(1), recordBefore);
@@ -349,7 +338,7 @@ private slots:
     QFETCH(QString, status);
     QFETCH(QString, logged);
     const QString installed = QDir(workDir()).filePath(QStringLiteral("Bin/Tesvar.exe"));
-    QVERIFY(writeAll(installed, kOld));
+    QVERIFY(TestFiles::writeAll(installed, kOld));
     putRecord(1, QStringLiteral("1.1.3"), serverValue(1, QStringLiteral("CRC")),
               QStringLiteral("Bin"), QStringLiteral("Tesvar.exe"));
     QVERIFY(control->Fault(QStringLiteral("download"), mode, status,
@@ -365,7 +354,7 @@ private slots:
     QVERIFY2(text.contains(QStringLiteral("Ошибка загрузки файла: ")) && text.contains(logged),
              qPrintable(text));
     QCOMPARE(count(text, QStringLiteral("Повторная загрузка № 2")), 1);
-    QCOMPARE(readAll(installed), serverFile(QStringLiteral("/Bin/Tesvar.exe")));
+    QCOMPARE(TestFiles::readAll(installed), serverFile(QStringLiteral("/Bin/Tesvar.exe")));
     QCOMPARE(Json::MemberText(savedRecord(1), QStringLiteral("MICRO_VER")).value_or(QString()),
              QStringLiteral("4"));
   }
@@ -382,7 +371,7 @@ private slots:
     changeComponent(1,
                     {{QStringLiteral("CRC"), QStringLiteral("00000000000000000000000000000000")}});
     const QString installed = QDir(workDir()).filePath(QStringLiteral("Bin/Tesvar.exe"));
-    QVERIFY(writeAll(installed, kOld));
+    QVERIFY(TestFiles::writeAll(installed, kOld));
     if (recorded)
       putRecord(1, QStringLiteral("1.1.3"), FileMD5(installed), QStringLiteral("Bin"),
                 QStringLiteral("Tesvar.exe"));
@@ -398,7 +387,7 @@ private slots:
     QCOMPARE(count(text, QStringLiteral("Контрольная сумма скаченного файла [")), 2);
     QVERIFY(text.contains(QStringLiteral("Не удалось скачать файл: /Bin/Tesvar.exe")));
     QVERIFY(!text.contains(QStringLiteral("Обновление информации в ini файле")));
-    QCOMPARE(readAll(installed), kOld);
+    QCOMPARE(TestFiles::readAll(installed), kOld);
     QCOMPARE(savedText(1), recordBefore);
     QCOMPARE(options->GetGIniPar(QStringLiteral("APP_1")).has_value(), recorded);
     QCOMPARE(QDir(QFileInfo(installed).absolutePath()).entryList(QDir::Files | QDir::Hidden),
@@ -461,7 +450,7 @@ private slots:
     QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
     if (!placed.isEmpty()) {
       QCOMPARE(r, rUpdated);
-      QCOMPARE(readAll(QDir(workDir()).filePath(placed)),
+      QCOMPARE(TestFiles::readAll(QDir(workDir()).filePath(placed)),
                serverFile(QStringLiteral("/Bin/Tesvar.exe")));
       QCOMPARE(Json::MemberText(savedRecord(1), QStringLiteral("FP")).value_or(QString()),
                filePath);

@@ -9,6 +9,7 @@
 
 #include "PromptScript.h"
 #include "SettingsFile.h"
+#include "TestWorkDir.h"
 #include "TextFiles.h"
 #include "UInstallClient.h"
 
@@ -25,11 +26,6 @@ const QString kOverwrite = QStringLiteral("уже установлено");
 const QString kDone = QStringLiteral("Установка клиентского приложения успешно завершена");
 const QString kWithErrors = QStringLiteral("Установка клиентского приложения завершена с ошибками");
 const QString kMissing = QStringLiteral("Не найден исходный файл:\r");
-
-QByteArray readBytes(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool writeBytes(const QString &path, const QByteArray &data,
                 QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner) {
@@ -117,8 +113,8 @@ void tst_UInstallClient::installsProgramsSettingsAndEntry() {
   QVERIFY(dest().endsWith(QStringLiteral("/home/ТЕСВАР")));
 
   // The programs beside each other in the module's folder, runnable as their sources.
-  QCOMPARE(readBytes(admin() + QStringLiteral("/tesvar_admin")), QByteArray("admin v1"));
-  QCOMPARE(readBytes(admin() + QStringLiteral("/tesvar_ini")), QByteArray("ini v1"));
+  QCOMPARE(TestFiles::readAll(admin() + QStringLiteral("/tesvar_admin")), QByteArray("admin v1"));
+  QCOMPARE(TestFiles::readAll(admin() + QStringLiteral("/tesvar_ini")), QByteArray("ini v1"));
   QCOMPARE(ownerGroupOther(admin() + QStringLiteral("/tesvar_admin")),
            ownerGroupOther(path(QStringLiteral("bin/tesvar_admin"))));
   QVERIFY(!QFileInfo::exists(admin() + QStringLiteral("/tesvar_admin.part")));
@@ -139,7 +135,7 @@ void tst_UInstallClient::installsProgramsSettingsAndEntry() {
   TSettingsFile module;
   QVERIFY(module.Load(admin() + QStringLiteral("/Tesvar_Client_Admin.ini")));
   QCOMPARE(module.Lines, m_client.ModuleLines);
-  QCOMPARE(readBytes(admin() + QStringLiteral("/Tesvar_Identity.key")),
+  QCOMPARE(TestFiles::readAll(admin() + QStringLiteral("/Tesvar_Identity.key")),
            QByteArray("line1\nline2\n"));
   for (const QString &file : {admin() + QStringLiteral("/Tesvar_Client_Admin.ini"),
                               admin() + QStringLiteral("/Tesvar_Identity.key")})
@@ -193,10 +189,10 @@ void tst_UInstallClient::secondInstallAsksBeforeOverwriting() {
   TSettingsFile system;
   QVERIFY(system.Load(admin() + QStringLiteral("/Tesvar.ini")));
   if (answer == bYes) {
-    QCOMPARE(readBytes(admin() + QStringLiteral("/tesvar_admin")), QByteArray("admin v2"));
+    QCOMPARE(TestFiles::readAll(admin() + QStringLiteral("/tesvar_admin")), QByteArray("admin v2"));
     QCOMPARE(system.Lines, QStringList{QStringLiteral("Loc_Serv_Port=3308")});
   } else {
-    QCOMPARE(readBytes(admin() + QStringLiteral("/tesvar_admin")), QByteArray("admin v1"));
+    QCOMPARE(TestFiles::readAll(admin() + QStringLiteral("/tesvar_admin")), QByteArray("admin v1"));
     QCOMPARE(system.Value(QStringLiteral("Loc_Serv_Port")), QStringLiteral("3307"));
   }
 }

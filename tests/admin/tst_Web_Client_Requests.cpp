@@ -40,19 +40,6 @@ TForumMsg message(int id, int parent, const QString &text) {
   return m;
 }
 
-QStringList columnTexts(TMemTable &t, const QString &column) {
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next())
-    out << t.FieldByName(column).AsString();
-  return out;
-}
-
-void fillOneRow(TMemTable &t) {
-  t.Append();
-  t.FieldByName(QStringLiteral("ID")).SetValue(99);
-  t.Post();
-}
-
 QString fileMd5(const QString &relative) {
   QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../tools/webapi-server/data/files/") +
           relative);
@@ -69,20 +56,6 @@ class tst_Web_Client_Requests : public QObject {
   TClientSetup s;
   TWebCLD &web() { return *s.client; }
   const PClientIdentity &L() { return s.Identity(); }
-  TJSON stateRecord(const QString &collection, const QString &id) {
-    const TJSON state = s.control->State(collection);
-    const TJSON *r = FindRecord(state, id);
-    return r ? *r : TJSON();
-  }
-
-  // Sets up what a test of the failures asks of the server.
-  void fault(const QString &action, const QString &mode, const QString &result = QString()) {
-    if (mode == QLatin1String("drop"))
-      QVERIFY(s.control->Fault(action, mode, {}, {}, 0, false));
-    else if (!mode.isEmpty())
-      QVERIFY(s.control->Fault(action, mode, result, QStringLiteral("Сбой сервера")));
-  }
-
 private slots:
   void initTestCase() { s.Init(); }
   void cleanupTestCase() { s.Cleanup(); }
@@ -188,7 +161,7 @@ private slots:
     QFETCH(QString, result);
     QFETCH(QString, box);
     QFETCH(QString, prompt);
-    fault(QStringLiteral("get_app_ver"), mode, result);
+    QVERIFY(s.control->FailWith(QStringLiteral("get_app_ver"), mode, result));
     PromptScript prompts;
     if (!box.isEmpty())
       expectBox(prompts, box, prompt);
@@ -232,7 +205,8 @@ private slots:
     QFETCH(QString, result);
     QFETCH(QString, prompt);
     QFETCH(QString, logged);
-    fault(QStringLiteral("get_doc_temlpates_list"), QStringLiteral("result"), result);
+    QVERIFY(s.control->FailWith(QStringLiteral("get_doc_temlpates_list"), QStringLiteral("result"),
+                                result));
     PromptScript prompts;
     expectBox(prompts, QStringLiteral("error"), prompt);
     PApp_List list;
@@ -247,12 +221,12 @@ private slots:
   void getPermissions() {
     TMemTable perm;
     MakePermTable(perm);
-    fillOneRow(perm);
+    FillOneRow(perm);
     PromptScript prompts;
     QVERIFY(web().GetPermissions(L(), false, perm));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(perm.RecordCount(), 8);
-    QCOMPARE(columnTexts(perm, QStringLiteral("ID")),
+    QCOMPARE(ColumnTexts(perm, QStringLiteral("ID")),
              QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
     perm.First();
     QCOMPARE(perm.FieldByName(QStringLiteral("TEXT")).AsString(),
@@ -279,10 +253,10 @@ private slots:
     QFETCH(QString, mode);
     QFETCH(QString, result);
     QFETCH(QString, prompt);
-    fault(QStringLiteral("get_permissions_list"), mode, result);
+    QVERIFY(s.control->FailWith(QStringLiteral("get_permissions_list"), mode, result));
     TMemTable perm;
     MakePermTable(perm);
-    fillOneRow(perm);
+    FillOneRow(perm);
     PromptScript prompts;
     if (!prompt.isEmpty())
       expectBox(prompts, QStringLiteral("error"), prompt);
@@ -299,27 +273,28 @@ private slots:
     PromptScript prompts;
     QVERIFY(web().SetPermissions(L(), user, false));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("11")),
+    QCOMPARE(JsonToText(s.control->Record(QStringLiteral("users"), QStringLiteral("11")),
                         QStringLiteral("PERM")),
              QStringLiteral("[1][2][8]"));
     // All taken away.
     user.PERM_Str.clear();
     QVERIFY(web().SetPermissions(L(), user, false));
-    QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("11")),
+    QCOMPARE(JsonToText(s.control->Record(QStringLiteral("users"), QStringLiteral("11")),
                         QStringLiteral("PERM")),
              QString());
   }
 
   // Whoever calls it only looks at "result": data that does not open does not fail it.
   void setPermissionsDoesNotNeedTheData() {
-    fault(QStringLiteral("update_user_permissions"), QStringLiteral("garble"));
+    QVERIFY(
+        s.control->FailWith(QStringLiteral("update_user_permissions"), QStringLiteral("garble")));
     TUser user;
     user.ID = 11;
     user.PERM_Str = QStringLiteral("[5]");
     PromptScript prompts;
     QVERIFY(web().SetPermissions(L(), user, false));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("11")),
+    QCOMPARE(JsonToText(s.control->Record(QStringLiteral("users"), QStringLiteral("11")),
                         QStringLiteral("PERM")),
              QStringLiteral("[5]"));
   }
@@ -341,7 +316,7 @@ private slots:
     expectBox(prompts, QStringLiteral("error"), prompt);
     QVERIFY(!web().SetPermissions(L(), user, false));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("1")),
+    QCOMPARE(JsonToText(s.control->Record(QStringLiteral("users"), QStringLiteral("1")),
                         QStringLiteral("PERM")),
              QStringLiteral("[1][2][3][4][5][6][7][8]"));
   }
@@ -365,12 +340,12 @@ private slots:
     s.r.session.Act_User.ID_CLIENT = client;
     TMemTable forum;
     MakeForumTable(forum);
-    fillOneRow(forum);
+    FillOneRow(forum);
     PromptScript prompts;
     const TDateTime before = TextFormat::now();
     QCOMPARE(web().GetForumList(L(), false, forum), 4);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(columnTexts(forum, QStringLiteral("ID")), ids);
+    QCOMPARE(ColumnTexts(forum, QStringLiteral("ID")), ids);
     QVERIFY(forum.Locate(QStringLiteral("ID"), 1));
     QCOMPARE(forum.FieldByName(QStringLiteral("Msg")).AsString(), QStringLiteral("Общие вопросы"));
     QCOMPARE(forum.FieldByName(QStringLiteral("User_ID")).AsInteger(), 1);
@@ -406,7 +381,7 @@ private slots:
     PromptScript prompts;
     QCOMPARE(web().GetForumMessage(L(), false, re, forum, 1), 2);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(columnTexts(forum, QStringLiteral("ID")), QStringList({"10", "11"}));
+    QCOMPARE(ColumnTexts(forum, QStringLiteral("ID")), QStringList({"10", "11"}));
 
     QVERIFY(forum.Locate(QStringLiteral("ID"), 10));
     auto text = [&forum](const char *c) {
@@ -493,11 +468,12 @@ private slots:
     QFETCH(QString, result);
     QFETCH(QString, prompt);
     QFETCH(QString, logged);
-    fault(messages ? QStringLiteral("get_forum_messages") : QStringLiteral("get_forum_list"), mode,
-          result);
+    QVERIFY(s.control->FailWith(messages ? QStringLiteral("get_forum_messages")
+                                         : QStringLiteral("get_forum_list"),
+                                mode, result));
     TMemTable forum;
     MakeForumTable(forum);
-    fillOneRow(forum);
+    FillOneRow(forum);
     QTextEdit re;
     PromptScript prompts;
     if (!prompt.isEmpty())
@@ -551,7 +527,7 @@ private slots:
     m.SRT = 1;
     PromptScript prompts;
     QVERIFY(web().ForumUpdateMsg(L(), false, m));
-    TJSON r = stateRecord(QStringLiteral("forum"), QStringLiteral("12"));
+    TJSON r = s.control->Record(QStringLiteral("forum"), QStringLiteral("12"));
     QCOMPARE(JsonToText(r, QStringLiteral("Msg")), m.Msg);
     QCOMPARE(JsonToText(r, QStringLiteral("Msg_Dev")), m.Msg_Dev);
     QCOMPARE(JsonToText(r, QStringLiteral("Dev_ID")), QStringLiteral("2"));
@@ -562,7 +538,7 @@ private slots:
     TForumMsg plain = message(11, 1, QStringLiteral("Спасибо, всё обновилось."));
     plain.User_ID = 11;
     QVERIFY(web().ForumUpdateMsg(L(), false, plain));
-    r = stateRecord(QStringLiteral("forum"), QStringLiteral("11"));
+    r = s.control->Record(QStringLiteral("forum"), QStringLiteral("11"));
     QCOMPARE(JsonToText(r, QStringLiteral("Dev_Dat")), QString());
     QCOMPARE(JsonToText(r, QStringLiteral("Msg")), plain.Msg);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -572,8 +548,8 @@ private slots:
     PromptScript prompts;
     QVERIFY(web().ForumDeleteMsg(L(), false, message(11, 1, QString())));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QVERIFY(stateRecord(QStringLiteral("forum"), QStringLiteral("11")).is_null());
-    QVERIFY(!stateRecord(QStringLiteral("forum"), QStringLiteral("10")).is_null());
+    QVERIFY(s.control->Record(QStringLiteral("forum"), QStringLiteral("11")).is_null());
+    QVERIFY(!s.control->Record(QStringLiteral("forum"), QStringLiteral("10")).is_null());
   }
 
   void forumWriterFailures_data() {
@@ -608,9 +584,9 @@ private slots:
                            : writer == QLatin1String("update") ? QStringLiteral("update_message")
                                                                : QStringLiteral("delete_message");
     if (mode == QLatin1String("garble"))
-      fault(action, mode);
+      QVERIFY(s.control->FailWith(action, mode));
     else if (!mode.isEmpty())
-      fault(action, QStringLiteral("result"), mode);
+      QVERIFY(s.control->FailWith(action, QStringLiteral("result"), mode));
     PromptScript prompts;
     if (!box.isEmpty())
       expectBox(prompts, box, prompt);
@@ -699,16 +675,12 @@ private slots:
     }
     QVERIFY(!r);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    int seen = 0;
-    for (const TJSON &e : s.control->Requests())
-      if (JsonToText(e, QStringLiteral("action")) == action)
-        ++seen;
-    QCOMPARE(seen, 1);
+    QCOMPARE(s.control->Sent(action), 1);
     // The work was done, once.
     if (action == QLatin1String("add_message"))
       QCOMPARE(int(s.control->State(QStringLiteral("forum")).size()), topicsBefore + 1);
     else
-      QCOMPARE(JsonToText(stateRecord(QStringLiteral("users"), QStringLiteral("11")),
+      QCOMPARE(JsonToText(s.control->Record(QStringLiteral("users"), QStringLiteral("11")),
                           QStringLiteral("PERM")),
                QStringLiteral("[5]"));
     // The next request goes through as usual.

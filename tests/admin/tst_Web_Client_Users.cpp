@@ -49,19 +49,6 @@ TJSON parsed(const QString &text) {
   return out;
 }
 
-QStringList columnTexts(TMemTable &t, const QString &column) {
-  QStringList out;
-  for (t.First(); !t.Eof(); t.Next())
-    out << t.FieldByName(column).AsString();
-  return out;
-}
-
-void fillOneRow(TMemTable &t) {
-  t.Append();
-  t.FieldByName(QStringLiteral("ID")).SetValue(99);
-  t.Post();
-}
-
 // "message|text" or "error|text": the message box's error (one Close) or the standard error
 // dialog (one OK); the text is a fragment.
 void expectBoxes(PromptScript &prompts, const QStringList &boxes) {
@@ -83,48 +70,6 @@ class tst_Web_Client_Users : public QObject {
   TWebCLD &web() { return *s.client; }
   const PClientIdentity &L() { return s.Identity(); }
   QString fKey() { return L().F_KEY_IDENT; }
-
-  static TJSON requestOf(const TJSON &logged) {
-    const TJSON *r = Json::Member(logged, QStringLiteral("request"));
-    return r ? *r : TJSON();
-  }
-  TJSON stateRecord(const QString &collection, const QString &id) {
-    const TJSON state = s.control->State(collection);
-    const TJSON *r = FindRecord(state, id);
-    return r ? *r : TJSON();
-  }
-  // The last request of that action the server logged; null when there is none.
-  TJSON lastRequest(const QString &action) {
-    TJSON found;
-    for (const TJSON &e : s.control->Requests())
-      if (JsonToText(e, QStringLiteral("action")) == action)
-        found = e;
-    return found;
-  }
-  // Replaces one pair of one record of a collection until the next reset.
-  void setStatePair(const QString &collection, const QString &id, const QString &key,
-                    const QString &value) {
-    TJSON state = s.control->State(collection);
-    QVERIFY(state.is_array());
-    bool found = false;
-    for (TJSON &r : state)
-      if (JsonToText(r, QStringLiteral("ID")) == id) {
-        Json::SetPair(r, key, value);
-        found = true;
-      }
-    QVERIFY(found);
-    const TJSON answer = s.control->Request("POST", QStringLiteral("state/") + collection, state);
-    const TJSON *ok = Json::Member(answer, QStringLiteral("ok"));
-    QVERIFY(ok && ok->is_boolean() && ok->get<bool>());
-  }
-  void fault(const QString &action, const QString &mode, const QString &result) {
-    if (mode.isEmpty())
-      return;
-    if (mode == QLatin1String("drop"))
-      QVERIFY(s.control->Fault(action, mode, {}, {}, 0, false));
-    else
-      QVERIFY(s.control->Fault(action, mode, result, QStringLiteral("Сбой сервера")));
-  }
 
   TUser user(int id) {
     TUser u;
@@ -277,7 +222,7 @@ private slots:
     QFETCH(QStringList, ids);
     TMemTable t;
     TWebCLD::MakeUsersLayout(t);
-    fillOneRow(t);
+    FillOneRow(t);
     PromptScript prompts;
     const TClientInf &client = s.r.session.Act_Client;
     TOperationResult r = rUndefine;
@@ -291,10 +236,10 @@ private slots:
       r = web().GetWPUsers(list, t);
     QCOMPARE(r, rOk);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(columnTexts(t, QStringLiteral("ID")), ids);
-    const TJSON sent = lastRequest(QStringLiteral("Get_Client_Users"));
+    QCOMPARE(ColumnTexts(t, QStringLiteral("ID")), ids);
+    const TJSON sent = s.control->LastLogged(QStringLiteral("Get_Client_Users"));
     QCOMPARE(JsonToText(sent, QStringLiteral("key")), QStringLiteral("server_day"));
-    QCOMPARE(Json::Dump(requestOf(sent)),
+    QCOMPARE(Json::Dump(TControl::RequestOf(sent)),
              QStringLiteral(R"({"action":"Get_Client_Users","ID_CLIENT":"27"})"));
     QVERIFY(web().JSON.is_null());
   }
@@ -368,18 +313,18 @@ private slots:
   void workplaceList() {
     TMemTable t;
     TWebCLD::MakeWorkPlacesLayout(t);
-    fillOneRow(t);
+    FillOneRow(t);
     PromptScript prompts;
     QCOMPARE(web().GetWorkPlaces(t), rOk);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     // Organisation 1's workplace is not listed.
-    QCOMPARE(columnTexts(t, QStringLiteral("ID")), (QStringList{"1", "2", "3"}));
-    QCOMPARE(columnTexts(t, QStringLiteral("STATE_TEXT")),
+    QCOMPARE(ColumnTexts(t, QStringLiteral("ID")), (QStringList{"1", "2", "3"}));
+    QCOMPARE(ColumnTexts(t, QStringLiteral("STATE_TEXT")),
              (QStringList{"Активировано", "Не активировано", "Локальная блокировка"}));
-    QCOMPARE(columnTexts(t, QStringLiteral("USERS")), (QStringList{"[10][11]", "[12]", ""}));
-    const TJSON sent = lastRequest(QStringLiteral("Get_Client_Workplaces_new"));
+    QCOMPARE(ColumnTexts(t, QStringLiteral("USERS")), (QStringList{"[10][11]", "[12]", ""}));
+    const TJSON sent = s.control->LastLogged(QStringLiteral("Get_Client_Workplaces_new"));
     QCOMPARE(JsonToText(sent, QStringLiteral("key")), QStringLiteral("server_day"));
-    QCOMPARE(Json::Dump(requestOf(sent)),
+    QCOMPARE(Json::Dump(TControl::RequestOf(sent)),
              QStringLiteral(R"({"action":"Get_Client_Workplaces_new","ID_CLIENT":"27"})"));
 
     QVERIFY(t.Locate(QStringLiteral("ID"), 2));
@@ -398,20 +343,17 @@ private slots:
   // An organisation without accounts or workplaces: the lists come back empty, without a box.
   void emptyLists() {
     for (const char *collection : {"users", "workplaces"}) {
-      const TJSON answer = s.control->Request(
-          "POST", QStringLiteral("state/") + QString::fromLatin1(collection), TJSON::array());
-      const TJSON *ok = Json::Member(answer, QStringLiteral("ok"));
-      QVERIFY(ok && ok->is_boolean() && ok->get<bool>());
+      QVERIFY(s.control->SetState(QString::fromLatin1(collection), TJSON::array()));
     }
     PromptScript prompts;
     TMemTable users;
     TWebCLD::MakeUsersLayout(users);
-    fillOneRow(users);
+    FillOneRow(users);
     QCOMPARE(web().GetUsers(s.r.session.Act_Client, users), rOk);
     QCOMPARE(users.RecordCount(), 0);
     TMemTable places;
     TWebCLD::MakeWorkPlacesLayout(places);
-    fillOneRow(places);
+    FillOneRow(places);
     QCOMPARE(web().GetWorkPlaces(places), rOk);
     QCOMPARE(places.RecordCount(), 0);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -423,15 +365,19 @@ private slots:
     const QString longName = QString(300, u'Щ');
     const QString address = QStringLiteral("255.255.255.255");
     const QString users = QStringLiteral("[11][12][13][14][15]").repeated(20);
-    setStatePair(QStringLiteral("workplaces"), QStringLiteral("1"), QStringLiteral("NAME"),
-                 longName);
-    setStatePair(QStringLiteral("workplaces"), QStringLiteral("1"), QStringLiteral("LOC_IP"),
-                 address);
-    setStatePair(QStringLiteral("workplaces"), QStringLiteral("1"), QStringLiteral("USERS"), users);
+    QVERIFY(s.control->SetPair(QStringLiteral("workplaces"), QStringLiteral("1"),
+                               QStringLiteral("NAME"), longName));
+    QVERIFY(s.control->SetPair(QStringLiteral("workplaces"), QStringLiteral("1"),
+                               QStringLiteral("LOC_IP"), address));
+    QVERIFY(s.control->SetPair(QStringLiteral("workplaces"), QStringLiteral("1"),
+                               QStringLiteral("USERS"), users));
     const QString longPwd = RC4EncryptText(QString(200, u'п'), fKey());
-    setStatePair(QStringLiteral("users"), QStringLiteral("11"), QStringLiteral("FIO"), longName);
-    setStatePair(QStringLiteral("users"), QStringLiteral("11"), QStringLiteral("PWD"), longPwd);
-    setStatePair(QStringLiteral("users"), QStringLiteral("11"), QStringLiteral("PERM"), users);
+    QVERIFY(s.control->SetPair(QStringLiteral("users"), QStringLiteral("11"), QStringLiteral("FIO"),
+                               longName));
+    QVERIFY(s.control->SetPair(QStringLiteral("users"), QStringLiteral("11"), QStringLiteral("PWD"),
+                               longPwd));
+    QVERIFY(s.control->SetPair(QStringLiteral("users"), QStringLiteral("11"),
+                               QStringLiteral("PERM"), users));
 
     TMemTable wp;
     TWebCLD::MakeWorkPlacesLayout(wp);
@@ -443,7 +389,7 @@ private slots:
     QCOMPARE(place.LOC_IP, address);
     QCOMPARE(place.USERS, users);
     QVERIFY(web().UpdWorkPlaces(L(), false, place));
-    const TJSON stored = stateRecord(QStringLiteral("workplaces"), QStringLiteral("1"));
+    const TJSON stored = s.control->Record(QStringLiteral("workplaces"), QStringLiteral("1"));
     QCOMPARE(JsonToText(stored, QStringLiteral("NAME")), longName);
     QCOMPARE(JsonToText(stored, QStringLiteral("USERS")), users);
 
@@ -503,14 +449,14 @@ private slots:
     QFETCH(QStringList, boxes);
     QFETCH(QString, logLine);
     QFETCH(int, rowsLeft);
-    fault(action, mode, result);
+    QVERIFY(s.control->FailWith(action, mode, result));
     TMemTable t;
     const bool users = action == QLatin1String("Get_Client_Users");
     if (users)
       TWebCLD::MakeUsersLayout(t);
     else
       TWebCLD::MakeWorkPlacesLayout(t);
-    fillOneRow(t);
+    FillOneRow(t);
     PromptScript prompts;
     expectBoxes(prompts, boxes);
     const TOperationResult r = users ? web().GetOnlyUsers(t) : web().GetWorkPlaces(t);
@@ -563,7 +509,7 @@ private slots:
     QFETCH(QString, value);
     QFETCH(QStringList, ids);
     QFETCH(bool, readable);
-    setStatePair(collection, id, key, value);
+    QVERIFY(s.control->SetPair(collection, id, key, value));
     const bool users = collection == QLatin1String("users");
     TMemTable t;
     PromptScript prompts;
@@ -583,7 +529,7 @@ private slots:
     }
     QCOMPARE(r, readable ? rOk : rError);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(columnTexts(t, QStringLiteral("ID")), ids);
+    QCOMPARE(ColumnTexts(t, QStringLiteral("ID")), ids);
     QCOMPARE(t.State(), TDataSetState::Browse);
   }
 
@@ -691,12 +637,12 @@ private slots:
     QVERIFY(this->call(call, &pwdE));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     const TJSON expected = expand(parsed(request), pwdE);
-    const TJSON sent = lastRequest(JsonToText(expected, QStringLiteral("action")));
+    const TJSON sent = s.control->LastLogged(JsonToText(expected, QStringLiteral("action")));
     QCOMPARE(JsonToText(sent, QStringLiteral("key")), QStringLiteral("day"));
     QCOMPARE(JsonToText(sent, QStringLiteral("result")), QStringLiteral("200"));
-    QCOMPARE(Json::Dump(requestOf(sent)), Json::Dump(expected));
+    QCOMPARE(Json::Dump(TControl::RequestOf(sent)), Json::Dump(expected));
 
-    const TJSON record = stateRecord(collection, id);
+    const TJSON record = s.control->Record(collection, id);
     if (stored.isEmpty()) {
       QVERIFY(record.is_null());
     } else {
@@ -723,7 +669,7 @@ private slots:
     TMemTable t;
     TWebCLD::MakeUsersLayout(t);
     QCOMPARE(web().GetOnlyUsers(t), rOk);
-    QCOMPARE(columnTexts(t, QStringLiteral("ID")).mid(0, 2), (QStringList{"12", "11"}));
+    QCOMPARE(ColumnTexts(t, QStringLiteral("ID")).mid(0, 2), (QStringList{"12", "11"}));
   }
 
   // The password of a new account, enciphered by the caller, reads back deciphered; the clear
@@ -735,9 +681,9 @@ private slots:
     u.PWD_E = RC4EncryptText(plain, fKey());
     u.PL = 9;
     QVERIFY(web().InsertUser(L(), false, u));
-    const TJSON sent = lastRequest(QStringLiteral("insert_user"));
-    QCOMPARE(JsonToText(requestOf(sent), QStringLiteral("PWD")), u.PWD_E);
-    QVERIFY(!Json::Dump(requestOf(sent)).contains(QStringLiteral("Пароль")));
+    const TJSON sent = s.control->LastLogged(QStringLiteral("insert_user"));
+    QCOMPARE(JsonToText(TControl::RequestOf(sent), QStringLiteral("PWD")), u.PWD_E);
+    QVERIFY(!Json::Dump(TControl::RequestOf(sent)).contains(QStringLiteral("Пароль")));
     TMemTable t;
     TWebCLD::MakeUsersLayout(t);
     QCOMPARE(web().GetOnlyUsers(t), rOk);
@@ -855,7 +801,7 @@ private slots:
     QFETCH(QString, mode);
     QFETCH(QString, result);
     QFETCH(QStringList, boxes);
-    fault(action, mode, result);
+    QVERIFY(s.control->FailWith(action, mode, result));
     const TJSON usersBefore = s.control->State(QStringLiteral("users"));
     const TJSON placesBefore = s.control->State(QStringLiteral("workplaces"));
     PromptScript prompts;
@@ -969,7 +915,7 @@ private slots:
       web().Exec_Request(L(), request, script, false, QString(), nullptr);
     }
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    const TJSON sent = lastRequest(JsonToText(parsed(request), QStringLiteral("action")));
+    const TJSON sent = s.control->LastLogged(JsonToText(parsed(request), QStringLiteral("action")));
     QCOMPARE(JsonToText(sent, QStringLiteral("result")), result);
     QCOMPARE(Json::Dump(s.control->State(QStringLiteral("users"))), Json::Dump(before));
   }
@@ -997,8 +943,8 @@ private slots:
     QCOMPARE(read.FIO_RukR, QStringLiteral("Смирнова Алексея Викторовича"));
     QCOMPARE(read.Mail, QStringLiteral("office@sever.example"));
     // The name travels enciphered: the answer's data holds it only as cipher text.
-    const TJSON sent = lastRequest(QStringLiteral("get_client_info"));
-    QCOMPARE(Json::Dump(requestOf(sent)),
+    const TJSON sent = s.control->LastLogged(QStringLiteral("get_client_info"));
+    QCOMPARE(Json::Dump(TControl::RequestOf(sent)),
              QStringLiteral(R"({"action":"get_client_info","ID_CLIENT":"27"})"));
 
     const TClientInf changed = clientInf(27);
@@ -1032,7 +978,7 @@ private slots:
     QFETCH(QString, mode);
     QFETCH(QString, result);
     QFETCH(QStringList, boxes);
-    fault(QStringLiteral("get_client_info"), mode, result);
+    QVERIFY(s.control->FailWith(QStringLiteral("get_client_info"), mode, result));
     PromptScript prompts;
     expectBoxes(prompts, boxes);
     const TClientInf read = web().GetClientInfo(L(), false);
@@ -1069,7 +1015,7 @@ private slots:
       s.Settings().BaseURL =
           QStringLiteral("https://127.0.0.1:%1/tesvar_api/v1/").arg(ClosedPort());
     else
-      fault(QStringLiteral("get_IP"), mode, result);
+      QVERIFY(s.control->FailWith(QStringLiteral("get_IP"), mode, result));
     PromptScript prompts;
     expectBoxes(prompts, boxes);
     QCOMPARE(web().GetIP(L()), ip);

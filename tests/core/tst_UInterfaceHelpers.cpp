@@ -15,8 +15,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTreeView>
 #include <QtTest>
+
+#include <vector>
 
 namespace {
 // Stands in for the reference-books layer: a construction object carrying two lists, and a
@@ -86,6 +89,8 @@ private slots:
   void scaleControl_data();
   void scaleControl();
   void copyStyles();
+  void gridColumns_data();
+  void gridColumns();
   void fileAssociationDetails();
   void fileDetailsWithoutExtension();
   void dlgEditPermissions();
@@ -268,6 +273,48 @@ void tst_UInterfaceHelpers::scaleControl() {
   auto *label = new QLabel("l", &window);
   ScaleControlMax(0, 0, 50, 0, 0, 0, 0, 1, 0, 0, 20, 10, label);
   QCOMPARE(label->width(), 60);
+}
+
+// The listed fields show in the listed order under their captions, whatever their order in the
+// table; the others are hidden and a field the table lacks is passed over.
+void tst_UInterfaceHelpers::gridColumns_data() {
+  QTest::addColumn<QList<QByteArray>>("fields");
+  QTest::addColumn<QStringList>("shown"); // the fields of the visible columns, left to right
+  QTest::newRow("table order") << QList<QByteArray>{"ID", "NAME"} << QStringList{"ID", "NAME"};
+  QTest::newRow("reversed") << QList<QByteArray>{"SORT", "NAME", "ID"}
+                            << QStringList{"SORT", "NAME", "ID"};
+  QTest::newRow("one missing") << QList<QByteArray>{"NAME", "NOPE", "SORT"}
+                               << QStringList{"NAME", "SORT"};
+  QTest::newRow("none") << QList<QByteArray>{} << QStringList{};
+}
+
+void tst_UInterfaceHelpers::gridColumns() {
+  QFETCH(QList<QByteArray>, fields);
+  QFETCH(QStringList, shown);
+  QWidget window;
+  TMemTable *table = makeTable(&window);
+  TMemTableModel model(table);
+  QTableView *grid = NewBrowseGrid(QStringLiteral("Grid"), &window);
+  grid->setModel(&model);
+  QList<QByteArray> captions;
+  std::vector<TGridColumn> columns;
+  for (const QByteArray &f : fields) {
+    captions << ("Колонка " + f);
+    columns.push_back({f.constData(), captions.last().constData()});
+  }
+  ShowGridColumns(grid, *table, columns);
+
+  QStringList visible;
+  const QHeaderView *header = grid->horizontalHeader();
+  for (int v = 0; v < header->count(); ++v) {
+    const int c = header->logicalIndex(v);
+    if (grid->isColumnHidden(c))
+      continue;
+    visible << table->FieldDef(c).Name;
+    QCOMPARE(model.headerData(c, Qt::Horizontal).toString(),
+             QStringLiteral("Колонка ") + visible.last());
+  }
+  QCOMPARE(visible, shown);
 }
 
 void tst_UInterfaceHelpers::copyStyles() {

@@ -5,6 +5,7 @@
 #include "FileTransfer.h"
 #include "TestFtp.h"
 #include "TestWebApiControl.h"
+#include "TestWorkDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,17 +39,6 @@ struct TProgressLog {
     return true;
   }
 };
-
-QByteArray readAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray randomBytes(int size) {
   QByteArray b(size, Qt::Uninitialized);
@@ -93,15 +83,15 @@ private slots:
     QVERIFY(m_work.isValid());
 
     m_big = randomBytes(3 * 1024 * 1024 + 17);
-    QVERIFY(writeAll(m_files + QLatin1Char('/') + m_bigPath, m_big));
+    QVERIFY(TestFiles::writeAll(m_files + QLatin1Char('/') + m_bigPath, m_big));
     if (QDir(m_ftp.root).canonicalPath() != QDir(m_files).canonicalPath())
-      QVERIFY(writeAll(m_ftp.root + QLatin1Char('/') + m_bigPath, m_big));
+      QVERIFY(TestFiles::writeAll(m_ftp.root + QLatin1Char('/') + m_bigPath, m_big));
   }
 
   void init() {
     QVERIFY(m_control->Reset());
     m_target = m_work.path() + QStringLiteral("/Bin/target.exe");
-    QVERIFY(writeAll(m_target, kOld.toUtf8()));
+    QVERIFY(TestFiles::writeAll(m_target, kOld.toUtf8()));
   }
 
   void cleanupTestCase() {
@@ -119,7 +109,7 @@ private slots:
     QVERIFY2(FileTransfer::HttpDownload(QUrl(m_updateBase + m_bigPath), m_target, settings,
                                         progress.callback(), {}, &error),
              qPrintable(error));
-    QCOMPARE(readAll(m_target), m_big);
+    QCOMPARE(TestFiles::readAll(m_target), m_big);
     QString why;
     QVERIFY2(progress.reaches(m_big.size(), &why), qPrintable(why));
     QVERIFY(leftovers().isEmpty());
@@ -133,7 +123,8 @@ private slots:
     QVERIFY2(FileTransfer::HttpDownload(QUrl(m_updateBase + QStringLiteral("Bin/Tesvar.exe")),
                                         m_target, settings, {}, {}, &error),
              qPrintable(error));
-    QCOMPARE(readAll(m_target), readAll(m_files + QStringLiteral("/Bin/Tesvar.exe")));
+    QCOMPARE(TestFiles::readAll(m_target),
+             TestFiles::readAll(m_files + QStringLiteral("/Bin/Tesvar.exe")));
   }
 
   void httpsFailureLeavesTargetUntouched_data() {
@@ -170,8 +161,8 @@ private slots:
     const FileTransfer::TCheck check = [&](const QString &temp, QString &why) {
       checked = true;
       // The check sees the whole new file, before the target is touched.
-      if (readAll(temp) != readAll(m_files + QLatin1Char('/') + path) ||
-          readAll(m_target) != kOld.toUtf8())
+      if (TestFiles::readAll(temp) != TestFiles::readAll(m_files + QLatin1Char('/') + path) ||
+          TestFiles::readAll(m_target) != kOld.toUtf8())
         return false;
       why = QStringLiteral("MD5 не совпадает");
       return checkAccepts;
@@ -182,7 +173,7 @@ private slots:
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(errorPart), qPrintable(error));
     QCOMPARE(checked, !checkAccepts);
-    QCOMPARE(readAll(m_target), kOld.toUtf8());
+    QCOMPARE(TestFiles::readAll(m_target), kOld.toUtf8());
     QVERIFY(leftovers().isEmpty());
   }
 
@@ -191,7 +182,7 @@ private slots:
     QVERIFY(!FileTransfer::HttpDownload(QUrl(QStringLiteral("http://127.0.0.1:1/TesvarUpdate/x")),
                                         m_target, {}, {}, {}, &error));
     QVERIFY(error.contains(QStringLiteral("https")));
-    QCOMPARE(readAll(m_target), kOld.toUtf8());
+    QCOMPARE(TestFiles::readAll(m_target), kOld.toUtf8());
   }
 
   void ftpDownloadReplacesTargetWithProgress() {
@@ -200,14 +191,15 @@ private slots:
     QCOMPARE(session.Size(m_bigPath, &error), qint64(m_big.size()));
     TProgressLog progress;
     QVERIFY2(session.Get(m_bigPath, m_target, progress.callback(), {}, &error), qPrintable(error));
-    QCOMPARE(readAll(m_target), m_big);
+    QCOMPARE(TestFiles::readAll(m_target), m_big);
     QString why;
     QVERIFY2(progress.reaches(m_big.size(), &why), qPrintable(why));
     QVERIFY(leftovers().isEmpty());
     // The same session fetches again over its connection.
     QVERIFY2(session.Get(QStringLiteral("/Bin/Tesvar.exe"), m_target, {}, {}, &error),
              qPrintable(error));
-    QCOMPARE(readAll(m_target), readAll(m_ftp.root + QStringLiteral("/Bin/Tesvar.exe")));
+    QCOMPARE(TestFiles::readAll(m_target),
+             TestFiles::readAll(m_ftp.root + QStringLiteral("/Bin/Tesvar.exe")));
     QVERIFY(session.Connected());
   }
 
@@ -242,7 +234,7 @@ private slots:
     QVERIFY(!error.isEmpty());
     // The reason never carries the password.
     QVERIFY(!error.contains(account.Password));
-    QCOMPARE(readAll(m_target), kOld.toUtf8());
+    QCOMPARE(TestFiles::readAll(m_target), kOld.toUtf8());
     QVERIFY(leftovers().isEmpty());
   }
 

@@ -7,14 +7,26 @@
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
 namespace WebApiTest {
+
+// The record of the given id in a state collection; null when there is none.
+inline const TJSON *FindRecord(const TJSON &collection, const QString &id) {
+  if (!collection.is_array())
+    return nullptr;
+  for (const TJSON &r : collection)
+    if (Json::MemberText(r, QStringLiteral("ID")).value_or(QString()) == id)
+      return &r;
+  return nullptr;
+}
 
 // The server's control side (plain HTTP on loopback).
 class TControl {
@@ -67,10 +79,86 @@ public:
       Json::SetPair(f, QStringLiteral("script"), script);
     return ok(Request("POST", QStringLiteral("fault"), f));
   }
+  // A fault as the request tests set one from a table row: none for an empty mode; "drop" for
+  // every try (a client that retries must not get through); any other mode once, with the
+  // server's error text "Сбой сервера".
+  bool FailWith(const QString &action, const QString &mode, const QString &result = QString()) {
+    if (mode.isEmpty())
+      return true;
+    if (mode == QLatin1String("drop"))
+      return Fault(action, mode, {}, {}, 0, false);
+    return Fault(action, mode, result, QStringLiteral("Сбой сервера"));
+  }
+
+  // ---- the server's state ----
   TJSON State(const QString &collection) {
     return Request("GET", QStringLiteral("state/") + collection);
   }
+  // The server's record of a collection by id; null when it has none.
+  TJSON Record(const QString &collection, const QString &id) {
+    const TJSON all = State(collection);
+    const TJSON *r = FindRecord(all, id);
+    return r ? *r : TJSON();
+  }
+  // Replaces a collection until the next reset; false when the server refuses it.
+  bool SetState(const QString &collection, const TJSON &records) {
+    return ok(Request("POST", QStringLiteral("state/") + collection, records));
+  }
+  // Replaces one pair of one record until the next reset; false when there is no such record
+  // or the server refuses the collection.
+  bool SetPair(const QString &collection, const QString &id, const QString &key,
+               const QString &value) {
+    TJSON all = State(collection);
+    if (!all.is_array())
+      return false;
+    bool found = false;
+    for (TJSON &r : all)
+      if (Json::MemberText(r, QStringLiteral("ID")).value_or(QString()) == id) {
+        Json::SetPair(r, key, value);
+        found = true;
+      }
+    return found && SetState(collection, all);
+  }
+
+  // ---- the server's request log (requests deciphered), oldest first ----
   TJSON Requests() { return Request("GET", QStringLiteral("requests")); }
+  // The action of every request logged.
+  QStringList Actions() {
+    QStringList out;
+    const TJSON log = Requests();
+    if (log.is_array())
+      for (const TJSON &e : log)
+        out << Json::MemberText(e, QStringLiteral("action")).value_or(QString());
+    return out;
+  }
+  // The log entries of one action.
+  QList<TJSON> Logged(const QString &action) {
+    QList<TJSON> out;
+    const TJSON log = Requests();
+    if (log.is_array())
+      for (const TJSON &e : log)
+        if (Json::MemberText(e, QStringLiteral("action")).value_or(QString()) == action)
+          out << e;
+    return out;
+  }
+  // The last log entry of one action; null when there is none.
+  TJSON LastLogged(const QString &action) {
+    const QList<TJSON> all = Logged(action);
+    return all.isEmpty() ? TJSON() : all.last();
+  }
+  // The request bodies of one action.
+  QList<TJSON> RequestsOf(const QString &action) {
+    QList<TJSON> out;
+    for (const TJSON &e : Logged(action))
+      out << RequestOf(e);
+    return out;
+  }
+  int Sent(const QString &action) { return int(Logged(action).size()); }
+  // The request body of a log entry; null when it has none.
+  static TJSON RequestOf(const TJSON &entry) {
+    const TJSON *r = Json::Member(entry, QStringLiteral("request"));
+    return r ? *r : TJSON();
+  }
 
 private:
   static bool ok(const TJSON &answer) {

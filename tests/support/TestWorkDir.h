@@ -5,6 +5,7 @@
 //   void init() { QVERIFY(m_work.enter()); ... }
 //   void cleanup() { ...; m_work.leave(); }
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,3 +22,11 @@ private:
   std::unique_ptr<QTemporaryDir> m_dir;
   QString m_oldDir;
 };
+
+// Whole files in a test's folders.
+namespace TestFiles {
+// The file's bytes; empty when it cannot be read.
+QByteArray readAll(const QString &path);
+// The file written whole, its folder made first; false when any of it fails.
+bool writeAll(const QString &path, const QByteArray &bytes);
+} // namespace TestFiles
