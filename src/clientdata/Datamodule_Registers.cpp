@@ -7,6 +7,7 @@
 // the table, the id and the length: a deciphered text never reaches a log or viewer line.
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -21,6 +22,9 @@
 #include <exception>
 
 namespace {
+
+using DatamoduleSupport::intColumn;
+using DatamoduleSupport::logLine;
 
 constexpr int kStateDeleted = 2;
 constexpr int kContractFolder = 1;
@@ -57,10 +61,6 @@ QString byIdSql(const char *table) {
 const QString kDeleteObjectSql = QStringLiteral("DELETE FROM loc_constr_objects WHERE ID = ?");
 const QString kDeleteCalculationsSql =
     QStringLiteral("DELETE FROM calculation_list WHERE OBJECT_ID = ?");
-
-int intColumn(const IDataSetRead &row, const char *name) {
-  return row.Value(QLatin1String(name)).toInt();
-}
 
 // A pair's text read as a number: 0 when it is missing or no whole number.
 int pairInt(const TJSON &obj, const char *key) {
@@ -597,8 +597,7 @@ bool TDTA::Loc_ConstrObjects_Rec_Delete(const TLoc_ConstrObjects_Rec &Rec) {
   // reaches: both go, or neither.
   QSqlDatabase db = Connection();
   if (!db.transaction()) {
-    if (PLogStrings *log = AppLog())
-      log->Addt(QStringLiteral("TDTA.Loc_ConstrObjects_Rec_Delete: ") + db.lastError().text());
+    logLine(QStringLiteral("TDTA.Loc_ConstrObjects_Rec_Delete: ") + db.lastError().text());
     return false;
   }
   QSqlQuery q(db);
@@ -1050,8 +1049,7 @@ void TDTA::Loc_Customers_GetVal(int ID, TLoc_Customers_Rec &Rec) {
   }
   const TSqlRowRead row(q);
   if (!parseCustomer(*this, row, Rec)) {
-    if (PLogStrings *log = AppLog())
-      log->Addt(QStringLiteral("ERROR > Decode (ID = %1) [TDTA.Loc_Customers_GetVal]").arg(ID));
+    logLine(QStringLiteral("ERROR > Decode (ID = %1) [TDTA.Loc_Customers_GetVal]").arg(ID));
     // An earlier rOk must not read as this row's success.
     Rec.OpResult = rError;
     return;
