@@ -28,9 +28,11 @@ const QStringList &ReplicatedTables() {
 }
 
 const QStringList &LocalTables() {
-  static const QStringList names = {QStringLiteral("loc_tables_state"), QStringLiteral("templates"),
-                                    QStringLiteral("loc_settings"),
-                                    QStringLiteral("loc_directory")};
+  static const QStringList names = {
+      QStringLiteral("loc_tables_state"),   QStringLiteral("templates"),
+      QStringLiteral("loc_settings"),       QStringLiteral("loc_directory"),
+      QStringLiteral("loc_constr_objects"), QStringLiteral("loc_contracts"),
+      QStringLiteral("loc_customers"),      QStringLiteral("loc_perfomers")};
   return names;
 }
 

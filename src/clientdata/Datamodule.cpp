@@ -126,6 +126,7 @@ TDTA::TDTA(PApp_Options &AOptions) : Options(AOptions) {
                          {"ETS_ID", I},
                          {"TASKMEMO", M}});
   layout(MTemplates, {{"NAME", S}, {"TMP_ID", I}, {"OBJ_ID", I}, {"ST", M}});
+  LayoutRegisterTables();
 }
 
 TDTA::~TDTA() = default;

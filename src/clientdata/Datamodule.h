@@ -218,6 +218,79 @@ public:
   void Directory_List(int DirID, TMemTable &DataSet);
   void Directory_Rec_Get(int DirID, int ID, TDirectory_Rec &Rec);
 
+  // ---- construction objects, contracts, customers and performers ----
+  // Rows of loc_constr_objects, loc_contracts, loc_customers and loc_perfomers (row key ID). A
+  // key missing from a row's TEXT reads as empty or 0. Rows that do not decode are reported in
+  // one box per load (a list or a single look-up).
+  void Loc_ConstrObjects_Rec_ToText(const TLoc_ConstrObjects_Rec &Rec, QString &Text);
+  // Insert and Update stamp UPD_USER and UPD_DATE with the current user and today.
+  bool Loc_ConstrObjects_Rec_Insert(TLoc_ConstrObjects_Rec &Rec);
+  bool Loc_ConstrObjects_Rec_Update(const TLoc_ConstrObjects_Rec &Rec);
+  void Loc_ConstrObjects_Rec_ToDataSet(const TLoc_ConstrObjects_Rec &Rec, TMemTable &DataSet);
+  void Loc_ConstrObjects_DataSet_ToRec(TMemTable &DataSet, TLoc_ConstrObjects_Rec &Rec);
+  void Loc_ConstrObjects_Rec_Clear(TLoc_ConstrObjects_Rec &Rec);
+  void Parse_Loc_ConstrObjects_data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                                    TLoc_ConstrObjects_Rec &Rec);
+  // False when there is no such row or it does not decode.
+  bool Loc_ConstrObjects_Rec_Get(int ID, TLoc_ConstrObjects_Rec &Rec);
+  void Loc_ConstrObjects_Rec_GetOrClear(int ID, TLoc_ConstrObjects_Rec &Rec);
+  // Every row, whoever the user (UserID is not applied).
+  void Loc_ConstrObjects_List(int UserID, TMemTable &DataSet);
+  // No row: ID -1, NAME empty, rNotFound; a row UserID (above 0) may not view: ID -1, NAME
+  // "-# нет прав #-", rError.
+  void Loc_ConstrObjects_Rec_GetChecked(int UserID, int ID, TLoc_ConstrObjects_Rec &Rec);
+  // The object and its calculation_list rows in one transaction: true only when both ran.
+  bool Loc_ConstrObjects_Rec_Delete(const TLoc_ConstrObjects_Rec &Rec);
+
+  void Loc_Contracts_Rec_ToText(const TLoc_Contracts_Rec &Rec, QString &Text);
+  bool Loc_Contracts_Rec_Insert(TLoc_Contracts_Rec &Rec);
+  bool Loc_Contracts_Rec_Update(const TLoc_Contracts_Rec &Rec);
+  void Loc_Contracts_Rec_ToDataSet(const TLoc_Contracts_Rec &Rec, TMemTable &DataSet);
+  // Names that read "- не загружено -" are looked up and the row rewritten.
+  void Loc_Contracts_DataSet_ToRec(TMemTable &DataSet, TLoc_Contracts_Rec &Rec);
+  void Loc_Contracts_Rec_Clear(TLoc_Contracts_Rec &Rec);
+  void Parse_Loc_Contracts_data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                                TLoc_Contracts_Rec &Rec);
+  bool Loc_Contracts_Rec_Get(int ID, TLoc_Contracts_Rec &Rec);
+  void Loc_Contracts_Rec_GetOrClear(int ID, TLoc_Contracts_Rec &Rec);
+  // Rows not deleted; with UserID above 0 only those whose view list holds him.
+  void Loc_Contracts_List(int UserID, TMemTable &DataSet);
+  void Loc_Contracts_Rec_GetChecked(int UserID, int ID, TLoc_Contracts_Rec &Rec);
+  // rOk with TEXT "Договор №.. от dd.mm.yyyy"; rNotFound (ID -1, NAME and TEXT empty); rError.
+  void Loc_Contracts_GetVal(int ID, TLoc_Contracts_Rec &Rec);
+
+  void Loc_Customers_Rec_ToText(const TLoc_Customers_Rec &Rec, QString &Text);
+  bool Loc_Customers_Rec_Insert(TLoc_Customers_Rec &Rec);
+  bool Loc_Customers_Rec_Update(const TLoc_Customers_Rec &Rec);
+  void Loc_Customers_Rec_ToDataSet(const TLoc_Customers_Rec &Rec, TMemTable &DataSet);
+  // An empty RUK_DOLJN_TEXT is looked up in shared directory 9 and the row rewritten.
+  void Loc_Customers_DataSet_ToRec(TMemTable &DataSet, TLoc_Customers_Rec &Rec);
+  void Loc_Customers_Rec_Clear(TLoc_Customers_Rec &Rec);
+  void Parse_Loc_Customers_data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                                TLoc_Customers_Rec &Rec);
+  bool Loc_Customers_Rec_Get(int ID, TLoc_Customers_Rec &Rec);
+  void Loc_Customers_Rec_GetOrClear(int ID, TLoc_Customers_Rec &Rec);
+  void Loc_Customers_List(int UserID, TMemTable &DataSet);
+  void Loc_Customers_Rec_GetChecked(int UserID, int ID, TLoc_Customers_Rec &Rec);
+  void Loc_Customers_GetVal(int ID, TLoc_Customers_Rec &Rec);
+
+  // Performers are written with the UPD_USER and UPD_DATE the caller gives.
+  void Loc_Perfomers_Rec_ToText(const TLoc_Performers_Rec &Rec, QString &Text);
+  bool Loc_Perfomers_Rec_Insert(TLoc_Performers_Rec &Rec);
+  bool Loc_Perfomers_Rec_Update(const TLoc_Performers_Rec &Rec);
+  // Department rows (TYP 1) leave the person's columns as they are; false, edit cancelled, on a
+  // failure.
+  bool Loc_Perfomers_Rec_ToDataSet(const TLoc_Performers_Rec &Rec, TMemTable &DataSet);
+  void Loc_Perfomers_DataSet_ToRec(TMemTable &DataSet, TLoc_Performers_Rec &Rec);
+  void Loc_Perfomers_Rec_Clear(TLoc_Performers_Rec &Rec);
+  void Parse_Loc_Perfomers_data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                                TLoc_Performers_Rec &Rec);
+  // Rows not deleted; Strings gets "FIO=ID" of every department.
+  void Loc_Perfomers_List(TMemTable &DataSet, QStringList &Strings);
+  void Loc_Perfomers_GetVal(int ID, TLoc_Performers_Rec &Rec);
+  // The columns of the four memory tables below (the constructor calls it).
+  void LayoutRegisterTables();
+
   // ---- components ----
   PApp_Options &Options;
   // The general query (on Connection()).
@@ -234,16 +307,20 @@ public:
   TCommand RUN{*this};
 
   // Memory tables (columns made by the constructor).
-  TMemTable MMeasure;       // ID, SRT, NAME, S_NAME, REC_VER
-  TMemTable MNatIndic;      // ID, SRT, NAME, S_NAME, REC_VER
-  TMemTable MUsers;         // the organisation's users without PWD and PWD_E
-  TMemTable M_Loc_Settings; // ID, USER_ID, PAR_NAME, PAR_VAL
-  TMemTable M_LOC_OBJ;      // local tree of collection objects
-  TMemTable MLocDir;        // local directory rows
-  TMemTable MSTI_LIST;      // ID, ID_TI, SECTOR, TECHN_PROP, TECHN_INDEX
-  TMemTable MListSections;  // ID, NAME, S_NAME
-  TMemTable MTemplateData;  // ID, FIO, DOLJN, RAZR, NZT, PERCENT, ETS_DOLJN, ETS_RAZR, ETS_ID, ...
-  TMemTable MTemplates;     // NAME, TMP_ID, OBJ_ID, ST
+  TMemTable MMeasure;        // ID, SRT, NAME, S_NAME, REC_VER
+  TMemTable MNatIndic;       // ID, SRT, NAME, S_NAME, REC_VER
+  TMemTable MUsers;          // the organisation's users without PWD and PWD_E
+  TMemTable M_Loc_Settings;  // ID, USER_ID, PAR_NAME, PAR_VAL
+  TMemTable M_LOC_OBJ;       // local tree of collection objects
+  TMemTable MLocDir;         // local directory rows
+  TMemTable MSTI_LIST;       // ID, ID_TI, SECTOR, TECHN_PROP, TECHN_INDEX
+  TMemTable MListSections;   // ID, NAME, S_NAME
+  TMemTable MTemplateData;   // ID, FIO, DOLJN, RAZR, NZT, PERCENT, ETS_DOLJN, ETS_RAZR, ETS_ID, ...
+  TMemTable MTemplates;      // NAME, TMP_ID, OBJ_ID, ST
+  TMemTable M_ConstrObject;  // construction objects
+  TMemTable M_Contracts;     // contracts, with View_Name
+  TMemTable M_Customers;     // customers, with View_Name
+  TMemTable M_locPerformers; // departments and performers
 
   // The name=value list of inter-category indexes of the last LoadRazIndexes.
   QStringList RazIndexList;

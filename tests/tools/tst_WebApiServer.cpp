@@ -1062,7 +1062,8 @@ private slots:
       if (type == "2")
         QVERIFY2(count > 0, qPrintable(name + " has no records"));
     }
-    QCOMPARE(local, words("loc_tables_state,templates,loc_settings,loc_directory"));
+    QCOMPARE(local, words("loc_tables_state,templates,loc_settings,loc_directory,"
+                          "loc_constr_objects,loc_contracts,loc_customers,loc_perfomers"));
     QCOMPARE(seen, replicated);
     QCOMPARE(other.size(), 1);
     QCOMPARE(text(*entryOf(list, "zarn_text"), "Upd_Rec"), QStringLiteral("NotDownload"));
