@@ -28,9 +28,11 @@ const QStringList &ReplicatedTables() {
 }
 
 const QStringList &LocalTables() {
-  static const QStringList names = {QStringLiteral("loc_tables_state"), QStringLiteral("templates"),
-                                    QStringLiteral("loc_settings"),
-                                    QStringLiteral("loc_directory")};
+  static const QStringList names = {
+      QStringLiteral("loc_tables_state"), QStringLiteral("templates"),
+      QStringLiteral("loc_settings"),     QStringLiteral("loc_directory"),
+      QStringLiteral("loc_objects"),      QStringLiteral("sec_sep_loc"),
+      QStringLiteral("loc_expand"),       QStringLiteral("calculation_list")};
   return names;
 }
 
