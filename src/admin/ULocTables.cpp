@@ -32,7 +32,9 @@ const QStringList &LocalTables() {
       QStringLiteral("loc_tables_state"),   QStringLiteral("templates"),
       QStringLiteral("loc_settings"),       QStringLiteral("loc_directory"),
       QStringLiteral("loc_constr_objects"), QStringLiteral("loc_contracts"),
-      QStringLiteral("loc_customers"),      QStringLiteral("loc_perfomers")};
+      QStringLiteral("loc_customers"),      QStringLiteral("loc_perfomers"),
+      QStringLiteral("loc_objects"),        QStringLiteral("sec_sep_loc"),
+      QStringLiteral("loc_expand"),         QStringLiteral("calculation_list")};
   return names;
 }
 

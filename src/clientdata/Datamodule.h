@@ -22,6 +22,8 @@
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
 #include "UInterfaceHelpers.h"
+#include "UPObjectPosition.h"
+#include "UZarnEntities.h"
 
 #include <QIcon>
 #include <QList>
@@ -32,10 +34,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 class IDataSetRead;
 class PApp_Options;
 class PClientIdentity;
+class QModelIndex;
 class QSqlQuery;
 class QTableView;
 class QTreeView;
@@ -290,6 +294,78 @@ public:
   void Loc_Perfomers_GetVal(int ID, TLoc_Performers_Rec &Rec);
   // The columns of the four memory tables below (the constructor calls it).
   void LayoutRegisterTables();
+  // ---- collection objects, correction factors, additional and related works ----
+  // The ZARN_OBJ rows valid at ADate into the object-tree table MemData (emptied first), by
+  // Mode: 0 every collection up to 29, 1 all but 10 and 18, 2 only 18, 3 only 10, any other
+  // none; collection 50 whatever the mode, other collections from 30 up never. A row whose SB
+  // or STATE is not an integer is left out and logged by its id.
+  void GetTable_Objects(int Mode, TMemTable &MemData, TDate ADate);
+  // The organisation's own objects (loc_objects) that decode and are not deleted (STATE 2),
+  // appended in SRT order to DataSet, which keeps what it held.
+  void Loc_Objects_Load(TMemTable &DataSet);
+  // DataSet (closed first when Reload) loaded and put on the row with ID; false when it holds
+  // no row.
+  bool Loc_Objects_Locate(TMemTable &DataSet, int ID, bool Reload);
+  void Loc_Obj_Parse_Data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                          TZarn_Loc_Obj &Rec);
+  // The own objects as one more branch of the object tree, under a root row of id 100000;
+  // nothing at all when there are none.
+  void Loc_Objects_AppendToTree(TMemTable &MemData);
+  // The rows of a collection position and of every level above it (and of collection 30)
+  // valid at the estimate's date, each once, in SRT order, into MemData (emptied first).
+  void LoadCorrectionFactors(const IPObjectPosition &Obj, TMemTable &MemData);
+  void LoadWorkAdditional(const IPObjectPosition &Obj, TMemTable &MemData);
+  void LoadWorkRelated(const IPObjectPosition &Obj, TMemTable &MemData);
+  void Parse_correction_factors_data(const IDataSetRead &DataSet, TCorrection_Factors &Rec);
+  void Correction_Factors_Rec_ToDataSet(const TCorrection_Factors &Rec, TMemTable &DataSet);
+  void Parse_Work_Additional_Data(const IDataSetRead &DataSet, TWork_Additional &Rec);
+  void Work_Additional_Rec_ToDataSet(const TWork_Additional &Rec, TMemTable &DataSet);
+  void Parse_Work_Related_Data(const IDataSetRead &DataSet, TWork_related &Rec);
+  void Work_Related_Rec_ToDataSet(const TWork_related &Rec, TMemTable &DataSet);
+
+  // ---- sections, tree expansion, user look-ups and older calculation rows ----
+  // What a write raises when its statement fails (the error box has been shown) or when it is
+  // asked for something it cannot do.
+  class EStatementError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+  };
+  // Mode 1 stores a new template (the database gives its id), Mode 2 rewrites template Rec.ID;
+  // the new row and its text in one transaction. Raises EStatementError when a statement fails,
+  // the text does not encipher (nothing is stored) or Mode is another.
+  void Sec_Sep_Loc_Save(const TSec_Sep_Loc &Rec, int Mode);
+  // {"NAME", "ST"} row-enciphered with ID; empty when it does not encipher.
+  void Sec_Sep_Loc_Rec_ToText(const TSec_Sep_Loc &Rec, int ID, QString &Text);
+  // Rec.ID := -1 when Text does not decode or lacks a key.
+  void Sec_Sep_Loc_Parse(const QString &Text, int ID, TSec_Sep_Loc &Rec);
+  void Sec_Sep_Parse(const QString &Text, int ID, TSec_Sep &Rec);
+  // The remembered expansion state of a tree (plain text), one row per (Typ, UserID, TreeID).
+  bool Expand_Exists(quint8 Typ, int UserID, int TreeID);
+  bool Expand_GetValue(quint8 Typ, int UserID, int TreeID, QString &Text);
+  bool Expand_SetValue(quint8 Typ, int UserID, int TreeID, const QString &Text);
+  // MUsers' FIO of the user; "-# пользователь не найден #-" when MUsers has none.
+  void GetUserFIO(int UserID, QString &FIO);
+  // The ids of MUsers / of the current user as a compact JSON array, such as [1,5,7].
+  void GetAllUsers(QString &Text);
+  void GetCurrentUserArray(QString &Text);
+  // Node := its previous (next) sibling when that one's value in Column is 1.
+  static bool TreePrevNode(QModelIndex &Node, int Column);
+  static bool TreeNextNode(QModelIndex &Node, int Column);
+  // The focused node's value in Column: 2, 1, or 0 for anything else.
+  static int FocusedNodeKind(const QTreeView *TreeList, int Column);
+  // calculation_list rows in their older layout (DESCRIPTION and TEXT row-enciphered with ID).
+  void Calculation_Rec_ToText(const TCalculation_List_Rec &Rec, QString &Text);
+  // New ID and SRT; Rec.DESCRIPTION holds its enciphered form afterwards.
+  bool Calculation_Rec_Insert(TCalculation_List_Rec &Rec);
+  // SRT, TYP and TEXT of row Rec.ID.
+  bool Calculation_Rec_Update(const TCalculation_List_Rec &Rec);
+  // With WithTexts also the description and the names of object, contract and customer as the
+  // current user may see them. DataSet must not be the general query.
+  void Parse_Calculation_data(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                              bool WithTexts, TCalculation_List_Rec &Rec);
+  void Calculation_Rec_Parse(const PClientIdentity &Identity, const IDataSetRead &DataSet,
+                             TCalculation_List_Rec &Rec);
+  bool Calculation_Rec_Get(TCalculation_List_Rec &Rec, int ID);
 
   // ---- components ----
   PApp_Options &Options;

@@ -18,6 +18,14 @@ inline QStringList DayKeyFields(const QString &table) {
     return {QStringLiteral("Name"), QStringLiteral("SName")};
   if (table == QLatin1String("smr_diffic_index"))
     return {QStringLiteral("LIST")};
+  if (table == QLatin1String("zarn_obj"))
+    return {QStringLiteral("NAME"), QStringLiteral("S_NAME"), QStringLiteral("INF")};
+  if (table == QLatin1String("correction_factors"))
+    return {QStringLiteral("DOC_NAME"), QStringLiteral("NAME_FACTOR"), QStringLiteral("NAME_KOEFF"),
+            QStringLiteral("S_NAME")};
+  if (table == QLatin1String("work_additional") || table == QLatin1String("work_related"))
+    return {QStringLiteral("DOC_NAME"), QStringLiteral("NAME"), QStringLiteral("S_NAME"),
+            QStringLiteral("COMMENT"), QStringLiteral("MET_INF")};
   return {};
 }
 

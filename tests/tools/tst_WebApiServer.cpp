@@ -1063,7 +1063,8 @@ private slots:
         QVERIFY2(count > 0, qPrintable(name + " has no records"));
     }
     QCOMPARE(local, words("loc_tables_state,templates,loc_settings,loc_directory,"
-                          "loc_constr_objects,loc_contracts,loc_customers,loc_perfomers"));
+                          "loc_constr_objects,loc_contracts,loc_customers,loc_perfomers,"
+                          "loc_objects,sec_sep_loc,loc_expand,calculation_list"));
     QCOMPARE(seen, replicated);
     QCOMPARE(other.size(), 1);
     QCOMPARE(text(*entryOf(list, "zarn_text"), "Upd_Rec"), QStringLiteral("NotDownload"));

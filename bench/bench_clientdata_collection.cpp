@@ -1,0 +1,314 @@
+// The norms collection at the size the estimating client meets:
+//  - the object tree at a date (mode 0) from 30,000 ZARN_OBJ rows valid at it: under 1.5 s;
+//  - the factors, additional and related works of one position (its six levels) from tables
+//    of 100,000 rows each: a median under 10 ms a call.
+// The database is a scratch one on the private MariaDB server (source RUN_DIR/mariadb.env
+// first), its tables made by the creation statements of our web API server's demo catalogue,
+// their rows enciphered by the data module as the replication stores them.
+// TESVAR_DEMO_DATA names another data folder.
+#include <benchmark/benchmark.h>
+
+#include "Datamodule.h"
+#include "JsonFacade.h"
+#include "MemTable.h"
+#include "UApp_Options.h"
+#include "UClientIdentity.h"
+#include "ULogStrings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace {
+
+const QString kKeyIdent = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
+constexpr int kObjectRows = 30000;
+constexpr int kPositionRows = 100000;
+const QStringList kPositionTables = {QStringLiteral("correction_factors"),
+                                     QStringLiteral("work_additional"),
+                                     QStringLiteral("work_related")};
+
+QString dataDir() {
+  const QString env = qEnvironmentVariable("TESVAR_DEMO_DATA");
+  if (!env.isEmpty())
+    return env;
+  return QFileInfo(QString::fromUtf8(__FILE__))
+      .dir()
+      .absoluteFilePath(QStringLiteral("../tools/webapi-server/data"));
+}
+
+QString createStatement(const QString &table) {
+  QFile f(QDir(dataDir()).filePath(QStringLiteral("loc_tables.json")));
+  TJSON catalogue;
+  if (!f.open(QIODevice::ReadOnly) || !Json::Parse(QString::fromUtf8(f.readAll()), catalogue) ||
+      !catalogue.is_array())
+    return {};
+  for (const TJSON &t : catalogue)
+    if (Json::MemberText(t, QStringLiteral("Table_Name")).value_or(QString()) == table)
+      return Json::MemberText(t, QStringLiteral("Create_SQL")).value_or(QString());
+  return {};
+}
+
+TDate ymd(int y, int m, int d) {
+  TDate t = 0;
+  TextFormat::tryEncodeDate(y, m, d, &t);
+  return t;
+}
+
+// A scratch database with the tables and the data module on it, dropped at the end.
+struct TScratch {
+  QSqlDatabase db;
+  QString name;
+  QString error;
+  std::unique_ptr<PLogStrings> log;
+  std::unique_ptr<PApp_Options> options;
+  std::unique_ptr<TDTA> dta;
+
+  bool Open(const QString &connection, const QStringList &tables) {
+    const QString host = qEnvironmentVariable("TESVAR_TEST_DB_HOST");
+    if (host.isEmpty()) {
+      error = QStringLiteral("the MariaDB server is not running: source RUN_DIR/mariadb.env");
+      return false;
+    }
+    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
+    db.setHostName(host);
+    db.setPort(qEnvironmentVariableIntValue("TESVAR_TEST_DB_PORT"));
+    db.setUserName(qEnvironmentVariable("TESVAR_TEST_DB_USER"));
+    db.setPassword(qEnvironmentVariable("TESVAR_TEST_DB_PASSWORD"));
+    if (!db.open()) {
+      error = db.lastError().text();
+      return false;
+    }
+    name =
+        QStringLiteral("b_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name)) ||
+        !q.exec(QStringLiteral("USE `%1`").arg(name))) {
+      error = q.lastError().text();
+      return false;
+    }
+    for (const QString &t : tables) {
+      const QString create = createStatement(t);
+      if (create.isEmpty() || !q.exec(create)) {
+        error = QStringLiteral("cannot create ") + t + QStringLiteral(": ") + q.lastError().text();
+        return false;
+      }
+    }
+    db.close();
+    db.setDatabaseName(name);
+    if (!db.open()) {
+      error = db.lastError().text();
+      return false;
+    }
+    log = std::make_unique<PLogStrings>(QStringLiteral("bench"), QStringLiteral("bench.log"));
+    options = std::make_unique<PApp_Options>(3, log.get());
+    options->SetLoc_Connection(db);
+    auto identity = std::make_unique<PClientIdentity>();
+    identity->KEY_IDENT = kKeyIdent;
+    options->Act_Identity = std::move(identity);
+    options->Act_User.ID = 1;
+    options->User_ID = 1;
+    dta = std::make_unique<TDTA>(*options);
+    return true;
+  }
+  ~TScratch() {
+    dta.reset();
+    options.reset();
+    if (db.isOpen() && !name.isEmpty())
+      QSqlQuery(db).exec(QStringLiteral("DROP DATABASE `%1`").arg(name));
+    const QString connection = db.connectionName();
+    db = QSqlDatabase();
+    if (!connection.isEmpty())
+      QSqlDatabase::removeDatabase(connection);
+  }
+
+  // Rows in batches of 500 in one transaction; values(n) gives the columns of row n, TEXT last
+  // as the JSON object to encipher with the row's first value as its key.
+  bool Fill(const QString &table, const QString &columns, int count,
+            const std::function<QVariantList(int)> &values, const std::function<TJSON(int)> &text) {
+    db.transaction();
+    QSqlQuery q(db);
+    const int per = 500;
+    for (int from = 1; from <= count; from += per) {
+      const int n = std::min(per, count - from + 1);
+      QStringList rows;
+      QVariantList all;
+      for (int i = 0; i < n; ++i) {
+        const QVariantList v = values(from + i);
+        QString cipher;
+        if (!dta->RowTextEncode(text(from + i), v.first().toInt(), cipher)) {
+          error = QStringLiteral("a row did not encipher");
+          return false;
+        }
+        QStringList marks;
+        for (int k = 0; k <= v.size(); ++k)
+          marks << QStringLiteral("?");
+        rows << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        all << v << cipher;
+      }
+      q.prepare(QStringLiteral("INSERT INTO %1 (%2, TEXT) VALUES %3")
+                    .arg(table, columns, rows.join(QLatin1Char(','))));
+      for (const QVariant &v : all)
+        q.addBindValue(v);
+      if (!q.exec()) {
+        error = q.lastError().text();
+        db.rollback();
+        return false;
+      }
+    }
+    return db.commit();
+  }
+};
+
+TJSON object(const QString &json) {
+  TJSON o;
+  Json::ParseObject(json, o);
+  return o;
+}
+
+void BM_GetTableObjects(benchmark::State &state) {
+  TScratch s;
+  if (!s.Open(QStringLiteral("bench_objects"), {QStringLiteral("zarn_obj")}) ||
+      !s.Fill(
+          QStringLiteral("zarn_obj"), QStringLiteral("ID, DATE_B, DATE_E, SRT, TYP"), kObjectRows,
+          [](int n) {
+            return QVariantList{n, QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31"), n,
+                                20001};
+          },
+          [](int n) {
+            return object(
+                QStringLiteral(R"({"ID":"%1","PARENT_ID":"%2","TYPE":"20001","SB":"%3",)"
+                               R"("CHAPT":"%4","PART":"1","TAB":"%5","OBJECT":"%6","Max_K":"1,5",)"
+                               R"("NAME":"Объект сборника № %1","S_NAME":"Объект %1",)"
+                               R"("NAT_INDIC_ID":"3","MEASURE_ID":"4","INF":"Сведения об объекте",)"
+                               R"("DOC_ID":"1","REC_VER":"1","STATE":"0"})")
+                    .arg(n)
+                    .arg(n / 10)
+                    .arg(n % 29 + 1)
+                    .arg(n % 10 + 1)
+                    .arg(n / 100 + 1)
+                    .arg(n % 20 + 1));
+          })) {
+    state.SkipWithError(qPrintable(s.error));
+    return;
+  }
+  TMemTable tree;
+  for (const char *n : {"ID", "SRT", "PARENT_ID", "TYPE", "SB", "CHAPT", "PART", "TAB", "OBJECT",
+                        "NAT_INDIC_ID", "MEASURE_ID", "REC_VER", "STATE"})
+    tree.AddField(QLatin1String(n), TFieldType::Integer);
+  tree.AddField(QStringLiteral("MAX_K"), TFieldType::Float);
+  for (const char *n : {"NAME", "S_NAME", "INF", "DOC_ID"})
+    tree.AddField(QLatin1String(n), TFieldType::String);
+  tree.Open();
+  for (auto _ : state)
+    s.dta->GetTable_Objects(0, tree, ymd(2024, 2, 1));
+  state.counters["rows"] = tree.RecordCount();
+  if (tree.RecordCount() != kObjectRows)
+    state.SkipWithError("not every row was listed");
+}
+BENCHMARK(BM_GetTableObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 100,000 rows over 5 collections x 10 chapters x 5 parts x 10 tables x 40 objects, each at
+// one of the six levels; the position asked for has rows at every level.
+void BM_SixLevelLoaders(benchmark::State &state) {
+  TScratch s;
+  if (!s.Open(QStringLiteral("bench_positions"), kPositionTables)) {
+    state.SkipWithError(qPrintable(s.error));
+    return;
+  }
+  for (const QString &table : kPositionTables) {
+    const QString idColumn = table == QLatin1String("correction_factors")
+                                 ? QStringLiteral("KOEFF_ID")
+                             : table == QLatin1String("work_additional") ? QStringLiteral("WA_ID")
+                                                                         : QStringLiteral("WR_ID");
+    const bool ok = s.Fill(
+        table, idColumn + QStringLiteral(", ID, SRT, SB, CHAPT, PART, TAB, OBJECT, DATE_B, DATE_E"),
+        kPositionRows,
+        [](int n) {
+          // Level by n % 6: the object, its table, part, chapter, collection, collection 30.
+          const int level = n % 6;
+          const int sb = level == 5 ? 30 : n % 5 + 1;
+          const int ch = level >= 4 ? 0 : n / 5 % 10 + 1;
+          const int pa = level >= 3 ? 0 : n / 50 % 5 + 1;
+          const int ta = level >= 2 ? 0 : n / 250 % 10 + 1;
+          const int ob = level >= 1 ? 0 : n / 2500 % 40 + 1;
+          return QVariantList{n,
+                              n,
+                              n,
+                              sb,
+                              ch,
+                              pa,
+                              ta,
+                              ob,
+                              QStringLiteral("2020-01-01"),
+                              QStringLiteral("2099-12-31")};
+        },
+        [](int n) {
+          return object(QStringLiteral(R"({"PARENT":"0","DOC_ID":"1","DOC_P":"1","NK":"1",)"
+                                       R"("DOC_NAME":"Документ","NAME":"Работа %1",)"
+                                       R"("NAME_FACTOR":"Фактор %1","NAME_KOEFF":"К",)"
+                                       R"("S_NAME":"Р","COMMENT":"","TYPE":"1","KODUSL":"1",)"
+                                       R"("VAL_MIN":"1","VAL_MAX":"1,2","VALUE":"0,5",)"
+                                       R"("MET_INF":"K x 0,5","CALC_METHOD":"2","REC_VER":"1"})")
+                            .arg(n));
+        });
+    if (!ok) {
+      state.SkipWithError(qPrintable(s.error));
+      return;
+    }
+  }
+  // ID equals the column named first, so the row key is the ID either way.
+  TMemTable factors, additional, related;
+  const auto make = [](TMemTable &t, std::initializer_list<const char *> extra) {
+    for (const char *n :
+         {"ID",    "KOEFF_ID", "WA_ID",  "WR_ID",  "SRT",         "SB",     "PART",
+          "CHAPT", "TAB",      "OBJECT", "PARENT", "Doc_ID",      "Doc_P",  "DOC_ID",
+          "DOC_P", "NK",       "TYPE",   "KODUSL", "CALC_METHOD", "REC_VER"})
+      t.AddField(QLatin1String(n), TFieldType::Integer);
+    for (const char *n : extra)
+      t.AddField(QLatin1String(n), TFieldType::String);
+    for (const char *n : {"VAL_MIN", "VAL_MAX", "VALUE"})
+      t.AddField(QLatin1String(n), TFieldType::Float);
+    t.Open();
+  };
+  make(factors, {"DOC_NAME", "NAME_FACTOR", "NAME_KOEFF", "S_NAME", "COMMENT"});
+  make(additional, {"DOC_NAME", "NAME", "S_NAME", "CALC_METHOD_TEXT", "Comment", "MET_INF"});
+  make(related, {"DOC_NAME", "NAME", "S_NAME", "CALC_METHOD_TEXT", "Comment", "MET_INF"});
+  // The position of row 2500 x k: collection 1, chapter 1, part 1, table 1, object 2.
+  const TPObjectPosition obj(1, 1, 1, 1, 2, ymd(2024, 2, 1));
+  int rows = 0;
+  for (auto _ : state) {
+    s.dta->LoadCorrectionFactors(obj, factors);
+    s.dta->LoadWorkAdditional(obj, additional);
+    s.dta->LoadWorkRelated(obj, related);
+    rows = factors.RecordCount();
+  }
+  state.counters["rows_per_table"] = rows;
+  state.counters["ms_per_call"] = benchmark::Counter(
+      double(state.iterations()) * 3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (rows == 0 || additional.RecordCount() != rows || related.RecordCount() != rows)
+    state.SkipWithError("the position has no rows in every table");
+}
+BENCHMARK(BM_SixLevelLoaders)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
