@@ -35,7 +35,6 @@ constexpr int kHeadPositions = 9;
 
 const QString kNoRights = QStringLiteral("-# нет прав #-");
 const QString kNotLoaded = QStringLiteral("- не загружено -");
-const QString kNoUser = QStringLiteral("-# пользователь не найден #-");
 
 const QString kObjectsNotDecoded = QStringLiteral("Ошибка раcшифровывания данных");
 const QString kObjectsListNotDecoded = QStringLiteral("Ошибка распаковки Loc_ConstrObjects");
@@ -108,16 +107,6 @@ bool mayViewChecked(int userId, const QString &permissEdit, const QString &permi
 }
 
 // The user's name as the organisation's list has it, without moving the list.
-QString userFio(const TMemTable &users, int id) {
-  if (!users.Active())
-    return kNoUser;
-  const int row = users.FindRow({QStringLiteral("ID")}, {id});
-  const int col = users.FindFieldIndex(QStringLiteral("FIO"));
-  if (row < 0 || col < 0)
-    return kNoUser;
-  return users.CellValue(row, col).toString();
-}
-
 void fieldInt(TMemTable &t, const char *name, int value) {
   t.FieldByName(QLatin1String(name)).SetAsInteger(value);
 }
@@ -714,8 +703,8 @@ void TDTA::Loc_Contracts_DataSet_ToRec(TMemTable &DataSet, TLoc_Contracts_Rec &R
   Rec.UPD_USER = readInt(DataSet, "UPD_USER");
   Rec.UPD_DATE = readDate(DataSet, "UPD_DATE");
   Rec.STATE = readInt(DataSet, "STATE");
-  Rec.USER_FIO = userFio(MUsers, Rec.USER_ID);
-  Rec.UPD_USER_FIO = userFio(MUsers, Rec.UPD_USER);
+  GetUserFIO(Rec.USER_ID, Rec.USER_FIO);
+  GetUserFIO(Rec.UPD_USER, Rec.UPD_USER_FIO);
 
   bool looked = false;
   if (Rec.CNT_PERFORMER_FIO == kNotLoaded) {
@@ -744,7 +733,7 @@ void TDTA::Loc_Contracts_Rec_Clear(TLoc_Contracts_Rec &Rec) {
   Rec = TLoc_Contracts_Rec();
   const TDate today = TextFormat::today();
   Rec.USER_ID = Options.Act_User.ID;
-  Rec.USER_FIO = userFio(MUsers, Rec.USER_ID);
+  GetUserFIO(Rec.USER_ID, Rec.USER_FIO);
   Rec.CONTRACT_DATE = today;
   Rec.DATE_BEGIN = today;
   Rec.DATE_END = today;
@@ -982,8 +971,8 @@ void TDTA::Loc_Customers_DataSet_ToRec(TMemTable &DataSet, TLoc_Customers_Rec &R
   Rec.UPD_USER = readInt(DataSet, "UPD_USER");
   Rec.UPD_DATE = readDate(DataSet, "UPD_DATE");
   Rec.STATE = readInt(DataSet, "STATE");
-  Rec.USER_FIO = userFio(MUsers, Rec.USER_ID);
-  Rec.UPD_USER_FIO = userFio(MUsers, Rec.UPD_USER);
+  GetUserFIO(Rec.USER_ID, Rec.USER_FIO);
+  GetUserFIO(Rec.UPD_USER, Rec.UPD_USER_FIO);
   if (Rec.RUK_DOLJN_TEXT.isEmpty()) {
     TDirectory_Rec position;
     Directory_Rec_Get(kHeadPositions, Rec.RUK_DOLJN_ID, position);
