@@ -1,0 +1,51 @@
+#pragma once
+// The published monthly cost indexes (local table cost_indexes) as the estimate's calculations
+// read them: the rows of one index type valid on one date, in month order, each deciphered
+// once. While a TCostIndexCache::TScope lives (one estimate operation), a (type, date) pair is
+// fetched once and served from memory; outside a scope every call reads the table again, so a
+// caller always sees what the statements would give.
+
+#include "TextFormat.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+struct TCostIndexRow {
+  int ID = 0;
+  TDate MY = 0; // the month the index applies to (its first day)
+  // Value_Index as stored (comma decimal separator); Readable is false when TEXT did not
+  // decipher to a JSON object holding it.
+  QString ValueText;
+  bool Readable = false;
+};
+
+class TCostIndexCache {
+public:
+  TCostIndexCache(const QSqlDatabase &Connection, const QString &ClientKey);
+
+  // Rows of AType whose validity (DATE_B..DATE_E) holds AValidOn and whose MY lies in
+  // [MonthFrom, MonthTo], MY ascending. False on a database error (logged by id, never by
+  // text).
+  bool Rows(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo, QList<TCostIndexRow> &Out);
+
+  // Keeps fetched rows while alive; scopes nest.
+  class TScope {
+  public:
+    explicit TScope(TCostIndexCache &Cache);
+    ~TScope();
+    TScope(const TScope &) = delete;
+    TScope &operator=(const TScope &) = delete;
+
+  private:
+    TCostIndexCache &m_cache;
+  };
+
+private:
+  QSqlDatabase m_connection;
+  QString m_clientKey;
+  int m_scopes = 0;
+  QMap<QPair<int, TDate>, QList<TCostIndexRow>> m_rows;
+};

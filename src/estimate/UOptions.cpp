@@ -1,0 +1,4 @@
+#include "UOptions.h"
+
+POptions::POptions() : JSON(TJSON::object()) {}
+POptions::~POptions() = default;

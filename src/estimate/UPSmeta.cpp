@@ -1,0 +1,4 @@
+#include "UPSmeta.h"
+
+TPSmeta::TPSmeta() : Options(std::make_unique<POptions>()) {}
+TPSmeta::~TPSmeta() = default;

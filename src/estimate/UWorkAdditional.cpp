@@ -1,0 +1,186 @@
+// Construction, ownership and the ways up from an item to its design object and estimate.
+// The calculations of each kind of item live in the unit's other files.
+
+#include "UWorkAdditional.h"
+
+#include "UOptions.h"
+#include "UPObject.h"
+#include "UPSmeta.h"
+
+#include <atomic>
+
+int NewItemHandle() {
+  static std::atomic<int> last{0};
+  return ++last;
+}
+
+int TBaseClass::ST_ImageIndex() const {
+  if (FDeleted)
+    return 12;
+  if (!FUsed)
+    return 11;
+  if (FStatus < 50)
+    return 14;
+  if (FStatus == 50)
+    return 0;
+  if (FStatus == ST_LOCKED)
+    return 15;
+  if (FStatus == ST_CALCULATED)
+    return 10;
+  return 13;
+}
+
+// ---- coefficients ----
+
+TCoeff::TCoeff() : JSON(TJSON::object()) {}
+TCoeff::~TCoeff() = default;
+
+TPObject *TCoeff::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+
+TCoeffList::TCoeffList(TWorkBase *AWorkBase) : Parent(AWorkBase), JSON(TJSON::object()) {
+  VALUE = 1.0;
+  R.NORMPRICESSRIND.Clear();
+  R.SSRINDFORMULA.Clear();
+  R.PRICESSRUSED.Clear();
+  R.PARTNOSSR.Clear();
+  Set_ST_Calculated();
+}
+TCoeffList::~TCoeffList() = default;
+
+TPObject *TCoeffList::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+POptions *TCoeffList::GetOptions() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
+
+// ---- stage and construction type ----
+
+TConType::TConType(TWorkBase *Owner)
+    : Parent(Owner), JSON(TJSON::object()), DESCRIPTION(TJSON::object()) {
+  Set_ST_Calculated();
+}
+TConType::~TConType() = default;
+
+TPObject *TConType::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+POptions *TConType::Options() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
+
+TStage::TStage(TWorkBase *Owner) : Parent(Owner), JSON(TJSON::object()) {
+  VALUE = 1.0;
+  Set_ST_Calculated();
+}
+TStage::~TStage() = default;
+
+TPObject *TStage::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+POptions *TStage::Options() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
+
+// ---- sections ----
+
+TSection::TSection() : JSON(TJSON::object()) {}
+TSection::~TSection() = default;
+
+TPObject *TSection::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+POptions *TSection::Options() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
+
+TSectionsList::TSectionsList(TWorkBase *Owner) : Parent(Owner), JSON(TJSON::object()) {
+  VALUE = 1.0;
+}
+TSectionsList::~TSectionsList() = default;
+
+TPObject *TSectionsList::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+POptions *TSectionsList::Options() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
+
+// ---- base data and base work ----
+
+TBaseData::TBaseData(TWorkBase *Owner) : Parent(Owner), JSON(TJSON::object()) {
+  Set_ST_Calculated();
+  R.DOGNZT = 1.0;
+  R.DOGINDEX = 1.0;
+  R.PRICESSRUSED.Clear();
+  R.PARTNOSSR.Clear();
+  NP.Clear();
+  NPP.Clear();
+  PERCENT = 100.0;
+  TAXPERCENT = 0.0;
+  KOB_VALUE = 1.0;
+  KOB_TEXT = QString();
+  KOB_ACTIVE = false;
+}
+TBaseData::~TBaseData() = default;
+
+TPObject *TBaseData::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+TPSmeta *TBaseData::GetSmeta() const {
+  TPObject *object = GetObject();
+  return object != nullptr ? object->Smeta() : nullptr;
+}
+POptions *TBaseData::Options() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
+
+TWorkBase::TWorkBase(TPObject *AParent) : JSON(TJSON::object()), Parent(AParent) {
+  // The parts are made in this order because each may look at the ones made before it.
+  CoeffList = std::make_unique<TCoeffList>(this);
+  Sections = std::make_unique<TSectionsList>(this);
+  ConType = std::make_unique<TConType>(this);
+  STAGE = std::make_unique<TStage>(this);
+  BaseData = std::make_unique<TBaseData>(this);
+  R.PARTNOSSR = 0;
+  R.PRICESSRUSED.Clear();
+  Set_ST_Calculated();
+}
+TWorkBase::~TWorkBase() = default;
+
+POptions *TWorkBase::Options() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
+
+// ---- works ----
+
+TWork::TWork() : JSON(TJSON::object()), ID(NewItemHandle()) {
+  PARTNOSSR.Clear();
+  R.PRICESSRUSED.Clear();
+  Set_ST_Calculated();
+}
+TWork::~TWork() = default;
+
+TPObject *TWork::GetObject() const {
+  return Parent != nullptr ? Parent->GetObject() : nullptr;
+}
+TPSmeta *TWork::GetSmeta() const {
+  TPObject *object = GetObject();
+  return object != nullptr ? object->Smeta() : nullptr;
+}
+POptions *TWork::Options() const {
+  TPObject *object = GetObject();
+  return object != nullptr ? object->Options() : nullptr;
+}
+
+TWorkList::TWorkList(TPObject *AParent, TWorkClass AWorkClass)
+    : Parent(AParent), JSON(TJSON::object()), CLASSWORK(AWorkClass) {
+  Set_ST_Calculated();
+}
+TWorkList::~TWorkList() = default;
+
+POptions *TWorkList::Options() const {
+  return Parent != nullptr ? Parent->Options() : nullptr;
+}
