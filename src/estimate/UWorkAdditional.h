@@ -134,6 +134,9 @@ void ApplyTaxSplit(TForCalc &R, const POptions &AOptions, TTaxFreeUnderUSN Mode)
 // Indexed summary-estimate prices of a work or a base work (NORMPRICESSR, its indexed value
 // and formula, the part liable to tax and its indexed value) with the share liable to tax Q.
 void CalcSSRIndexed(TForCalc &R, const POptions &AOptions, double Q);
+// The inter-category index of category ARaz from the client data module's list; false, Value
+// untouched, when there is no module, the category is missing or its value does not read.
+bool GetKRAZ(const QString &ARaz, VDouble &Value);
 
 // ---- coefficients ----
 
