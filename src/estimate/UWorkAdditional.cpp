@@ -3,11 +3,24 @@
 
 #include "UWorkAdditional.h"
 
+#include "Datamodule.h"
+#include "ULogStrings.h"
+
 #include "UOptions.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
 
 #include <atomic>
+
+void LogWindowLine(const QString &Text) {
+  if (IDTAReporter *reporter = DTAReporter())
+    reporter->DebugLine(Text);
+}
+
+void AppLogLine(const QString &Text) {
+  if (PLogStrings *log = AppLog())
+    log->Add(Text);
+}
 
 int NewItemHandle() {
   static std::atomic<int> last{0};

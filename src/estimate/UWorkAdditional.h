@@ -56,6 +56,14 @@ constexpr int ST_WARNING = 80;
 constexpr int ST_CALCULATED = 90;
 constexpr int ST_LOCKED = 99;
 
+// ---- messages ----
+
+// A calculation message for the estimating client's log window, through the reporter the
+// program body registers with the client data module; dropped while there is none.
+void LogWindowLine(const QString &Text);
+// A line of the application log; dropped while there is none.
+void AppLogLine(const QString &Text);
+
 // ---- the status base of every item ----
 
 class TBaseClass {
