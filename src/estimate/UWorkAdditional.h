@@ -102,8 +102,13 @@ public:
     FDeleted = Source.FDeleted;
     FStatus = Source.FStatus;
   }
-  // The stored status code: deleted x 1000 + (not used) x 100 + status.
-  int ST_Generate() const { return (FDeleted ? 1000 : 0) + (FUsed ? 0 : 100) + FStatus; }
+  // The stored status code: deleted x 1000 + (not used) x 100 + status. A status of 100 or
+  // more (an object gone from the collection is marked with 1000) would spill into the flag
+  // digits and read back as another state: it is stored as not calculated.
+  int ST_Generate() const {
+    const int status = FStatus >= 100 ? ST_NOT_CALCULATED : FStatus;
+    return (FDeleted ? 1000 : 0) + (FUsed ? 0 : 100) + status;
+  }
   void ST_Parse(int AStatus) {
     FDeleted = AStatus / 1000 == 1;
     FUsed = (AStatus % 1000) / 100 == 0;

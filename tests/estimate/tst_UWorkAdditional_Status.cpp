@@ -10,6 +10,7 @@ class tst_UWorkAdditional_Status : public QObject {
 private slots:
   void generateAndParse_data();
   void generateAndParse();
+  void statusOverHundredStoredAsNotCalculated();
   void imageIndex_data();
   void imageIndex();
 };
@@ -41,6 +42,19 @@ void tst_UWorkAdditional_Status::generateAndParse() {
   QCOMPARE(back.is_ST_Used(), used);
   QCOMPARE(back.is_ST_Deleted(), deleted);
   QCOMPARE(back.Get_ST_Status(), status);
+}
+
+void tst_UWorkAdditional_Status::statusOverHundredStoredAsNotCalculated() {
+  TBaseClass item;
+  item.Set_ST_Calculated();
+  item.Set_ST_Deleted();
+  item.Set_ST_Status(1000);
+  QCOMPARE(item.ST_Generate(), 1010);
+  TBaseClass back;
+  back.ST_Parse(item.ST_Generate());
+  QVERIFY(back.is_ST_Deleted());
+  QVERIFY(back.is_ST_Used());
+  QCOMPARE(back.Get_ST_Status(), 10);
 }
 
 void tst_UWorkAdditional_Status::imageIndex_data() {
