@@ -1,7 +1,13 @@
 #pragma once
-// A design object of an estimate: its base work and its additional and related works.
+// A design object of an estimate: its position in the norms collection (or a user object
+// outside it), natural indicator, norm, base work, additional and related works, the data of
+// the cost-based method and its result record.
 
+#include "UPObjectPosition.h"
 #include "UWorkAdditional.h"
+
+class TMemTable;
+class TNetList;
 
 class TPObject : public TBaseClass {
 public:
@@ -11,13 +17,100 @@ public:
   TPSmeta *Parent = nullptr;
   TJSON JSON;
   TForCalc R;
-  VString NAME;
   std::unique_ptr<TWorkBase> WBList;
   std::unique_ptr<TWorkList> WAList;
   std::unique_ptr<TWorkList> WRList;
+  int ID = 0;
+  int SB = 0, CHAPT = 0, PART = 0, TAB = 0, OBJ = 0;
+  bool MODIFY_FLAG = false;
+  VDouble NP;
+  VDouble NZT;
+  VString RAZ;
+  VDouble NPMAX, NPMIN;
+  VDouble NZTMAX, NZTMIN;
+  VString IDENTMAX, IDENTMIN;
+  int TYPECALC = 0;
+  VString FORMULA;
+  VDouble NPP, MAX_K, TAXPERCENT;
+  VInteger PHASE;
+  VString FORMULA_PERIOD;
+  VString NAME;
+  VString CATNAME;
+  VInteger OBJECT_ID;
+  int OBJECT_TYPE = 0;
+  VInteger STATUS;
+  VInteger NET_ID, NET_SECTION_ID;
+  VString MEASURE_TEXT;
+  VString NATINDIC_TEXT;
+  VString OBJECT_FROM;
+  VInteger REC_VER;
+  bool OBJ_CALC = false;
+  bool EXPANDED = false;
+  VInteger UID;
+  bool SMR_FLAG = false;
+  VDate SMR_DATE_SSO;
+  VDouble SMR_SSO, SMR_STO, SMR_PERCENT;
+  VString SMR_RAZ;
+  VDouble SMR_PERCENT_LIMIT, SMR_PRICE_LIMIT;
+  VString SMR_CATEGORY_TXT;
+  VInteger SMR_CATEGORY_ID;
+  VString SMR_ECON_TXT;
+  VInteger SMR_ECON_ID;
+  VDouble SMR_NZT;
+  VString SMR_FORMULA;
+  VDouble SMR_MIN, SMR_MAX, SMR_NZTMIN, SMR_NZTMAX;
+  TSMRType SMR_TYPE = smtLow;
+  VString SMR_FORMULA_INDEX;
+  VDouble SMR_INDEX;
+  VDouble SMR_PRICE;
+  VInteger COUNTER;
 
   TPSmeta *Smeta() const { return Parent; }
   POptions *Options() const;
+  TNetList *GetNetworks() const;
+  bool isCalcBaseData() const;
+  bool isNetwork() const { return NET_ID.NotNull() && NET_ID.VALUE > 0; }
+  // The handle of the part a TObjectIndex ordinal (as text) names; 0 for any other text.
+  quintptr GetIDByIndex(const QString &Index) const;
+  // The place in the norms collection and the estimate's calculation date, as the collection
+  // loaders of the client data module take them.
+  TPObjectPosition Position() const;
+
+  void Init();
+  void Calculate();
+  void ApplyPeriod(const VDate &ADateBegin, const VDate &ADateEnd);
+  void ApplyNDS(const VDouble &ANDS);
+  void ApplyCost(const VDouble &Value);
+  void ApplyDogNZT(const VDouble &Value);
+  void ApplyDogIndex(const VDouble &Value);
+  bool CopyFrom(const TPObject &Source);
+  void MarkStatus(int AStatus);
+  bool Exist(TDate ADate);
+  bool isChangeDescription(TDate ADate);
+  bool CheckNetwork();
+  bool Recalc(TDate ADate);
+  void RecalcSSR();
+  TJSON &JSGenerate();
+  QString ToScreen();
+
+  // The stage and construction type of the base work (the latter may switch the object to the
+  // cost-based norm).
+  void SetStage(TPStage Value);
+  void SetConstructionType(TPConstructionType Value);
+
+  // The norm by the natural indicator.
+  bool ReadNorms(TDate ADate, TMemTable &ATable);
+  bool CalcNorm(int AObjectType, QString &AMessage);
+  bool RecalcNorm(TDate ADate);
+
+  // The cost-based norm.
+  bool CalcNormBySMR(int AObjectType, QString &AMessage);
+  bool CalcNormBySMR_before60223(int AObjectType, QString &AMessage);
+  bool CalcNormBySMR_after60223(int AObjectType, QString &AMessage);
+  bool LoadSMRIndexes(TDate ADateGlobal, TDate ADateSSO, TDate AFirstDate, QString &FORMULA);
+  void Calculate_SMR_PERCENT();
+  bool LoadSMRNorms(const VDate &ADate);
+
   // Tells the estimate's editor, when one shows it, that the estimate changed.
   void fOBL_SetModified();
 };
