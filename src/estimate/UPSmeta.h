@@ -1,8 +1,10 @@
 #pragma once
-// An estimate: its design objects and its parameters.
+// An estimate: its design objects, parameters and networks, and the editor that shows it.
 
+#include "UEstimateEditor.h"
 #include "UOptions.h"
 #include "UPObject.h"
+#include "UZarnEntities.h"
 
 class TPSmeta {
 public:
@@ -11,9 +13,27 @@ public:
   TPSmeta(const TPSmeta &) = delete;
   TPSmeta &operator=(const TPSmeta &) = delete;
 
+  // The reference tables: the editor's while one hands them in (not owned), else the
+  // estimate's own.
+  TMemTable *M_OBJ = nullptr;
+  TMemTable *NORMS = nullptr;
+  TMemTable *MIND = nullptr;
+  TMemTable *MSMR = nullptr;
+  TMemTable *MSDI = nullptr;
+  TMemTable *Table = nullptr;
+  // The editor showing this estimate, not owned; null while none does.
+  IEstimateEditor *fOBL = nullptr;
+  QVariant TopVisibleNode;
   std::vector<std::unique_ptr<TPObject>> List;
   std::unique_ptr<POptions> Options;
+  TCalculation_List_Rec CLR;
+  TForCalc R;
 
-  // The editor's callback; nothing while no editor shows the estimate.
-  void fOBL_SetModified() {}
+  void fOBL_SetModified();
+  void fOBL_DoSummary();
+  void fOBL_ExpandsSave();
+  void fOBL_ExpandsRestore();
+
+private:
+  EstimateTables::TOwnTables m_ownTables;
 };
