@@ -6,6 +6,7 @@
 // callers walk is left alone. Rows that do not decode are counted into one box per load.
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -19,6 +20,10 @@
 #include <optional>
 
 namespace {
+
+using DatamoduleSupport::debugLine;
+using DatamoduleSupport::intColumn;
+using DatamoduleSupport::logLine;
 
 const QString kObjectsSql =
     QStringLiteral("SELECT * FROM zarn_obj WHERE ? BETWEEN DATE_B AND DATE_E");
@@ -54,20 +59,6 @@ const QString kFactorsNotDecoded =
     QStringLiteral("Parse_correction_factors_data: Ошибка распаковки данных");
 const QString kWorksNotDecoded = QStringLiteral("Parse_Work_Additional_Data: Ошибка распаковки "
                                                 "данных");
-
-void debugLine(const QString &text) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(text);
-}
-
-void logLine(const QString &text) {
-  if (PLogStrings *log = AppLog())
-    log->Addt(text);
-}
-
-int intColumn(const IDataSetRead &row, const char *name) {
-  return row.Value(QLatin1String(name)).toInt();
-}
 
 // The integer of a pair (0 when the pair is missing, -1 when it is no integer).
 int intKey(const TJSON &obj, const char *key) {
@@ -198,10 +189,11 @@ template <typename Rec> void positionColumns(const IDataSetRead &row, Rec &rec) 
   rec.SRT = intColumn(row, "SRT");
 }
 
-bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &rec) {
+// A factor or work row: its key columns, then its TEXT with the keys all three tables have;
+// false (rError) when TEXT does not decode.
+template <typename Rec>
+bool decodePositionRow(const TDTA &dta, const IDataSetRead &row, Rec &rec, TJSON &obj) {
   positionColumns(row, rec);
-  rec.Koeff_ID = intColumn(row, "KOEFF_ID");
-  TJSON obj;
   if (!dta.RowTextDecode(row.Value(QStringLiteral("TEXT")).toString(), rec.ID, obj)) {
     rec.OpResult = rError;
     return false;
@@ -209,6 +201,14 @@ bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &
   rec.Parent_ID = intKey(obj, "PARENT");
   rec.Doc_ID = intKey(obj, "DOC_ID");
   rec.Doc_P = intKey(obj, "DOC_P");
+  return true;
+}
+
+bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &rec) {
+  rec.Koeff_ID = intColumn(row, "KOEFF_ID");
+  TJSON obj;
+  if (!decodePositionRow(dta, row, rec, obj))
+    return false;
   rec.NK = intKey(obj, "NK");
   rec.Type_ID = intKey(obj, "TYPE");
   rec.Kod_Usl = intKey(obj, "KODUSL");
@@ -227,16 +227,10 @@ bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &
 template <typename Rec>
 bool parseWork(const TDTA &dta, const IDataSetRead &row, const char *idColumn, int &workId,
                Rec &rec) {
-  positionColumns(row, rec);
   workId = intColumn(row, idColumn);
   TJSON obj;
-  if (!dta.RowTextDecode(row.Value(QStringLiteral("TEXT")).toString(), rec.ID, obj)) {
-    rec.OpResult = rError;
+  if (!decodePositionRow(dta, row, rec, obj))
     return false;
-  }
-  rec.Parent_ID = intKey(obj, "PARENT");
-  rec.Doc_ID = intKey(obj, "DOC_ID");
-  rec.Doc_P = intKey(obj, "DOC_P");
   rec.Calc_Method = intKey(obj, "CALC_METHOD");
   rec.Rec_Ver = intKey(obj, "REC_VER");
   rec.Val = JsonToFloat(obj, QStringLiteral("VALUE"));
