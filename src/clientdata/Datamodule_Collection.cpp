@@ -30,23 +30,31 @@ const QString kObjectsSql =
 const QString kLocObjectsSql = QStringLiteral("SELECT * FROM loc_objects ORDER BY SRT ");
 
 // The six levels of a position: the object, its table, part, chapter, collection, and
-// collection 30; the values of each level and the date are bound in that order.
+// collection 30, each row once, valid at the date, in SRT order. One select over the position
+// index rather than a UNION of six: a UNION that drops duplicates of rows with a LONGTEXT
+// column builds an on-disk temporary table on every call, several times slower. A row has one
+// position, so it matches at most once either way. The values of the levels are bound in
+// that order, then the date.
 QString sixLevelSql(const QString &table) {
-  const QString level = QStringLiteral("SELECT * FROM %1 WHERE SB = ? AND CHAPT = ? AND PART = ? "
-                                       "AND TAB = ? AND OBJECT = ? AND (? BETWEEN DATE_B AND "
-                                       "DATE_E)")
-                            .arg(table);
-  QStringList parts;
+  const QString level =
+      QStringLiteral("(SB = ? AND CHAPT = ? AND PART = ? AND TAB = ? AND OBJECT = ?)");
+  QStringList levels;
   for (int i = 0; i < 6; ++i)
-    parts << level;
-  return parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY SRT");
+    levels << level;
+  return QStringLiteral("SELECT * FROM %1 WHERE (%2) AND (? BETWEEN DATE_B AND DATE_E) ORDER BY "
+                        "SRT")
+      .arg(table, levels.join(QStringLiteral(" OR ")));
 }
 
 QVariantList sixLevelValues(const IPObjectPosition &obj) {
-  const QString date = DateToYMD(obj.DATECALC());
-  const int sb = obj.SB(), ch = obj.CHAPT(), pa = obj.PART(), ta = obj.TAB();
-  return {sb, ch, pa, ta, obj.OBJ(), date, sb, ch, pa, ta, 0, date, sb, ch, pa, 0, 0, date,
-          sb, ch, 0,  0,  0,         date, sb, 0,  0,  0,  0, date, 30, 0,  0,  0, 0, date};
+  // Each level keeps the places above it and puts 0 in its own and those below it.
+  const int place[5] = {obj.SB(), obj.CHAPT(), obj.PART(), obj.TAB(), obj.OBJ()};
+  QVariantList values;
+  for (int kept = 5; kept >= 1; --kept)
+    for (int i = 0; i < 5; ++i)
+      values << (i < kept ? place[i] : 0);
+  values << 30 << 0 << 0 << 0 << 0 << DateToYMD(obj.DATECALC());
+  return values;
 }
 
 // The second word has a Latin c, as the system has always shown it.
