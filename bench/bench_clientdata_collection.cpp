@@ -214,8 +214,10 @@ void BM_GetTableObjects(benchmark::State &state) {
 }
 BENCHMARK(BM_GetTableObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// 100,000 rows over 5 collections x 10 chapters x 5 parts x 10 tables x 40 objects, each at
-// one of the six levels; the position asked for has rows at every level.
+// 100,000 rows over 5 collections x 10 chapters x 5 parts x 10 tables x 40 objects: one row for
+// each object, except that every 1000th row stands at a level above (table, part, chapter,
+// collection and collection 30 in turn, 20 rows each), as a collection's few general factors
+// and works do. The position asked for has rows at every level: 101 of them in each table.
 void BM_SixLevelLoaders(benchmark::State &state) {
   TScratch s;
   if (!s.Open(QStringLiteral("bench_positions"), kPositionTables)) {
@@ -231,8 +233,8 @@ void BM_SixLevelLoaders(benchmark::State &state) {
         table, idColumn + QStringLiteral(", ID, SRT, SB, CHAPT, PART, TAB, OBJECT, DATE_B, DATE_E"),
         kPositionRows,
         [](int n) {
-          // Level by n % 6: the object, its table, part, chapter, collection, collection 30.
-          const int level = n % 6;
+          // Level 0 the object; 1 to 5 its table, part, chapter, collection, collection 30.
+          const int level = n % 1000 == 0 ? n / 1000 % 5 + 1 : 0;
           const int sb = level == 5 ? 30 : n % 5 + 1;
           const int ch = level >= 4 ? 0 : n / 5 % 10 + 1;
           const int pa = level >= 3 ? 0 : n / 50 % 5 + 1;
@@ -263,13 +265,14 @@ void BM_SixLevelLoaders(benchmark::State &state) {
       return;
     }
   }
-  // ID equals the column named first, so the row key is the ID either way.
+  // ID equals the column named first, so the row key is the ID either way. Column names are
+  // matched without regard to case: the factors' Doc_ID and Doc_P are the works' DOC_ID and
+  // DOC_P.
   TMemTable factors, additional, related;
   const auto make = [](TMemTable &t, std::initializer_list<const char *> extra) {
     for (const char *n :
-         {"ID",    "KOEFF_ID", "WA_ID",  "WR_ID",  "SRT",         "SB",     "PART",
-          "CHAPT", "TAB",      "OBJECT", "PARENT", "Doc_ID",      "Doc_P",  "DOC_ID",
-          "DOC_P", "NK",       "TYPE",   "KODUSL", "CALC_METHOD", "REC_VER"})
+         {"ID", "KOEFF_ID", "WA_ID", "WR_ID", "SRT", "SB", "PART", "CHAPT", "TAB", "OBJECT",
+          "PARENT", "DOC_ID", "DOC_P", "NK", "TYPE", "KODUSL", "CALC_METHOD", "REC_VER"})
       t.AddField(QLatin1String(n), TFieldType::Integer);
     for (const char *n : extra)
       t.AddField(QLatin1String(n), TFieldType::String);
@@ -280,7 +283,8 @@ void BM_SixLevelLoaders(benchmark::State &state) {
   make(factors, {"DOC_NAME", "NAME_FACTOR", "NAME_KOEFF", "S_NAME", "COMMENT"});
   make(additional, {"DOC_NAME", "NAME", "S_NAME", "CALC_METHOD_TEXT", "Comment", "MET_INF"});
   make(related, {"DOC_NAME", "NAME", "S_NAME", "CALC_METHOD_TEXT", "Comment", "MET_INF"});
-  // The position of row 2500 x k: collection 1, chapter 1, part 1, table 1, object 2.
+  // The position of row 2500: collection 1, chapter 1, part 1, table 1, object 2; the rows
+  // above it are those of every 1000th row.
   const TPObjectPosition obj(1, 1, 1, 1, 2, ymd(2024, 2, 1));
   int rows = 0;
   for (auto _ : state) {
@@ -292,8 +296,8 @@ void BM_SixLevelLoaders(benchmark::State &state) {
   state.counters["rows_per_table"] = rows;
   state.counters["ms_per_call"] = benchmark::Counter(
       double(state.iterations()) * 3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  if (rows == 0 || additional.RecordCount() != rows || related.RecordCount() != rows)
-    state.SkipWithError("the position has no rows in every table");
+  if (rows != 101 || additional.RecordCount() != rows || related.RecordCount() != rows)
+    state.SkipWithError("the position does not have its 101 rows in every table");
 }
 BENCHMARK(BM_SixLevelLoaders)
     ->Unit(benchmark::kMillisecond)

@@ -6,6 +6,7 @@
 // callers walk is left alone. Rows that do not decode are counted into one box per load.
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -20,28 +21,40 @@
 
 namespace {
 
+using DatamoduleSupport::debugLine;
+using DatamoduleSupport::intColumn;
+using DatamoduleSupport::logLine;
+
 const QString kObjectsSql =
     QStringLiteral("SELECT * FROM zarn_obj WHERE ? BETWEEN DATE_B AND DATE_E");
 const QString kLocObjectsSql = QStringLiteral("SELECT * FROM loc_objects ORDER BY SRT ");
 
 // The six levels of a position: the object, its table, part, chapter, collection, and
-// collection 30; the values of each level and the date are bound in that order.
+// collection 30, each row once, valid at the date, in SRT order. One select over the position
+// index rather than a UNION of six: a UNION that drops duplicates of rows with a LONGTEXT
+// column builds an on-disk temporary table on every call, several times slower. A row has one
+// position, so it matches at most once either way. The values of the levels are bound in
+// that order, then the date.
 QString sixLevelSql(const QString &table) {
-  const QString level = QStringLiteral("SELECT * FROM %1 WHERE SB = ? AND CHAPT = ? AND PART = ? "
-                                       "AND TAB = ? AND OBJECT = ? AND (? BETWEEN DATE_B AND "
-                                       "DATE_E)")
-                            .arg(table);
-  QStringList parts;
+  const QString level =
+      QStringLiteral("(SB = ? AND CHAPT = ? AND PART = ? AND TAB = ? AND OBJECT = ?)");
+  QStringList levels;
   for (int i = 0; i < 6; ++i)
-    parts << level;
-  return parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY SRT");
+    levels << level;
+  return QStringLiteral("SELECT * FROM %1 WHERE (%2) AND (? BETWEEN DATE_B AND DATE_E) ORDER BY "
+                        "SRT")
+      .arg(table, levels.join(QStringLiteral(" OR ")));
 }
 
 QVariantList sixLevelValues(const IPObjectPosition &obj) {
-  const QString date = DateToYMD(obj.DATECALC());
-  const int sb = obj.SB(), ch = obj.CHAPT(), pa = obj.PART(), ta = obj.TAB();
-  return {sb, ch, pa, ta, obj.OBJ(), date, sb, ch, pa, ta, 0, date, sb, ch, pa, 0, 0, date,
-          sb, ch, 0,  0,  0,         date, sb, 0,  0,  0,  0, date, 30, 0,  0,  0, 0, date};
+  // Each level keeps the places above it and puts 0 in its own and those below it.
+  const int place[5] = {obj.SB(), obj.CHAPT(), obj.PART(), obj.TAB(), obj.OBJ()};
+  QVariantList values;
+  for (int kept = 5; kept >= 1; --kept)
+    for (int i = 0; i < 5; ++i)
+      values << (i < kept ? place[i] : 0);
+  values << 30 << 0 << 0 << 0 << 0 << DateToYMD(obj.DATECALC());
+  return values;
 }
 
 // The second word has a Latin c, as the system has always shown it.
@@ -54,20 +67,6 @@ const QString kFactorsNotDecoded =
     QStringLiteral("Parse_correction_factors_data: Ошибка распаковки данных");
 const QString kWorksNotDecoded = QStringLiteral("Parse_Work_Additional_Data: Ошибка распаковки "
                                                 "данных");
-
-void debugLine(const QString &text) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(text);
-}
-
-void logLine(const QString &text) {
-  if (PLogStrings *log = AppLog())
-    log->Addt(text);
-}
-
-int intColumn(const IDataSetRead &row, const char *name) {
-  return row.Value(QLatin1String(name)).toInt();
-}
 
 // The integer of a pair (0 when the pair is missing, -1 when it is no integer).
 int intKey(const TJSON &obj, const char *key) {
@@ -198,10 +197,11 @@ template <typename Rec> void positionColumns(const IDataSetRead &row, Rec &rec) 
   rec.SRT = intColumn(row, "SRT");
 }
 
-bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &rec) {
+// A factor or work row: its key columns, then its TEXT with the keys all three tables have;
+// false (rError) when TEXT does not decode.
+template <typename Rec>
+bool decodePositionRow(const TDTA &dta, const IDataSetRead &row, Rec &rec, TJSON &obj) {
   positionColumns(row, rec);
-  rec.Koeff_ID = intColumn(row, "KOEFF_ID");
-  TJSON obj;
   if (!dta.RowTextDecode(row.Value(QStringLiteral("TEXT")).toString(), rec.ID, obj)) {
     rec.OpResult = rError;
     return false;
@@ -209,6 +209,14 @@ bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &
   rec.Parent_ID = intKey(obj, "PARENT");
   rec.Doc_ID = intKey(obj, "DOC_ID");
   rec.Doc_P = intKey(obj, "DOC_P");
+  return true;
+}
+
+bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &rec) {
+  rec.Koeff_ID = intColumn(row, "KOEFF_ID");
+  TJSON obj;
+  if (!decodePositionRow(dta, row, rec, obj))
+    return false;
   rec.NK = intKey(obj, "NK");
   rec.Type_ID = intKey(obj, "TYPE");
   rec.Kod_Usl = intKey(obj, "KODUSL");
@@ -227,16 +235,10 @@ bool parseFactor(const TDTA &dta, const IDataSetRead &row, TCorrection_Factors &
 template <typename Rec>
 bool parseWork(const TDTA &dta, const IDataSetRead &row, const char *idColumn, int &workId,
                Rec &rec) {
-  positionColumns(row, rec);
   workId = intColumn(row, idColumn);
   TJSON obj;
-  if (!dta.RowTextDecode(row.Value(QStringLiteral("TEXT")).toString(), rec.ID, obj)) {
-    rec.OpResult = rError;
+  if (!decodePositionRow(dta, row, rec, obj))
     return false;
-  }
-  rec.Parent_ID = intKey(obj, "PARENT");
-  rec.Doc_ID = intKey(obj, "DOC_ID");
-  rec.Doc_P = intKey(obj, "DOC_P");
   rec.Calc_Method = intKey(obj, "CALC_METHOD");
   rec.Rec_Ver = intKey(obj, "REC_VER");
   rec.Val = JsonToFloat(obj, QStringLiteral("VALUE"));

@@ -6,6 +6,7 @@
 // Values reach SQL bound; deciphered texts never reach a log or debug line.
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -23,8 +24,12 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace {
+
+using DatamoduleSupport::debugLine;
+using DatamoduleSupport::logLine;
 
 const QString kExpandSql =
     QStringLiteral("SELECT * FROM loc_expand WHERE TYP = ? AND USER_ID = ? AND TREE_ID = ?");
@@ -38,16 +43,6 @@ const QString kCalculationGetSql = QStringLiteral("SELECT * FROM calculation_lis
 const QString kNotDeciphered = QStringLiteral("Ошибка ра"
                                               "c"
                                               "шифровывания данных");
-
-void debugLine(const QString &text) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(text);
-}
-
-void logLine(const QString &text) {
-  if (PLogStrings *log = AppLog())
-    log->Addt(text);
-}
 
 void errorBox(const QString &text) {
   Prompts::Ask(Prompts::MessageRequest(mError, {bOk}, text, Prompts::ErrorHeader.toString()));
@@ -67,6 +62,43 @@ QString asciiJson(const TJSON &obj) {
       out += c;
   }
   return out;
+}
+
+// The forty totals of a calculation row in writing order: the blocks O, D, S and T, each with
+// 1 to 6, _TOTAX, _TAXFREE, _SSR and _SSRIND.
+struct TTotal {
+  QString key;
+  VDouble TCalculation_List_Rec::*member;
+};
+const std::vector<TTotal> &totals() {
+  using R = TCalculation_List_Rec;
+  static const std::vector<TTotal> list = [] {
+    const struct {
+      char prefix;
+      VDouble R::*members[10];
+    } blocks[] = {
+        {'O',
+         {&R::O1, &R::O2, &R::O3, &R::O4, &R::O5, &R::O6, &R::O_TOTAX, &R::O_TAXFREE, &R::O_SSR,
+          &R::O_SSRIND}},
+        {'D',
+         {&R::D1, &R::D2, &R::D3, &R::D4, &R::D5, &R::D6, &R::D_TOTAX, &R::D_TAXFREE, &R::D_SSR,
+          &R::D_SSRIND}},
+        {'S',
+         {&R::S1, &R::S2, &R::S3, &R::S4, &R::S5, &R::S6, &R::S_TOTAX, &R::S_TAXFREE, &R::S_SSR,
+          &R::S_SSRIND}},
+        {'T',
+         {&R::T1, &R::T2, &R::T3, &R::T4, &R::T5, &R::T6, &R::T_TOTAX, &R::T_TAXFREE, &R::T_SSR,
+          &R::T_SSRIND}},
+    };
+    static const char *const suffixes[10] = {"1", "2",      "3",        "4",    "5",
+                                             "6", "_TOTAX", "_TAXFREE", "_SSR", "_SSRIND"};
+    std::vector<TTotal> all;
+    for (const auto &b : blocks)
+      for (int i = 0; i < 10; ++i)
+        all.push_back({QLatin1Char(b.prefix) + QLatin1String(suffixes[i]), b.members[i]});
+    return all;
+  }();
+  return list;
 }
 
 QString dateOrEmpty(const QVariant &v) {
@@ -310,29 +342,8 @@ void TDTA::Calculation_Rec_ToText(const TCalculation_List_Rec &Rec, QString &Tex
   put("UPD_DATE", DateToYMD(Rec.UPD_DATE));
   put("ACTTEMPLATES", Rec.ACTTEMPLATES);
   put("TAGVALUES", Rec.TAGVALUES);
-  const struct {
-    const char *prefix;
-    const VDouble *v[10];
-  } blocks[] = {
-      {"O",
-       {&Rec.O1, &Rec.O2, &Rec.O3, &Rec.O4, &Rec.O5, &Rec.O6, &Rec.O_TOTAX, &Rec.O_TAXFREE,
-        &Rec.O_SSR, &Rec.O_SSRIND}},
-      {"D",
-       {&Rec.D1, &Rec.D2, &Rec.D3, &Rec.D4, &Rec.D5, &Rec.D6, &Rec.D_TOTAX, &Rec.D_TAXFREE,
-        &Rec.D_SSR, &Rec.D_SSRIND}},
-      {"S",
-       {&Rec.S1, &Rec.S2, &Rec.S3, &Rec.S4, &Rec.S5, &Rec.S6, &Rec.S_TOTAX, &Rec.S_TAXFREE,
-        &Rec.S_SSR, &Rec.S_SSRIND}},
-      {"T",
-       {&Rec.T1, &Rec.T2, &Rec.T3, &Rec.T4, &Rec.T5, &Rec.T6, &Rec.T_TOTAX, &Rec.T_TAXFREE,
-        &Rec.T_SSR, &Rec.T_SSRIND}},
-  };
-  static const char *const suffixes[10] = {"1", "2",      "3",        "4",    "5",
-                                           "6", "_TOTAX", "_TAXFREE", "_SSR", "_SSRIND"};
-  for (const auto &b : blocks)
-    for (int i = 0; i < 10; ++i)
-      Json::SetPair(obj, QString::fromLatin1(b.prefix) + QLatin1String(suffixes[i]),
-                    b.v[i]->ToString());
+  for (const TTotal &t : totals())
+    Json::SetPair(obj, t.key, (Rec.*t.member).ToString());
   num("INUSE", Rec.INUSE);
   put("PHASES", Rec.PHASES);
   Text.clear();
@@ -414,6 +425,18 @@ void TDTA::Parse_Calculation_data(const PClientIdentity &, const IDataSetRead &D
     if (Options.Act_Identity &&
         RowDecryptRC(Rec.DESCRIPTION, Options.Act_Identity->KEY_IDENT, Rec.ID, plain, false) == rOk)
       Rec.DESCRIPTION = plain;
+    // The names as the current user may see them: a row he may not view reads "-# нет прав #-",
+    // a row that is not there reads empty.
+    const int user = Options.Act_User.ID;
+    TLoc_ConstrObjects_Rec object;
+    Loc_ConstrObjects_Rec_GetChecked(user, Rec.OBJECT_ID, object);
+    Rec.OBJECT_TEXT = object.NAME;
+    TLoc_Contracts_Rec contract;
+    Loc_Contracts_Rec_GetChecked(user, Rec.CONTRACT_ID, contract);
+    Rec.CONTRACT_TEXT = contract.NAME;
+    TLoc_Customers_Rec customer;
+    Loc_Customers_Rec_GetChecked(user, Rec.CUSTOMER_ID, customer);
+    Rec.CUSTOMER_TEXT = customer.NAME;
   }
   Rec.TEXT = col("TEXT").toString();
   TJSON obj;
@@ -458,28 +481,8 @@ void TDTA::Parse_Calculation_data(const PClientIdentity &, const IDataSetRead &D
   Rec.ADD_EXPENSES = f("ADD_EXPENSES");
   Rec.CONTR_COST = f("CONTR_COST");
   Rec.CONTR_INDEX = f("CONTR_INDEX");
-  const struct {
-    const char *prefix;
-    VDouble *v[10];
-  } blocks[] = {
-      {"O",
-       {&Rec.O1, &Rec.O2, &Rec.O3, &Rec.O4, &Rec.O5, &Rec.O6, &Rec.O_TOTAX, &Rec.O_TAXFREE,
-        &Rec.O_SSR, &Rec.O_SSRIND}},
-      {"D",
-       {&Rec.D1, &Rec.D2, &Rec.D3, &Rec.D4, &Rec.D5, &Rec.D6, &Rec.D_TOTAX, &Rec.D_TAXFREE,
-        &Rec.D_SSR, &Rec.D_SSRIND}},
-      {"S",
-       {&Rec.S1, &Rec.S2, &Rec.S3, &Rec.S4, &Rec.S5, &Rec.S6, &Rec.S_TOTAX, &Rec.S_TAXFREE,
-        &Rec.S_SSR, &Rec.S_SSRIND}},
-      {"T",
-       {&Rec.T1, &Rec.T2, &Rec.T3, &Rec.T4, &Rec.T5, &Rec.T6, &Rec.T_TOTAX, &Rec.T_TAXFREE,
-        &Rec.T_SSR, &Rec.T_SSRIND}},
-  };
-  static const char *const suffixes[10] = {"1", "2",      "3",        "4",    "5",
-                                           "6", "_TOTAX", "_TAXFREE", "_SSR", "_SSRIND"};
-  for (const auto &b : blocks)
-    for (int k = 0; k < 10; ++k)
-      JsonToVDouble(obj, QString::fromLatin1(b.prefix) + QLatin1String(suffixes[k]), *b.v[k]);
+  for (const TTotal &t : totals())
+    JsonToVDouble(obj, t.key, Rec.*t.member);
   const int user = Options.Act_User.ID;
   Rec.isOwner = Rec.USER_ID == user;
   try {

@@ -167,10 +167,8 @@ private slots:
     for (const QString &t : tables)
       QVERIFY(f.Exec(QStringLiteral("DELETE FROM `%1`").arg(t)));
     f.CreateFromCatalogue(QStringLiteral("directory"));
-    // The calculations of an object, as far as the delete needs them.
-    QVERIFY(f.Exec(QStringLiteral("DROP TABLE IF EXISTS calculation_list")));
-    QVERIFY(f.Exec(QStringLiteral("CREATE TABLE calculation_list (ID INT NOT NULL PRIMARY KEY, "
-                                  "OBJECT_ID INT NOT NULL, TEXT LONGTEXT) ENGINE=InnoDB")));
+    // The calculations an object delete takes with it.
+    f.CreateFromCatalogue(QStringLiteral("calculation_list"));
     addUser(3, QStringLiteral("Сидоров С.С."));
     addUser(7, QStringLiteral("Иванов И.И."));
   }

@@ -45,7 +45,8 @@ private slots:
   void cleanupTestCase() { f.Stop(); }
   void init() {
     f.Enter();
-    for (const char *t : {"sec_sep_loc", "loc_expand", "calculation_list"})
+    for (const char *t : {"sec_sep_loc", "loc_expand", "calculation_list", "loc_constr_objects",
+                          "loc_contracts", "loc_customers", "loc_perfomers"})
       f.CreateFromCatalogue(QLatin1String(t));
   }
   void cleanup() { f.Leave(); }
@@ -302,6 +303,63 @@ private slots:
     QCOMPARE(again.DESCRIPTION, QStringLiteral("Описание \"первое\""));
 
     QVERIFY(!dta().Calculation_Rec_Get(again, 2));
+  }
+
+  // With texts, a calculation names its object, contract and customer as the current user may
+  // see them: the names for a user in their view lists, "-# нет прав #-" for another, empty
+  // for rows that are not there.
+  void calculationNames_data() {
+    QTest::addColumn<int>("user");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QStringList>("names"); // object, contract, customer
+    QTest::newRow("viewer") << 8 << true
+                            << QStringList{QStringLiteral("Объект «А»"), QStringLiteral("Договор"),
+                                           QStringLiteral("Заказчик")};
+    const QString none = QStringLiteral("-# нет прав #-");
+    QTest::newRow("not in the lists") << 9 << true << QStringList{none, none, none};
+    QTest::newRow("rows missing") << 8 << false << QStringList{QString(), QString(), QString()};
+  }
+  void calculationNames() {
+    QFETCH(int, user);
+    QFETCH(bool, present);
+    QFETCH(QStringList, names);
+    PromptScript script;
+    const QString view = QStringLiteral("[3,8]");
+    TLoc_ConstrObjects_Rec object;
+    dta().Loc_ConstrObjects_Rec_Clear(object);
+    object.NAME = QStringLiteral("Объект «А»");
+    object.PERMISS_VIEW = view;
+    TLoc_Contracts_Rec contract;
+    dta().Loc_Contracts_Rec_Clear(contract);
+    contract.NAME = QStringLiteral("Договор");
+    contract.PERMISS_VIEW = view;
+    TLoc_Customers_Rec customer;
+    dta().Loc_Customers_Rec_Clear(customer);
+    customer.NAME = QStringLiteral("Заказчик");
+    customer.PERMISS_VIEW = view;
+    QVERIFY(dta().Loc_ConstrObjects_Rec_Insert(object));
+    QVERIFY(dta().Loc_Contracts_Rec_Insert(contract));
+    QVERIFY(dta().Loc_Customers_Rec_Insert(customer));
+
+    TCalculation_List_Rec rec;
+    rec.DESCRIPTION = QStringLiteral("Описание");
+    rec.OBJECT_ID = present ? object.ID : 42;
+    rec.CONTRACT_ID = present ? contract.ID : 42;
+    rec.CUSTOMER_ID = present ? customer.ID : 42;
+    QVERIFY(dta().Calculation_Rec_Insert(rec));
+
+    f.options->Act_User.ID = user;
+    QSqlQuery q(f.scratch.db);
+    QVERIFY(q.exec(QStringLiteral("SELECT * FROM calculation_list")) && q.next());
+    TCalculation_List_Rec read;
+    dta().Parse_Calculation_data(*f.options->Act_Identity, TSqlRowRead(q), true, read);
+    QCOMPARE((QStringList{read.OBJECT_TEXT, read.CONTRACT_TEXT, read.CUSTOMER_TEXT}), names);
+    QCOMPARE(read.DESCRIPTION, QStringLiteral("Описание"));
+    // Without texts nothing is looked up.
+    TCalculation_List_Rec plain;
+    dta().Parse_Calculation_data(*f.options->Act_Identity, TSqlRowRead(q), false, plain);
+    QVERIFY(plain.OBJECT_TEXT.isEmpty() && plain.CONTRACT_TEXT.isEmpty());
+    QVERIFY2(script.done(), qPrintable(script.report()));
   }
 
   // A row that does not decode shows the box; an update of a missing table says False.
