@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace {
@@ -317,21 +318,23 @@ void ApplyTaxSplit(TForCalc &R, const POptions &AOptions, TTaxFreeUnderUSN Mode)
 
 void CalcSSRIndexed(TForCalc &R, const POptions &AOptions, double Q) {
   CalcSSRPrice(R, &AOptions);
-  if (!DTA)
-    return;
+  // Both prices are indexed over the same months: their rows are read once.
+  std::optional<TCostIndexCache::TScope> scope;
+  if (DTA)
+    scope.emplace(DTA->CostIndexes());
   VDouble value;
   VString formula;
-  if (DTA->GetSSRIndex(R.NORMPRICESSR.VGetVar(), R.PRICESSRUSED, AOptions.SSR_DATE.VALUE,
-                       R.DATEE.VALUE, AOptions.DATECALC.VALUE, value, formula)) {
+  if (DTA && DTA->GetSSRIndex(R.NORMPRICESSR.VGetVar(), R.PRICESSRUSED, AOptions.SSR_DATE.VALUE,
+                              R.DATEE.VALUE, AOptions.DATECALC.VALUE, value, formula)) {
     R.NORMPRICESSRIND = value;
     R.SSRINDFORMULA = formula;
     LogWindowLine(QStringLiteral("---> INDEX   = %1").arg(value.ToString()));
     LogWindowLine(QStringLiteral("---> FORMULA = %1").arg(formula.VALUE));
   }
   R.NORMPRICESSROBL = rnd2(R.NORMPRICESSR.VALUE * Q);
-  if (DTA->GetSSRIndex(R.NORMPRICESSROBL.VGetVar(), VDouble(R.PRICESSRUSED.VALUE * Q),
-                       AOptions.SSR_DATE.VALUE, R.DATEE.VALUE, AOptions.DATECALC.VALUE, value,
-                       formula))
+  if (DTA && DTA->GetSSRIndex(R.NORMPRICESSROBL.VGetVar(), VDouble(R.PRICESSRUSED.VALUE * Q),
+                              AOptions.SSR_DATE.VALUE, R.DATEE.VALUE, AOptions.DATECALC.VALUE,
+                              value, formula))
     R.NORMPRICESSROBLIND = rnd2(value.VALUE);
 }
 
