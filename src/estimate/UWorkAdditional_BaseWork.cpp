@@ -269,6 +269,10 @@ void TWorkBase::RecalcSSR() {
   else if (BD.NPP.NotNull() && BD.NP.NotNull() && BD.NP.VALUE != 0)
     q = RoundDigits(4, 1.0 - BD.NPP / BD.NP);
   CalcSSRIndexed(R, *options, q);
+  // The lines are built only for a log window that shows them: a base work is recalculated
+  // on every change in the editor.
+  if (DTAReporter() == nullptr)
+    return;
   LogWindowLine(QStringLiteral("BaseData.TAXPERCENT = ") + BD.TAXPERCENT.ToString() +
                 QStringLiteral(" R.NORMPRICESSROBL = ") + R.NORMPRICESSROBL.ToString());
   LogWindowLine(QStringLiteral("R.NORMPRICESSROBLIND = ") + R.NORMPRICESSROBLIND.ToString());
