@@ -286,16 +286,13 @@ void TSectionsList::Calculate() {
     R.TAXSUM = c.TAXSUM;
     R.TAXPRICE = c.TAXPRICE;
 
-    // A section that fails stays at status 10 and the others go on; a used one makes the
-    // list's sums incomplete, so the list is not calculated either.
-    bool usedFailed = false;
+    // A section that fails stays at status 10 and the others go on.
     for (const auto &s : List) {
       try {
         s->CalcShares();
         s->CalcPrices();
       } catch (const std::exception &e) {
         ItemCalculationFailed(*s, SectionWhere(QStringLiteral("TSection.Calculate"), *s), e.what());
-        usedFailed = usedFailed || s->SC_USE;
       }
     }
 
@@ -340,8 +337,6 @@ void TSectionsList::Calculate() {
     ApplyTaxSplit(R, options, TTaxFreeUnderUSN::Keep);
     ClearZeroTaxParts(R);
     ST_CopyFrom(conType);
-    if (usedFailed)
-      Set_ST_Status(ST_NOT_CALCULATED);
   } catch (const std::exception &e) {
     ItemCalculationFailed(*this, QStringLiteral("TSectionsList.Calculate"), e.what());
   }
