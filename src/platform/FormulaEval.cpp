@@ -2,9 +2,30 @@
 
 #include <muParser.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+
+namespace {
+
+// Numbers read with from_chars before the parser's own reader, which builds a string stream
+// with a locale for every number and took three quarters of an evaluation. Only an unsigned
+// number starting with a digit or a point is taken here, so that signs stay operators as they
+// are for the parser's reader; a number out of range is left to that reader, which refuses it.
+int readNumber(const mu::char_type *expr, int *pos, mu::value_type *value) {
+  if (!((*expr >= '0' && *expr <= '9') || *expr == '.'))
+    return 0;
+  const auto result = std::from_chars(expr, expr + std::strlen(expr), *value);
+  if (result.ec != std::errc())
+    return 0;
+  *pos += int(result.ptr - expr);
+  return 1;
+}
+
+} // namespace
 
 struct TFormulaEval::Impl {
+  Impl() { parser.AddValIdent(readNumber); }
   mu::Parser parser;
 };
 
