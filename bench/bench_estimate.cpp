@@ -7,7 +7,8 @@
 //  - the estimate parameters written and read back (POptions JSGenerate, the text, Parse):
 //    under 20 µs;
 //  - TWork.Calculate of a method-2 work (a share of its base work) and of a work priced by its
-//    performer lines, summary-estimate index included: under 5 µs each.
+//    performer lines, summary-estimate index included: under 5 µs each;
+//  - TPObject.Calculate of an object with its base work and two works in each list: under 3 µs.
 // The cost index and the works read their rows from a scratch database on the private
 // MariaDB server (source RUN_DIR/mariadb.env first); the rounding and the parameters need
 // nothing.
@@ -295,6 +296,48 @@ void BM_WorkCalculatePriced(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_WorkCalculatePriced)->Unit(benchmark::kMicrosecond);
+
+// The object's totals over a calculated base work and two ready works in each list: what the
+// editor runs after any change of a part.
+void BM_PObjectCalculate(benchmark::State &state) {
+  TPSmeta smeta;
+  POptions &o = *smeta.Options;
+  o.NDS.VSet(20);
+  smeta.List.push_back(std::make_unique<TPObject>(&smeta));
+  TPObject &obj = *smeta.List.back();
+  TWorkBase &wb = *obj.WBList;
+  wb.BaseData->CALCBASEDATA = true;
+  wb.BaseData->Set_ST_Calculated();
+  wb.R.NZT.VSet(123.45);
+  wb.R.NORMPRICE.VSet(5971.28);
+  wb.R.NZTTOTAL.VSet(123.45);
+  wb.R.TOTALPRICE.VSet(6270.0);
+  wb.R.TAXFREE.VSet(627.0);
+  wb.R.NORMPRICESSR.VSet(151.2);
+  wb.R.DATEB.VSet(ymd(2024, 1, 16));
+  wb.R.DATEE.VSet(ymd(2024, 12, 20));
+  for (TWorkList *list : {obj.WAList.get(), obj.WRList.get()})
+    for (int i = 1; i <= 2; ++i) {
+      TWork *w = list->Append();
+      w->Set_ST_Calculated();
+      w->R.NZT.VSet(3.5 * i);
+      w->R.NORMPRICE.VSet(170.0 * i);
+      w->R.NZTTOTAL.VSet(3.5 * i);
+      w->R.TOTALPRICE.VSet(180.0 * i);
+      w->R.DATEB.VSet(ymd(2024, 2, 1));
+      w->R.DATEE.VSet(ymd(2025, 1, 31));
+    }
+  obj.Calculate();
+  if (!obj.is_Calculated() || obj.R.TAXPRICE.IsNull()) {
+    state.SkipWithError("the object did not calculate");
+    return;
+  }
+  for (auto _ : state) {
+    obj.Calculate();
+    benchmark::DoNotOptimize(obj.R.TAXPRICE.VALUE);
+  }
+}
+BENCHMARK(BM_PObjectCalculate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

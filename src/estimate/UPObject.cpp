@@ -41,19 +41,31 @@ QString dateText(const VDate &Date) {
 }
 
 // The twelve totals an object sums from its parts.
-constexpr VDouble TForCalc::*kTotals[] = {
-    &TForCalc::NZT,          &TForCalc::NORMPRICE,          &TForCalc::NZTTOTAL,
-    &TForCalc::TOTALPRICE,   &TForCalc::TAXFREE,            &TForCalc::TOTAX,
-    &TForCalc::TAXSUM,       &TForCalc::TAXPRICE,           &TForCalc::NORMPRICESSR,
-    &TForCalc::NORMPRICESSRIND, &TForCalc::NORMPRICESSROBL, &TForCalc::NORMPRICESSROBLIND};
+constexpr VDouble TForCalc::*kTotals[] = {&TForCalc::NZT,
+                                          &TForCalc::NORMPRICE,
+                                          &TForCalc::NZTTOTAL,
+                                          &TForCalc::TOTALPRICE,
+                                          &TForCalc::TAXFREE,
+                                          &TForCalc::TOTAX,
+                                          &TForCalc::TAXSUM,
+                                          &TForCalc::TAXPRICE,
+                                          &TForCalc::NORMPRICESSR,
+                                          &TForCalc::NORMPRICESSRIND,
+                                          &TForCalc::NORMPRICESSROBL,
+                                          &TForCalc::NORMPRICESSROBLIND};
 
 // The totals taken from the base work and added from the lists: all but the tax sum and price,
 // which the object's own tax split gives.
-constexpr VDouble TForCalc::*kSummed[] = {
-    &TForCalc::NZT,          &TForCalc::NORMPRICE,       &TForCalc::NZTTOTAL,
-    &TForCalc::TOTALPRICE,   &TForCalc::TAXFREE,         &TForCalc::TOTAX,
-    &TForCalc::NORMPRICESSR, &TForCalc::NORMPRICESSRIND, &TForCalc::NORMPRICESSROBL,
-    &TForCalc::NORMPRICESSROBLIND};
+constexpr VDouble TForCalc::*kSummed[] = {&TForCalc::NZT,
+                                          &TForCalc::NORMPRICE,
+                                          &TForCalc::NZTTOTAL,
+                                          &TForCalc::TOTALPRICE,
+                                          &TForCalc::TAXFREE,
+                                          &TForCalc::TOTAX,
+                                          &TForCalc::NORMPRICESSR,
+                                          &TForCalc::NORMPRICESSRIND,
+                                          &TForCalc::NORMPRICESSROBL,
+                                          &TForCalc::NORMPRICESSROBLIND};
 
 QString intText(int Value) {
   return QString::number(Value);
@@ -83,8 +95,8 @@ TPObject::~TPObject() = default;
 POptions *TPObject::Options() const {
   POptions *options = Parent != nullptr ? Parent->Options.get() : nullptr;
   if (options == nullptr)
-    AppLogLine(QStringLiteral(
-        "Отсутствует указатель на OPTIONS у объекта TPOBJECT [TPObject.Options]"));
+    AppLogLine(
+        QStringLiteral("Отсутствует указатель на OPTIONS у объекта TPOBJECT [TPObject.Options]"));
   return options;
 }
 
@@ -171,8 +183,7 @@ void TPObject::Calculate() {
   }
   if (WBList->BaseData->is_Calculated())
     WBList->Set_ST_Status(ST_CALCULATED);
-  if (!split || !WBList->is_Calculated() || !WAList->is_Calculated() ||
-      !WRList->is_Calculated())
+  if (!split || !WBList->is_Calculated() || !WAList->is_Calculated() || !WRList->is_Calculated())
     Set_ST_Non_Calculated();
 }
 
@@ -343,8 +354,7 @@ bool TPObject::Exist(TDate ADate) {
   }
   if (read == TRowRead::Missing) {
     Set_ST_Deleted();
-    AppLogLine(
-        QStringLiteral("---> Объект %1 <%2> отключен").arg(OBJECT_ID.VALUE).arg(NAME.VALUE));
+    AppLogLine(QStringLiteral("---> Объект %1 <%2> отключен").arg(OBJECT_ID.VALUE).arg(NAME.VALUE));
   }
   return false;
 }
@@ -360,7 +370,8 @@ bool TPObject::isChangeDescription(TDate ADate) {
     return false;
   }
   FRow = {};
-  AppLogLine(QStringLiteral("Проверка версии объекта %1 <%2>").arg(OBJECT_ID.VALUE).arg(NAME.VALUE));
+  AppLogLine(
+      QStringLiteral("Проверка версии объекта %1 <%2>").arg(OBJECT_ID.VALUE).arg(NAME.VALUE));
   TJSON row;
   // A row that does not decipher to an object counts as unchanged. Its text is never logged:
   // the row id and the fields that change are.
@@ -384,7 +395,8 @@ bool TPObject::isChangeDescription(TDate ADate) {
   CATNAME = JsonToText(row, QStringLiteral("NAME"));
   changed("CATNAME");
   const QString docId = JsonToText(row, QStringLiteral("DOC_ID"));
-  AppLogLine(QStringLiteral("-> OBJECT_FROM : <%1> заменено на <%2>").arg(OBJECT_FROM.VALUE, docId));
+  AppLogLine(
+      QStringLiteral("-> OBJECT_FROM : <%1> заменено на <%2>").arg(OBJECT_FROM.VALUE, docId));
   OBJECT_FROM = docId;
   AppLogLine(QStringLiteral("-> REC_VER : <%1> заменено на <%2>")
                  .arg(REC_VER.ToString(), rowVersion.ToString()));

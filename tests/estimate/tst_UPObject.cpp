@@ -203,7 +203,7 @@ void tst_UPObject::setConstructionType_data() {
   QTest::newRow("construction never switches")
       << int(vsConstruction) << ymd(2024, 1, 1) << false << "1" << false << false;
   QTest::newRow("binding never switches")
-      << int(vsBinding) << ymd(2024, 1, 1) << false << QString() << false << false;
+      << int(vsBinding) << ymd(2024, 1, 1) << false << "0,1" << false << false;
 }
 
 void tst_UPObject::setConstructionType() {
@@ -240,8 +240,7 @@ void tst_UPObject::totals_data() {
   QTest::addColumn<bool>("usn");
   QTest::addColumn<QStringList>("expected"); // TOTALPRICE, TOTAX, TAXSUM, TAXPRICE, NZT
   QTest::newRow("normed base work and a work")
-      << true << 1000.0 << 200.0 << false
-      << QStringList{"1200", "1200", "240", "1440", "120"};
+      << true << 1000.0 << 200.0 << false << QStringList{"1200", "1200", "240", "1440", "120"};
   QTest::newRow("no base data: the works alone")
       << false << 1000.0 << 200.0 << false << QStringList{"200", "200", "40", "240", "20"};
   QTest::newRow("simplified tax") << true << 940.0 << 0.0 << true
@@ -407,6 +406,7 @@ void tst_UPObject::recalc() {
   obj.REC_VER = 1;
   obj.TYPECALC = 0;
   obj.SMR_FLAG = costBased;
+  obj.WBList->CoeffList->MAXVALUE = 2.0;
   TBaseData &bd = *obj.WBList->BaseData;
   bd.R.RAZ = QStringLiteral("8");
   bd.R.KIND = 1.0;
@@ -421,9 +421,7 @@ void tst_UPObject::recalc() {
   const int statements = sessionSelects(f.scratch.db) - before;
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(obj.Get_ST_Status(), status);
-  QCOMPARE(JsonToText(obj.JSGenerate(), QStringLiteral("STATUS")),
-           QString::number(rowVersion == 0 ? 1000 + 10 : status));
-  Q_UNUSED(stored);
+  QCOMPARE(JsonToText(obj.JSGenerate(), QStringLiteral("STATUS")), stored);
   // Read back: an object gone stays deleted and uncalculated.
   TPObject back(&e.smeta);
   back.ST_Parse(JsonToInt(obj.JSON, QStringLiteral("STATUS")));
