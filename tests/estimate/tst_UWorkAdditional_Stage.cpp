@@ -301,11 +301,13 @@ void tst_UWorkAdditional_Stage::parse_data() {
       << QStringList();
   QTest::newRow("ordinal out of the table: the current kind stays")
       << QStringLiteral(R"({"STAGE":"7","VALUE":"1"})")
-      << QStringLiteral(R"({"TYPE":"-2","VALUE":"1"})") << 0 << 0 << QStringLiteral("1") << 0
+      << QStringLiteral(R"({"TYPE":"-2","VALUE":"1"})") << int(stSingle) << 0 << QStringLiteral("1")
+      << 0
       << QStringList({QStringLiteral("---> TStage.Parse: STAGE 7 is no design stage"),
                       QStringLiteral("---> TConType.Parse: TYPE -2 is no construction type")});
   QTest::newRow("no JSON object: nothing is read")
-      << QStringLiteral("null") << QStringLiteral("[1]") << 0 << 0 << QStringLiteral("1") << 90
+      << QStringLiteral("null") << QStringLiteral("[1]") << int(stSingle) << 0
+      << QStringLiteral("1") << 90
       << QStringList({QStringLiteral("Ошибка в TSTAGE.JSON"),
                       QStringLiteral("---> Ошибка в TCONTYPE.JSON")});
 }
