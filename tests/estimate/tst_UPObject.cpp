@@ -129,6 +129,7 @@ private slots:
   void checkNetwork();
   void recalc_data();
   void recalc();
+  void collectionRowReadOnce();
 };
 
 void tst_UPObject::newObject_data() {
@@ -437,12 +438,34 @@ void tst_UPObject::recalc() {
     QCOMPARE(bd.Get_ST_Status(), 5);
     QVERIFY(!obj.WBList->is_Calculated());
   }
-  // The collection row is read once; a changed object also reads the unit and indicator names.
-  if (!costBased)
-    QVERIFY2(statements >= 1, qPrintable(QString::number(statements)));
+  QVERIFY2(statements > 0, qPrintable(QString::number(statements)));
   QVERIFY(!lines.Lines.join(u'\n').contains(QStringLiteral("Секретное")));
   // The object's recalculation changes nothing the editor shows by itself.
   QCOMPARE(recorder.calls, QStringList());
+}
+
+// The version check that follows the existence check on the same date takes the row that one
+// read; on another date, or alone, it reads the row itself.
+void tst_UPObject::collectionRowReadOnce() {
+  StoreReplicated(f, QStringLiteral("zarn_obj"), {objRecord(41, 1)});
+  QVERIFY(!QTest::currentTestFailed());
+  TEstimate e;
+  TPObject &obj = *e.obj;
+  obj.OBJECT_ID = 41;
+  obj.REC_VER = 1;
+  QVERIFY(obj.Exist(ymd(2024, 3, 1)));
+  int before = sessionSelects(f.scratch.db);
+  QVERIFY(!obj.isChangeDescription(ymd(2024, 3, 1)));
+  QCOMPARE(sessionSelects(f.scratch.db) - before, 0);
+  before = sessionSelects(f.scratch.db);
+  QVERIFY(!obj.isChangeDescription(ymd(2024, 3, 1)));
+  QVERIFY(sessionSelects(f.scratch.db) - before > 0);
+  QVERIFY(obj.Exist(ymd(2024, 3, 1)));
+  before = sessionSelects(f.scratch.db);
+  obj.REC_VER = 3;
+  QVERIFY(obj.isChangeDescription(ymd(2024, 3, 2)));
+  QVERIFY(sessionSelects(f.scratch.db) - before > 0);
+  QCOMPARE(obj.REC_VER.VALUE, 1);
 }
 
 QTEST_MAIN(tst_UPObject)
