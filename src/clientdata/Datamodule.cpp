@@ -135,6 +135,16 @@ QSqlDatabase TDTA::Connection() const {
   return Options.Loc_Connection();
 }
 
+TCostIndexCache &TDTA::CostIndexes() {
+  // The identity comes with the login, after the module was made: bound at each use.
+  const QString key = Options.Act_Identity ? Options.Act_Identity->KEY_IDENT : QString();
+  if (!m_costIndexes)
+    m_costIndexes = std::make_unique<TCostIndexCache>(Connection(), key);
+  else
+    m_costIndexes->Rebind(Connection(), key);
+  return *m_costIndexes;
+}
+
 const QStringList &TDTA::RowTables() {
   static const QStringList names = {
       QStringLiteral("loc_directory"),      QStringLiteral("loc_settings"),

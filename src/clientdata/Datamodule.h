@@ -21,6 +21,7 @@
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
+#include "UCostIndexes.h"
 #include "UInterfaceHelpers.h"
 #include "UPObjectPosition.h"
 #include "UZarnEntities.h"
@@ -176,6 +177,10 @@ public:
   bool GetBaseDayCostSSR(VDouble &Value, VDate &DateIndicat, TDate ADate);
   bool GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SSRDate, TDate DateEnd,
                    TDate DateCalc, VDouble &Value, VString &Formula);
+  // The published monthly cost indexes on the module's connection and client key, which the
+  // estimate's calculations read; an operation that reads them many times holds a
+  // TCostIndexCache::TScope on it.
+  TCostIndexCache &CostIndexes();
 
   // ---- per-user settings, window positions and view layouts ----
   // The write's result; on failure M_Loc_Settings keeps what it held.
@@ -423,6 +428,7 @@ private:
   int newValue(const QString &Column, const QString &TableName, QSqlQuery &Q);
   // The user whose rows M_Loc_Settings holds; none (-1) before the first load.
   int m_settingsUser = -1;
+  std::unique_ptr<TCostIndexCache> m_costIndexes;
 };
 
 // The module of the estimating client, or null before the program body made it.

@@ -37,9 +37,6 @@ const QString kMeasureByIdSql = QStringLiteral("SELECT * FROM measure WHERE ID =
 const QString kNatIndicByIdSql = QStringLiteral("SELECT * FROM ni WHERE ID = ? LIMIT 1");
 const QString kBaseDayCostSql =
     QStringLiteral("SELECT * FROM cost_indicat WHERE (TYPE = 1) AND (? BETWEEN DATE_B AND DATE_E)");
-const QString kCostIndexesSql =
-    QStringLiteral("SELECT * FROM cost_indexes WHERE (MY BETWEEN ? AND ?) AND "
-                   "(? BETWEEN DATE_B AND DATE_E) AND TYPE = ? ORDER BY MY");
 
 // The second word has a Latin c, as the system has always shown it.
 const QString kSmrNotDecoded = QStringLiteral("[SMR_Parse_Data] Ошибка ра"
@@ -50,9 +47,6 @@ const QString kRazIndexesFailed =
 const QString kRazIndexesNotDecoded =
     QStringLiteral("[TDTA.LoadRazIndexes] Ошибка расшифровки данных");
 const QString kSsrIndexNotDecoded = QStringLiteral("[TDTA.GetSSRIndex] Ошибка расшифровки данных");
-
-// From this calculation date on the cost indexes of type 21 apply, before it those of type 2.
-const QString kCostIndexesType21From = QStringLiteral("01.05.2023");
 
 void saveLog() {
   if (PLogStrings *log = AppLog())
@@ -350,17 +344,15 @@ bool TDTA::GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SS
     return true;
   }
 
-  const int type = DateCalc < DMYToDate(kCostIndexesType21From) ? 2 : 21;
   int year = 0;
   int month = 0;
   int day = 0;
   TDate monthStart = SSRDate;
   if (TextFormat::decodeDate(SSRDate, &year, &month, &day))
     TextFormat::tryEncodeDate(year, month, 1, &monthStart);
-  QSqlQuery q(Connection());
-  if (!OpenSQLOn(kCostIndexesSql, q,
-                 {DateToYMD(monthStart), DateToYMD(DateEnd), DateToYMD(DateCalc), type}) ||
-      !q.first())
+  QList<TCostIndexRow> rows;
+  if (!CostIndexes().Rows(TCostIndexCache::TypeOn(DateCalc), DateCalc, monthStart, DateEnd, rows) ||
+      rows.isEmpty())
     return false;
 
   const double used = PriceUsed.VALUE;
@@ -370,32 +362,27 @@ bool TDTA::GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SS
                 .arg(TextFormat::generalText(full), TextFormat::generalText(used)));
 
   TUndecodableRows undecodable(kSsrIndexNotDecoded);
-  const TSqlRowRead row(q);
   double product = 1;
   double sum = 0;
   QString formula;
   int terms = 0;
-  do {
-    const int id = intColumn(row, "ID");
-    TJSON obj;
-    if (!RowTextDecode(textColumn(row), id, obj)) {
-      undecodable.Add(id);
+  for (const TCostIndexRow &row : rows) {
+    if (!row.Decoded) {
+      undecodable.Add(row.ID);
       continue;
     }
-    bool ok = false;
-    const double index = TextFormat::toDouble(JsonToText(obj, QStringLiteral("Value_Index")), &ok);
-    if (!ok) {
+    if (!row.Readable) {
       debugLine(QStringLiteral("---> Данные некорректны"));
       continue;
     }
-    product *= index;
+    product *= row.Value;
     sum += share * product;
     if (terms > 0)
       formula += QStringLiteral(" + ");
     formula += TextFormat::generalText(share) + QStringLiteral(" * ") +
                TextFormat::generalText(RoundDigits(6, product));
     ++terms;
-  } while (q.next());
+  }
 
   // No index applied: there is no indexed price to give.
   if (terms == 0)

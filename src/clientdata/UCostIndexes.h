@@ -17,18 +17,28 @@ struct TCostIndexRow {
   int ID = 0;
   TDate MY = 0; // the month the index applies to (its first day)
   // Value_Index as stored (comma decimal separator); Readable is false when TEXT did not
-  // decipher to a JSON object holding it.
+  // decipher to a JSON object holding it as a number. Decoded tells the two faults apart: TEXT
+  // deciphered to a JSON object (whose index may still be missing or no number).
   QString ValueText;
   bool Readable = false;
+  bool Decoded = false;
+  double Value = 0; // the index when Readable
 };
 
 class TCostIndexCache {
 public:
   TCostIndexCache(const QSqlDatabase &Connection, const QString &ClientKey);
 
+  // The monthly index type in force on a calculation date: 2 before 01.05.2023, 21 from then.
+  static int TypeOn(TDate ADateCalc);
+
+  // Another connection or client key (a new login): what was kept was read under the old one
+  // and is dropped.
+  void Rebind(const QSqlDatabase &Connection, const QString &ClientKey);
+
   // Rows of AType whose validity (DATE_B..DATE_E) holds AValidOn and whose MY lies in
-  // [MonthFrom, MonthTo], MY ascending. False on a database error (logged by id, never by
-  // text).
+  // [MonthFrom, MonthTo], MY ascending. False on a database error (the module's error box;
+  // the log gets the database's words, never a row's text).
   bool Rows(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo, QList<TCostIndexRow> &Out);
 
   // Keeps fetched rows while alive; scopes nest.
@@ -44,6 +54,8 @@ public:
   };
 
 private:
+  bool fetch(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo, QList<TCostIndexRow> &Out);
+
   QSqlDatabase m_connection;
   QString m_clientKey;
   int m_scopes = 0;

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -158,11 +159,41 @@ QString FloatToFixed(int Digits, double Value) {
   return TextFormat::fixedText(Value, Digits);
 }
 
+namespace {
+
+// The rounding rule itself: the fixed text read back.
+double roundByText(int Digits, double Value) {
+  return TextFormat::toDouble(FloatToFixed(Digits, Value));
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+} // namespace
+
 double RoundDigits(int Digits, double Value) {
   // NaN and the infinities have no fixed text to go through; they stay what they are.
   if (!std::isfinite(Value))
     return Value;
-  return TextFormat::toDouble(FloatToFixed(Digits, Value));
+  // The same rule without the text, where the text cannot decide otherwise. Value x 10^Digits
+  // is off the exact scaled value by at most one rounding (2^-53 relative) and the 16-digit
+  // text by at most 5E-16 relative: away from a half they round to the same whole number, and
+  // that number over 10^Digits, both exact below 2^53, is the double the text reads back as.
+  // Below 1E15 the 16 digits reach past the last kept decimal, so the text rounds at it too.
+  if (Digits >= 0 && Digits < int(std::size(kPowersOfTen))) {
+    const double scale = kPowersOfTen[Digits];
+    const double scaled = Value * scale;
+    const double magnitude = std::fabs(scaled);
+    if (magnitude < 1e15) {
+      const double whole = std::floor(magnitude);
+      const double fromHalf = std::fabs(magnitude - whole - 0.5);
+      if (fromHalf > (magnitude + 1) * 4e-15) {
+        const double rounded = magnitude - whole > 0.5 ? whole + 1 : whole;
+        // A value rounded to nothing is a plain 0, as its text "0,00" reads back.
+        return rounded == 0 ? 0.0 : std::copysign(rounded / scale, Value);
+      }
+    }
+  }
+  return roundByText(Digits, Value);
 }
 
 int SafeStrToInt(const QString &Text) {

@@ -56,7 +56,9 @@ public:
 
   void SetDefault(const ISmetaDefaults &ACalcSmeta);
   void CalcSSRCostIndex();
-  void Calculate_SSR_KIND();
+  // False, SSR_KIND and SSR_COSTINDEX unchanged, when the index rows cannot be read or one of
+  // them does not decipher or hold a number (its id is logged).
+  bool Calculate_SSR_KIND();
   void Set_SSR_DATE(TDate ADate);
   void ResetFlags();
   bool CopyFrom(const POptions &Source);

@@ -61,6 +61,24 @@ inline void StoreReplicated(TDtaFixture &f, const QString &table, const QList<TJ
   QVERIFY2(sql.Exec(f.scratch.db, &error), qPrintable(error));
 }
 
+// A cost index record as the server sends it: "TYPE yyyy-mm Value_Index", Value_Index "-" for a
+// record without one. Valid for every calculation date of the tests unless validity gives
+// "yyyy-mm-dd yyyy-mm-dd".
+inline TJSON CostIndexRecord(int id, const QString &spec,
+                             const QString &validity = QStringLiteral("2020-01-01 2099-12-31")) {
+  const QStringList p = spec.split(u' ');
+  const QStringList v = validity.split(u' ');
+  const QString my = p[1] + QStringLiteral("-01");
+  QString json = QStringLiteral(R"({"ID":"%1","TYPE":"%2","SRT":"%1","MY":"%3",)"
+                                R"("DATE_B":"%6","DATE_E":"%7",)"
+                                R"("MONTH":"%4","YEAR":"%5","Doc_ID":"1","Rec_Ver":"1")")
+                     .arg(id)
+                     .arg(p[0], my, p[1].mid(5), p[1].left(4), v[0], v[1]);
+  if (p[2] != QLatin1String("-"))
+    json += QStringLiteral(R"(,"Value_Index":"%1")").arg(p[2]);
+  return Record(json + u'}');
+}
+
 // A row whose TEXT is no enciphered JSON object, as a damaged or foreign row reads.
 inline void StoreUndecodable(TDtaFixture &f, const QString &table, const QString &columns,
                              const QVariantList &values) {

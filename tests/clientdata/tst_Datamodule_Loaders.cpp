@@ -27,21 +27,6 @@ TDate ymd(int y, int m, int d) {
   return t;
 }
 
-// A cost index row as the server sends it: "TYPE yyyy-mm Value_Index", Value_Index "-" for a
-// record without one. Valid for every calculation date of the tests.
-TJSON costIndex(int id, const QString &spec) {
-  const QStringList p = spec.split(u' ');
-  const QString my = p[1] + QStringLiteral("-01");
-  QString json = QStringLiteral(R"({"ID":"%1","TYPE":"%2","SRT":"%1","MY":"%3",)"
-                                R"("DATE_B":"2020-01-01","DATE_E":"2099-12-31",)"
-                                R"("MONTH":"%4","YEAR":"%5","Doc_ID":"1","Rec_Ver":"1")")
-                     .arg(id)
-                     .arg(p[0], my, p[1].mid(5), p[1].left(4));
-  if (p[2] != QLatin1String("-"))
-    json += QStringLiteral(R"(,"Value_Index":"%1")").arg(p[2]);
-  return Record(json + u'}');
-}
-
 } // namespace
 
 class tst_Datamodule_Loaders : public QObject {
@@ -148,7 +133,7 @@ private slots:
                           QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31")});
         QVERIFY(!QTest::currentTestFailed());
       } else {
-        records << costIndex(id, r);
+        records << CostIndexRecord(id, r);
       }
     }
     if (!records.isEmpty())
@@ -175,8 +160,8 @@ private slots:
   // A bad index is passed over with a debug line that names no value.
   void getSSRIndexBadIndexLine() {
     StoreReplicated(f, QStringLiteral("cost_indexes"),
-                    {costIndex(1, QStringLiteral("21 2024-01 -")),
-                     costIndex(2, QStringLiteral("21 2024-02 1.1"))});
+                    {CostIndexRecord(1, QStringLiteral("21 2024-01 -")),
+                     CostIndexRecord(2, QStringLiteral("21 2024-02 1.1"))});
     TDebugLines lines;
     VDouble v;
     VString fm;

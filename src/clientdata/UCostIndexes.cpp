@@ -1,0 +1,118 @@
+#include "UCostIndexes.h"
+
+#include "DataSetRead.h"
+#include "JsonFacade.h"
+#include "TesvarUtil.h"
+#include "UCiphers.h"
+#include "UJsonReaders.h"
+#include "ULogStrings.h"
+#include "UPrompts.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+// Rows of one type valid on one date within a range of months; ties of a month by id, so that
+// every reader sees the same order.
+const QString kRowsSql =
+    QStringLiteral("SELECT ID, MY, TEXT FROM cost_indexes WHERE TYPE = ? AND "
+                   "? BETWEEN DATE_B AND DATE_E AND MY BETWEEN ? AND ? ORDER BY MY, ID");
+
+// Month bounds wide enough for every row of a (type, date) pair.
+const QString kFirstMonth = QStringLiteral("0001-01-01");
+const QString kLastMonth = QStringLiteral("9999-12-31");
+
+TDate day(TDate ADate) {
+  return std::floor(ADate);
+}
+
+} // namespace
+
+TCostIndexCache::TCostIndexCache(const QSqlDatabase &Connection, const QString &ClientKey)
+    : m_connection(Connection), m_clientKey(ClientKey) {}
+
+int TCostIndexCache::TypeOn(TDate ADateCalc) {
+  return ADateCalc < DMYToDate(QStringLiteral("01.05.2023")) ? 2 : 21;
+}
+
+void TCostIndexCache::Rebind(const QSqlDatabase &Connection, const QString &ClientKey) {
+  if (Connection.connectionName() == m_connection.connectionName() && ClientKey == m_clientKey)
+    return;
+  m_connection = Connection;
+  m_clientKey = ClientKey;
+  m_rows.clear();
+}
+
+bool TCostIndexCache::Rows(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
+                           QList<TCostIndexRow> &Out) {
+  Out.clear();
+  if (m_scopes == 0)
+    return fetch(AType, AValidOn, MonthFrom, MonthTo, Out);
+  const QPair<int, TDate> key(AType, day(AValidOn));
+  auto it = m_rows.find(key);
+  if (it == m_rows.end()) {
+    QList<TCostIndexRow> all;
+    if (!fetch(AType, AValidOn, 0, 0, all))
+      return false;
+    it = m_rows.insert(key, all);
+  }
+  for (const TCostIndexRow &row : *it)
+    if (row.MY >= day(MonthFrom) && row.MY <= MonthTo)
+      Out << row;
+  return true;
+}
+
+bool TCostIndexCache::fetch(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
+                            QList<TCostIndexRow> &Out) {
+  // Both bounds 0: every month.
+  const bool all = MonthFrom == 0 && MonthTo == 0;
+  QSqlQuery q(m_connection);
+  q.setForwardOnly(true);
+  bool ok = q.prepare(kRowsSql);
+  if (ok) {
+    q.addBindValue(AType);
+    q.addBindValue(DateToYMD(AValidOn));
+    q.addBindValue(all ? kFirstMonth : DateToYMD(MonthFrom));
+    q.addBindValue(all ? kLastMonth : DateToYMD(MonthTo));
+    ok = q.exec();
+  }
+  if (!ok) {
+    // The database's words name the statement's fault, never a row's text.
+    if (PLogStrings *log = AppLog())
+      log->Addt(QStringLiteral("[TCostIndexCache] ") + q.lastError().text());
+    // The box every failing select of the client data module shows.
+    Prompts::Ask(Prompts::MessageRequest(
+        mError, {bOk}, QStringLiteral("Ошибка выполнения запроса") + QLatin1Char('\r') + kRowsSql,
+        Prompts::ErrorHeader.toString()));
+    return false;
+  }
+  const TSqlRowRead row(q);
+  while (q.next()) {
+    TCostIndexRow r;
+    r.ID = row.Value(QStringLiteral("ID")).toInt();
+    r.MY = row.Value(QStringLiteral("MY")).toDouble();
+    QString plain;
+    TJSON obj;
+    if (RowDecryptRC(row.Value(QStringLiteral("TEXT")).toString(), m_clientKey, r.ID, plain,
+                     false) == rOk &&
+        Json::ParseObject(plain, obj) == Json::ParseResult::Ok) {
+      r.Decoded = true;
+      r.ValueText = JsonToText(obj, QStringLiteral("Value_Index"));
+      r.Value = TextFormat::toDouble(r.ValueText, &r.Readable);
+    }
+    Out << r;
+  }
+  return true;
+}
+
+TCostIndexCache::TScope::TScope(TCostIndexCache &Cache) : m_cache(Cache) {
+  ++m_cache.m_scopes;
+}
+
+TCostIndexCache::TScope::~TScope() {
+  if (--m_cache.m_scopes == 0)
+    m_cache.m_rows.clear();
+}

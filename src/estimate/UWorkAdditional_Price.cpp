@@ -1,0 +1,315 @@
+// The result-record pairs every priced item stores, and the price rules every item applies to
+// its result record: the cost index of the development period, the chain from labour to price,
+// the tax split and the summary-estimate prices.
+
+#include "UWorkAdditional.h"
+
+#include "Datamodule.h"
+#include "UJsonReaders.h"
+#include "UOptions.h"
+
+#include <QDate>
+#include <QStringView>
+
+namespace {
+
+// ---- the pairs ----
+
+QString dateText(const VDate &D) {
+  // An unassigned date is written empty, which every reader takes as unassigned; its stored
+  // serial would read back as a real date.
+  return D.ASSIGN ? DateToYMD(D.VALUE) : QString();
+}
+
+void putNumber(TJSON &JSON, const char *Key, const VDouble &V) {
+  Json::SetPair(JSON, QLatin1String(Key), V.ToString());
+}
+
+void putText(TJSON &JSON, const char *Key, const VString &V) {
+  Json::SetPair(JSON, QLatin1String(Key), V.VALUE);
+}
+
+void putDate(TJSON &JSON, const char *Key, const VDate &V) {
+  Json::SetPair(JSON, QLatin1String(Key), dateText(V));
+}
+
+void getNumber(const TJSON &JSON, const char *Key, VDouble &V) {
+  V.Clear();
+  JsonToVDouble(JSON, QLatin1String(Key), V);
+}
+
+void getText(const TJSON &JSON, const char *Key, VString &V) {
+  V.Clear();
+  JsonToVString(JSON, QLatin1String(Key), V);
+}
+
+void getDate(const TJSON &JSON, const char *Key, VDate &V) {
+  V.Clear();
+  JsonToVDate(JSON, QLatin1String(Key), V);
+}
+
+// ---- the price rules ----
+
+VDouble rnd2(double Value) {
+  return VDouble(RoundDigits(2, Value));
+}
+
+// ---- the cost index ----
+
+struct TYmd {
+  int y = 0, m = 0, d = 0;
+  int DaysInMonth() const { return QDate(y, m, 1).daysInMonth(); }
+};
+
+bool split(TDate ADate, TYmd &Out) {
+  return TextFormat::decodeDate(ADate, &Out.y, &Out.m, &Out.d);
+}
+
+TDate firstOfMonth(const TYmd &D) {
+  TDate t = 0;
+  TextFormat::tryEncodeDate(D.y, D.m, 1, &t);
+  return t;
+}
+
+// A row that does not decipher or read fails the whole index: a month priced with another
+// month's index, or with none, would be a wrong price that looks right.
+bool allReadable(const QList<TCostIndexRow> &Rows) {
+  for (const TCostIndexRow &row : Rows)
+    if (!row.Readable) {
+      const QString line =
+          QStringLiteral("[CalcCostIndex] Индекс стоимости не прочитан: COST_INDEXES ID = %1")
+              .arg(row.ID);
+      AppLogLine(line);
+      LogWindowLine(QStringLiteral("---> ") + line);
+      return false;
+    }
+  return true;
+}
+
+} // namespace
+
+bool CalcCostIndex(const QSqlDatabase & /*AConn*/, const POptions *AOptions, TForCalc &R) {
+  if (!R.DATEB.ASSIGN || !R.DATEE.ASSIGN)
+    return false;
+  // The rows come through the client data module's cache, on the module's connection, which is
+  // the one every caller passes.
+  if (!AOptions || !DTA)
+    return false;
+  TYmd b, e;
+  if (!split(R.DATEB.VALUE, b) || !split(R.DATEE.VALUE, e))
+    return false;
+  const TDate calc = AOptions->DATECALC.VALUE;
+  const int type = TCostIndexCache::TypeOn(calc);
+  const TDate startMonth = firstOfMonth(b);
+  const TDate endMonth = firstOfMonth(e);
+
+  TCostIndexCache &cache = DTA->CostIndexes();
+  // The months from the cost date up to the one before the start month, then the period's.
+  QList<TCostIndexRow> before, period;
+  if (!cache.Rows(type, calc, AOptions->COSTDATE.VALUE, startMonth - 1, before) ||
+      !allReadable(before))
+    return false;
+  if (!cache.Rows(type, calc, startMonth, R.DATEE.VALUE, period) || period.isEmpty() ||
+      !allReadable(period))
+    return false;
+
+  double p1 = 1;
+  QString f1;
+  if (before.isEmpty())
+    f1 = QStringLiteral("1 ");
+  for (int i = 0; i < before.size(); ++i) {
+    p1 *= before[i].Value;
+    f1 = i == 0 ? before[i].ValueText : f1 + QStringLiteral(" * ") + before[i].ValueText;
+  }
+
+  const int nb = b.DaysInMonth();
+  const int ne = e.DaysInMonth();
+  // The part of the start month before the start day belongs to the time before the period.
+  const auto startMonthBefore = [&](const TCostIndexRow &row) {
+    const double k1 = (row.Value - 1) * (b.d - 1) / nb + 1;
+    if (k1 > 1) {
+      f1 += QStringLiteral(" * ") +
+            QStringLiteral("((%1 - 1) * %2  / %3 + 1)").arg(row.ValueText).arg(b.d - 1).arg(nb);
+      p1 *= k1;
+    }
+  };
+
+  double p2 = 1;
+  QString f2;
+  const bool oneMonth = b.y == e.y && b.m == e.m;
+  if (period.size() == 1 && oneMonth) {
+    const TCostIndexRow &row = period.first();
+    startMonthBefore(row);
+    const int days = e.d - b.d + 1;
+    p2 *= (row.Value - 1) * days / nb + 1;
+    f2 = QStringLiteral("[(%1 - 1) * %2 / %3 + 1]").arg(row.ValueText).arg(days).arg(nb);
+  } else {
+    const int n = int(period.size());
+    const TCostIndexRow &first = period.first();
+    startMonthBefore(first);
+    const int startDays = nb - b.d + 1;
+    p2 *= (first.Value - 1) * startDays / nb + 1;
+    f2 = QStringLiteral("[(%1 - 1) * %2 / %3 + 1]").arg(first.ValueText).arg(startDays).arg(nb);
+    for (int i = 1; i < n - 1; ++i) {
+      f2 += QStringLiteral(" * ") + period[i].ValueText;
+      p2 *= period[i].Value;
+    }
+    const TCostIndexRow &last = period.last();
+    // The last published index stands for every month without one up to the end month. A
+    // single row has priced its own month as the start month already: it stands for the
+    // whole months between start and end.
+    int months = 0;
+    if (n == 1)
+      months = MonthsBetweenDates(endMonth, startMonth) - 1;
+    else if (R.DATEE.VALUE > last.MY && last.MY != endMonth)
+      months = MonthsBetweenDates(endMonth, last.MY);
+    for (int i = 0; i < months; ++i) {
+      f2 += QStringLiteral(" * ") + last.ValueText;
+      p2 *= last.Value;
+    }
+    f2 += QStringLiteral(" * ") +
+          QStringLiteral("[(%1 - 1) * %2  / %3 + 1]").arg(last.ValueText).arg(e.d).arg(ne);
+    p2 *= (last.Value - 1) * e.d / ne + 1;
+  }
+
+  // The period counts half.
+  p2 = (p2 - 1) / 2 + 1;
+  f2 = QStringLiteral("((%1 - 1) / 2 + 1)").arg(f2);
+  R.FORMULA.VSet(f1 + QStringLiteral("* ( %1 )").arg(f2));
+  R.KIND.VSet(RoundDigits(6, p1 * p2));
+  return true;
+}
+
+void ResultToJSON(const TForCalc &R, TJSON &JSON) {
+  putNumber(JSON, "R-NZT", R.NZT);
+  putText(JSON, "R-RAZ", R.RAZ);
+  putNumber(JSON, "R-KRAZ", R.KRAZ);
+  putDate(JSON, "R-DATEB", R.DATEB);
+  putDate(JSON, "R-DATEE", R.DATEE);
+  putNumber(JSON, "R-KIND", R.KIND);
+  putNumber(JSON, "R-BASECOST", R.BASECOST);
+  putNumber(JSON, "R-COSTINDEX", R.COSTINDEX);
+  putNumber(JSON, "R-NORMPRICE", R.NORMPRICE);
+  putNumber(JSON, "R-DOGNZT", R.DOGNZT);
+  putNumber(JSON, "R-NZTTOTAL", R.NZTTOTAL);
+  putNumber(JSON, "R-DOGINDEX", R.DOGINDEX);
+  putNumber(JSON, "R-COSTTOTAL", R.COSTTOTAL);
+  putNumber(JSON, "R-TOTALPRICE", R.TOTALPRICE);
+  putNumber(JSON, "R-TOTAX", R.TOTAX);
+  putNumber(JSON, "R-TAXFREE", R.TAXFREE);
+  putNumber(JSON, "R-TAX", R.TAX);
+  putNumber(JSON, "R-TAXSUM", R.TAXSUM);
+  putNumber(JSON, "R-TAXPRICE", R.TAXPRICE);
+  putText(JSON, "R-FORMULA", R.FORMULA);
+}
+
+void ResultFromJSON(TForCalc &R, const TJSON &JSON) {
+  getNumber(JSON, "R-NZT", R.NZT);
+  getText(JSON, "R-RAZ", R.RAZ);
+  getNumber(JSON, "R-KRAZ", R.KRAZ);
+  getDate(JSON, "R-DATEB", R.DATEB);
+  getDate(JSON, "R-DATEE", R.DATEE);
+  getNumber(JSON, "R-KIND", R.KIND);
+  getNumber(JSON, "R-BASECOST", R.BASECOST);
+  getNumber(JSON, "R-COSTINDEX", R.COSTINDEX);
+  getNumber(JSON, "R-NORMPRICE", R.NORMPRICE);
+  getNumber(JSON, "R-DOGNZT", R.DOGNZT);
+  getNumber(JSON, "R-NZTTOTAL", R.NZTTOTAL);
+  getNumber(JSON, "R-DOGINDEX", R.DOGINDEX);
+  getNumber(JSON, "R-COSTTOTAL", R.COSTTOTAL);
+  getNumber(JSON, "R-TOTALPRICE", R.TOTALPRICE);
+  getNumber(JSON, "R-TOTAX", R.TOTAX);
+  getNumber(JSON, "R-TAXFREE", R.TAXFREE);
+  getNumber(JSON, "R-TAX", R.TAX);
+  getNumber(JSON, "R-TAXSUM", R.TAXSUM);
+  getNumber(JSON, "R-TAXPRICE", R.TAXPRICE);
+  getText(JSON, "R-FORMULA", R.FORMULA);
+}
+
+void SSRResultToJSON(const TForCalc &R, TJSON &JSON) {
+  putNumber(JSON, "R-NORMPRICESSR", R.NORMPRICESSR);
+  putNumber(JSON, "R-NORMPRICESSRIND", R.NORMPRICESSRIND);
+  putText(JSON, "R-SSRINDFORMULA", R.SSRINDFORMULA);
+  putNumber(JSON, "R-PRICESSRUSED", R.PRICESSRUSED);
+  putNumber(JSON, "R-SR5", R.NORMPRICESSROBL);
+  putNumber(JSON, "R-SR6", R.NORMPRICESSROBLIND);
+}
+
+void SSRResultFromJSON(TForCalc &R, const TJSON &JSON) {
+  getNumber(JSON, "R-NORMPRICESSR", R.NORMPRICESSR);
+  getNumber(JSON, "R-NORMPRICESSRIND", R.NORMPRICESSRIND);
+  getText(JSON, "R-SSRINDFORMULA", R.SSRINDFORMULA);
+  getNumber(JSON, "R-PRICESSRUSED", R.PRICESSRUSED);
+  getNumber(JSON, "R-SR5", R.NORMPRICESSROBL);
+  getNumber(JSON, "R-SR6", R.NORMPRICESSROBLIND);
+}
+
+void CalcPriceChain(TForCalc &R, const POptions * /*AOptions*/) {
+  // An unassigned operand takes part with its stored value, as the items have always priced.
+  R.COSTINDEX = rnd2(R.KIND.VALUE * R.BASECOST.VALUE);
+  R.NORMPRICE = rnd2(R.NZT.VALUE * R.COSTINDEX.VALUE * R.KRAZ.VALUE);
+  R.NZTTOTAL = rnd2(R.NZT.VALUE * R.DOGNZT.VALUE);
+  R.COSTTOTAL = rnd2(R.COSTINDEX.VALUE * R.DOGINDEX.VALUE);
+  R.TOTALPRICE = rnd2(R.NZTTOTAL.VALUE * R.COSTTOTAL.VALUE * R.KRAZ.VALUE);
+}
+
+void CalcSSRPrice(TForCalc &R, const POptions *AOptions) {
+  if (!AOptions) {
+    R.NORMPRICESSR.Clear();
+    return;
+  }
+  R.NORMPRICESSR = rnd2(R.NZT.VALUE * AOptions->SSR_COSTINDEX.VALUE * R.KRAZ.VALUE);
+}
+
+void ApplyTaxSplit(TForCalc &R, const POptions &AOptions, TTaxFreeUnderUSN Mode) {
+  // The VDouble operators throw on a zero divisor (a simplified-tax rate of 100): the item's
+  // calculation fails instead of pricing with an infinity.
+  if (AOptions.USN_FLAG) {
+    if (Mode == TTaxFreeUnderUSN::Zero)
+      R.TAXFREE = VDouble(0.0);
+    R.TAXPRICE = rnd2((R.TOTALPRICE / (100 - AOptions.NDS) * 100).VALUE);
+    R.TAXSUM = rnd2((R.TAXPRICE * AOptions.NDS / 100).VALUE);
+    R.TOTAX = rnd2(R.TOTALPRICE.VALUE);
+    return;
+  }
+  R.TOTAX = rnd2((R.TOTALPRICE - R.TAXFREE).VALUE);
+  R.TAXSUM = rnd2((R.TOTAX * AOptions.NDS / 100).VALUE);
+  R.TAXPRICE = rnd2((R.TOTALPRICE + R.TAXSUM).VALUE);
+}
+
+void CalcSSRIndexed(TForCalc &R, const POptions &AOptions, double Q) {
+  CalcSSRPrice(R, &AOptions);
+  if (!DTA)
+    return;
+  VDouble value;
+  VString formula;
+  if (DTA->GetSSRIndex(R.NORMPRICESSR.VGetVar(), R.PRICESSRUSED, AOptions.SSR_DATE.VALUE,
+                       R.DATEE.VALUE, AOptions.DATECALC.VALUE, value, formula)) {
+    R.NORMPRICESSRIND = value;
+    R.SSRINDFORMULA = formula;
+    LogWindowLine(QStringLiteral("---> INDEX   = %1").arg(value.ToString()));
+    LogWindowLine(QStringLiteral("---> FORMULA = %1").arg(formula.VALUE));
+  }
+  R.NORMPRICESSROBL = rnd2(R.NORMPRICESSR.VALUE * Q);
+  if (DTA->GetSSRIndex(R.NORMPRICESSROBL.VGetVar(), VDouble(R.PRICESSRUSED.VALUE * Q),
+                       AOptions.SSR_DATE.VALUE, R.DATEE.VALUE, AOptions.DATECALC.VALUE, value,
+                       formula))
+    R.NORMPRICESSROBLIND = rnd2(value.VALUE);
+}
+
+bool GetKRAZ(const QString &ARaz, VDouble &Value) {
+  if (!DTA)
+    return false;
+  const QString prefix = ARaz + QLatin1Char('=');
+  for (const QString &line : DTA->RazIndexList) {
+    if (!line.startsWith(prefix))
+      continue;
+    bool ok = false;
+    const double v = TextFormat::toDouble(line.mid(prefix.size()), &ok);
+    if (!ok)
+      return false;
+    Value.VSet(v);
+    return true;
+  }
+  return false;
+}
