@@ -131,8 +131,10 @@ void SSRResultFromJSON(TForCalc &R, const TJSON &JSON);
 // ---- price chain, cost index and tax split ----
 
 // KIND and FORMULA of R's development period from the published monthly cost indexes; false,
-// R untouched, when the period is incomplete, nothing is published for it, or a row of it
-// cannot be read.
+// R untouched, when the period is incomplete, nothing is published for it, or a row it needs
+// (from the cost date on) does not decipher or read (its id logged). The rows come through the
+// client data module's cache (DTA->CostIndexes()); an operation over many items holds a
+// TCostIndexCache::TScope on it so that they are read once.
 bool CalcCostIndex(const QSqlDatabase &AConn, const POptions *AOptions, TForCalc &R);
 // COSTINDEX, NORMPRICE, NZTTOTAL, COSTTOTAL and TOTALPRICE from NZT, KRAZ, KIND, BASECOST,
 // DOGNZT and DOGINDEX.
