@@ -238,6 +238,11 @@ QString ConstructionTypeText(TPConstructionType AValue);
 QString StageText(TPStage AValue);
 double StageValue(TPStage AValue, TDate ADatePro);
 
+// A calculation of Item that did not complete: status 10 (its flags stay), a log window line
+// naming Where, the reason in the application log. Items hold no deciphered text, so the
+// reason never carries one.
+void ItemCalculationFailed(TBaseClass &Item, const QString &Where, const char *Reason);
+
 class TConType : public TBaseClass {
 public:
   explicit TConType(TWorkBase *Owner);
@@ -316,6 +321,14 @@ public:
   TPObject *GetObject() const;
   POptions *Options() const;
   QString ToScreen();
+
+private:
+  friend class TSectionsList;
+  // The steps of CalculateSection and Calculate. They throw; the public ones record a failure,
+  // and the list records one per section for both steps (the second is not run after the first
+  // failed).
+  void CalcShares();
+  void CalcPrices();
 };
 
 class TSectionsList : public TBaseClass {
