@@ -175,9 +175,15 @@ public:
   TCoeffList *GetParent() const { return Parent; }
   TPObject *GetObject() const;
   VDouble Get_NP() const;
+  // VALUEW by the weight, else by the share NPW of the object's natural indicator; neither, or
+  // a failure (an indicator of 0), leaves status 10 with VALUEW unassigned.
   void Calculate();
   bool CopyFrom(const TCoeff &Source);
+  // Checks against the collection's row valid on ADate. A look-up that fails is logged and
+  // changes nothing.
   bool Exist(TDate ADate);
+  // The collection's value: VAL_MIN for a single value; for a range the user's VALUE while it
+  // lies inside [VAL_MIN, VAL_MAX], else the nearer bound. 0 when there is no row.
   double GetDBValue(TDate ADate);
   bool isChangeDescription(TDate ADate);
   bool isChangeValue(TDate ADate);
@@ -214,12 +220,18 @@ public:
   TPObject *GetObject() const;
   TWorkBase *GetParent() const { return Parent; }
   POptions *GetOptions() const;
+  // Before 01.04.2020 the product of the used, calculated VALUEWs (rounded to 3 places), from
+  // then 1 + the sum of their excesses over 1.
   double CalcTotalCoeff();
+  // The base data's labour cost times VALUE capped by MAXVALUE. Without a cap the error box is
+  // shown and the list stays not calculated (a cap of 0 would give a labour cost of 0).
   void Calculate();
   void CalculateEveryCoeff();
   QString GetFormula() const;
   bool CopyFrom(const TCoeffList &Source);
   void Recalc(TDate ADate);
+  // From 90, in list order: a deleted coefficient sets 80, a used one with a lower status
+  // lowers it; stored estimates rely on this order ([10, deleted] gives 80).
   void UpdateStatus();
   void MarkDelete();
   void MarkStatus(int AStatus);
