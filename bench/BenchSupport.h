@@ -159,28 +159,35 @@ struct TDtaScratch {
       QSqlDatabase::removeDatabase(connection);
   }
 
-  // Rows in one transaction; values(n) gives the key columns of row n (its ID first), text(n)
-  // the JSON object the module enciphers into TEXT with that ID.
+  // Rows in one transaction, inserted 500 to a statement; values(n) gives the key columns of
+  // row n (its ID first), text(n) the JSON object the module enciphers into TEXT with that ID.
   bool Fill(const QString &table, const QString &columns, int count,
             const std::function<QVariantList(int)> &values, const std::function<TJSON(int)> &text) {
     db.transaction();
     QSqlQuery q(db);
-    for (int n = 1; n <= count; ++n) {
-      const QVariantList v = values(n);
-      QString cipher;
-      if (!dta->RowTextEncode(text(n), v.first().toInt(), cipher)) {
-        error = QStringLiteral("a row did not encipher");
-        db.rollback();
-        return false;
+    const int per = 500;
+    for (int from = 1; from <= count; from += per) {
+      const int n = std::min(per, count - from + 1);
+      QStringList rows;
+      QVariantList all;
+      for (int i = 0; i < n; ++i) {
+        const QVariantList v = values(from + i);
+        QString cipher;
+        if (!dta->RowTextEncode(text(from + i), v.first().toInt(), cipher)) {
+          error = QStringLiteral("a row did not encipher");
+          db.rollback();
+          return false;
+        }
+        QStringList marks;
+        for (int k = 0; k <= v.size(); ++k)
+          marks << QStringLiteral("?");
+        rows << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        all << v << cipher;
       }
-      QStringList marks;
-      for (int k = 0; k <= v.size(); ++k)
-        marks << QStringLiteral("?");
-      q.prepare(QStringLiteral("INSERT INTO %1 (%2, TEXT) VALUES (%3)")
-                    .arg(table, columns, marks.join(QLatin1Char(','))));
-      for (const QVariant &x : v)
-        q.addBindValue(x);
-      q.addBindValue(cipher);
+      q.prepare(QStringLiteral("INSERT INTO %1 (%2, TEXT) VALUES %3")
+                    .arg(table, columns, rows.join(QLatin1Char(','))));
+      for (const QVariant &v : all)
+        q.addBindValue(v);
       if (!q.exec()) {
         error = q.lastError().text();
         db.rollback();

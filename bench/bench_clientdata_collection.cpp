@@ -6,6 +6,8 @@
 // first), its tables made by the creation statements of our web API server's demo catalogue,
 // their rows enciphered by the data module as the replication stores them.
 // TESVAR_DEMO_DATA names another data folder.
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include "Datamodule.h"
@@ -27,144 +29,17 @@
 
 namespace {
 
-const QString kKeyIdent = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
 constexpr int kObjectRows = 30000;
 constexpr int kPositionRows = 100000;
 const QStringList kPositionTables = {QStringLiteral("correction_factors"),
                                      QStringLiteral("work_additional"),
                                      QStringLiteral("work_related")};
 
-QString dataDir() {
-  const QString env = qEnvironmentVariable("TESVAR_DEMO_DATA");
-  if (!env.isEmpty())
-    return env;
-  return QFileInfo(QString::fromUtf8(__FILE__))
-      .dir()
-      .absoluteFilePath(QStringLiteral("../tools/webapi-server/data"));
-}
-
-QString createStatement(const QString &table) {
-  QFile f(QDir(dataDir()).filePath(QStringLiteral("loc_tables.json")));
-  TJSON catalogue;
-  if (!f.open(QIODevice::ReadOnly) || !Json::Parse(QString::fromUtf8(f.readAll()), catalogue) ||
-      !catalogue.is_array())
-    return {};
-  for (const TJSON &t : catalogue)
-    if (Json::MemberText(t, QStringLiteral("Table_Name")).value_or(QString()) == table)
-      return Json::MemberText(t, QStringLiteral("Create_SQL")).value_or(QString());
-  return {};
-}
-
 TDate ymd(int y, int m, int d) {
   TDate t = 0;
   TextFormat::tryEncodeDate(y, m, d, &t);
   return t;
 }
-
-// A scratch database with the tables and the data module on it, dropped at the end.
-struct TScratch {
-  QSqlDatabase db;
-  QString name;
-  QString error;
-  std::unique_ptr<PLogStrings> log;
-  std::unique_ptr<PApp_Options> options;
-  std::unique_ptr<TDTA> dta;
-
-  bool Open(const QString &connection, const QStringList &tables) {
-    const QString host = qEnvironmentVariable("TESVAR_TEST_DB_HOST");
-    if (host.isEmpty()) {
-      error = QStringLiteral("the MariaDB server is not running: source RUN_DIR/mariadb.env");
-      return false;
-    }
-    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
-    db.setHostName(host);
-    db.setPort(qEnvironmentVariableIntValue("TESVAR_TEST_DB_PORT"));
-    db.setUserName(qEnvironmentVariable("TESVAR_TEST_DB_USER"));
-    db.setPassword(qEnvironmentVariable("TESVAR_TEST_DB_PASSWORD"));
-    if (!db.open()) {
-      error = db.lastError().text();
-      return false;
-    }
-    name =
-        QStringLiteral("b_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name)) ||
-        !q.exec(QStringLiteral("USE `%1`").arg(name))) {
-      error = q.lastError().text();
-      return false;
-    }
-    for (const QString &t : tables) {
-      const QString create = createStatement(t);
-      if (create.isEmpty() || !q.exec(create)) {
-        error = QStringLiteral("cannot create ") + t + QStringLiteral(": ") + q.lastError().text();
-        return false;
-      }
-    }
-    db.close();
-    db.setDatabaseName(name);
-    if (!db.open()) {
-      error = db.lastError().text();
-      return false;
-    }
-    log = std::make_unique<PLogStrings>(QStringLiteral("bench"), QStringLiteral("bench.log"));
-    options = std::make_unique<PApp_Options>(3, log.get());
-    options->SetLoc_Connection(db);
-    auto identity = std::make_unique<PClientIdentity>();
-    identity->KEY_IDENT = kKeyIdent;
-    options->Act_Identity = std::move(identity);
-    options->Act_User.ID = 1;
-    options->User_ID = 1;
-    dta = std::make_unique<TDTA>(*options);
-    return true;
-  }
-  ~TScratch() {
-    dta.reset();
-    options.reset();
-    if (db.isOpen() && !name.isEmpty())
-      QSqlQuery(db).exec(QStringLiteral("DROP DATABASE `%1`").arg(name));
-    const QString connection = db.connectionName();
-    db = QSqlDatabase();
-    if (!connection.isEmpty())
-      QSqlDatabase::removeDatabase(connection);
-  }
-
-  // Rows in batches of 500 in one transaction; values(n) gives the columns of row n, TEXT last
-  // as the JSON object to encipher with the row's first value as its key.
-  bool Fill(const QString &table, const QString &columns, int count,
-            const std::function<QVariantList(int)> &values, const std::function<TJSON(int)> &text) {
-    db.transaction();
-    QSqlQuery q(db);
-    const int per = 500;
-    for (int from = 1; from <= count; from += per) {
-      const int n = std::min(per, count - from + 1);
-      QStringList rows;
-      QVariantList all;
-      for (int i = 0; i < n; ++i) {
-        const QVariantList v = values(from + i);
-        QString cipher;
-        if (!dta->RowTextEncode(text(from + i), v.first().toInt(), cipher)) {
-          error = QStringLiteral("a row did not encipher");
-          return false;
-        }
-        QStringList marks;
-        for (int k = 0; k <= v.size(); ++k)
-          marks << QStringLiteral("?");
-        rows << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        all << v << cipher;
-      }
-      q.prepare(QStringLiteral("INSERT INTO %1 (%2, TEXT) VALUES %3")
-                    .arg(table, columns, rows.join(QLatin1Char(','))));
-      for (const QVariant &v : all)
-        q.addBindValue(v);
-      if (!q.exec()) {
-        error = q.lastError().text();
-        db.rollback();
-        return false;
-      }
-    }
-    return db.commit();
-  }
-};
 
 TJSON object(const QString &json) {
   TJSON o;
@@ -173,7 +48,7 @@ TJSON object(const QString &json) {
 }
 
 void BM_GetTableObjects(benchmark::State &state) {
-  TScratch s;
+  BenchSupport::TDtaScratch s;
   if (!s.Open(QStringLiteral("bench_objects"), {QStringLiteral("zarn_obj")}) ||
       !s.Fill(
           QStringLiteral("zarn_obj"), QStringLiteral("ID, DATE_B, DATE_E, SRT, TYP"), kObjectRows,
@@ -219,7 +94,7 @@ BENCHMARK(BM_GetTableObjects)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 // collection and collection 30 in turn, 20 rows each), as a collection's few general factors
 // and works do. The position asked for has rows at every level: 101 of them in each table.
 void BM_SixLevelLoaders(benchmark::State &state) {
-  TScratch s;
+  BenchSupport::TDtaScratch s;
   if (!s.Open(QStringLiteral("bench_positions"), kPositionTables)) {
     state.SkipWithError(qPrintable(s.error));
     return;

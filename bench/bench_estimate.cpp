@@ -9,9 +9,9 @@
 //  - TWork.Calculate of a method-2 work (a share of its base work) and of a work priced by its
 //    performer lines, summary-estimate index included: under 5 µs each;
 //  - TPObject.Calculate of an object with its base work and two works in each list: under 3 µs.
-// The cost index and the works read their rows from a scratch database on the private
-// MariaDB server (source RUN_DIR/mariadb.env first); the rounding and the parameters need
-// nothing.
+// The cost index, the base work and the works read their rows from a scratch database on the
+// private MariaDB server (source RUN_DIR/mariadb.env first); the rounding and the parameters
+// need nothing.
 #include "BenchSupport.h"
 
 #include "UOptions.h"
@@ -208,7 +208,6 @@ void BM_OptionsJSGenerateParse(benchmark::State &state) {
     state.SkipWithError("the parameters did not read back");
 }
 BENCHMARK(BM_OptionsJSGenerateParse)->Unit(benchmark::kMicrosecond);
-
 // One work of a design object in an estimate whose summary-estimate date lies a year before
 // the period's end, so that its indexed prices walk twelve published months, read once into
 // the operation's cache.
