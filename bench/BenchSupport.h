@@ -3,15 +3,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Datamodule.h"
 #include "JsonFacade.h"
 #include "UAppSession.h"
+#include "UApp_Options.h"
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
+#include "ULogStrings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <functional>
+#include <memory>
 
 namespace BenchSupport {
 
@@ -75,5 +85,110 @@ inline QString CreateStatement(const TJSON &catalogue, const QString &table,
           return *sql;
   return fallback;
 }
+
+// A scratch database on the private MariaDB server (source RUN_DIR/mariadb.env first) with the
+// given tables, made by the creation statements of the demo catalogue, and the client data
+// module on it (DTA while it lives); dropped at the end.
+struct TDtaScratch {
+  QSqlDatabase db;
+  QString name;
+  QString error;
+  std::unique_ptr<PLogStrings> log;
+  std::unique_ptr<PApp_Options> options;
+  std::unique_ptr<TDTA> dta;
+
+  bool Open(const QString &connection, const QStringList &tables) {
+    const QString host = qEnvironmentVariable("TESVAR_TEST_DB_HOST");
+    if (host.isEmpty()) {
+      error = QStringLiteral("the MariaDB server is not running: source RUN_DIR/mariadb.env");
+      return false;
+    }
+    TJSON catalogue;
+    ReadJson(QDir(DemoDataDir()).filePath(QStringLiteral("loc_tables.json")), catalogue);
+    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connection);
+    db.setHostName(host);
+    db.setPort(qEnvironmentVariableIntValue("TESVAR_TEST_DB_PORT"));
+    db.setUserName(qEnvironmentVariable("TESVAR_TEST_DB_USER"));
+    db.setPassword(qEnvironmentVariable("TESVAR_TEST_DB_PASSWORD"));
+    if (!db.open()) {
+      error = db.lastError().text();
+      return false;
+    }
+    name =
+        QStringLiteral("b_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name)) ||
+        !q.exec(QStringLiteral("USE `%1`").arg(name))) {
+      error = q.lastError().text();
+      return false;
+    }
+    for (const QString &t : tables) {
+      const QString create = CreateStatement(catalogue, t);
+      if (create.isEmpty() || !q.exec(create)) {
+        error = QStringLiteral("cannot create ") + t + QStringLiteral(": ") + q.lastError().text();
+        return false;
+      }
+    }
+    db.close();
+    db.setDatabaseName(name);
+    if (!db.open()) {
+      error = db.lastError().text();
+      return false;
+    }
+    log = std::make_unique<PLogStrings>(QStringLiteral("bench"), QStringLiteral("bench.log"));
+    options = std::make_unique<PApp_Options>(3, log.get());
+    options->SetLoc_Connection(db);
+    auto identity = std::make_unique<PClientIdentity>();
+    identity->KEY_IDENT = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
+    options->Act_Identity = std::move(identity);
+    options->Act_User.ID = 1;
+    options->User_ID = 1;
+    dta = std::make_unique<TDTA>(*options);
+    DTA = dta.get();
+    return true;
+  }
+  ~TDtaScratch() {
+    DTA = nullptr;
+    dta.reset();
+    options.reset();
+    if (db.isOpen() && !name.isEmpty())
+      QSqlQuery(db).exec(QStringLiteral("DROP DATABASE `%1`").arg(name));
+    const QString connection = db.connectionName();
+    db = QSqlDatabase();
+    if (!connection.isEmpty())
+      QSqlDatabase::removeDatabase(connection);
+  }
+
+  // Rows in one transaction; values(n) gives the key columns of row n (its ID first), text(n)
+  // the JSON object the module enciphers into TEXT with that ID.
+  bool Fill(const QString &table, const QString &columns, int count,
+            const std::function<QVariantList(int)> &values, const std::function<TJSON(int)> &text) {
+    db.transaction();
+    QSqlQuery q(db);
+    for (int n = 1; n <= count; ++n) {
+      const QVariantList v = values(n);
+      QString cipher;
+      if (!dta->RowTextEncode(text(n), v.first().toInt(), cipher)) {
+        error = QStringLiteral("a row did not encipher");
+        db.rollback();
+        return false;
+      }
+      QStringList marks;
+      for (int k = 0; k <= v.size(); ++k)
+        marks << QStringLiteral("?");
+      q.prepare(QStringLiteral("INSERT INTO %1 (%2, TEXT) VALUES (%3)")
+                    .arg(table, columns, marks.join(QLatin1Char(','))));
+      for (const QVariant &x : v)
+        q.addBindValue(x);
+      q.addBindValue(cipher);
+      if (!q.exec()) {
+        error = q.lastError().text();
+        db.rollback();
+        return false;
+      }
+    }
+    return db.commit();
+  }
+};
 
 } // namespace BenchSupport

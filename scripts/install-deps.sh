@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-mysql
   mariadb-server mariadb-client
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
-  libcpp-httplib-dev libbenchmark-dev
+  libcpp-httplib-dev libbenchmark-dev libmuparser-dev
   python3-pyftpdlib
 )
 

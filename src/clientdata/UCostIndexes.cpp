@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,8 +50,25 @@ void TCostIndexCache::Rebind(const QSqlDatabase &Connection, const QString &Clie
 bool TCostIndexCache::Rows(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
                            QList<TCostIndexRow> &Out) {
   Out.clear();
-  if (m_scopes == 0)
-    return fetch(AType, AValidOn, MonthFrom, MonthTo, Out);
+  std::span<const TCostIndexRow> rows;
+  if (!RowSpan(AType, AValidOn, MonthFrom, MonthTo, rows))
+    return false;
+  Out.reserve(qsizetype(rows.size()));
+  for (const TCostIndexRow &row : rows)
+    Out << row;
+  return true;
+}
+
+bool TCostIndexCache::RowSpan(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
+                              std::span<const TCostIndexRow> &Out) {
+  Out = {};
+  if (m_scopes == 0) {
+    m_unscoped.clear();
+    if (!fetch(AType, AValidOn, MonthFrom, MonthTo, m_unscoped))
+      return false;
+    Out = std::span<const TCostIndexRow>(m_unscoped.constData(), size_t(m_unscoped.size()));
+    return true;
+  }
   const QPair<int, TDate> key(AType, day(AValidOn));
   auto it = m_rows.find(key);
   if (it == m_rows.end()) {
@@ -59,9 +77,15 @@ bool TCostIndexCache::Rows(int AType, TDate AValidOn, TDate MonthFrom, TDate Mon
       return false;
     it = m_rows.insert(key, all);
   }
-  for (const TCostIndexRow &row : *it)
-    if (row.MY >= day(MonthFrom) && row.MY <= MonthTo)
-      Out << row;
+  // Kept in month order: the months asked for are one run of them.
+  const QList<TCostIndexRow> &all = *it;
+  const auto from =
+      std::lower_bound(all.cbegin(), all.cend(), day(MonthFrom),
+                       [](const TCostIndexRow &row, TDate month) { return row.MY < month; });
+  const auto to =
+      std::upper_bound(from, all.cend(), MonthTo,
+                       [](TDate month, const TCostIndexRow &row) { return month < row.MY; });
+  Out = std::span<const TCostIndexRow>(all.constData() + (from - all.cbegin()), size_t(to - from));
   return true;
 }
 

@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <span>
+
 struct TCostIndexRow {
   int ID = 0;
   TDate MY = 0; // the month the index applies to (its first day)
@@ -40,6 +42,10 @@ public:
   // [MonthFrom, MonthTo], MY ascending. False on a database error (the module's error box;
   // the log gets the database's words, never a row's text).
   bool Rows(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo, QList<TCostIndexRow> &Out);
+  // The same rows without copying them: a view into what the cache keeps, valid until the next
+  // call or the end of the scope.
+  bool RowSpan(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
+               std::span<const TCostIndexRow> &Out);
 
   // Keeps fetched rows while alive; scopes nest.
   class TScope {
@@ -60,4 +66,6 @@ private:
   QString m_clientKey;
   int m_scopes = 0;
   QMap<QPair<int, TDate>, QList<TCostIndexRow>> m_rows;
+  // The rows of the last call outside a scope, which RowSpan views.
+  QList<TCostIndexRow> m_unscoped;
 };

@@ -131,8 +131,10 @@ void SSRResultFromJSON(TForCalc &R, const TJSON &JSON);
 // ---- price chain, cost index and tax split ----
 
 // KIND and FORMULA of R's development period from the published monthly cost indexes; false,
-// R untouched, when the period is incomplete, nothing is published for it, or a row of it
-// cannot be read.
+// R untouched, when the period is incomplete, nothing is published for it, or a row it needs
+// (from the cost date on) does not decipher or read (its id logged). The rows come through the
+// client data module's cache (DTA->CostIndexes()); an operation over many items holds a
+// TCostIndexCache::TScope on it so that they are read once.
 bool CalcCostIndex(const QSqlDatabase &AConn, const POptions *AOptions, TForCalc &R);
 // COSTINDEX, NORMPRICE, NZTTOTAL, COSTTOTAL and TOTALPRICE from NZT, KRAZ, KIND, BASECOST,
 // DOGNZT and DOGINDEX.
@@ -173,9 +175,15 @@ public:
   TCoeffList *GetParent() const { return Parent; }
   TPObject *GetObject() const;
   VDouble Get_NP() const;
+  // VALUEW by the weight, else by the share NPW of the object's natural indicator; neither, or
+  // a failure (an indicator of 0), leaves status 10 with VALUEW unassigned.
   void Calculate();
   bool CopyFrom(const TCoeff &Source);
+  // Checks against the collection's row valid on ADate. A look-up that fails is logged and
+  // changes nothing.
   bool Exist(TDate ADate);
+  // The collection's value: VAL_MIN for a single value; for a range the user's VALUE while it
+  // lies inside [VAL_MIN, VAL_MAX], else the nearer bound. 0 when there is no row.
   double GetDBValue(TDate ADate);
   bool isChangeDescription(TDate ADate);
   bool isChangeValue(TDate ADate);
@@ -212,12 +220,18 @@ public:
   TPObject *GetObject() const;
   TWorkBase *GetParent() const { return Parent; }
   POptions *GetOptions() const;
+  // Before 01.04.2020 the product of the used, calculated VALUEWs (rounded to 3 places), from
+  // then 1 + the sum of their excesses over 1.
   double CalcTotalCoeff();
+  // The base data's labour cost times VALUE capped by MAXVALUE. Without a cap the error box is
+  // shown and the list stays not calculated (a cap of 0 would give a labour cost of 0).
   void Calculate();
   void CalculateEveryCoeff();
   QString GetFormula() const;
   bool CopyFrom(const TCoeffList &Source);
   void Recalc(TDate ADate);
+  // From 90, in list order: a deleted coefficient sets 80, a used one with a lower status
+  // lowers it; stored estimates rely on this order ([10, deleted] gives 80).
   void UpdateStatus();
   void MarkDelete();
   void MarkStatus(int AStatus);
@@ -235,6 +249,11 @@ QString ConstructionTypeText(TPConstructionType AValue);
 // 01.12.2021).
 QString StageText(TPStage AValue);
 double StageValue(TPStage AValue, TDate ADatePro);
+
+// A calculation of Item that did not complete: status 10 (its flags stay), a log window line
+// naming Where, the reason in the application log. Items hold no deciphered text, so the
+// reason never carries one.
+void ItemCalculationFailed(TBaseClass &Item, const QString &Where, const char *Reason);
 
 class TConType : public TBaseClass {
 public:
@@ -314,6 +333,13 @@ public:
   TPObject *GetObject() const;
   POptions *Options() const;
   QString ToScreen();
+
+private:
+  friend class TSectionsList;
+  // The steps of CalculateSection and Calculate; they throw where the public ones record the
+  // failure, so that the list can tell a failed section from a calculated one.
+  void CalcShares();
+  void CalcPrices();
 };
 
 class TSectionsList : public TBaseClass {
@@ -477,6 +503,23 @@ public:
   QString GetManPERCENT(int AIndex) const;
   QString GetManRAZ(int AIndex) const;
   QString GetManETS_DOLJN(int AIndex) const;
+
+private:
+  // The collection row Exist last read, kept for the IsChangeValue that follows it on the same
+  // date, so a check reads each row once. Taken (and forgotten) by that IsChangeValue.
+  struct TCollectionRow {
+    bool Held = false;
+    TDate Date = 0;
+    int WorkId = 0;
+    TWorkClass Class = wcAdditional;
+    int RowId = 0;
+    QString Text;
+  };
+  TCollectionRow FRow;
+  enum class TRowRead : quint8 { Found, Missing, Failed };
+  TRowRead ReadCollectionRow(TDate ADate, int &RowId, QString &Text) const;
+  TRowRead CheckExist(TDate ADate);
+  friend class TWorkList;
 };
 
 class TWorkList : public TBaseClass {

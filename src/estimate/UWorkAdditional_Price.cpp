@@ -11,6 +11,10 @@
 #include <QDate>
 #include <QStringView>
 
+#include <algorithm>
+#include <optional>
+#include <span>
+
 namespace {
 
 // ---- the pairs ----
@@ -73,7 +77,7 @@ TDate firstOfMonth(const TYmd &D) {
 
 // A row that does not decipher or read fails the whole index: a month priced with another
 // month's index, or with none, would be a wrong price that looks right.
-bool allReadable(const QList<TCostIndexRow> &Rows) {
+bool allReadable(std::span<const TCostIndexRow> Rows) {
   for (const TCostIndexRow &row : Rows)
     if (!row.Readable) {
       const QString line =
@@ -84,6 +88,30 @@ bool allReadable(const QList<TCostIndexRow> &Rows) {
       return false;
     }
   return true;
+}
+
+// Whole numbers of the formula texts, without a temporary text each.
+void appendNumber(QString &F, int N) {
+  char16_t digits[12];
+  int at = 12;
+  const bool negative = N < 0;
+  unsigned v = negative ? 0u - unsigned(N) : unsigned(N);
+  do {
+    digits[--at] = char16_t(u'0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (negative)
+    digits[--at] = u'-';
+  F.append(QStringView(digits + at, 12 - at));
+}
+
+// "[(V - 1) * days / month + 1]"; the end month's factor has two blanks before the slash.
+void appendFactor(QString &F, const QString &V, int Days, int MonthDays, bool EndMonth) {
+  F.append(u"[(").append(V).append(u" - 1) * ");
+  appendNumber(F, Days);
+  F.append(EndMonth ? QStringView(u"  / ") : QStringView(u" / "));
+  appendNumber(F, MonthDays);
+  F.append(u" + 1]");
 }
 
 } // namespace
@@ -99,27 +127,34 @@ bool CalcCostIndex(const QSqlDatabase & /*AConn*/, const POptions *AOptions, TFo
   if (!split(R.DATEB.VALUE, b) || !split(R.DATEE.VALUE, e))
     return false;
   const TDate calc = AOptions->DATECALC.VALUE;
-  const int type = TCostIndexCache::TypeOn(calc);
+  const TDate costDate = AOptions->COSTDATE.VALUE;
   const TDate startMonth = firstOfMonth(b);
   const TDate endMonth = firstOfMonth(e);
 
-  TCostIndexCache &cache = DTA->CostIndexes();
-  // The months from the cost date up to the one before the start month, then the period's.
-  QList<TCostIndexRow> before, period;
-  if (!cache.Rows(type, calc, AOptions->COSTDATE.VALUE, startMonth - 1, before) ||
-      !allReadable(before))
+  // One run of months, from the cost date (or the start month, when that comes first) to the
+  // end of the period: the months before the start month, then the period's.
+  std::span<const TCostIndexRow> rows;
+  if (!DTA->CostIndexes().RowSpan(TCostIndexCache::TypeOn(calc), calc,
+                                  std::min(costDate, startMonth), R.DATEE.VALUE, rows))
     return false;
-  if (!cache.Rows(type, calc, startMonth, R.DATEE.VALUE, period) || period.isEmpty() ||
-      !allReadable(period))
+  const auto periodStart =
+      std::find_if(rows.begin(), rows.end(),
+                   [startMonth](const TCostIndexRow &r) { return r.MY >= startMonth; });
+  const std::span<const TCostIndexRow> before(rows.begin(), periodStart);
+  const std::span<const TCostIndexRow> period(periodStart, rows.end());
+  if (!allReadable(before) || period.empty() || !allReadable(period))
     return false;
 
   double p1 = 1;
   QString f1;
-  if (before.isEmpty())
-    f1 = QStringLiteral("1 ");
-  for (int i = 0; i < before.size(); ++i) {
+  f1.reserve(128 + 9 * int(rows.size()));
+  if (before.empty())
+    f1.append(u"1 ");
+  for (size_t i = 0; i < before.size(); ++i) {
     p1 *= before[i].Value;
-    f1 = i == 0 ? before[i].ValueText : f1 + QStringLiteral(" * ") + before[i].ValueText;
+    if (i > 0)
+      f1.append(u" * ");
+    f1.append(before[i].ValueText);
   }
 
   const int nb = b.DaysInMonth();
@@ -128,33 +163,37 @@ bool CalcCostIndex(const QSqlDatabase & /*AConn*/, const POptions *AOptions, TFo
   const auto startMonthBefore = [&](const TCostIndexRow &row) {
     const double k1 = (row.Value - 1) * (b.d - 1) / nb + 1;
     if (k1 > 1) {
-      f1 += QStringLiteral(" * ") +
-            QStringLiteral("((%1 - 1) * %2  / %3 + 1)").arg(row.ValueText).arg(b.d - 1).arg(nb);
+      f1.append(u" * ((").append(row.ValueText).append(u" - 1) * ");
+      appendNumber(f1, b.d - 1);
+      f1.append(u"  / ");
+      appendNumber(f1, nb);
+      f1.append(u" + 1)");
       p1 *= k1;
     }
   };
 
   double p2 = 1;
   QString f2;
+  f2.reserve(64 + 9 * int(period.size()));
   const bool oneMonth = b.y == e.y && b.m == e.m;
   if (period.size() == 1 && oneMonth) {
-    const TCostIndexRow &row = period.first();
+    const TCostIndexRow &row = period.front();
     startMonthBefore(row);
     const int days = e.d - b.d + 1;
     p2 *= (row.Value - 1) * days / nb + 1;
-    f2 = QStringLiteral("[(%1 - 1) * %2 / %3 + 1]").arg(row.ValueText).arg(days).arg(nb);
+    appendFactor(f2, row.ValueText, days, nb, false);
   } else {
-    const int n = int(period.size());
-    const TCostIndexRow &first = period.first();
+    const size_t n = period.size();
+    const TCostIndexRow &first = period.front();
     startMonthBefore(first);
     const int startDays = nb - b.d + 1;
     p2 *= (first.Value - 1) * startDays / nb + 1;
-    f2 = QStringLiteral("[(%1 - 1) * %2 / %3 + 1]").arg(first.ValueText).arg(startDays).arg(nb);
-    for (int i = 1; i < n - 1; ++i) {
-      f2 += QStringLiteral(" * ") + period[i].ValueText;
+    appendFactor(f2, first.ValueText, startDays, nb, false);
+    for (size_t i = 1; i + 1 < n; ++i) {
+      f2.append(u" * ").append(period[i].ValueText);
       p2 *= period[i].Value;
     }
-    const TCostIndexRow &last = period.last();
+    const TCostIndexRow &last = period.back();
     // The last published index stands for every month without one up to the end month. A
     // single row has priced its own month as the start month already: it stands for the
     // whole months between start and end.
@@ -164,18 +203,18 @@ bool CalcCostIndex(const QSqlDatabase & /*AConn*/, const POptions *AOptions, TFo
     else if (R.DATEE.VALUE > last.MY && last.MY != endMonth)
       months = MonthsBetweenDates(endMonth, last.MY);
     for (int i = 0; i < months; ++i) {
-      f2 += QStringLiteral(" * ") + last.ValueText;
+      f2.append(u" * ").append(last.ValueText);
       p2 *= last.Value;
     }
-    f2 += QStringLiteral(" * ") +
-          QStringLiteral("[(%1 - 1) * %2  / %3 + 1]").arg(last.ValueText).arg(e.d).arg(ne);
+    f2.append(u" * ");
+    appendFactor(f2, last.ValueText, e.d, ne, true);
     p2 *= (last.Value - 1) * e.d / ne + 1;
   }
 
   // The period counts half.
   p2 = (p2 - 1) / 2 + 1;
-  f2 = QStringLiteral("((%1 - 1) / 2 + 1)").arg(f2);
-  R.FORMULA.VSet(f1 + QStringLiteral("* ( %1 )").arg(f2));
+  f1.append(u"* ( ((").append(f2).append(u" - 1) / 2 + 1) )");
+  R.FORMULA.VSet(f1);
   R.KIND.VSet(RoundDigits(6, p1 * p2));
   return true;
 }
@@ -279,21 +318,23 @@ void ApplyTaxSplit(TForCalc &R, const POptions &AOptions, TTaxFreeUnderUSN Mode)
 
 void CalcSSRIndexed(TForCalc &R, const POptions &AOptions, double Q) {
   CalcSSRPrice(R, &AOptions);
-  if (!DTA)
-    return;
+  // Both prices are indexed over the same months: their rows are read once.
+  std::optional<TCostIndexCache::TScope> scope;
+  if (DTA)
+    scope.emplace(DTA->CostIndexes());
   VDouble value;
   VString formula;
-  if (DTA->GetSSRIndex(R.NORMPRICESSR.VGetVar(), R.PRICESSRUSED, AOptions.SSR_DATE.VALUE,
-                       R.DATEE.VALUE, AOptions.DATECALC.VALUE, value, formula)) {
+  if (DTA && DTA->GetSSRIndex(R.NORMPRICESSR.VGetVar(), R.PRICESSRUSED, AOptions.SSR_DATE.VALUE,
+                              R.DATEE.VALUE, AOptions.DATECALC.VALUE, value, formula)) {
     R.NORMPRICESSRIND = value;
     R.SSRINDFORMULA = formula;
     LogWindowLine(QStringLiteral("---> INDEX   = %1").arg(value.ToString()));
     LogWindowLine(QStringLiteral("---> FORMULA = %1").arg(formula.VALUE));
   }
   R.NORMPRICESSROBL = rnd2(R.NORMPRICESSR.VALUE * Q);
-  if (DTA->GetSSRIndex(R.NORMPRICESSROBL.VGetVar(), VDouble(R.PRICESSRUSED.VALUE * Q),
-                       AOptions.SSR_DATE.VALUE, R.DATEE.VALUE, AOptions.DATECALC.VALUE, value,
-                       formula))
+  if (DTA && DTA->GetSSRIndex(R.NORMPRICESSROBL.VGetVar(), VDouble(R.PRICESSRUSED.VALUE * Q),
+                              AOptions.SSR_DATE.VALUE, R.DATEE.VALUE, AOptions.DATECALC.VALUE,
+                              value, formula))
     R.NORMPRICESSROBLIND = rnd2(value.VALUE);
 }
 

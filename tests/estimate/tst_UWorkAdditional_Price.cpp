@@ -50,6 +50,7 @@ private slots:
   void taxSplit();
   void simplifiedTaxAtFullRateFails();
   void krazWithoutModule();
+  void ssrIndexedWithoutModule();
 };
 
 void tst_UWorkAdditional_Price::pairsWrittenTwiceKeepOrderAndForeignPairs() {
@@ -245,6 +246,20 @@ void tst_UWorkAdditional_Price::krazWithoutModule() {
   v.VSet(7.0);
   QVERIFY(!GetKRAZ(QStringLiteral("3,0"), v));
   QCOMPARE(v.VALUE, 7.0);
+}
+
+// Without the client data module nothing is indexed, but both prices at the base cost are.
+void tst_UWorkAdditional_Price::ssrIndexedWithoutModule() {
+  POptions o;
+  o.SSR_COSTINDEX.VSet(100.0);
+  TForCalc r;
+  r.NZT.VSet(2.5);
+  r.KRAZ.VSet(1.0);
+  CalcSSRIndexed(r, o, 0.75);
+  QCOMPARE(shown(r.NORMPRICESSR), QStringLiteral("250"));
+  QCOMPARE(shown(r.NORMPRICESSROBL), QStringLiteral("187,5"));
+  QVERIFY(!r.NORMPRICESSRIND.ASSIGN);
+  QVERIFY(!r.NORMPRICESSROBLIND.ASSIGN);
 }
 
 QTEST_GUILESS_MAIN(tst_UWorkAdditional_Price)

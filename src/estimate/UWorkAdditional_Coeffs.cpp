@@ -1,0 +1,558 @@
+// Correction coefficients of a base work: the weighted value of each, their combination by the
+// rule of the calculation date, the capped labour cost of the list, the list's status, the
+// stored form, and the checks of each coefficient against the norms collection.
+//
+// A coefficient whose calculation fails (a natural indicator of 0 under an indicator weight, a
+// value that does not read) stays at status 10 with a log line naming its id; the next one goes
+// on. The collection rows are read with bound values and deciphered by the client data module;
+// no text read from a row reaches a log line.
+
+#include "UWorkAdditional.h"
+
+#include "Datamodule.h"
+#include "DatamoduleSupport.h"
+#include "UJsonReaders.h"
+#include "UPrompts.h"
+
+#include "UOptions.h"
+#include "UPObject.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <exception>
+
+namespace {
+
+// From this calculation date on the coefficients add up instead of multiplying.
+TDate AdditiveCoeffsFrom() {
+  static const TDate date = [] {
+    TDate t = 0;
+    TextFormat::tryEncodeDate(2020, 4, 1, &t);
+    return t;
+  }();
+  return date;
+}
+
+const QString kNoMaxValue =
+    QStringLiteral("Отсутствует параметр: максимальное значение коэффициента");
+
+// The general 15-digit text of a number, as the formulas and messages show it; an unassigned
+// value shows as the 0 it counts as.
+QString g(double Value) {
+  return TextFormat::generalText(Value);
+}
+
+void reportFailure(const QString &Where, const VInteger &ID, const std::exception &E) {
+  const QString line = QStringLiteral("%1 ERROR: коэффициент ID = %2: %3")
+                           .arg(Where, ID.ToString(), QString::fromUtf8(E.what()));
+  AppLogLine(line);
+  LogWindowLine(QStringLiteral("---> ") + line);
+}
+
+// The stored status code of an item's JSON: 0 when it is missing or no integer.
+int statusCode(const TJSON &Obj) {
+  const int code = JsonToInt(Obj, QStringLiteral("STATUS"));
+  return code < 0 ? 0 : code;
+}
+
+// ---- the coefficient's row of the collection ----
+
+enum class TRowLookup : quint8 { Found, Missing, Failed };
+
+// The row of correction_factors for coefficient KoeffID valid on ADate; with Row, its TEXT
+// deciphered into Row (a row that does not decipher is a failure). A failure is logged by the
+// statement's fault or the row's id only.
+TRowLookup readFactorRow(const VInteger &KoeffID, TDate ADate, TJSON *Row) {
+  if (DTA == nullptr) {
+    AppLogLine(QStringLiteral("TCoeff: нет модуля данных для проверки коэффициента ID = %1")
+                   .arg(KoeffID.ToString()));
+    return TRowLookup::Failed;
+  }
+  QSqlQuery q(DTA->Connection());
+  if (!DatamoduleSupport::runBound(q,
+                                   QStringLiteral("SELECT ID, TEXT FROM correction_factors WHERE "
+                                                  "KOEFF_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
+                                                  "LIMIT 1"),
+                                   {int(KoeffID), DateToYMD(ADate)})) {
+    AppLogLine(QStringLiteral("TCoeff: ошибка чтения коэффициента ID = %1: %2")
+                   .arg(KoeffID.ToString(), q.lastError().text()));
+    return TRowLookup::Failed;
+  }
+  if (!q.next())
+    return TRowLookup::Missing;
+  if (Row == nullptr)
+    return TRowLookup::Found;
+  const int rowId = q.value(0).toInt();
+  if (!DTA->RowTextDecode(q.value(1).toString(), rowId, *Row)) {
+    AppLogLine(
+        QStringLiteral("TCoeff: строка коэффициента не расшифрована (ID строки = %1)").arg(rowId));
+    return TRowLookup::Failed;
+  }
+  return TRowLookup::Found;
+}
+
+} // namespace
+
+// ---- TCoeff ----
+
+VDouble TCoeff::Get_NP() const {
+  TPObject *object = GetObject();
+  if (object == nullptr || !object->WBList || !object->WBList->BaseData)
+    return {};
+  return object->WBList->BaseData->NP;
+}
+
+void TCoeff::Calculate() {
+  try {
+    if (WEIGHT.NotNull()) {
+      VALUEW = RoundDigits(3, 1 + WEIGHT * (VALUE - 1) / 100);
+      FORMULA = QStringLiteral("1 + %1% * (%2 - 1)").arg(g(WEIGHT), g(VALUE));
+      Set_ST_Status(ST_CALCULATED);
+      return;
+    }
+    VALUEW.Clear();
+    const VDouble objectNP = Get_NP();
+    if (objectNP.IsNull()) {
+      Set_ST_Status(ST_NOT_CALCULATED);
+      return;
+    }
+    NP = objectNP;
+    if (NPW > NP)
+      NPW = NP;
+    // Divides before rounding so that an indicator of 0 fails here, leaving VALUEW unassigned.
+    const VDouble share = NPW / NP;
+    VALUEW = RoundDigits(3, 1 + share * (VALUE - 1));
+    FORMULA = QStringLiteral("1 + %1 / %2 * (%3 - 1)").arg(g(NPW), g(NP), g(VALUE));
+    Set_ST_Status(ST_CALCULATED);
+  } catch (const std::exception &e) {
+    VALUEW.Clear();
+    Set_ST_Status(ST_NOT_CALCULATED);
+    reportFailure(QStringLiteral("TCoeff.Calculate"), ID, e);
+  }
+}
+
+bool TCoeff::CopyFrom(const TCoeff &Source) {
+  if (&Source == this)
+    return true;
+  try {
+    ID = Source.ID;
+    NK = Source.NK;
+    WEIGHT = Source.WEIGHT;
+    NAME = Source.NAME;
+    SNAME = Source.SNAME;
+    FACTOR = Source.FACTOR;
+    KOEFF = Source.KOEFF;
+    DOCNAME = Source.DOCNAME;
+    VALUE = Source.VALUE;
+    VALUEW = Source.VALUEW;
+    MIN = Source.MIN;
+    MAX = Source.MAX;
+    NP = Source.NP;
+    NPW = Source.NPW;
+    FORMULA = Source.FORMULA;
+    USE = Source.USE;
+    TYP = Source.TYP;
+    ST_CopyFrom(Source);
+    return true;
+  } catch (const std::exception &e) {
+    reportFailure(QStringLiteral("TCoeff.CopyFrom"), Source.ID, e);
+    return false;
+  }
+}
+
+bool TCoeff::Exist(TDate ADate) {
+  switch (readFactorRow(ID, ADate, nullptr)) {
+  case TRowLookup::Found:
+    return true;
+  case TRowLookup::Missing:
+    Set_ST_Deleted();
+    LogWindowLine(QStringLiteral("Коэффициент <%1> отключен").arg(KOEFF.ToString()));
+    return false;
+  case TRowLookup::Failed:
+    break;
+  }
+  // A look-up that failed says nothing about the collection: the coefficient stays as it is.
+  AppLogLine(QStringLiteral("TCoeff.Exist ERROR"));
+  return false;
+}
+
+double TCoeff::GetDBValue(TDate ADate) {
+  TJSON row;
+  const TRowLookup found = readFactorRow(ID, ADate, &row);
+  if (found == TRowLookup::Missing)
+    return 0;
+  VDouble valMin, valMax;
+  VInteger rowType;
+  if (found == TRowLookup::Found) {
+    JsonToVDouble(row, QStringLiteral("VAL_MIN"), valMin);
+    JsonToVDouble(row, QStringLiteral("VAL_MAX"), valMax);
+    JsonToVInteger(row, QStringLiteral("TYPE"), rowType);
+  }
+  if (valMin.IsNull()) {
+    AppLogLine(QStringLiteral("TCoeff.GetDBValue ERROR: коэффициент ID = %1").arg(ID.ToString()));
+    return 0;
+  }
+  // A single value is the collection's; a value the user chose inside a range stays, one
+  // outside it moves to the nearer bound.
+  const bool range = rowType.NotNull() ? rowType == int(ctRange) : GetCoeffType() == ctRange;
+  double value = valMin;
+  if (range && valMax.NotNull()) {
+    if (VALUE < valMin)
+      value = valMin;
+    else if (VALUE > valMax)
+      value = valMax;
+    else
+      value = VALUE.VALUE;
+  }
+  if (VALUE != value) {
+    AppLogLine(QStringLiteral("Значение коэффициента \"%1\" изменено с %2 на %3")
+                   .arg(KOEFF.ToString(), VALUE.ToString(), g(value)));
+    VALUE = value;
+  } else {
+    AppLogLine(QStringLiteral("Значение коэффициента \"%1\" не изменилось").arg(KOEFF.ToString()));
+  }
+  Calculate();
+  Set_ST_UnDeleted();
+  if (isChangeDescription(ADate))
+    LogWindowLine(QStringLiteral("---> TCOEFF ID = <%1> DESCRIPTION <%2> is CHANGED")
+                      .arg(ID.ToString(), KOEFF.ToString()));
+  return value;
+}
+
+bool TCoeff::isChangeDescription(TDate ADate) {
+  TJSON row;
+  if (readFactorRow(ID, ADate, &row) != TRowLookup::Found) {
+    AppLogLine(QStringLiteral("TCoeff.isChangeDescription ERROR"));
+    return false;
+  }
+  const QString factor = JsonToText(row, QStringLiteral("NAME_FACTOR"));
+  const QString sname = JsonToText(row, QStringLiteral("S_NAME"));
+  const QString docname = JsonToText(row, QStringLiteral("DOC_NAME"));
+  if (factor == FACTOR.ToString() && sname == SNAME.ToString() && docname == DOCNAME.ToString())
+    return false;
+  FACTOR = factor;
+  SNAME = sname;
+  DOCNAME = docname;
+  Set_ST_Warning();
+  AppLogLine(QStringLiteral("COEFF UPDATING Description..."));
+  return true;
+}
+
+bool TCoeff::isChangeValue(TDate ADate) {
+  TJSON row;
+  if (readFactorRow(ID, ADate, &row) != TRowLookup::Found) {
+    AppLogLine(QStringLiteral("TCoeff.isChangeValue ERROR"));
+    return false;
+  }
+  VInteger rowType;
+  VDouble valMin, valMax;
+  JsonToVInteger(row, QStringLiteral("TYPE"), rowType);
+  JsonToVDouble(row, QStringLiteral("VAL_MIN"), valMin);
+  JsonToVDouble(row, QStringLiteral("VAL_MAX"), valMax);
+  const bool changed = (rowType != TYP) || (valMin.NotNull() && !(valMin == MIN)) ||
+                       (valMax.NotNull() && !(valMax == MAX));
+  if (!changed)
+    return false;
+  TYP = rowType;
+  MIN = valMin;
+  MAX = valMax;
+  Set_ST_Warning();
+  if (TPObject *object = GetObject())
+    object->fOBL_SetModified();
+  AppLogLine(QStringLiteral("COEFF UPDATING VALUES..."));
+  return true;
+}
+
+TCoeffType TCoeff::GetCoeffType() const {
+  if (TYP == int(ctSingle))
+    return ctSingle;
+  if (TYP == int(ctRange))
+    return ctRange;
+  return ctNone;
+}
+
+void TCoeff::SetCoeffType(TCoeffType ACoeffType) {
+  TYP = int(ACoeffType);
+}
+
+void TCoeff::MarkStatus(int AStatus) {
+  Set_ST_Status(AStatus);
+}
+
+bool TCoeff::Delete() {
+  TCoeffList *list = Parent;
+  if (list == nullptr)
+    return false;
+  for (auto it = list->List.begin(); it != list->List.end(); ++it) {
+    if (it->get() != this)
+      continue;
+    LogWindowLine(QStringLiteral("Удален коэффициент [%1]").arg(KOEFF.ToString()));
+    list->List.erase(it); // frees this coefficient
+    return true;
+  }
+  return false;
+}
+
+QString TCoeff::ToScreen() {
+  try {
+    return QStringLiteral("Коэффициент\r\r") + Json::Dump(JSON);
+  } catch (const std::exception &) {
+    return QStringLiteral("TCoeff.ToScreen Error");
+  }
+}
+
+TJSON &TCoeff::JSGenerate() {
+  Json::SetPair(JSON, QStringLiteral("ID"), ID.ToString());
+  Json::SetPair(JSON, QStringLiteral("NK"), QString::number(NK));
+  Json::SetPair(JSON, QStringLiteral("WEIGHT"), WEIGHT.ToString());
+  Json::SetPair(JSON, QStringLiteral("NAME"), NAME.ToString());
+  Json::SetPair(JSON, QStringLiteral("SNAME"), SNAME.ToString());
+  Json::SetPair(JSON, QStringLiteral("FACTOR"), FACTOR.ToString());
+  Json::SetPair(JSON, QStringLiteral("KOEFF"), KOEFF.ToString());
+  Json::SetPair(JSON, QStringLiteral("DOCNAME"), DOCNAME.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUEW"), VALUEW.ToString());
+  Json::SetPair(JSON, QStringLiteral("NP"), NP.ToString());
+  Json::SetPair(JSON, QStringLiteral("NPW"), NPW.ToString());
+  Json::SetPair(JSON, QStringLiteral("FORMULA"), FORMULA.ToString());
+  Json::SetPair(JSON, QStringLiteral("USE"), USE ? "1" : "0");
+  Json::SetPair(JSON, QStringLiteral("TYP"), TYP.ToString());
+  Json::SetPair(JSON, QStringLiteral("MIN"), MIN.ToString());
+  Json::SetPair(JSON, QStringLiteral("MAX"), MAX.ToString());
+  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  return JSON;
+}
+
+void TCoeff::Parse() {
+  JsonToVInteger(JSON, QStringLiteral("ID"), ID);
+  NK = Json::Member(JSON, QStringLiteral("NK")) ? JsonToInt(JSON, QStringLiteral("NK")) : 0;
+  JsonToVDouble(JSON, QStringLiteral("WEIGHT"), WEIGHT);
+  JsonToVString(JSON, QStringLiteral("NAME"), NAME);
+  JsonToVString(JSON, QStringLiteral("SNAME"), SNAME);
+  JsonToVString(JSON, QStringLiteral("FACTOR"), FACTOR);
+  JsonToVString(JSON, QStringLiteral("KOEFF"), KOEFF);
+  JsonToVString(JSON, QStringLiteral("DOCNAME"), DOCNAME);
+  JsonToVDouble(JSON, QStringLiteral("VALUE"), VALUE);
+  JsonToVDouble(JSON, QStringLiteral("VALUEW"), VALUEW);
+  JsonToVDouble(JSON, QStringLiteral("NP"), NP);
+  JsonToVDouble(JSON, QStringLiteral("NPW"), NPW);
+  JsonToVString(JSON, QStringLiteral("FORMULA"), FORMULA);
+  USE = JsonToBool(JSON, QStringLiteral("USE"));
+  JsonToVInteger(JSON, QStringLiteral("TYP"), TYP);
+  JsonToVDouble(JSON, QStringLiteral("MIN"), MIN);
+  JsonToVDouble(JSON, QStringLiteral("MAX"), MAX);
+  ST_Parse(statusCode(JSON));
+  if (TYP.IsNull()) {
+    AppLogLine(QStringLiteral("COEFF ID=%1 <%2> NEED VALUE RELOAD...")
+                   .arg(ID.ToString(), FACTOR.ToString()));
+    const POptions *options = Parent != nullptr ? Parent->GetOptions() : nullptr;
+    if (options != nullptr)
+      isChangeValue(options->DATECALC);
+    else
+      AppLogLine(QStringLiteral("TCoeff.isChangeValue ERROR"));
+  }
+}
+
+// ---- TCoeffList ----
+
+TCoeff *TCoeffList::Append() {
+  auto coeff = std::make_unique<TCoeff>();
+  coeff->Parent = this;
+  coeff->NP.Clear();
+  coeff->NPW.Clear();
+  List.push_back(std::move(coeff));
+  return List.back().get();
+}
+
+TCoeff *TCoeffList::GetCoeff(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count())
+    return nullptr;
+  return List[size_t(AIndex)].get();
+}
+
+double TCoeffList::CalcTotalCoeff() {
+  const POptions *options = GetOptions();
+  if (options == nullptr) {
+    AppLogLine(QStringLiteral("TCoeffList.CalcTotalCoeff ERROR: нет параметров сметы"));
+    Set_ST_Status(ST_NOT_CALCULATED);
+    return VALUE;
+  }
+  const bool additive = options->DATECALC.VALUE >= AdditiveCoeffsFrom();
+  double total = additive ? 0.0 : 1.0;
+  int status = ST_CALCULATED;
+  for (const auto &c : List) {
+    // A coefficient marked deleted still counts while it is used and calculated.
+    if (!c->is_ST_Used() || !c->is_Calculated())
+      continue;
+    if (additive)
+      total += c->VALUEW - 1.0;
+    else
+      total *= c->VALUEW;
+    if (c->Get_ST_Status() < status)
+      status = c->Get_ST_Status();
+  }
+  total = additive ? 1.0 + total : RoundDigits(3, total);
+  VALUE = total;
+  Set_ST_Status(status);
+  return total;
+}
+
+void TCoeffList::Calculate() {
+  try {
+    TBaseData *source = Parent != nullptr ? Parent->BaseData.get() : nullptr;
+    if (source == nullptr) {
+      AppLogLine(QStringLiteral("TCoeffList.Calculate ERROR: нет исходных данных"));
+      Set_ST_Status(ST_NOT_CALCULATED);
+      return;
+    }
+    ST_CopyFrom(*source);
+    if (!source->is_Calculated()) {
+      Set_ST_Status(ST_NOT_CALCULATED);
+      return;
+    }
+    // Without a cap the corrected labour cost would be 0 yet look calculated: the list is
+    // left not calculated instead.
+    if (MAXVALUE.IsNull() || MAXVALUE == 0) {
+      Prompts::Ask(
+          Prompts::MessageRequest(mError, {bOk}, kNoMaxValue, Prompts::ErrorHeader.toString()));
+      AppLogLine(QStringLiteral("TCoeffList.Calculate: ") + kNoMaxValue);
+      Set_ST_Status(ST_NOT_CALCULATED);
+      return;
+    }
+    NZT = VALUE > MAXVALUE ? source->R.NZT * MAXVALUE : source->R.NZT * VALUE;
+    RAZ = source->R.RAZ;
+    R.NZT = NZT;
+    R.RAZ = source->R.RAZ;
+    R.KRAZ = source->R.KRAZ;
+    R.BASECOST = source->R.BASECOST;
+    R.DATEB = source->R.DATEB;
+    R.DATEE = source->R.DATEE;
+    R.KIND = source->R.KIND;
+    R.DOGNZT = source->R.DOGNZT;
+    R.DOGINDEX = source->R.DOGINDEX;
+    R.TAX = source->R.TAX;
+    CalcPriceChain(R, GetOptions());
+    Set_ST_Status(ST_CALCULATED);
+    UpdateStatus();
+  } catch (const std::exception &e) {
+    Set_ST_Status(ST_NOT_CALCULATED);
+    AppLogLine(QStringLiteral("TCoeffList.Calculate ERROR: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TCoeffList::CalculateEveryCoeff() {
+  for (const auto &c : List)
+    c->Calculate();
+}
+
+QString TCoeffList::GetFormula() const {
+  QStringList parts;
+  for (const auto &c : List)
+    parts << c->VALUEW.ToString();
+  return parts.join(QStringLiteral(" * "));
+}
+
+bool TCoeffList::CopyFrom(const TCoeffList &Source) {
+  if (&Source == this)
+    return true;
+  try {
+    R = Source.R;
+    MAXVALUE = Source.MAXVALUE;
+    VALUE = Source.VALUE;
+    NZT = Source.NZT;
+    RAZ = Source.RAZ;
+    List.clear();
+    for (const auto &c : Source.List)
+      if (!Append()->CopyFrom(*c))
+        throw std::runtime_error("coefficient not copied");
+    ST_CopyFrom(Source);
+    return true;
+  } catch (const std::exception &) {
+    AppLogLine(QStringLiteral("Ошибка создания копии списка коэффициентов [TCoeffList.CopyFrom]"));
+    return false;
+  }
+}
+
+void TCoeffList::Recalc(TDate ADate) {
+  TPObject *object = GetObject();
+  LogWindowLine(QStringLiteral("---> Проверка коэффициентов объекта \"%1\". Всего %2.")
+                    .arg(object != nullptr ? object->NAME.ToString() : QString())
+                    .arg(Count()));
+  for (const auto &c : List) {
+    if (c->Exist(ADate))
+      c->GetDBValue(ADate);
+    else
+      LogWindowLine(
+          QStringLiteral("Коэффициент \"%1\" удален из сборника").arg(c->KOEFF.ToString()));
+    c->JSGenerate();
+  }
+  CalcTotalCoeff();
+}
+
+void TCoeffList::UpdateStatus() {
+  int status = ST_CALCULATED;
+  for (const auto &c : List) {
+    if (c->is_ST_Deleted())
+      status = ST_WARNING;
+    else if (c->is_ST_Used() && c->Get_ST_Status() < status)
+      status = c->Get_ST_Status();
+  }
+  Set_ST_Status(status);
+}
+
+void TCoeffList::MarkDelete() {
+  for (const auto &c : List)
+    c->Set_ST_Deleted();
+  UpdateStatus();
+  Set_ST_Deleted();
+  JSGenerate();
+}
+
+void TCoeffList::MarkStatus(int AStatus) {
+  Set_ST_Status(AStatus);
+  for (const auto &c : List) {
+    c->MarkStatus(AStatus);
+    c->JSGenerate();
+  }
+  JSGenerate();
+}
+
+TJSON &TCoeffList::JSGenerate() {
+  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
+  Json::SetPair(JSON, QStringLiteral("MAXVALUE"), MAXVALUE.ToString());
+  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  TJSON lines = TJSON::array();
+  for (const auto &c : List)
+    Json::Append(lines, TJSON(c->JSGenerate()));
+  Json::SetPair(JSON, QStringLiteral("LINES"), std::move(lines));
+  return JSON;
+}
+
+void TCoeffList::Parse() {
+  if (!JSON.is_object())
+    return;
+  JsonToVDouble(JSON, QStringLiteral("NZT"), NZT);
+  JsonToVDouble(JSON, QStringLiteral("VALUE"), VALUE);
+  JsonToVDouble(JSON, QStringLiteral("MAXVALUE"), MAXVALUE);
+  ST_Parse(statusCode(JSON));
+  const TJSON *lines = Json::Member(JSON, QStringLiteral("LINES"));
+  if (!Json::IsArray(lines))
+    return;
+  for (const TJSON &line : *lines) {
+    if (!line.is_object())
+      continue;
+    TCoeff *coeff = Append();
+    coeff->JSON = line;
+    coeff->Parse();
+  }
+}
+
+QString TCoeffList::ToScreen() {
+  try {
+    return QStringLiteral("Список коэффициентов\r\r") + Json::Dump(JSON);
+  } catch (const std::exception &) {
+    return QStringLiteral("TCoeffList.ToScreen Error");
+  }
+}
