@@ -336,8 +336,9 @@ public:
 
 private:
   friend class TSectionsList;
-  // The steps of CalculateSection and Calculate; they throw where the public ones record the
-  // failure, so that the list can tell a failed section from a calculated one.
+  // The steps of CalculateSection and Calculate. They throw; the public ones record a failure,
+  // and the list records one per section for both steps (the second is not run after the first
+  // failed).
   void CalcShares();
   void CalcPrices();
 };
