@@ -113,4 +113,22 @@ public:
 
   // Tells the estimate's editor, when one shows it, that the estimate changed.
   void fOBL_SetModified();
+
+private:
+  // Handles of the object and its parts by TObjectIndex ordinal: taken from NewItemHandle when
+  // the object is made, never copied, so a copy's parts are new nodes of the editor's tree.
+  quintptr FHandles[11] = {};
+  // The collection row Exist last read, kept for the isChangeDescription that follows it on the
+  // same date, so a check reads the row once. Taken (and forgotten) by that isChangeDescription.
+  struct TCollectionRow {
+    bool Held = false;
+    TDate Date = 0;
+    int ObjectId = 0;
+    int RowId = 0;
+    QString Text;
+  };
+  TCollectionRow FRow;
+  enum class TRowRead : quint8 { Found, Missing, Failed };
+  TRowRead ReadCollectionRow(TDate ADate, int &RowId, QString &Text) const;
+  void CalculateParts();
 };

@@ -1,6 +1,7 @@
 #include "UPSmeta.h"
 
-TPSmeta::TPSmeta() : Options(std::make_unique<POptions>()) {
+TPSmeta::TPSmeta()
+    : Options(std::make_unique<POptions>()), Networks(std::make_unique<TNetList>(this)) {
   NORMS = &m_ownTables.NORMS;
   MIND = &m_ownTables.MIND;
   MSMR = &m_ownTables.MSMR;

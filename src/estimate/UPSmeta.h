@@ -2,6 +2,7 @@
 // An estimate: its design objects, parameters and networks, and the editor that shows it.
 
 #include "UEstimateEditor.h"
+#include "UNetworks.h"
 #include "UOptions.h"
 #include "UPObject.h"
 #include "UZarnEntities.h"
@@ -26,6 +27,8 @@ public:
   QVariant TopVisibleNode;
   std::vector<std::unique_ptr<TPObject>> List;
   std::unique_ptr<POptions> Options;
+  // The linear networks whose sections network objects are bound to.
+  std::unique_ptr<TNetList> Networks;
   TCalculation_List_Rec CLR;
   TForCalc R;
 
