@@ -80,10 +80,12 @@ bool TPObject::ReadNorms(TDate ADate, TMemTable &ATable) {
   try {
     while (q.next()) {
       const int id = q.value(QStringLiteral("ID_NORM")).toInt();
-      // The row is named by its id: its deciphered text is the organisation's reference data.
-      LogWindowLine(QStringLiteral("NORM : %1").arg(id));
+      // The row is named by its ids: its deciphered text is the organisation's reference data.
+      const int rowKey = q.value(QStringLiteral("ID")).toInt();
+      LogWindowLine(QStringLiteral("NORM : %1 (%2)").arg(id).arg(rowKey));
       TJSON obj;
-      if (!DTA->RowTextDecode(q.value(QStringLiteral("TEXT")).toString(), id, obj))
+      // The replication enciphers the row under its own ID, as every other collection row.
+      if (!DTA->RowTextDecode(q.value(QStringLiteral("TEXT")).toString(), rowKey, obj))
         continue;
       QVariant v;
       ATable.Append();

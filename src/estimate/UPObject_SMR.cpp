@@ -213,11 +213,14 @@ bool calcCostBased(TPObject &o, bool After, QString &AMessage) {
 
     QString indexFormula;
     if (!o.LoadSMRIndexes(options->DATECALC.VALUE, o.SMR_DATE_SSO.VALUE,
-                          options->SMR_DATE_BASE.VALUE, indexFormula))
+                          options->SMR_DATE_BASE.VALUE, indexFormula)) {
+      if (!lastIndexFailure.isEmpty())
+        throw TSMRFailure(lastIndexFailure);
       throw TSMRFailure(
           QStringLiteral("нет опубликованных индексов стоимости с %1 по %2")
               .arg(DateToDMY(std::min(o.SMR_DATE_SSO.VALUE, options->SMR_DATE_BASE.VALUE)),
                    DateToDMY(std::max(o.SMR_DATE_SSO.VALUE, options->SMR_DATE_BASE.VALUE))));
+    }
     LogWindowLine(QStringLiteral("---> Индексы загружены"));
 
     if (After) {
