@@ -296,6 +296,33 @@ void BM_WorkCalculatePriced(benchmark::State &state) {
 }
 BENCHMARK(BM_WorkCalculatePriced)->Unit(benchmark::kMicrosecond);
 
+// The table norm of one object over 20 norm rows: the mode found, the formula built with its
+// number texts and evaluated, the base data written.
+void BM_CalcNorm20Rows(benchmark::State &state) {
+  TPSmeta smeta;
+  smeta.List.push_back(std::make_unique<TPObject>(&smeta));
+  TPObject &obj = *smeta.List.back();
+  TMemTable &norms = *smeta.NORMS;
+  for (int i = 1; i <= 20; ++i) {
+    norms.Append();
+    norms.FieldByName(QStringLiteral("ID")).SetAsInteger(i);
+    norms.FieldByName(QStringLiteral("IDNT")).SetAsString(QStringLiteral("N%1").arg(i));
+    norms.FieldByName(QStringLiteral("C_VAL")).SetAsFloat(i * 10.0);
+    norms.FieldByName(QStringLiteral("C_DIFFIC")).SetAsFloat(1 + i % 4);
+    norms.FieldByName(QStringLiteral("C_NZT")).SetAsFloat(2.5 + i * 0.75);
+    norms.Post();
+  }
+  obj.WBList->BaseData->NP = 123.45;
+  QString message;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(obj.CalcNorm(10, message));
+    benchmark::DoNotOptimize(obj.WBList->BaseData->R.NZT.VALUE);
+  }
+  if (message != QStringLiteral("---> CALC NORM"))
+    state.SkipWithError("the norm was not calculated");
+}
+BENCHMARK(BM_CalcNorm20Rows)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv) {

@@ -35,14 +35,24 @@ VDouble cellDouble(const TMemTable &t, int row, int column) {
   return d;
 }
 
-TNormRow normRow(const TMemTable &t, int row) {
+// The columns of NORMS the rules read, looked up once per table.
+struct TNormColumns {
+  int IDNT, C_VAL, C_DIFFIC, C_NZT;
+  explicit TNormColumns(const TMemTable &t)
+      : IDNT(t.FindFieldIndex(QStringLiteral("IDNT"))),
+        C_VAL(t.FindFieldIndex(QStringLiteral("C_VAL"))),
+        C_DIFFIC(t.FindFieldIndex(QStringLiteral("C_DIFFIC"))),
+        C_NZT(t.FindFieldIndex(QStringLiteral("C_NZT"))) {}
+};
+
+TNormRow normRow(const TMemTable &t, const TNormColumns &c, int row) {
   TNormRow r;
-  const QVariant &idnt = t.CellValue(row, t.FindFieldIndex(QStringLiteral("IDNT")));
+  const QVariant &idnt = t.CellValue(row, c.IDNT);
   if (idnt.isValid() && !idnt.isNull())
     r.IDNT.VSet(idnt.toString());
-  r.C_VAL = cellDouble(t, row, t.FindFieldIndex(QStringLiteral("C_VAL")));
-  r.C_DIFFIC = cellDouble(t, row, t.FindFieldIndex(QStringLiteral("C_DIFFIC")));
-  r.C_NZT = cellDouble(t, row, t.FindFieldIndex(QStringLiteral("C_NZT")));
+  r.C_VAL = cellDouble(t, row, c.C_VAL);
+  r.C_DIFFIC = cellDouble(t, row, c.C_DIFFIC);
+  r.C_NZT = cellDouble(t, row, c.C_NZT);
   return r;
 }
 
@@ -134,7 +144,7 @@ bool TPObject::CalcNorm(int AObjectType, QString &AMessage) {
       AMessage = kNormNotCalculated;
       return false;
     }
-    const TNormRow row = normRow(*table, table->Row());
+    const TNormRow row = normRow(*table, TNormColumns(*table), table->Row());
     if (row.C_NZT.IsNull()) {
       AMessage = kNormNotCalculated;
       return false;
@@ -206,8 +216,9 @@ bool TPObject::CalcNorm(int AObjectType, QString &AMessage) {
   }
   std::vector<TNormRow> rows;
   rows.reserve(count);
+  const TNormColumns columns(*table);
   for (int i = 0; i < count; ++i)
-    rows.push_back(normRow(*table, i));
+    rows.push_back(normRow(*table, columns, i));
   const double np = NP;
   if (np < rows.front().C_VAL * 0.5 || np > rows.back().C_VAL * 2.0) {
     AMessage = QStringLiteral("---> SMR CALC NEED");
@@ -324,8 +335,9 @@ bool TPObject::RecalcNorm(TDate ADate) {
     // The user chose one of the object's rows; the freshly read table is positioned on it again
     // (the row last read would swap the user's norm for another).
     int row = -1;
+    const TNormColumns columns(*table);
     for (int i = 0; i < table->RecordCount() && row < 0; ++i) {
-      const TNormRow r = normRow(*table, i);
+      const TNormRow r = normRow(*table, columns, i);
       if (!r.IDNT.IsNull() && !bd.IDENTMIN.IsNull() && r.IDNT.VALUE == bd.IDENTMIN.VALUE &&
           r.C_VAL.ASSIGN == bd.NPMIN.ASSIGN &&
           (r.C_VAL.IsNull() || r.C_VAL.VALUE == bd.NPMIN.VALUE))
