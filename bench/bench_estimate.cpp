@@ -8,7 +8,8 @@
 //    under 20 µs;
 //  - TWork.Calculate of a method-2 work (a share of its base work) and of a work priced by its
 //    performer lines, summary-estimate index included: under 5 µs each;
-//  - TPObject.Calculate of an object with its base work and two works in each list: under 3 µs.
+//  - TPObject.Calculate of an object with its base work and two works in each list: under 3 µs;
+//  - TPObject.CalcNorm over 20 norm rows, its formula built and evaluated: under 15 µs.
 // The cost index, the base work and the works read their rows from a scratch database on the
 // private MariaDB server (source RUN_DIR/mariadb.env first); the rounding and the parameters
 // need nothing.
@@ -337,6 +338,33 @@ void BM_PObjectCalculate(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_PObjectCalculate)->Unit(benchmark::kMicrosecond);
+
+// The table norm of one object over 20 norm rows: the mode found, the formula built with its
+// number texts and evaluated, the base data written.
+void BM_CalcNorm20Rows(benchmark::State &state) {
+  TPSmeta smeta;
+  smeta.List.push_back(std::make_unique<TPObject>(&smeta));
+  TPObject &obj = *smeta.List.back();
+  TMemTable &norms = *smeta.NORMS;
+  for (int i = 1; i <= 20; ++i) {
+    norms.Append();
+    norms.FieldByName(QStringLiteral("ID")).SetAsInteger(i);
+    norms.FieldByName(QStringLiteral("IDNT")).SetAsString(QStringLiteral("N%1").arg(i));
+    norms.FieldByName(QStringLiteral("C_VAL")).SetAsFloat(i * 10.0);
+    norms.FieldByName(QStringLiteral("C_DIFFIC")).SetAsFloat(1 + i % 4);
+    norms.FieldByName(QStringLiteral("C_NZT")).SetAsFloat(2.5 + i * 0.75);
+    norms.Post();
+  }
+  obj.WBList->BaseData->NP = 123.45;
+  QString message;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(obj.CalcNorm(10, message));
+    benchmark::DoNotOptimize(obj.WBList->BaseData->R.NZT.VALUE);
+  }
+  if (message != QStringLiteral("---> CALC NORM"))
+    state.SkipWithError("the norm was not calculated");
+}
+BENCHMARK(BM_CalcNorm20Rows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
