@@ -108,11 +108,11 @@ private slots:
   void cleanupTestCase() { f.Stop(); }
   void init() {
     f.Enter();
-    for (const QString &t : {QStringLiteral("zarn_obj"), QStringLiteral("cost_indexes"),
-                             QStringLiteral("work_additional"), QStringLiteral("work_related"),
-                             QStringLiteral("correction_factors")})
+    for (const QString &t : {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"),
+                             QStringLiteral("cost_indexes"), QStringLiteral("work_additional"),
+                             QStringLiteral("work_related"), QStringLiteral("correction_factors")})
       f.CreateFromCatalogue(t);
-    f.dta->RazIndexList = {QStringLiteral("8=1,2")};
+    f.dta->RazIndexList = {QStringLiteral("8=1,2"), QStringLiteral("8,0=1,2")};
   }
   void cleanup() { f.Leave(); }
 
@@ -382,7 +382,9 @@ void tst_UPObject::recalc_data() {
   QTest::newRow("unchanged") << 1 << false << true << false << 90 << "90";
   QTest::newRow("unchanged, editor") << 1 << false << true << true << 90 << "90";
   QTest::newRow("changed, normed by its table") << 2 << false << true << false << 90 << "90";
-  QTest::newRow("changed, cost-based") << 2 << true << true << false << 80 << "80";
+  // The analog's data is missing, so the cost-based norm is not found and the object stays
+  // uncalculated instead of keeping the collection check's 80.
+  QTest::newRow("changed, cost-based, no norm") << 2 << true << true << false << 10 << "10";
   QTest::newRow("no norm") << 1 << false << false << false << 10 << "10";
 }
 
@@ -395,6 +397,12 @@ void tst_UPObject::recalc() {
   QFETCH(QString, stored);
   if (rowVersion > 0)
     StoreReplicated(f, QStringLiteral("zarn_obj"), {objRecord(41, rowVersion)});
+  // One norm row per unit of the natural indicator: 2 units of 5 give the norm 10.
+  if (normed && !costBased)
+    StoreReplicated(f, QStringLiteral("zarn_norms"),
+                    {Record(R"({"ID":"7","ID_NORM":"7","OBJECT_ID":"41","SRT":"1",)"
+                            R"("DATE_B":"2020-01-01","DATE_E":"2099-12-31","NORM_IDNT":"Н1",)"
+                            R"("NAT_IND_VAL":"1","IND_DIF":"8","NZT":"5"})")});
   QVERIFY(!QTest::currentTestFailed());
   TEstimate e;
   TRecordingEditor recorder;
@@ -411,8 +419,10 @@ void tst_UPObject::recalc() {
   TBaseData &bd = *obj.WBList->BaseData;
   bd.R.RAZ = QStringLiteral("8");
   bd.R.KIND = 1.0;
-  if (normed)
+  if (normed) {
     bd.R.NZT = 10.0;
+    bd.NP = 2.0;
+  }
   addPriced(*obj.WAList, 100.0);
   obj.Calculate();
   TDebugLines lines;
@@ -430,7 +440,8 @@ void tst_UPObject::recalc() {
   QCOMPARE(obj.WBList->is_ST_Deleted(), rowVersion == 0);
   if (rowVersion == 2) {
     QCOMPARE(obj.REC_VER.VALUE, 2);
-    QCOMPARE(obj.TYPECALC, 20001);
+    // TYPECALC took the row's TYPE in the check; the norm step then says how it found the norm.
+    QCOMPARE(obj.TYPECALC, costBased ? 4 : 0);
     QCOMPARE(obj.CATNAME.VALUE, QStringLiteral("Секретное имя 41"));
     QCOMPARE(obj.OBJECT_FROM.VALUE, QStringLiteral("12"));
   }
