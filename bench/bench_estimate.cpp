@@ -4,11 +4,12 @@
 //    the way it takes now;
 //  - TWorkBase.Calculate of a base work with 4 coefficients and 8 sections, 5 of them used, over
 //    a 12-month period, its index rows cached: under 25 µs;
+//  - TWork.Calculate of a method-2 work (a share of its base work) and of a work priced by its
+//    performer lines, summary-estimate index included: under 5 µs each;
 //  - the estimate parameters written and read back (POptions JSGenerate, the text, Parse):
 //    under 20 µs.
-// The cost index and the base work read their rows from a scratch database on the private
-// MariaDB server (source RUN_DIR/mariadb.env first); the rounding and the parameters need
-// nothing.
+// The cost index and the works read their rows from a scratch database on the private MariaDB
+// server (source RUN_DIR/mariadb.env first); the rounding and the parameters need nothing.
 #include "BenchSupport.h"
 
 #include "UOptions.h"
@@ -205,6 +206,94 @@ void BM_OptionsJSGenerateParse(benchmark::State &state) {
     state.SkipWithError("the parameters did not read back");
 }
 BENCHMARK(BM_OptionsJSGenerateParse)->Unit(benchmark::kMicrosecond);
+
+// One work of a design object in an estimate whose summary-estimate date lies a year before
+// the period's end, so that its indexed prices walk twelve published months, read once into
+// the operation's cache.
+struct TWorkBench {
+  BenchSupport::TDtaScratch s;
+  TPSmeta smeta;
+  TWork *work = nullptr;
+
+  bool Open(const QString &connection, int method, benchmark::State &state) {
+    if (!s.Open(connection, {QStringLiteral("cost_indexes")}) ||
+        !s.Fill(
+            QStringLiteral("cost_indexes"), QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"), 24,
+            [](int n) {
+              return QVariantList{n,
+                                  21,
+                                  n,
+                                  QStringLiteral("%1-%2-01")
+                                      .arg(2023 + (n - 1) / 12)
+                                      .arg((n - 1) % 12 + 1, 2, 10, QChar(u'0')),
+                                  QStringLiteral("2020-01-01"),
+                                  QStringLiteral("2099-12-31")};
+            },
+            [](int n) {
+              TJSON o = TJSON::object();
+              Json::SetPair(o, QStringLiteral("Value_Index"),
+                            TextFormat::generalText(1 + (n % 7) / 1000.0));
+              return o;
+            })) {
+      state.SkipWithError(qPrintable(s.error));
+      return false;
+    }
+    DTA->RazIndexList = {QStringLiteral("8=1,2")};
+    POptions &o = *smeta.Options;
+    o.DATECALC.VSet(ymd(2024, 1, 10));
+    o.DATEB.VSet(ymd(2024, 1, 16));
+    o.DATEE.VSet(ymd(2024, 12, 20));
+    o.SSR_DATE.VSet(ymd(2024, 1, 1));
+    o.SSR_COSTINDEX.VSet(95.5);
+    o.COST.VSet(123.45);
+    o.NDS.VSet(20);
+    smeta.List.push_back(std::make_unique<TPObject>(&smeta));
+    TPObject &obj = *smeta.List.back();
+    obj.WBList->R.NZT.VSet(12.34);
+    obj.WBList->BaseData->R.RAZ.VSet(QStringLiteral("8"));
+    work = obj.WAList->Append();
+    work->METHOD = method;
+    work->VALUE.VSet(15);
+    work->R.KIND.VSet(1.0375);
+    work->R.TAX.VSet(25);
+    if (method != 2) {
+      work->R.NZT.VSet(3.5);
+      work->R.RAZ.VSet(QStringLiteral("8"));
+      work->R.KRAZ.VSet(1.2);
+      work->Set_ST_Calculated();
+    }
+    work->Calculate();
+    if (!work->is_Calculated() || work->R.NORMPRICESSRIND.IsNull()) {
+      state.SkipWithError("the work did not calculate");
+      return false;
+    }
+    return true;
+  }
+};
+
+void BM_WorkCalculateMethod2(benchmark::State &state) {
+  TWorkBench b;
+  if (!b.Open(QStringLiteral("bench_work_method2"), 2, state))
+    return;
+  TCostIndexCache::TScope scope(DTA->CostIndexes());
+  for (auto _ : state) {
+    b.work->Calculate();
+    benchmark::DoNotOptimize(b.work->R.TAXPRICE.VALUE);
+  }
+}
+BENCHMARK(BM_WorkCalculateMethod2)->Unit(benchmark::kMicrosecond);
+
+void BM_WorkCalculatePriced(benchmark::State &state) {
+  TWorkBench b;
+  if (!b.Open(QStringLiteral("bench_work_priced"), 0, state))
+    return;
+  TCostIndexCache::TScope scope(DTA->CostIndexes());
+  for (auto _ : state) {
+    b.work->Calculate();
+    benchmark::DoNotOptimize(b.work->R.TAXPRICE.VALUE);
+  }
+}
+BENCHMARK(BM_WorkCalculatePriced)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -504,6 +504,23 @@ public:
   QString GetManPERCENT(int AIndex) const;
   QString GetManRAZ(int AIndex) const;
   QString GetManETS_DOLJN(int AIndex) const;
+
+private:
+  // The collection row Exist last read, kept for the IsChangeValue that follows it on the same
+  // date, so a check reads each row once. Taken (and forgotten) by that IsChangeValue.
+  struct TCollectionRow {
+    bool Held = false;
+    TDate Date = 0;
+    int WorkId = 0;
+    TWorkClass Class = wcAdditional;
+    int RowId = 0;
+    QString Text;
+  };
+  TCollectionRow FRow;
+  enum class TRowRead : quint8 { Found, Missing, Failed };
+  TRowRead ReadCollectionRow(TDate ADate, int &RowId, QString &Text) const;
+  TRowRead CheckExist(TDate ADate);
+  friend class TWorkList;
 };
 
 class TWorkList : public TBaseClass {
