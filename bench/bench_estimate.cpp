@@ -4,6 +4,8 @@
 //    the way it takes now;
 //  - TWorkBase.Calculate of a base work with 4 coefficients and 8 sections, 5 of them used, over
 //    a 12-month period, its index rows cached: under 25 µs;
+//  - TWork.Calculate of a method-2 work (a share of its base work) and of a work priced by its
+//    performer lines, summary-estimate index included: under 5 µs each;
 //  - the estimate parameters written and read back (POptions JSGenerate, the text, Parse):
 //    under 20 µs;
 //  - TWork.Calculate of a method-2 work (a share of its base work) and of a work priced by its
@@ -209,6 +211,7 @@ void BM_OptionsJSGenerateParse(benchmark::State &state) {
     state.SkipWithError("the parameters did not read back");
 }
 BENCHMARK(BM_OptionsJSGenerateParse)->Unit(benchmark::kMicrosecond);
+
 // One work of a design object in an estimate whose summary-estimate date lies a year before
 // the period's end, so that its indexed prices walk twelve published months, read once into
 // the operation's cache.

@@ -177,6 +177,10 @@ public:
   bool GetBaseDayCostSSR(VDouble &Value, VDate &DateIndicat, TDate ADate);
   bool GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SSRDate, TDate DateEnd,
                    TDate DateCalc, VDouble &Value, VString &Formula);
+  // The same; a null Formula skips its text, most of the routine's time, for a caller that
+  // keeps only the value.
+  bool GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SSRDate, TDate DateEnd,
+                   TDate DateCalc, VDouble &Value, VString *Formula);
   // The published monthly cost indexes on the module's connection and client key, which the
   // estimate's calculations read; an operation that reads them many times holds a
   // TCostIndexCache::TScope on it.

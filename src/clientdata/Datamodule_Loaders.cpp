@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 
 #include <exception>
+#include <span>
 
 namespace {
 
@@ -334,13 +335,20 @@ bool TDTA::GetBaseDayCostSSR(VDouble &Value, VDate &DateIndicat, TDate ADate) {
 
 bool TDTA::GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SSRDate,
                        TDate DateEnd, TDate DateCalc, VDouble &Value, VString &Formula) {
+  return GetSSRIndex(Price, PriceUsed, SSRDate, DateEnd, DateCalc, Value, &Formula);
+}
+
+bool TDTA::GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SSRDate,
+                       TDate DateEnd, TDate DateCalc, VDouble &Value, VString *Formula) {
   Value.Clear();
-  Formula.Clear();
+  if (Formula)
+    Formula->Clear();
   logLine(QStringLiteral("TDTA.GetSSRIndex"));
   const double full = SafeVarToFloat(Price);
   if (SSRDate >= DateEnd) {
     Value.VSet(full);
-    Formula.VSet(TextFormat::generalText(full) + QStringLiteral(" * 1"));
+    if (Formula)
+      Formula->VSet(TextFormat::generalText(full) + QStringLiteral(" * 1"));
     return true;
   }
 
@@ -350,21 +358,29 @@ bool TDTA::GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SS
   TDate monthStart = SSRDate;
   if (TextFormat::decodeDate(SSRDate, &year, &month, &day))
     TextFormat::tryEncodeDate(year, month, 1, &monthStart);
-  QList<TCostIndexRow> rows;
-  if (!CostIndexes().Rows(TCostIndexCache::TypeOn(DateCalc), DateCalc, monthStart, DateEnd, rows) ||
-      rows.isEmpty())
+  std::span<const TCostIndexRow> rows;
+  if (!CostIndexes().RowSpan(TCostIndexCache::TypeOn(DateCalc), DateCalc, monthStart, DateEnd,
+                             rows) ||
+      rows.empty())
     return false;
 
   const double used = PriceUsed.VALUE;
   const int months = MonthsBetweenDates(SSRDate, DateEnd) + 1;
   const double share = RoundDigits(2, (full - used) / months);
-  debugLine(QStringLiteral("---> [TDTA.GetSSRIndex] FULLVALUE : %1; PAYVALUE : %2")
-                .arg(TextFormat::generalText(full), TextFormat::generalText(used)));
+  if (DTAReporter())
+    debugLine(QStringLiteral("---> [TDTA.GetSSRIndex] FULLVALUE : %1; PAYVALUE : %2")
+                  .arg(TextFormat::generalText(full), TextFormat::generalText(used)));
 
   TUndecodableRows undecodable(kSsrIndexNotDecoded);
   double product = 1;
   double sum = 0;
+  // Every term starts with the same share: its text is made once.
+  QString shareTimes;
   QString formula;
+  if (Formula) {
+    shareTimes = TextFormat::generalText(share) + QStringLiteral(" * ");
+    formula.reserve(qsizetype(rows.size()) * (shareTimes.size() + 20));
+  }
   int terms = 0;
   for (const TCostIndexRow &row : rows) {
     if (!row.Decoded) {
@@ -377,10 +393,12 @@ bool TDTA::GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SS
     }
     product *= row.Value;
     sum += share * product;
-    if (terms > 0)
-      formula += QStringLiteral(" + ");
-    formula += TextFormat::generalText(share) + QStringLiteral(" * ") +
-               TextFormat::generalText(RoundDigits(6, product));
+    if (Formula) {
+      if (terms > 0)
+        formula += QLatin1String(" + ");
+      formula += shareTimes;
+      formula += TextFormat::generalText(RoundDigits(6, product));
+    }
     ++terms;
   }
 
@@ -389,7 +407,7 @@ bool TDTA::GetSSRIndex(const QVariant &Price, const VDouble &PriceUsed, TDate SS
     return false;
   if (product > 0)
     Value.VSet(RoundDigits(2, sum) + used);
-  if (!formula.isEmpty())
-    Formula.VSet(formula);
+  if (Formula && !formula.isEmpty())
+    Formula->VSet(formula);
   return true;
 }

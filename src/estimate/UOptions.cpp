@@ -165,29 +165,30 @@ bool POptions::CopyFrom(const POptions &Source) {
 }
 
 const TJSON &POptions::JSGenerate() {
-  TJSON obj = TJSON::object();
-  Json::SetPair(obj, QStringLiteral("TEMPLATESLIST"), TemplatesList);
-  Json::SetPair(obj, QStringLiteral("DATEB"), DateText(DATEB));
-  Json::SetPair(obj, QStringLiteral("DATEE"), DateText(DATEE));
-  Json::SetPair(obj, QStringLiteral("DATECALC"), DateText(DATECALC));
-  Json::SetPair(obj, QStringLiteral("DATEPRO"), DateText(DATEPRO));
-  Json::SetPair(obj, QStringLiteral("NDS"), NDS.ToString());
+  // A fresh object of distinct keys: each pair goes straight to the end.
+  TJSON obj = Json::Object(21);
+  Json::AppendPair(obj, "TEMPLATESLIST", TemplatesList);
+  Json::AppendPair(obj, "DATEB", DateText(DATEB));
+  Json::AppendPair(obj, "DATEE", DateText(DATEE));
+  Json::AppendPair(obj, "DATECALC", DateText(DATECALC));
+  Json::AppendPair(obj, "DATEPRO", DateText(DATEPRO));
+  Json::AppendPair(obj, "NDS", NDS.ToString());
   if (USN_FLAG)
-    Json::SetPair(obj, QStringLiteral("USN_FLAG"), "1");
-  Json::SetPair(obj, QStringLiteral("COST"), COST.ToString());
-  Json::SetPair(obj, QStringLiteral("COSTDATE"), DateText(COSTDATE));
-  Json::SetPair(obj, QStringLiteral("USER_COST"), USER_COST.ToString());
-  Json::SetPair(obj, QStringLiteral("USER_COST_DATE"), DateText(USER_COST_DATE));
-  Json::SetPair(obj, QStringLiteral("USER_COST_FLAG"), USER_COST_FLAG ? "1" : "0");
-  Json::SetPair(obj, QStringLiteral("DOG_COEFF_NZT"), DOG_COEFF_NZT.ToString());
-  Json::SetPair(obj, QStringLiteral("DOG_COEFF_COST"), DOG_COEFF_COST.ToString());
-  Json::SetPair(obj, QStringLiteral("SMR_DATE_BASE"), DateText(SMR_DATE_BASE));
-  Json::SetPair(obj, QStringLiteral("SSR_DATE"), DateText(SSR_DATE));
-  Json::SetPair(obj, QStringLiteral("SSR_BASEDATE"), DateText(SSR_BASEDATE));
-  Json::SetPair(obj, QStringLiteral("SSR_BASECOST"), SSR_BASECOST.ToString());
-  Json::SetPair(obj, QStringLiteral("SSR_COSTINDEX"), SSR_COSTINDEX.ToString());
-  Json::SetPair(obj, QStringLiteral("SSR_KIND"), SSR_KIND.ToString());
-  Json::SetPair(obj, QStringLiteral("TAGVALUES"), TagValues.ToJSON());
+    Json::AppendPair(obj, "USN_FLAG", "1");
+  Json::AppendPair(obj, "COST", COST.ToString());
+  Json::AppendPair(obj, "COSTDATE", DateText(COSTDATE));
+  Json::AppendPair(obj, "USER_COST", USER_COST.ToString());
+  Json::AppendPair(obj, "USER_COST_DATE", DateText(USER_COST_DATE));
+  Json::AppendPair(obj, "USER_COST_FLAG", USER_COST_FLAG ? "1" : "0");
+  Json::AppendPair(obj, "DOG_COEFF_NZT", DOG_COEFF_NZT.ToString());
+  Json::AppendPair(obj, "DOG_COEFF_COST", DOG_COEFF_COST.ToString());
+  Json::AppendPair(obj, "SMR_DATE_BASE", DateText(SMR_DATE_BASE));
+  Json::AppendPair(obj, "SSR_DATE", DateText(SSR_DATE));
+  Json::AppendPair(obj, "SSR_BASEDATE", DateText(SSR_BASEDATE));
+  Json::AppendPair(obj, "SSR_BASECOST", SSR_BASECOST.ToString());
+  Json::AppendPair(obj, "SSR_COSTINDEX", SSR_COSTINDEX.ToString());
+  Json::AppendPair(obj, "SSR_KIND", SSR_KIND.ToString());
+  Json::AppendPair(obj, "TAGVALUES", TagValues.ToJSON());
   JSON = std::move(obj);
   return JSON;
 }

@@ -332,9 +332,10 @@ void CalcSSRIndexed(TForCalc &R, const POptions &AOptions, double Q) {
     LogWindowLine(QStringLiteral("---> FORMULA = %1").arg(formula.VALUE));
   }
   R.NORMPRICESSROBL = rnd2(R.NORMPRICESSR.VALUE * Q);
+  // Only the first price's formula is shown and kept.
   if (DTA && DTA->GetSSRIndex(R.NORMPRICESSROBL.VGetVar(), VDouble(R.PRICESSRUSED.VALUE * Q),
                               AOptions.SSR_DATE.VALUE, R.DATEE.VALUE, AOptions.DATECALC.VALUE,
-                              value, formula))
+                              value, nullptr))
     R.NORMPRICESSROBLIND = rnd2(value.VALUE);
 }
 

@@ -116,6 +116,29 @@ bool SetPair(TJSON &obj, const QString &key, const char *utf8Text) {
   return SetPair(obj, key, TJSON(std::string(utf8Text == nullptr ? "" : utf8Text)));
 }
 
+TJSON Object(std::size_t pairs) {
+  TJSON obj = TJSON::object();
+  obj.get_ref<TJSON::object_t &>().reserve(pairs);
+  return obj;
+}
+
+bool AppendPair(TJSON &obj, std::string_view key, TJSON value) {
+  if (obj.is_null())
+    obj = TJSON::object();
+  if (!obj.is_object())
+    return false;
+  obj.get_ref<TJSON::object_t &>().emplace_back(std::string(key), std::move(value));
+  return true;
+}
+
+bool AppendPair(TJSON &obj, std::string_view key, const QString &text) {
+  return AppendPair(obj, key, Str(text));
+}
+
+bool AppendPair(TJSON &obj, std::string_view key, const char *utf8Text) {
+  return AppendPair(obj, key, TJSON(std::string(utf8Text == nullptr ? "" : utf8Text)));
+}
+
 bool Append(TJSON &array, TJSON value) {
   if (array.is_null())
     array = TJSON::array();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 namespace Json {
 
@@ -73,6 +74,15 @@ std::optional<QString> MemberText(const TJSON &obj, const QString &key);
 bool SetPair(TJSON &obj, const QString &key, TJSON value);
 bool SetPair(TJSON &obj, const QString &key, const QString &text);
 bool SetPair(TJSON &obj, const QString &key, const char *utf8Text);
+// An empty object with room for this many pairs, for a writer that knows how many it writes.
+TJSON Object(std::size_t pairs);
+// SetPair for a writer filling a fresh object with keys it knows to be distinct: the pair goes
+// at the end without looking for an earlier one of that key, so a whole object is written in
+// one pass rather than one scan per pair. A key already there would be kept twice: a caller
+// that cannot vouch for its keys uses SetPair.
+bool AppendPair(TJSON &obj, std::string_view key, TJSON value);
+bool AppendPair(TJSON &obj, std::string_view key, const QString &text);
+bool AppendPair(TJSON &obj, std::string_view key, const char *utf8Text);
 
 // Appends an element at the end of an array; a null value becomes an array; any other kind is
 // left alone and gives false.

@@ -47,11 +47,18 @@ Decimal toDecimal(double value, int precision) {
                                  std::chars_format::scientific, precision - 1);
   const char *p = buf;
   const char *end = res.ptr;
+  // The digits gathered on the stack and handed over in one piece: the estimate engine writes
+  // thousands of number texts per calculation.
+  char digits[sizeof buf];
+  size_t count = 0;
   while (p < end && *p != 'e') {
     if (*p != '.')
-      d.digits.push_back(*p);
+      digits[count++] = *p;
     ++p;
   }
+  while (count > 0 && digits[count - 1] == '0')
+    --count;
+  d.digits.assign(digits, count);
   int exp10 = 0;
   if (p < end) {
     ++p; // 'e'

@@ -141,20 +141,29 @@ private slots:
     QVERIFY(!QTest::currentTestFailed());
 
     PromptScript script;
-    if (!box.isEmpty())
+    if (!box.isEmpty()) {
       script.expectButton(box, bOk);
+      script.expectButton(box, bOk); // again when asked for the value alone
+    }
     VDouble paid;
     paid.VSet(used);
     VDouble v;
     VString fm;
     QCOMPARE(dta().GetSSRIndex(price, paid, ssrDate, dateEnd, dateCalc, v, fm), ok);
-    QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(v.ASSIGN, value.isValid());
     if (value.isValid())
       QCOMPARE(v.VALUE, value.toDouble());
     QCOMPARE(fm.ASSIGN, formula.isValid());
     if (formula.isValid())
       QCOMPARE(fm.VALUE, formula.toString());
+
+    // A caller that keeps no formula gets the same answer.
+    VDouble alone;
+    alone.VSet(-1.0);
+    QCOMPARE(dta().GetSSRIndex(price, paid, ssrDate, dateEnd, dateCalc, alone, nullptr), ok);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    QCOMPARE(alone.ASSIGN, v.ASSIGN);
+    QCOMPARE(alone.VALUE, v.VALUE);
   }
 
   // A bad index is passed over with a debug line that names no value.

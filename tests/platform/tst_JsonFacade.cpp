@@ -108,6 +108,30 @@ private slots:
     QCOMPARE(Json::Dump(object), QStringLiteral("{}"));
   }
 
+  // A writer of a fresh object gets by appending what SetPair would have written, and the
+  // pairs are found again by key.
+  void appendPairOnFreshObjectWritesAsSetPair() {
+    TJSON bySet = TJSON::object();
+    Json::SetPair(bySet, QStringLiteral("A"), QStringLiteral("новое"));
+    Json::SetPair(bySet, QStringLiteral("D"), TJSON::array({1}));
+    Json::SetPair(bySet, QStringLiteral("b"), "4");
+    TJSON byAppend = Json::Object(3);
+    QVERIFY(Json::AppendPair(byAppend, "A", QStringLiteral("новое")));
+    QVERIFY(Json::AppendPair(byAppend, "D", TJSON::array({1})));
+    QVERIFY(Json::AppendPair(byAppend, "b", "4"));
+    QCOMPARE(Json::Dump(byAppend), Json::Dump(bySet));
+    QVERIFY(byAppend == bySet);
+    QCOMPARE(Json::MemberText(byAppend, QStringLiteral("A")), QStringLiteral("новое"));
+    QCOMPARE(Json::MemberText(byAppend, QStringLiteral("b")), QStringLiteral("4"));
+
+    TJSON null;
+    QVERIFY(Json::AppendPair(null, "k", QString()));
+    QCOMPARE(Json::Dump(null), QStringLiteral("{\"k\":\"\"}"));
+    TJSON array = TJSON::array({1});
+    QVERIFY(!Json::AppendPair(array, "k", "1"));
+    QCOMPARE(Json::Dump(array), QStringLiteral("[1]"));
+  }
+
   void memberByExactKey() {
     TJSON obj;
     QVERIFY(Json::Parse("{\"Name\":\"x\",\"n\":{\"a\":[1]}}", obj));
