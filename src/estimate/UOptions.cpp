@@ -16,9 +16,6 @@ namespace {
 
 // An unassigned date is stored as empty text, which every reader takes as unassigned; its
 // serial would read back as a real date.
-QString DateText(const VDate &Date) {
-  return Date.ASSIGN ? Date.ToUnixDate() : QString();
-}
 
 void SaveAppLog() {
   if (PLogStrings *log = AppLog())
@@ -168,23 +165,23 @@ const TJSON &POptions::JSGenerate() {
   // A fresh object of distinct keys: each pair goes straight to the end.
   TJSON obj = Json::Object(21);
   Json::AppendPair(obj, "TEMPLATESLIST", TemplatesList);
-  Json::AppendPair(obj, "DATEB", DateText(DATEB));
-  Json::AppendPair(obj, "DATEE", DateText(DATEE));
-  Json::AppendPair(obj, "DATECALC", DateText(DATECALC));
-  Json::AppendPair(obj, "DATEPRO", DateText(DATEPRO));
+  Json::AppendPair(obj, "DATEB", StoredDateText(DATEB));
+  Json::AppendPair(obj, "DATEE", StoredDateText(DATEE));
+  Json::AppendPair(obj, "DATECALC", StoredDateText(DATECALC));
+  Json::AppendPair(obj, "DATEPRO", StoredDateText(DATEPRO));
   Json::AppendPair(obj, "NDS", NDS.ToString());
   if (USN_FLAG)
     Json::AppendPair(obj, "USN_FLAG", "1");
   Json::AppendPair(obj, "COST", COST.ToString());
-  Json::AppendPair(obj, "COSTDATE", DateText(COSTDATE));
+  Json::AppendPair(obj, "COSTDATE", StoredDateText(COSTDATE));
   Json::AppendPair(obj, "USER_COST", USER_COST.ToString());
-  Json::AppendPair(obj, "USER_COST_DATE", DateText(USER_COST_DATE));
+  Json::AppendPair(obj, "USER_COST_DATE", StoredDateText(USER_COST_DATE));
   Json::AppendPair(obj, "USER_COST_FLAG", USER_COST_FLAG ? "1" : "0");
   Json::AppendPair(obj, "DOG_COEFF_NZT", DOG_COEFF_NZT.ToString());
   Json::AppendPair(obj, "DOG_COEFF_COST", DOG_COEFF_COST.ToString());
-  Json::AppendPair(obj, "SMR_DATE_BASE", DateText(SMR_DATE_BASE));
-  Json::AppendPair(obj, "SSR_DATE", DateText(SSR_DATE));
-  Json::AppendPair(obj, "SSR_BASEDATE", DateText(SSR_BASEDATE));
+  Json::AppendPair(obj, "SMR_DATE_BASE", StoredDateText(SMR_DATE_BASE));
+  Json::AppendPair(obj, "SSR_DATE", StoredDateText(SSR_DATE));
+  Json::AppendPair(obj, "SSR_BASEDATE", StoredDateText(SSR_BASEDATE));
   Json::AppendPair(obj, "SSR_BASECOST", SSR_BASECOST.ToString());
   Json::AppendPair(obj, "SSR_COSTINDEX", SSR_COSTINDEX.ToString());
   Json::AppendPair(obj, "SSR_KIND", SSR_KIND.ToString());

@@ -36,9 +36,6 @@ bool isCostBasedType(TPConstructionType AValue) {
 
 // An unassigned date is stored as empty text, which every reader takes as unassigned; its
 // serial would read back as a real date.
-QString dateText(const VDate &Date) {
-  return Date.ASSIGN ? Date.ToUnixDate() : QString();
-}
 
 // The twelve totals an object sums from its parts.
 constexpr VDouble TForCalc::*kTotals[] = {&TForCalc::NZT,
@@ -509,7 +506,7 @@ TJSON &TPObject::JSGenerate() {
   put("NET_ID", NET_ID.ToString());
   put("NET_SECTION_ID", NET_SECTION_ID.ToString());
   put("SMR_FLAG", intText(SMR_FLAG ? 1 : 0));
-  put("SMR_DATE_SSO", dateText(SMR_DATE_SSO));
+  put("SMR_DATE_SSO", StoredDateText(SMR_DATE_SSO));
   put("SMR_SSO", SMR_SSO.ToString());
   put("SMR_STO", SMR_STO.ToString());
   put("SMR_PERCENT", SMR_PERCENT.ToString());

@@ -120,6 +120,10 @@ public:
 
 // ---- result-record pairs: one writer and one reader for every item ----
 
+// A date as the estimate's JSON stores it: "yyyy-mm-dd", empty when unassigned (its stored
+// serial would read back as a real date).
+QString StoredDateText(const VDate &D);
+
 // The "R-" pairs of R, in their fixed order, each replacing a pair of the same key at the end.
 void ResultToJSON(const TForCalc &R, TJSON &JSON);
 // Every field of the pairs; a missing pair reads unassigned.

@@ -19,12 +19,6 @@ namespace {
 
 // ---- the pairs ----
 
-QString dateText(const VDate &D) {
-  // An unassigned date is written empty, which every reader takes as unassigned; its stored
-  // serial would read back as a real date.
-  return D.ASSIGN ? DateToYMD(D.VALUE) : QString();
-}
-
 void putNumber(TJSON &JSON, const char *Key, const VDouble &V) {
   Json::SetPair(JSON, QLatin1String(Key), V.ToString());
 }
@@ -34,7 +28,7 @@ void putText(TJSON &JSON, const char *Key, const VString &V) {
 }
 
 void putDate(TJSON &JSON, const char *Key, const VDate &V) {
-  Json::SetPair(JSON, QLatin1String(Key), dateText(V));
+  Json::SetPair(JSON, QLatin1String(Key), StoredDateText(V));
 }
 
 void getNumber(const TJSON &JSON, const char *Key, VDouble &V) {
@@ -217,6 +211,10 @@ bool CalcCostIndex(const QSqlDatabase & /*AConn*/, const POptions *AOptions, TFo
   R.FORMULA.VSet(f1);
   R.KIND.VSet(RoundDigits(6, p1 * p2));
   return true;
+}
+
+QString StoredDateText(const VDate &D) {
+  return D.ASSIGN ? DateToYMD(D.VALUE) : QString();
 }
 
 void ResultToJSON(const TForCalc &R, TJSON &JSON) {
