@@ -324,24 +324,12 @@ void TPObject::MarkStatus(int AStatus) {
   WRList->MarkDelete();
 }
 
-TPObject::TRowRead TPObject::ReadCollectionRow(TDate ADate, int &RowId, QString &Text) const {
-  if (DTA == nullptr)
-    return TRowRead::Failed;
-  QSqlQuery q(DTA->Connection());
-  if (!DTA->OpenSQLOn(kCollectionObjectSql, q, {OBJECT_ID.VALUE, DateToYMD(ADate)}))
-    return TRowRead::Failed;
-  if (!q.next())
-    return TRowRead::Missing;
-  RowId = q.value(0).toInt();
-  Text = q.value(1).toString();
-  return TRowRead::Found;
-}
-
 bool TPObject::Exist(TDate ADate) {
   FRow = {};
   int rowId = 0;
   QString text;
-  const TRowRead read = ReadCollectionRow(ADate, rowId, text);
+  const TRowRead read =
+      ReadCollectionRow(kCollectionObjectSql, OBJECT_ID.VALUE, ADate, rowId, text);
   if (read == TRowRead::Found) {
     FRow = {true, ADate, OBJECT_ID.VALUE, rowId, text};
     AppLogLine(QStringLiteral("---> Объект %1 <%2> есть в сборнике на %3")
@@ -362,7 +350,8 @@ bool TPObject::isChangeDescription(TDate ADate) {
   if (FRow.Held && FRow.Date == ADate && FRow.ObjectId == OBJECT_ID.VALUE) {
     rowId = FRow.RowId;
     text = FRow.Text;
-  } else if (ReadCollectionRow(ADate, rowId, text) != TRowRead::Found) {
+  } else if (ReadCollectionRow(kCollectionObjectSql, OBJECT_ID.VALUE, ADate, rowId, text) !=
+             TRowRead::Found) {
     FRow = {};
     return false;
   }

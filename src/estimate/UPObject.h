@@ -128,7 +128,5 @@ private:
     QString Text;
   };
   TCollectionRow FRow;
-  enum class TRowRead : quint8 { Found, Missing, Failed };
-  TRowRead ReadCollectionRow(TDate ADate, int &RowId, QString &Text) const;
   void CalculateParts();
 };

@@ -10,6 +10,8 @@
 #include "UPObject.h"
 #include "UPSmeta.h"
 
+#include <QSqlQuery>
+
 #include <atomic>
 
 void LogWindowLine(const QString &Text) {
@@ -20,6 +22,19 @@ void LogWindowLine(const QString &Text) {
 void AppLogLine(const QString &Text) {
   if (PLogStrings *log = AppLog())
     log->Add(Text);
+}
+
+TRowRead ReadCollectionRow(const QString &SQL, int Key, TDate ADate, int &RowId, QString &Text) {
+  if (DTA == nullptr)
+    return TRowRead::Failed;
+  QSqlQuery q(DTA->Connection());
+  if (!DTA->OpenSQLOn(SQL, q, {Key, DateToYMD(ADate)}))
+    return TRowRead::Failed;
+  if (!q.next())
+    return TRowRead::Missing;
+  RowId = q.value(0).toInt();
+  Text = q.value(1).toString();
+  return TRowRead::Found;
 }
 
 int NewItemHandle() {

@@ -157,6 +157,12 @@ void CalcSSRIndexed(TForCalc &R, const POptions &AOptions, double Q);
 // untouched, when there is no module, the category is missing or its value does not read.
 bool GetKRAZ(const QString &ARaz, VDouble &Value);
 
+// One row of a norms-collection table valid on a date, read by a bound key: SQL selects ID and
+// TEXT with the key and the date ("yyyy-mm-dd") as its two parameters. A statement that fails
+// has shown the client data module's box.
+enum class TRowRead : quint8 { Found, Missing, Failed };
+TRowRead ReadCollectionRow(const QString &SQL, int Key, TDate ADate, int &RowId, QString &Text);
+
 // ---- coefficients ----
 
 class TCoeff : public TBaseClass {
@@ -521,8 +527,6 @@ private:
     QString Text;
   };
   TCollectionRow FRow;
-  enum class TRowRead : quint8 { Found, Missing, Failed };
-  TRowRead ReadCollectionRow(TDate ADate, int &RowId, QString &Text) const;
   TRowRead CheckExist(TDate ADate);
   friend class TWorkList;
 };

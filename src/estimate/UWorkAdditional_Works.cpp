@@ -154,26 +154,11 @@ bool TWork::ChangePeriod() {
   return CalcCostIndex(DTA->Connection(), options, R);
 }
 
-// The row of this work valid on ADate, by bound values; a statement that fails has shown the
-// client data module's box.
-TWork::TRowRead TWork::ReadCollectionRow(TDate ADate, int &RowId, QString &Text) const {
-  if (DTA == nullptr)
-    return TRowRead::Failed;
-  QSqlQuery q(DTA->Connection());
-  if (!DTA->OpenSQLOn(collectionSql(WORKCLASS), q, {WORK_ID, DateToYMD(ADate)}))
-    return TRowRead::Failed;
-  if (!q.next())
-    return TRowRead::Missing;
-  RowId = q.value(0).toInt();
-  Text = q.value(1).toString();
-  return TRowRead::Found;
-}
-
-TWork::TRowRead TWork::CheckExist(TDate ADate) {
+TRowRead TWork::CheckExist(TDate ADate) {
   FRow = {};
   int rowId = 0;
   QString text;
-  const TRowRead read = ReadCollectionRow(ADate, rowId, text);
+  const TRowRead read = ReadCollectionRow(collectionSql(WORKCLASS), WORK_ID, ADate, rowId, text);
   if (read == TRowRead::Found) {
     FRow = {true, ADate, WORK_ID, WORKCLASS, rowId, text};
     Set_ST_UnDeleted();
@@ -200,7 +185,8 @@ bool TWork::IsChangeValue(TDate ADate) {
   if (FRow.Held && FRow.Date == ADate && FRow.WorkId == WORK_ID && FRow.Class == WORKCLASS) {
     rowId = FRow.RowId;
     text = FRow.Text;
-  } else if (ReadCollectionRow(ADate, rowId, text) != TRowRead::Found) {
+  } else if (ReadCollectionRow(collectionSql(WORKCLASS), WORK_ID, ADate, rowId, text) !=
+             TRowRead::Found) {
     FRow = {};
     return false;
   }
@@ -475,14 +461,14 @@ void TWorkList::Recalc(TDate ADate) {
           .arg(name)
           .arg(Count()));
   for (const auto &w : List) {
-    const TWork::TRowRead read = w->CheckExist(ADate);
-    if (read == TWork::TRowRead::Failed) {
+    const TRowRead read = w->CheckExist(ADate);
+    if (read == TRowRead::Failed) {
       // The collection cannot be read: nothing more is checked, and nothing is marked deleted
       // on a fault of the database.
       AppLogLine(QStringLiteral("TWORKLIST > Проверка работ прервана: сборник недоступен"));
       return;
     }
-    if (read == TWork::TRowRead::Missing) {
+    if (read == TRowRead::Missing) {
       AppLogLine(QStringLiteral("TWORKLIST > Работа <%1> удалена из сборника").arg(w->NAME));
       continue;
     }
