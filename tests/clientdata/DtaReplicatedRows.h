@@ -9,6 +9,7 @@
 #include "Web_Client_Datamodule.h"
 
 #include <QDate>
+#include <QSqlQuery>
 
 namespace DtaTest {
 
@@ -111,5 +112,38 @@ public:
 private:
   bool m_viewer = false;
 };
+
+// Cost-index rows from CostIndexRecord specs with ids from 1; "x TYPE yyyy-mm" is a row that does
+// not decipher.
+inline void StoreCostIndexes(TDtaFixture &f, const QStringList &specs) {
+  QList<TJSON> records;
+  int id = 0;
+  for (const QString &s : specs) {
+    ++id;
+    if (s.startsWith(u'x')) {
+      const QStringList p = s.split(u' ');
+      StoreUndecodable(f, QStringLiteral("cost_indexes"),
+                       QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"),
+                       {id, p[1].toInt(), id, p[2] + QStringLiteral("-01"),
+                        QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31")});
+    } else {
+      records << CostIndexRecord(id, s);
+    }
+  }
+  if (!records.isEmpty())
+    StoreReplicated(f, QStringLiteral("cost_indexes"), records);
+}
+
+// Statements the session has run so far (plain and prepared selects), to count a routine's reads.
+inline int SessionSelects(const QSqlDatabase &db) {
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN "
+                             "('Com_select', 'Com_stmt_execute')")))
+    return -1;
+  int n = 0;
+  while (q.next())
+    n += q.value(1).toInt();
+  return n;
+}
 
 } // namespace DtaTest

@@ -74,17 +74,6 @@ TJSON objRecord(int id, int recVer, int type = 20001) {
                     .arg(type));
 }
 
-int sessionSelects(const QSqlDatabase &db) {
-  QSqlQuery q(db);
-  if (!q.exec(QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN "
-                             "('Com_select', 'Com_stmt_execute')")))
-    return -1;
-  int n = 0;
-  while (q.next())
-    n += q.value(1).toInt();
-  return n;
-}
-
 // An editor that only records what the estimate asks of it.
 struct TRecordingEditor : IEstimateEditor {
   QStringList calls;
@@ -427,9 +416,9 @@ void tst_UPObject::recalc() {
   obj.Calculate();
   TDebugLines lines;
   PromptScript script; // nothing is asked
-  const int before = sessionSelects(f.scratch.db);
+  const int before = SessionSelects(f.scratch.db);
   obj.Recalc(ymd(2024, 3, 1));
-  const int statements = sessionSelects(f.scratch.db) - before;
+  const int statements = SessionSelects(f.scratch.db) - before;
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(obj.Get_ST_Status(), status);
   QCOMPARE(JsonToText(obj.JSGenerate(), QStringLiteral("STATUS")), stored);
@@ -465,17 +454,17 @@ void tst_UPObject::collectionRowReadOnce() {
   obj.OBJECT_ID = 41;
   obj.REC_VER = 1;
   QVERIFY(obj.Exist(ymd(2024, 3, 1)));
-  int before = sessionSelects(f.scratch.db);
+  int before = SessionSelects(f.scratch.db);
   QVERIFY(!obj.isChangeDescription(ymd(2024, 3, 1)));
-  QCOMPARE(sessionSelects(f.scratch.db) - before, 0);
-  before = sessionSelects(f.scratch.db);
+  QCOMPARE(SessionSelects(f.scratch.db) - before, 0);
+  before = SessionSelects(f.scratch.db);
   QVERIFY(!obj.isChangeDescription(ymd(2024, 3, 1)));
-  QVERIFY(sessionSelects(f.scratch.db) - before > 0);
+  QVERIFY(SessionSelects(f.scratch.db) - before > 0);
   QVERIFY(obj.Exist(ymd(2024, 3, 1)));
-  before = sessionSelects(f.scratch.db);
+  before = SessionSelects(f.scratch.db);
   obj.REC_VER = 3;
   QVERIFY(obj.isChangeDescription(ymd(2024, 3, 2)));
-  QVERIFY(sessionSelects(f.scratch.db) - before > 0);
+  QVERIFY(SessionSelects(f.scratch.db) - before > 0);
   QCOMPARE(obj.REC_VER.VALUE, 1);
 }
 

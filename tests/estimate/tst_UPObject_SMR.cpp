@@ -50,26 +50,6 @@ class tst_UPObject_SMR : public QObject {
 
   TDtaFixture f;
 
-  // CostIndexRecord specs with ids from 1; "x TYPE yyyy-mm" is a row that does not decipher.
-  void storeIndexes(const QStringList &specs) {
-    QList<TJSON> records;
-    int id = 0;
-    for (const QString &s : specs) {
-      ++id;
-      if (s.startsWith(u'x')) {
-        const QStringList p = s.split(u' ');
-        StoreUndecodable(f, QStringLiteral("cost_indexes"),
-                         QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"),
-                         {id, p[1].toInt(), id, p[2] + QStringLiteral("-01"),
-                          QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31")});
-      } else {
-        records << CostIndexRecord(id, s);
-      }
-    }
-    if (!records.isEmpty())
-      StoreReplicated(f, QStringLiteral("cost_indexes"), records);
-  }
-
   // An object ready for the cost-based norm: base date 01.01.2023, analog cost at 01.12.2022
   // (December's index counted whole).
   static void prepare(TWorkBaseFixture &w, const QString &dateCalc) {
@@ -177,7 +157,7 @@ private slots:
     QFETCH(int, type);
     QFETCH(QString, formula);
     QFETCH(QString, nzt);
-    storeIndexes({QStringLiteral("1 2022-12 110"), QStringLiteral("11 2022-12 100")});
+    StoreCostIndexes(f, {QStringLiteral("1 2022-12 110"), QStringLiteral("11 2022-12 100")});
     if (QTest::currentTestFailed())
       return;
     TWorkBaseFixture w;
@@ -242,7 +222,7 @@ private slots:
     QFETCH(QString, field);
     QFETCH(QString, sso);
     QFETCH(QString, message);
-    storeIndexes(indexes);
+    StoreCostIndexes(f, indexes);
     if (QTest::currentTestFailed())
       return;
     TWorkBaseFixture w;
@@ -303,9 +283,9 @@ private slots:
     QFETCH(QString, formula);
     QFETCH(QString, index);
     QFETCH(QStringList, months);
-    storeIndexes({QStringLiteral("1 2022-11 105"), QStringLiteral("1 2022-12 110"),
-                  QStringLiteral("1 2023-01 120"), QStringLiteral("1 2023-02 130"),
-                  QStringLiteral("11 2022-12 150")});
+    StoreCostIndexes(f, {QStringLiteral("1 2022-11 105"), QStringLiteral("1 2022-12 110"),
+                         QStringLiteral("1 2023-01 120"), QStringLiteral("1 2023-02 130"),
+                         QStringLiteral("11 2022-12 150")});
     if (QTest::currentTestFailed())
       return;
     TWorkBaseFixture w;

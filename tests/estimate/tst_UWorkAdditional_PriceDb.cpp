@@ -34,26 +34,6 @@ class tst_UWorkAdditional_PriceDb : public QObject {
 
   TDtaFixture f;
 
-  // CostIndexRecord specs with ids from 1; "x TYPE yyyy-mm" is a row that does not decipher.
-  void storeIndexes(const QStringList &specs) {
-    QList<TJSON> records;
-    int id = 0;
-    for (const QString &s : specs) {
-      ++id;
-      if (s.startsWith(u'x')) {
-        const QStringList p = s.split(u' ');
-        StoreUndecodable(f, QStringLiteral("cost_indexes"),
-                         QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"),
-                         {id, p[1].toInt(), id, p[2] + QStringLiteral("-01"),
-                          QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31")});
-      } else {
-        records << CostIndexRecord(id, s);
-      }
-    }
-    if (!records.isEmpty())
-      StoreReplicated(f, QStringLiteral("cost_indexes"), records);
-  }
-
   static POptions *options(TDate dateCalc, TDate costDate) {
     auto *o = new POptions;
     o->DATECALC.VSet(dateCalc);
@@ -152,7 +132,7 @@ private slots:
     QFETCH(QString, formula);
     QFETCH(QString, kind);
     QFETCH(QString, logged);
-    storeIndexes(rows);
+    StoreCostIndexes(f, rows);
     QVERIFY(!QTest::currentTestFailed());
     std::unique_ptr<POptions> o(options(dateCalc, costDate));
     TForCalc r;
@@ -171,7 +151,7 @@ private slots:
   }
 
   void costIndexNeedsThePeriod() {
-    storeIndexes({QStringLiteral("21 2024-01 1.01")});
+    StoreCostIndexes(f, {QStringLiteral("21 2024-01 1.01")});
     std::unique_ptr<POptions> o(options(ymd(2024, 6, 1), ymd(2024, 1, 1)));
     TForCalc r;
     r.DATEB.VSet(ymd(2024, 1, 1));
@@ -256,8 +236,8 @@ private slots:
   // The cache deciphers under the module's client key: a row enciphered for another row key
   // is no index.
   void cacheRowsCarryTheirIndex() {
-    storeIndexes({QStringLiteral("21 2024-01 1.01"), QStringLiteral("21 2024-02 -"),
-                  QStringLiteral("x 21 2024-03")});
+    StoreCostIndexes(f, {QStringLiteral("21 2024-01 1.01"), QStringLiteral("21 2024-02 -"),
+                         QStringLiteral("x 21 2024-03")});
     QVERIFY(!QTest::currentTestFailed());
     QList<TCostIndexRow> rows;
     QVERIFY(f.dta->CostIndexes().Rows(21, ymd(2024, 6, 1), ymd(2024, 1, 1), ymd(2024, 3, 1), rows));
@@ -294,8 +274,8 @@ private slots:
   // The unpaid part of the summary-estimate price spread over January to March 2024 (indexes
   // 1,1, 1,0, 1,2) and indexed; the part liable to tax likewise.
   void ssrIndexed() {
-    storeIndexes({QStringLiteral("21 2024-01 1.1"), QStringLiteral("21 2024-02 1.0"),
-                  QStringLiteral("21 2024-03 1.2")});
+    StoreCostIndexes(f, {QStringLiteral("21 2024-01 1.1"), QStringLiteral("21 2024-02 1.0"),
+                         QStringLiteral("21 2024-03 1.2")});
     QVERIFY(!QTest::currentTestFailed());
     POptions o;
     o.SSR_COSTINDEX.VSet(100.0);

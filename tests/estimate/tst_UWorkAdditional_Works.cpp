@@ -88,17 +88,6 @@ TJSON workRecord(bool additional, int id, int workId, int calcMethod, const QStr
                     .arg(calcMethod));
 }
 
-int sessionSelects(const QSqlDatabase &db) {
-  QSqlQuery q(db);
-  if (!q.exec(QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN "
-                             "('Com_select', 'Com_stmt_execute')")))
-    return -1;
-  int n = 0;
-  while (q.next())
-    n += q.value(1).toInt();
-  return n;
-}
-
 QStringList keysOf(const TJSON &obj) {
   QStringList keys;
   for (auto it = obj.begin(); it != obj.end(); ++it)
@@ -465,20 +454,20 @@ void tst_UWorkAdditional_Works::isChangeValueReusesRowOfExist() {
   TWork *w = addWork(e.wa(), 2, 15.0);
   w->WORK_ID = 501;
   // What one statement counts on this server, as a read of the presence check alone.
-  int before = sessionSelects(f.scratch.db);
+  int before = SessionSelects(f.scratch.db);
   QVERIFY(w->Exist(ymd(2024, 3, 1)));
-  const int one = sessionSelects(f.scratch.db) - before;
+  const int one = SessionSelects(f.scratch.db) - before;
   QVERIFY(one > 0);
-  before = sessionSelects(f.scratch.db);
+  before = SessionSelects(f.scratch.db);
   QVERIFY(w->Exist(ymd(2024, 3, 1)));
   QVERIFY(w->IsChangeValue(ymd(2024, 3, 1)));
-  QCOMPARE(sessionSelects(f.scratch.db) - before, one);
+  QCOMPARE(SessionSelects(f.scratch.db) - before, one);
   // The row is taken once: a second check reads again, and a check for another date too.
-  before = sessionSelects(f.scratch.db);
+  before = SessionSelects(f.scratch.db);
   QVERIFY(!w->IsChangeValue(ymd(2024, 3, 1)));
   QVERIFY(w->Exist(ymd(2024, 3, 1)));
   QVERIFY(!w->IsChangeValue(ymd(2024, 3, 2)));
-  QCOMPARE(sessionSelects(f.scratch.db) - before, 3 * one);
+  QCOMPARE(SessionSelects(f.scratch.db) - before, 3 * one);
 }
 
 void tst_UWorkAdditional_Works::recalcList() {
