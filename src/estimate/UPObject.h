@@ -92,6 +92,9 @@ public:
   void RecalcSSR();
   TJSON &JSGenerate();
   QString ToScreen();
+  // Appends the rows of this object, at position Index of its estimate, to the editor's tree
+  // table.
+  void Redraw(int Index, TMemTable &Table);
 
   // The stage and construction type of the base work (the latter may switch the object to the
   // cost-based norm).
