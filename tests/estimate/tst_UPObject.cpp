@@ -119,6 +119,8 @@ private slots:
   void recalc_data();
   void recalc();
   void collectionRowReadOnce();
+  void applyNDS_data();
+  void applyNDS();
 };
 
 void tst_UPObject::newObject_data() {
@@ -499,3 +501,44 @@ void tst_UPObject::collectionRowReadOnce() {
 
 QTEST_MAIN(tst_UPObject)
 #include "tst_UPObject.moc"
+
+// A new tax rate reprices every work at the estimate's rate; a work's own tax-free share (the
+// user's "Льгота по НДС") is not the rate and stays.
+void tst_UPObject::applyNDS_data() {
+  QTest::addColumn<bool>("usn");
+  QTest::addColumn<double>("rate");
+  QTest::addColumn<QStringList>("work"); // TAXFREE, TOTAX, TAXSUM, TAXPRICE
+  QTest::newRow("VAT 10") << false << 10.0 << QStringList{"300", "700", "70", "1070"};
+  QTest::newRow("VAT 0") << false << 0.0 << QStringList{"300", "700", "-", "1000"};
+  QTest::newRow("simplified 6") << true << 6.0 << QStringList{"-", "1000", "63,83", "1063,83"};
+}
+
+void tst_UPObject::applyNDS() {
+  QFETCH(bool, usn);
+  QFETCH(double, rate);
+  QFETCH(QStringList, work);
+  TEstimate e;
+  TPObject &obj = *e.obj;
+  TWork &w = *obj.WAList->Append();
+  w.Set_ST_Calculated();
+  w.R.NZT = 10.0;
+  w.R.RAZ = QStringLiteral("8");
+  w.R.KRAZ = 1.0;
+  w.R.KIND = 1.0;
+  w.R.DOGNZT = 1.0;
+  w.R.DOGINDEX = 1.0;
+  w.R.TAX = 30.0;
+  w.R.DATEB = ymd(2024, 4, 1);
+  w.R.DATEE = ymd(2024, 6, 30);
+  obj.ApplyNDS(20.0);
+  QCOMPARE(w.R.TAXSUM.ToString(), QStringLiteral("140")); // 20 % of 700 before the change
+  e.smeta.Options->NDS = rate;
+  e.smeta.Options->USN_FLAG = usn;
+  obj.ApplyNDS(rate);
+  const auto shown = [](const VDouble &v) { return v.ASSIGN ? v.ToString() : QStringLiteral("-"); };
+  QCOMPARE(w.R.TAX.ToString(), QStringLiteral("30"));
+  QCOMPARE(
+      (QStringList{shown(w.R.TAXFREE), shown(w.R.TOTAX), shown(w.R.TAXSUM), shown(w.R.TAXPRICE)}),
+      work);
+  QCOMPARE(shown(obj.R.TAXSUM), work[2]);
+}
