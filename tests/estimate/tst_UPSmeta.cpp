@@ -151,10 +151,12 @@ private slots:
   void cleanupTestCase() { f.Stop(); }
   void init() {
     f.Enter();
-    for (const QString &t : {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"),
-                             QStringLiteral("cost_indexes"), QStringLiteral("norms_smr")})
-      f.CreateFromCatalogue(t);
     f.dta->RazIndexList = {QStringLiteral("5=1,2")};
+  }
+  // The collection tables a case reads, made anew and empty.
+  void collection(std::initializer_list<const char *> Tables) {
+    for (const char *t : Tables)
+      f.CreateFromCatalogue(QString::fromLatin1(t));
   }
   void cleanup() { f.Leave(); }
 
@@ -586,6 +588,7 @@ void tst_UPSmeta::apply() {
   using TApply = std::function<void(TPSmeta &)>;
   QFETCH(TApply, apply);
   QFETCH(QString, check);
+  collection({"cost_indexes"});
   TPSmeta smeta;
   POptions &o = *smeta.Options;
   o.DATECALC = ymd(2024, 6, 1);
@@ -647,6 +650,7 @@ void tst_UPSmeta::apply() {
 
 // Each object is recalculated at the calculation date with its name in the wait window first.
 void tst_UPSmeta::recalcWaitMessages() {
+  collection({"zarn_norms"});
   QStringList messages;
   SetAppWindows(std::make_unique<TWaitRecorder>(&messages));
   f.options->Wait_win = true;
@@ -691,6 +695,7 @@ void tst_UPSmeta::setDateCalc() {
   QFETCH(QStringList, rows);
   QFETCH(QString, base);
   QFETCH(int, loaded);
+  collection({"norms_smr"});
   QList<TJSON> records;
   int id = 0;
   for (const QString &r : rows) {
