@@ -444,27 +444,31 @@ void tst_UPObject_Redraw::coefficientList() {
 void tst_UPObject_Redraw::volumeCoefficient_data() {
   QTest::addColumn<double>("percent");
   QTest::addColumn<int>("status");
+  QTest::addColumn<bool>("deleted");
   QTest::addColumn<QVariant>("value");
   QTest::addColumn<QVariant>("nzt");
-  QTest::newRow("half") << 50.0 << 90 << QVariant("0,5") << QVariant(22.5);
-  QTest::newRow("whole") << 100.0 << 90 << QVariant("1") << QVariant(45.0);
+  QTest::newRow("half") << 50.0 << 90 << false << QVariant("0,5") << QVariant(22.5);
+  QTest::newRow("whole") << 100.0 << 90 << false << QVariant("1") << QVariant(45.0);
   // The labour cost follows the share as shown, to four places.
-  QTest::newRow("a third") << 100.0 / 3 << 90 << QVariant("0,3333") << QVariant(45.0 * 0.3333);
-  QTest::newRow("rounded up") << 12.345678 << 90 << QVariant("0,1235") << QVariant(45.0 * 0.1235);
-  QTest::newRow("deleted list") << 50.0 << 90 << QVariant() << QVariant();
-  QTest::newRow("uncalculated list") << 50.0 << 10 << QVariant() << QVariant();
+  QTest::newRow("a third") << 100.0 / 3 << 90 << false << QVariant("0,3333")
+                           << QVariant(45.0 * 0.3333);
+  QTest::newRow("rounded up") << 12.345678 << 90 << false << QVariant("0,1235")
+                              << QVariant(45.0 * 0.1235);
+  QTest::newRow("deleted list") << 50.0 << 90 << true << QVariant() << QVariant();
+  QTest::newRow("uncalculated list") << 50.0 << 10 << false << QVariant() << QVariant();
 }
 
 void tst_UPObject_Redraw::volumeCoefficient() {
   QFETCH(double, percent);
   QFETCH(int, status);
+  QFETCH(bool, deleted);
   QFETCH(QVariant, value);
   QFETCH(QVariant, nzt);
   TFixture f;
   f.obj->WBList->BaseData->PERCENT = percent;
   TCoeffList &cl = *f.obj->WBList->CoeffList;
   cl.Set_ST_Status(status);
-  if (QByteArray(QTest::currentDataTag()) == "deleted list")
+  if (deleted)
     cl.Set_ST_Deleted();
   f.draw();
   const int r = f.rowOf(QStringLiteral("KB"));
