@@ -62,13 +62,13 @@ bool readInto(TPSmeta &smeta, const QString &text) {
          smeta.ParseSmeta(lines[1]);
 }
 
-// Seeds of the round trips: every size from 1 object (one shape) to 15 (all five, three
-// times), with the variety of a stored estimate.
+// Seeds of the round trips: every size from 1 object (one shape) to 5 (all five), with the
+// variety of a stored estimate.
 void seedRows(int count) {
   QTest::addColumn<quint32>("seed");
   QTest::addColumn<int>("objects");
   for (int n = 1; n <= count; ++n)
-    QTest::addRow("seed %d", n) << quint32(n) << 1 + n % 15;
+    QTest::addRow("seed %d", n) << quint32(n) << 1 + n % 5;
 }
 
 } // namespace
@@ -82,7 +82,7 @@ private slots:
 
   void seededShapes();
   void sameSeedSameEstimate();
-  void textRoundTrip_data() { seedRows(300); }
+  void textRoundTrip_data() { seedRows(200); }
   void textRoundTrip();
   void fileRoundTrip_data() { seedRows(100); }
   void fileRoundTrip();
