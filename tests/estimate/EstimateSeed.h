@@ -56,10 +56,11 @@ inline TDate PeriodEnd() {
   return Ymd(2024, 12, 20);
 }
 
-// The categories the objects use, with their inter-category indexes.
+// The categories the objects use, with their inter-category indexes; a norm read from the
+// collection names its category with one decimal.
 inline QStringList RazIndexList() {
   return {QStringLiteral("4=1,15"), QStringLiteral("5=1,2"), QStringLiteral("6=1,35"),
-          QStringLiteral("8=1,2")};
+          QStringLiteral("8=1,2"), QStringLiteral("5,0=1,2")};
 }
 
 // 48 published months from January 2022, as the table's rows read: values 1,000 to 1,006.
