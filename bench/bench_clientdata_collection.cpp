@@ -41,35 +41,10 @@ TDate ymd(int y, int m, int d) {
   return t;
 }
 
-TJSON object(const QString &json) {
-  TJSON o;
-  Json::ParseObject(json, o);
-  return o;
-}
-
 void BM_GetTableObjects(benchmark::State &state) {
   BenchSupport::TDtaScratch s;
   if (!s.Open(QStringLiteral("bench_objects"), {QStringLiteral("zarn_obj")}) ||
-      !s.Fill(
-          QStringLiteral("zarn_obj"), QStringLiteral("ID, DATE_B, DATE_E, SRT, TYP"), kObjectRows,
-          [](int n) {
-            return QVariantList{n, QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31"), n,
-                                20001};
-          },
-          [](int n) {
-            return object(
-                QStringLiteral(R"({"ID":"%1","PARENT_ID":"%2","TYPE":"20001","SB":"%3",)"
-                               R"("CHAPT":"%4","PART":"1","TAB":"%5","OBJECT":"%6","Max_K":"1,5",)"
-                               R"("NAME":"Объект сборника № %1","S_NAME":"Объект %1",)"
-                               R"("NAT_INDIC_ID":"3","MEASURE_ID":"4","INF":"Сведения об объекте",)"
-                               R"("DOC_ID":"1","REC_VER":"1","STATE":"0"})")
-                    .arg(n)
-                    .arg(n / 10)
-                    .arg(n % 29 + 1)
-                    .arg(n % 10 + 1)
-                    .arg(n / 100 + 1)
-                    .arg(n % 20 + 1));
-          })) {
+      !BenchSupport::FillCollectionObjects(s, kObjectRows)) {
     state.SkipWithError(qPrintable(s.error));
     return;
   }
@@ -100,41 +75,7 @@ void BM_SixLevelLoaders(benchmark::State &state) {
     return;
   }
   for (const QString &table : kPositionTables) {
-    const QString idColumn = table == QLatin1String("correction_factors")
-                                 ? QStringLiteral("KOEFF_ID")
-                             : table == QLatin1String("work_additional") ? QStringLiteral("WA_ID")
-                                                                         : QStringLiteral("WR_ID");
-    const bool ok = s.Fill(
-        table, idColumn + QStringLiteral(", ID, SRT, SB, CHAPT, PART, TAB, OBJECT, DATE_B, DATE_E"),
-        kPositionRows,
-        [](int n) {
-          // Level 0 the object; 1 to 5 its table, part, chapter, collection, collection 30.
-          const int level = n % 1000 == 0 ? n / 1000 % 5 + 1 : 0;
-          const int sb = level == 5 ? 30 : n % 5 + 1;
-          const int ch = level >= 4 ? 0 : n / 5 % 10 + 1;
-          const int pa = level >= 3 ? 0 : n / 50 % 5 + 1;
-          const int ta = level >= 2 ? 0 : n / 250 % 10 + 1;
-          const int ob = level >= 1 ? 0 : n / 2500 % 40 + 1;
-          return QVariantList{n,
-                              n,
-                              n,
-                              sb,
-                              ch,
-                              pa,
-                              ta,
-                              ob,
-                              QStringLiteral("2020-01-01"),
-                              QStringLiteral("2099-12-31")};
-        },
-        [](int n) {
-          return object(QStringLiteral(R"({"PARENT":"0","DOC_ID":"1","DOC_P":"1","NK":"1",)"
-                                       R"("DOC_NAME":"Документ","NAME":"Работа %1",)"
-                                       R"("NAME_FACTOR":"Фактор %1","NAME_KOEFF":"К",)"
-                                       R"("S_NAME":"Р","COMMENT":"","TYPE":"1","KODUSL":"1",)"
-                                       R"("VAL_MIN":"1","VAL_MAX":"1,2","VALUE":"0,5",)"
-                                       R"("MET_INF":"K x 0,5","CALC_METHOD":"2","REC_VER":"1"})")
-                            .arg(n));
-        });
+    const bool ok = BenchSupport::FillPositionRows(s, table, kPositionRows);
     if (!ok) {
       state.SkipWithError(qPrintable(s.error));
       return;

@@ -89,6 +89,16 @@ bool TCostIndexCache::RowSpan(int AType, TDate AValidOn, TDate MonthFrom, TDate 
   return true;
 }
 
+void TCostIndexCache::Keep(int AType, TDate AValidOn, QList<TCostIndexRow> Rows) {
+  if (m_scopes == 0)
+    return;
+  // RowSpan takes a run of months from rows in the order the statement gives.
+  std::stable_sort(Rows.begin(), Rows.end(), [](const TCostIndexRow &a, const TCostIndexRow &b) {
+    return a.MY < b.MY || (a.MY == b.MY && a.ID < b.ID);
+  });
+  m_rows.insert(QPair<int, TDate>(AType, day(AValidOn)), std::move(Rows));
+}
+
 bool TCostIndexCache::fetch(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
                             QList<TCostIndexRow> &Out) {
   // Both bounds 0: every month.

@@ -47,6 +47,11 @@ public:
   bool RowSpan(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
                std::span<const TCostIndexRow> &Out);
 
+  // Rows the caller already holds (generated in memory, or read by other means) kept for
+  // (AType, AValidOn) as if fetched, so that the calculations of the scope read no table. Only
+  // while a scope lives (nothing is kept outside one); rows need not be in month order.
+  void Keep(int AType, TDate AValidOn, QList<TCostIndexRow> Rows);
+
   // Keeps fetched rows while alive; scopes nest.
   class TScope {
   public:

@@ -239,6 +239,10 @@ void TWorkBase::Calculate() {
     R.DOGINDEX = S.DOGINDEX;
     R.DATEB = S.DATEB;
     R.DATEE = S.DATEE;
+    // A stored base work reads its index and tax-free share from the sections: taken here too,
+    // so that what is written reads back the same.
+    R.KIND = S.KIND;
+    R.TAX = S.TAX;
 
     R.TAXFREE = taxFreeOf(*BaseData, R.TOTALPRICE);
     // Under the simplified tax the base work keeps the tax-free amount it computed.

@@ -1,0 +1,228 @@
+// The estimate's operations over a seeded estimate (tests/estimate/EstimateSeed.h) of N design
+// objects in five shapes, each with 4 coefficients, 8 sections (5 used), 2 additional works
+// and a related work, over a 12-month period. Goals on one core (taskset -c 2):
+//  - ApplyPeriod (every object: cost index, base data, coefficients, stage, construction type,
+//    sections, tax split, summary-estimate prices, works, object), then Calculate and the four
+//    summaries: 1,000 objects under 50 ms; time per object at 10,000 within 1.25 times that
+//    at 100. The index rows and category indexes are in memory: no database.
+//  - AsString, GetSmetaString(lvClose) and ParseSmeta into a fresh estimate, 1,000 objects:
+//    under 0.5 s.
+//  - Redraw of 1,000 objects: under 0.2 s.
+//  - Recalc of 1,000 objects against the large generated collection on the private MariaDB
+//    server (source RUN_DIR/mariadb.env first): under 2 s; the statements per object
+//    (the session's Com_select and Com_stmt_execute) reported at 100 and 1,000, equal.
+#include "BenchSupport.h"
+
+#include "DtaReplicatedRows.h"
+#include "EstimateSeed.h"
+
+namespace {
+
+// The four summaries as the editor asks for them after a calculation.
+void Summaries(TPSmeta &smeta) {
+  TObjectSummary s;
+  smeta.GetSummary(s);
+  smeta.GetSummaryO(s);
+  smeta.GetSummaryA(s);
+  smeta.GetSummaryS(s);
+  benchmark::DoNotOptimize(s.TAXPRICE.VALUE);
+}
+
+void BM_ApplyPeriodCalculate(benchmark::State &state) {
+  const int objects = int(state.range(0));
+  EstimateSeed::TMemoryWorld world;
+  TPSmeta smeta;
+  EstimateSeed::Build(smeta, {.Seed = 18, .Objects = objects});
+  const VDate b = smeta.Options->DATEB, e = smeta.Options->DATEE;
+  smeta.ApplyPeriod(b, e);
+  smeta.Calculate();
+  if (smeta.GetSmetaStatus() != ST_CALCULATED || smeta.R.TAXPRICE.IsNull()) {
+    state.SkipWithError("the seeded estimate did not calculate");
+    return;
+  }
+  for (auto _ : state) {
+    smeta.ApplyPeriod(b, e);
+    smeta.Calculate();
+    Summaries(smeta);
+  }
+  state.counters["objects"] = objects;
+  state.counters["us_per_object"] =
+      benchmark::Counter(double(state.iterations()) * objects,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ApplyPeriodCalculate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What the editor runs to save and reopen: every part's JSON refreshed, the text built, and the
+// closed part read into a fresh estimate.
+void BM_TextRoundTrip(benchmark::State &state) {
+  const int objects = int(state.range(0));
+  EstimateSeed::TMemoryWorld world;
+  TPSmeta smeta;
+  EstimateSeed::Build(smeta, {.Seed = 18, .Objects = objects, .Variety = true});
+  int read = 0;
+  for (auto _ : state) {
+    auto fresh = std::make_unique<TPSmeta>();
+    smeta.AsString();
+    const QString text = smeta.GetSmetaString(lvClose);
+    const qsizetype split = text.indexOf(QStringLiteral("\r\n"));
+    fresh->ParseSmeta(text.mid(split + 2).trimmed());
+    read = fresh->ObjectsCount();
+    state.PauseTiming();
+    fresh.reset();
+    state.ResumeTiming();
+  }
+  if (read != objects)
+    state.SkipWithError("the closed part did not read back every object");
+}
+BENCHMARK(BM_TextRoundTrip)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_Redraw(benchmark::State &state) {
+  const int objects = int(state.range(0));
+  EstimateSeed::TMemoryWorld world;
+  TPSmeta smeta;
+  EstimateSeed::Build(smeta, {.Seed = 18, .Objects = objects, .Variety = true});
+  for (auto _ : state)
+    smeta.Redraw();
+  state.counters["rows"] = smeta.Table->RecordCount();
+  if (smeta.Table->RecordCount() <= objects)
+    state.SkipWithError("the tree has too few rows");
+}
+BENCHMARK(BM_Redraw)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The collection the seeded objects are checked against: 30,000 objects with 5 norm rows each,
+// 100,000 factors and works of each list, the published indexes.
+constexpr int kCollectionObjects = 30000;
+constexpr int kPositionRows = 100000;
+constexpr int kNormsPerObject = 5;
+
+bool FillCollection(BenchSupport::TDtaScratch &s) {
+  const QList<TCostIndexRow> indexes =
+      EstimateSeed::IndexRows() + EstimateSeed::CostBasedIndexRows();
+  const int indexType = TCostIndexCache::TypeOn(EstimateSeed::DateCalc());
+  if (!BenchSupport::FillCollectionObjects(s, kCollectionObjects))
+    return false;
+  for (const QString &table : {QStringLiteral("correction_factors"),
+                               QStringLiteral("work_additional"), QStringLiteral("work_related")})
+    if (!BenchSupport::FillPositionRows(s, table, kPositionRows))
+      return false;
+  // Norm rows of each object: the natural indicator from 10 to 1000, the labour from 20 to 400.
+  const double values[kNormsPerObject][2] = {
+      {10, 20}, {100, 60}, {300, 120}, {600, 200}, {1000, 400}};
+  if (!s.Fill(
+          QStringLiteral("zarn_norms"),
+          QStringLiteral("ID, ID_NORM, OBJECT_ID, SRT, DATE_B, DATE_E"),
+          kCollectionObjects * kNormsPerObject,
+          [](int n) {
+            return QVariantList{n,
+                                n,
+                                (n - 1) / kNormsPerObject + 1,
+                                (n - 1) % kNormsPerObject + 1,
+                                QStringLiteral("2020-01-01"),
+                                QStringLiteral("2099-12-31")};
+          },
+          [&values](int n) {
+            const int k = (n - 1) % kNormsPerObject;
+            TJSON o = TJSON::object();
+            Json::SetPair(o, QStringLiteral("NORM_IDENT"), QStringLiteral("Н%1").arg(k + 1));
+            Json::SetPair(o, QStringLiteral("NAT_INDIC_VAL"), VDouble(values[k][0]).ToString());
+            // The category of the norm, one the inter-category list holds.
+            Json::SetPair(o, QStringLiteral("IND_DIFFIC"), QStringLiteral("5"));
+            Json::SetPair(o, QStringLiteral("NZT"), VDouble(values[k][1]).ToString());
+            return o;
+          }))
+    return false;
+  return s.Fill(
+      QStringLiteral("cost_indexes"), QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"),
+      int(indexes.size()),
+      [&](int n) {
+        const TCostIndexRow &r = indexes[n - 1];
+        return QVariantList{r.ID,
+                            r.ID > 1000 ? 11 : indexType,
+                            r.ID,
+                            DateToYMD(r.MY),
+                            QStringLiteral("2020-01-01"),
+                            QStringLiteral("2099-12-31")};
+      },
+      [&](int n) {
+        TJSON o = TJSON::object();
+        Json::SetPair(o, QStringLiteral("Value_Index"), indexes[n - 1].ValueText);
+        return o;
+      });
+}
+
+// One scratch database for every size: filling it is what takes long. Dropped by main while
+// the application object still lives.
+std::unique_ptr<BenchSupport::TDtaScratch> collection;
+
+BenchSupport::TDtaScratch *Collection(QString &error) {
+  static QString why;
+  if (!collection && why.isEmpty()) {
+    collection = std::make_unique<BenchSupport::TDtaScratch>();
+    if (!collection->Open(QStringLiteral("bench_smeta_recalc"),
+                          {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"),
+                           QStringLiteral("correction_factors"), QStringLiteral("work_additional"),
+                           QStringLiteral("work_related"), QStringLiteral("cost_indexes")}) ||
+        !FillCollection(*collection)) {
+      why = collection->error.isEmpty() ? QStringLiteral("the collection did not fill")
+                                        : collection->error;
+      collection.reset();
+    }
+  }
+  error = why;
+  return collection.get();
+}
+
+void BM_Recalc(benchmark::State &state) {
+  const int objects = int(state.range(0));
+  QString error;
+  BenchSupport::TDtaScratch *s = Collection(error);
+  if (s == nullptr) {
+    state.SkipWithError(qPrintable(error));
+    return;
+  }
+  DTA->RazIndexList = EstimateSeed::RazIndexList();
+  int statements = 0;
+  int calculated = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto smeta = std::make_unique<TPSmeta>();
+    {
+      // Built on the kept rows, then recalculated against the tables.
+      EstimateSeed::TMemoryWorld world;
+      EstimateSeed::Build(*smeta, {.Seed = 18, .Objects = objects});
+    }
+    const int before = DtaTest::SessionSelects(s->db);
+    state.ResumeTiming();
+    smeta->Recalc();
+    state.PauseTiming();
+    statements = DtaTest::SessionSelects(s->db) - before;
+    calculated = 0;
+    for (const auto &obj : smeta->List)
+      calculated += obj->is_Calculated() ? 1 : 0;
+    if (qEnvironmentVariableIsSet("BENCH_SMETA_STATUS"))
+      for (const auto &obj : smeta->List)
+        if (!obj->is_Calculated())
+          qInfo("object %d shape %d status %d base data %d base work %d works %d/%d",
+                obj->UID.VALUE, (obj->UID.VALUE - 1) % EstimateSeed::kShapes, obj->Get_ST_Status(),
+                obj->WBList->BaseData->Get_ST_Status(), obj->WBList->Get_ST_Status(),
+                obj->WAList->Get_ST_Status(), obj->WRList->Get_ST_Status());
+    smeta.reset();
+    state.ResumeTiming();
+  }
+  state.counters["statements_per_object"] = double(statements) / objects;
+  state.counters["calculated"] = calculated;
+  if (calculated == 0)
+    state.SkipWithError("no object recalculated");
+}
+BENCHMARK(BM_Recalc)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  collection.reset();
+  return 0;
+}
