@@ -476,6 +476,10 @@ private slots:
     QCOMPARE(back.Options->NDS.VALUE, 20.0);
     QCOMPARE(back.Options->COST.VALUE, 1000.0);
     QCOMPARE(back.Options->SSR_BASECOST.VALUE, 1000.0);
+
+    // The log names the row by its id; nothing deciphered reaches it.
+    QVERIFY(!f.LogText().contains(QStringLiteral("Новая смета")));
+    QVERIFY(f.LogText().contains(QStringLiteral("TPCalcSmeta.DB_Append :: Smeta.AsString --> OK")));
   }
 
   // An insert that fails leaves no row, and the entry keeps the ID it had.
@@ -493,6 +497,19 @@ private slots:
     QCOMPARE(s->ID, 0);
     QCOMPARE(f.Count(QStringLiteral("TID = 10")), 0);
     QVERIFY(f.LogText().contains(QStringLiteral("Ошибка TPCalcSmeta.DB_Append :: ")));
+    // The text was built, so it was stamped, though it was not stored.
+    QCOMPARE(s->UPD_USER.VALUE, f.userId);
+    QCOMPARE(s->UPD_DATE.VALUE, TextFormat::today());
+
+    // No new id can be had: nothing is inserted and the entry keeps its id.
+    s->ID = 7;
+    {
+      TTableAway away(f);
+      QVERIFY(away.ok());
+      QVERIFY(!s->DB_Append());
+    }
+    QCOMPARE(s->ID, 7);
+    QCOMPARE(f.Count(QStringLiteral("TID = 10")), 0);
   }
 
   // After a database error the entry does not exist, its reads say so and nothing changes.
