@@ -180,6 +180,7 @@ private slots:
   void apply_data();
   void apply();
   void recalcWaitMessages();
+  void recalcSSR();
   void setDateCalc_data();
   void setDateCalc();
   void callbacks();
@@ -231,6 +232,8 @@ void tst_UPSmeta::initForms() {
   QCOMPARE(own.Table, ownTable);
   QVERIFY(own.Table->Active() && own.Table->IsEmpty());
   QCOMPARE(own.OP_KIND.VALUE, 3);
+  QCOMPARE(TPSmeta::KindNames(), (QStringList{"Проектные работы", "Обследовательские работы",
+                                              "Научно-исследовательские работы"}));
   QCOMPARE(own.CLR.ID, 15);
   // Fresh parameters and networks.
   QVERIFY(own.Options->COST.IsNull());
@@ -675,6 +678,32 @@ void tst_UPSmeta::recalcWaitMessages() {
   // Without a wait window nothing is shown and the recalculation runs all the same.
   smeta.Recalc();
   QCOMPARE(messages.size(), 2);
+}
+
+// Each object's summary-estimate price is made again from its parts'; the estimate's totals
+// wait for the next calculation.
+void tst_UPSmeta::recalcSSR() {
+  TPSmeta smeta;
+  smeta.Options->SSR_DATE = ymd(2024, 1, 1);
+  smeta.Options->SSR_COSTINDEX = 40.0;
+  for (double price : {1000.0, 250.0}) {
+    TPObject *o = addObject(smeta, price);
+    o->R.NORMPRICESSR = 999.0;
+    TWork *w = o->WAList->Append();
+    w->Set_ST_Calculated();
+    w->R.NORMPRICE = price / 10;
+    w->R.TOTALPRICE = price / 10;
+  }
+  smeta.R.NORMPRICESSR = 5.0;
+  TDebugLines lines;
+  smeta.RecalcSSR();
+  for (const auto &o : smeta.List) {
+    const VDouble parts =
+        o->WBList->R.NORMPRICESSR + o->WAList->R.NORMPRICESSR + o->WRList->R.NORMPRICESSR;
+    QCOMPARE(shown(o->R.NORMPRICESSR), parts.ToString());
+    QVERIFY(shown(o->R.NORMPRICESSR) != QLatin1String("999"));
+  }
+  QCOMPARE(shown(smeta.R.NORMPRICESSR), QStringLiteral("5"));
 }
 
 void tst_UPSmeta::setDateCalc_data() {

@@ -331,6 +331,7 @@ void tst_UPSmeta_Text::closedPartReadBack() {
   net->LENGTH = 120.5;
   TNetSection *section = net->Append(40.25);
   section->NAME = QStringLiteral("Участок 1");
+  net->ReCalcDigits(); // as the networks window leaves it: DIGITS is set
   TPObject *a = addObject(s, QStringLiteral("Здание \"Север\" \\ корпус 2"), 11, 1, 2.5);
   a->NET_ID = net->ID;
   a->NET_SECTION_ID = section->ID;
