@@ -1131,8 +1131,8 @@ private slots:
           const QString col = text(column, "COL_NAME");
           names << col;
           actions << text(column, "ACTION");
-          QVERIFY2(text(column, "SQL").startsWith("ALTER TABLE `calculation_list` ADD COLUMN `" +
-                                                   col + "` "),
+          QVERIFY2(text(column, "SQL")
+                       .startsWith("ALTER TABLE `calculation_list` ADD COLUMN `" + col + "` "),
                    qPrintable(text(column, "SQL")));
           QVERIFY(statement.contains("`" + col + "` "));
         }
