@@ -60,7 +60,7 @@ int TBaseClass::ST_ImageIndex() const {
 
 // ---- coefficients ----
 
-TCoeff::TCoeff() : JSON(TJSON::object()) {}
+TCoeff::TCoeff() : JSON(TJSON::object()), Handle(NewItemHandle()) {}
 TCoeff::~TCoeff() = default;
 
 TPObject *TCoeff::GetObject() const {
@@ -114,7 +114,7 @@ POptions *TStage::Options() const {
 
 // ---- sections ----
 
-TSection::TSection() : JSON(TJSON::object()) {}
+TSection::TSection() : JSON(TJSON::object()), Handle(NewItemHandle()) {}
 TSection::~TSection() = default;
 
 TPObject *TSection::GetObject() const {

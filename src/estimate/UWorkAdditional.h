@@ -181,6 +181,8 @@ public:
   VDouble NP, NPW;
   VString FORMULA;
   bool USE = false;
+  // Node id of this coefficient in the editor's tree (NewItemHandle); never copied.
+  int Handle = 0;
 
   TCoeffList *GetParent() const { return Parent; }
   TPObject *GetObject() const;
@@ -333,6 +335,8 @@ public:
   VDouble SC_BASE, SC_WEIGHT, SC_VALUE, SC_NZT;
   VString SC_RAZ;
   VString SC_JS;
+  // Node id of this section in the editor's tree (NewItemHandle); never copied.
+  int Handle = 0;
 
   void CalculateSection();
   void Calculate();

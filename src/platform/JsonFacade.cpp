@@ -67,6 +67,10 @@ QString Dump(const TJSON &value) {
   return QString::fromStdString(value.dump(-1, ' ', false, TJSON::error_handler_t::replace));
 }
 
+QString DumpAscii(const TJSON &value) {
+  return QString::fromLatin1(value.dump(-1, ' ', true, TJSON::error_handler_t::replace));
+}
+
 QString ValueText(const TJSON &value) {
   switch (value.type()) {
   case TJSON::value_t::string:

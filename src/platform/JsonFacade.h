@@ -24,6 +24,10 @@ ParseResult ParseArray(const QString &text, TJSON &out);
 // Compact text (no blanks), UTF-8 characters kept as they are, control characters escaped.
 // A string holding bytes that are not UTF-8 is written with U+FFFD in their place; never throws.
 QString Dump(const TJSON &value);
+// Dump with every character outside ASCII written as a \u sequence (a pair of them beyond the
+// basic plane), for a file whose readers take it in a single-byte code page: the text is all
+// ASCII and loses nothing.
+QString DumpAscii(const TJSON &value);
 
 // The value text of a scalar: the characters of a string, the text of a number, "true" or
 // "false"; the compact text of an array or object; empty for null.

@@ -21,11 +21,13 @@
 
 namespace CalcTest {
 
-// The tables the tree reads and writes, as the catalogue names them.
+// The tables the tree reads and writes (and those the registers' look-ups read), as the
+// catalogue names them.
 inline const QStringList &Tables() {
   static const QStringList names = {
       QStringLiteral("calculation_list"), QStringLiteral("loc_constr_objects"),
-      QStringLiteral("loc_contracts"), QStringLiteral("loc_customers")};
+      QStringLiteral("loc_contracts"), QStringLiteral("loc_customers"),
+      QStringLiteral("loc_perfomers")};
   return names;
 }
 

@@ -1,46 +1,130 @@
-// Estimate entries of the calculation tree and their edit locks.
+// Estimate entries of the calculation tree: their row texts, their database operations, the
+// edit lock the estimate editor consults, and their rows in the calculations window's tree.
 //
-// For now only what a calculation needs of its entries: creation, copies, the name and key
-// columns, the estimate text and the document code; the rest reports that it did nothing.
+// The lock is the user id in INUSE of the entry's NAME. It is advisory (the updates here do not
+// look at it); the editor asks NowInUse before saving and refuses anything but 0 or its own id,
+// so a lock that cannot be read counts as held (-1), never as free. Taking it reads NAME under a
+// row lock and writes it in the same transaction, so two users cannot both take it.
 
 #include "UCalculation.h"
 
+#include "DataSetRead.h"
+#include "Datamodule.h"
+#include "DatamoduleSupport.h"
+#include "JsonFacade.h"
+#include "TextFormat.h"
+#include "UCalcWindows.h"
 #include "UJsonReaders.h"
+#include "ULogStrings.h"
+#include "UPSmeta.h"
+#include "UPrompts.h"
 
-TPCalcSmeta::TPCalcSmeta(TPCalcNode *AOwner) : PCalcNode(AOwner) {}
+#include <QSqlError>
+#include <QSqlQuery>
 
-TPCalcSmeta::~TPCalcSmeta() = default;
+#include <exception>
 
-void TPCalcSmeta::CopyFrom(const TPCalcSmeta &Source) {
-  CopyBase(Source);
-  TYP = Source.TYP;
-  SMETA_TEXT = Source.SMETA_TEXT;
-  PARTLISTSTRING = Source.PARTLISTSTRING;
+namespace {
+
+using DatamoduleSupport::debugLine;
+using DatamoduleSupport::logLine;
+
+constexpr int kPlanNode = 2;
+constexpr int kExecutiveNode = 3;
+constexpr int kPlanEntry = 10;
+// The tax rate of a new estimate.
+constexpr double kNewEstimateNDS = 20.0;
+
+// The second word has a Latin c, as the system has always shown it.
+const QString kTextNotDecoded = QStringLiteral("Ошибка ра"
+                                               "c"
+                                               "шифровывания данных");
+
+const QString kInsertSql = QStringLiteral(
+    "INSERT INTO calculation_list (ID, SRT, CUSTOMER_ID, CONTRACT_ID, OBJECT_ID, PID, CID, TID) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kAppendSql = QStringLiteral(
+    "INSERT INTO calculation_list (ID, SRT, CUSTOMER_ID, CONTRACT_ID, OBJECT_ID, PID, CID, TID, "
+    "DESCRIPTION, TEXT, NAME) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kDeleteSql = QStringLiteral("DELETE FROM calculation_list WHERE ID = ?");
+const QString kRowSql = QStringLiteral("SELECT * FROM calculation_list WHERE ID = ?");
+const QString kNameSql =
+    QStringLiteral("SELECT ID, CID, PID, SRT, NAME FROM calculation_list WHERE ID = ?");
+const QString kExistSql =
+    QStringLiteral("SELECT COUNT(*) AS COUNT FROM calculation_list WHERE ID = ?");
+const QString kInUseSql = QStringLiteral("SELECT NAME FROM calculation_list WHERE ID = ?");
+const QString kLockSql =
+    QStringLiteral("SELECT NAME FROM calculation_list WHERE ID = ? FOR UPDATE");
+const QString kFullSql = QStringLiteral(
+    "SELECT ID, SRT, PID, CID, TID, NAME, TEXT, CUSTOMER_ID, CONTRACT_ID, OBJECT_ID FROM "
+    "calculation_list WHERE ID = ?");
+
+void errorBox(const QString &text) {
+  Prompts::Ask(Prompts::MessageRequest(mError, {bOk}, text, Prompts::ErrorHeader.toString()));
 }
 
-TPCalc *TPCalcSmeta::GetCalc() {
-  return PCalcNode ? PCalcNode->GetCalc() : nullptr;
+// A database error as the log lines give an exception: its class and its message.
+QString fault(const QSqlError &e) {
+  return QStringLiteral("QSqlError::") + e.text();
+}
+QString fault(const std::exception &e) {
+  return QStringLiteral("std::exception::") + QString::fromLocal8Bit(e.what());
 }
 
-TOperationResult TPCalcSmeta::ParseText(const IDataSetRead &Q) {
-  Parse(Q);
-  TJSON obj;
-  if (!RowObject(Q.Value(QStringLiteral("TEXT")).toString(), ID, obj))
-    return rError;
-  JsonToVString(obj, QStringLiteral("PRESSMARK"), PRESSMARK);
-  return rOk;
+void logError(const QString &text) {
+  if (PLogStrings *log = AppLog())
+    log->Error(text);
 }
 
-void TPCalcSmeta::ParseDescription(const IDataSetRead &Q) {
-  if (!RowDecipher(Q.Value(QStringLiteral("DESCRIPTION")).toString(), ID, DESCRIPTION))
-    DESCRIPTION.clear();
+QString number(int v) {
+  return QString::number(v);
 }
 
-void TPCalcSmeta::Redraw() {}
-
-TOperationResult TPCalcSmeta::DB_DataLoad(const QList<TFieldNames> &) {
-  return rError;
+// An integer written as its decimal text, empty when unassigned.
+QString intText(const VInteger &v) {
+  return v.ToString();
 }
+
+// The holder of the lock in a NAME object: 0 when the key is missing or holds no integer (a
+// free lock is written as "0" or, unassigned, as "").
+int lockHolder(const TJSON &name) {
+  VInteger inUse;
+  JsonToVInteger(name, QStringLiteral("INUSE"), inUse);
+  return inUse.ASSIGN ? inUse.VALUE : 0;
+}
+
+// The values of the key columns of a new row of the entry.
+struct TRowIds {
+  int CustomerID = 0, ContractID = 0, ObjectID = 0, CID = 0;
+};
+
+// The key columns of the entry's row come from its calculation; an entry outside a calculation
+// has none and is not stored.
+bool rowIds(TPCalcSmeta &Smeta, TRowIds &Ids) {
+  const TPCalc *calc = Smeta.GetCalc();
+  if (calc == nullptr)
+    return false;
+  Ids.CustomerID = calc->CUSTOMER_ID;
+  Ids.ContractID = calc->CONTRACT_ID;
+  Ids.ObjectID = calc->OBJECT_ID;
+  Ids.CID = calc->CID;
+  return true;
+}
+
+void logCreate(const TPCalcSmeta &Smeta, const TRowIds &Ids) {
+  logLine(QStringLiteral("ID : %1; SRT : %1; CUSTOMER_ID : %2; CONTRACT_ID : %3; OBJECT_ID : %4; "
+                         "PID : %5; CID : %6")
+              .arg(Smeta.ID)
+              .arg(Ids.CustomerID)
+              .arg(Ids.ContractID)
+              .arg(Ids.ObjectID)
+              .arg(Smeta.PID)
+              .arg(Ids.CID));
+}
+
+} // namespace
+
+// ---- the entry as the estimate reads it ----
 
 VDate TPCalcSmeta::TEntry::DEVELOP_BEGIN() const {
   return m_owner.DEVELOP_BEGIN;
@@ -57,5 +141,440 @@ VDate TPCalcSmeta::TEntry::DATE_CALCULATION() const {
 int TPCalcSmeta::TEntry::TYP() const {
   return m_owner.TYP;
 }
-void TPCalcSmeta::TEntry::GetTotals(TObjectSummary &, TObjectSummary &, TObjectSummary &,
-                                    TObjectSummary &) const {}
+void TPCalcSmeta::TEntry::GetTotals(TObjectSummary &O, TObjectSummary &D, TObjectSummary &S,
+                                    TObjectSummary &T) const {
+  for (const TTotal &t : Totals()) {
+    TObjectSummary &target = t.Block == TTotalBlock::O   ? O
+                             : t.Block == TTotalBlock::D ? D
+                             : t.Block == TTotalBlock::S ? S
+                                                         : T;
+    target.*t.Summary = m_owner.*t.Field;
+  }
+}
+
+// ---- the entry ----
+
+TPCalcSmeta::TPCalcSmeta(TPCalcNode *AOwner) : PCalcNode(AOwner) {}
+
+TPCalcSmeta::~TPCalcSmeta() = default;
+
+void TPCalcSmeta::CopyFrom(const TPCalcSmeta &Source) {
+  CopyBase(Source);
+  TYP = Source.TYP;
+  SMETA_TEXT = Source.SMETA_TEXT;
+  PARTLISTSTRING = Source.PARTLISTSTRING;
+}
+
+TPCalc *TPCalcSmeta::GetCalc() {
+  return PCalcNode != nullptr ? PCalcNode->GetCalc() : nullptr;
+}
+
+TMemTable *TPCalcSmeta::getDataSet() {
+  try {
+    TPCalc *calc = GetCalc();
+    return calc != nullptr ? calc->getDataSet() : nullptr;
+  } catch (const std::exception &e) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.getDataSet :: ") + fault(e));
+    return nullptr;
+  }
+}
+
+bool TPCalcSmeta::isPLAN() const {
+  return PCalcNode != nullptr && PCalcNode->NodeType == kPlanNode;
+}
+
+bool TPCalcSmeta::isISP() const {
+  return PCalcNode != nullptr && PCalcNode->NodeType == kExecutiveNode;
+}
+
+TOperationResult TPCalcSmeta::ParseText(const IDataSetRead &Q) {
+  TPCalcData::Parse(Q);
+  TJSON obj;
+  if (!RowObject(Q.Value(QStringLiteral("TEXT")).toString(), ID, obj)) {
+    logLine(QStringLiteral("TPCalcSmeta.ParseText : TEXT of ID = %1 is not readable").arg(ID));
+    errorBox(kTextNotDecoded);
+    return rError;
+  }
+
+  JsonToVInteger(obj, QStringLiteral("STATUS"), STATUS);
+  VInteger typ;
+  JsonToVInteger(obj, QStringLiteral("TYP"), typ);
+  if (typ.ASSIGN && typ.VALUE >= 0 && typ.VALUE <= 255)
+    TYP = quint8(typ.VALUE);
+  else
+    debugLine(QStringLiteral("TYP ERROR IN CALCSMETA = ") + number(ID));
+  JsonToVString(obj, QStringLiteral("PRESSMARK"), PRESSMARK);
+  JsonToVString(obj, QStringLiteral("VERSION"), VERSION);
+  JsonToVString(obj, QStringLiteral("INFO"), INFO);
+  JsonToVString(obj, QStringLiteral("CALC_NUMBER"), CALC_NUMBER);
+  JsonToVDate(obj, QStringLiteral("DATE_CALCULATION"), DATE_CALCULATION);
+  JsonToVDate(obj, QStringLiteral("DATE_SSR"), DATE_SSR);
+  JsonToVDate(obj, QStringLiteral("DATE_CREATE"), DATE_CREATE);
+  JsonToVDate(obj, QStringLiteral("DEVELOP_BEGIN"), DEVELOP_BEGIN);
+  JsonToVDate(obj, QStringLiteral("DEVELOP_END"), DEVELOP_END);
+  JsonToVInteger(obj, QStringLiteral("Flag_USN"), Flag_USN);
+  JsonToVInteger(obj, QStringLiteral("UPD_USER"), UPD_USER);
+  JsonToVDate(obj, QStringLiteral("UPD_DATE"), UPD_DATE);
+  const VString fio = UserFIO(UPD_USER);
+  if (fio.ASSIGN)
+    UPD_USER_FIO = fio;
+  JsonToVInteger(obj, QStringLiteral("USER_ID"), USER_ID);
+  JsonToVInteger(obj, QStringLiteral("CLIENT_ID"), CLIENT_ID);
+  LINK_ISP = JsonToInt(obj, QStringLiteral("LINK_ISP"));
+  for (const TTotal &t : Totals())
+    JsonToVDoubleNZ(obj, QLatin1String(t.Name), this->*t.Field);
+  JsonObjectToVString(obj, QStringLiteral("PARTLISTSTRING"), PARTLISTSTRING);
+  return rOk;
+}
+
+void TPCalcSmeta::ParseDescription(const IDataSetRead &Q) {
+  QString text;
+  if (!RowDecipher(Q.Value(QStringLiteral("DESCRIPTION")).toString(), ID, text)) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.ParseDescription :: DESCRIPTION of ID = %1 is "
+                           "not readable")
+                .arg(ID));
+    DESCRIPTION.clear();
+    return;
+  }
+  DESCRIPTION = text;
+}
+
+QString TPCalcSmeta::SetName() const {
+  TJSON obj = NameJSON();
+  Json::SetPair(obj, QStringLiteral("STATUS"), intText(STATUS));
+  return Json::Dump(obj);
+}
+
+QString TPCalcSmeta::SetText() {
+  UPD_USER.VSet(CurrentUser());
+  UPD_DATE.VSet(TextFormat::today());
+
+  TJSON obj = Json::Object(64);
+  const auto text = [&obj](const char *key, const QString &value) {
+    Json::AppendPair(obj, key, value);
+  };
+  text("STATUS", intText(STATUS));
+  text("TYP", number(TYP));
+  text("PRESSMARK", PRESSMARK.VALUE);
+  text("VERSION", VERSION.VALUE);
+  text("INFO", INFO.VALUE);
+  text("CALC_NUMBER", CALC_NUMBER.VALUE);
+  text("DATE_CALCULATION", DATE_CALCULATION.ToUnixDate());
+  text("DATE_SSR", DATE_SSR.ToUnixDate());
+  text("DATE_CREATE", DATE_CREATE.ToUnixDate());
+  text("DEVELOP_BEGIN", DEVELOP_BEGIN.ToUnixDate());
+  text("DEVELOP_END", DEVELOP_END.ToUnixDate());
+  text("Flag_USN", intText(Flag_USN));
+  text("UPD_USER", intText(UPD_USER));
+  text("UPD_DATE", UPD_DATE.ToUnixDate());
+  text("USER_ID", intText(USER_ID));
+  text("CLIENT_ID", intText(CLIENT_ID));
+  text("LINK_ISP", number(LINK_ISP));
+  for (const TTotal &t : Totals())
+    text(t.Name, (this->*t.Field).ToString());
+  TJSON parts;
+  if (Json::ParseObject(PARTLISTSTRING.VALUE, parts) != Json::ParseResult::Ok)
+    parts = TJSON::object();
+  Json::AppendPair(obj, "PARTLISTSTRING", std::move(parts));
+  return Json::Dump(obj);
+}
+
+QString TPCalcSmeta::SetDescription() const {
+  return DESCRIPTION;
+}
+
+bool TPCalcSmeta::DB_NameUpdate() {
+  logLine(QStringLiteral(" > TPCalcSmeta.DB_NameUpdate"));
+  return DB_Update(TCalcColumn::NAME, SetName(), ID);
+}
+
+bool TPCalcSmeta::DB_TextUpdate() {
+  logLine(QStringLiteral(" > TPCalcSmeta.DB_TextUpdate"));
+  return DB_Update(TCalcColumn::TEXT, SetText(), ID);
+}
+
+bool TPCalcSmeta::DB_DescriptionUpdate() {
+  logLine(QStringLiteral(" > TPCalcSmeta.DB_DescriptionUpdate"));
+  return DB_Update(TCalcColumn::DESCRIPTION, SetDescription(), ID);
+}
+
+bool TPCalcSmeta::DB_Create(int TID) {
+  TRowIds ids;
+  if (!rowIds(*this, ids)) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_Create :: the entry ID = %1 has no "
+                           "calculation")
+                .arg(ID));
+    return false;
+  }
+  logCreate(*this, ids);
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(
+          q, kInsertSql,
+          {ID, ID, ids.CustomerID, ids.ContractID, ids.ObjectID, PID, ids.CID, TID})) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_Create :: ") + fault(q.lastError()));
+    return false;
+  }
+  return true;
+}
+
+bool TPCalcSmeta::DB_Append() {
+  logLine(QStringLiteral("TPCalcSmeta.DB_Append"));
+  TRowIds ids;
+  if (!rowIds(*this, ids)) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_Append :: the entry has no calculation"));
+    return false;
+  }
+
+  // The first, empty estimate of the entry, in its stored closed-part form.
+  {
+    TPSmeta smeta;
+    POptions &o = *smeta.Options;
+    o.DATECALC = DATE_CALCULATION;
+    o.DATEB = DEVELOP_BEGIN;
+    o.DATEE = DEVELOP_END;
+    o.SSR_DATE = DATE_SSR;
+    o.NDS = kNewEstimateNDS;
+    if (DTA != nullptr)
+      DTA->GetBaseDayCostSSR(o.COST, o.COSTDATE, o.DATECALC.VALUE);
+    logLine(QStringLiteral("Smeta.Options.CalcSSRCostIndex"));
+    o.CalcSSRCostIndex();
+    smeta.AsString();
+    logLine(QStringLiteral("TPCalcSmeta.DB_Append :: Smeta.AsString --> OK"));
+    smeta.GetSmetaString(lvClose);
+    DESCRIPTION = Json::Dump(smeta.JCLOSE);
+  }
+
+  const int newId = DB_GetNewID();
+  if (newId == -1)
+    return false;
+  const int oldId = ID;
+  ID = newId;
+  QString description, text, name;
+  const bool enciphered = RowEncipher(SetDescription(), ID, description) &&
+                          RowEncipher(SetText(), ID, text) && RowEncipher(SetName(), ID, name);
+  if (!enciphered) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_Append :: the texts of ID = %1 do not "
+                           "encipher")
+                .arg(ID));
+    ID = oldId;
+    return false;
+  }
+  logCreate(*this, ids);
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(q, kAppendSql,
+                                   {ID, ID, ids.CustomerID, ids.ContractID, ids.ObjectID, PID,
+                                    ids.CID, kPlanEntry, description, text, name})) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_Append :: ") + fault(q.lastError()));
+    // Nothing was stored under the new id: the entry must not claim it.
+    ID = oldId;
+    return false;
+  }
+  return true;
+}
+
+bool TPCalcSmeta::DB_Delete() {
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(q, kDeleteSql, {ID})) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_Delete :: ") + fault(q.lastError()));
+    return false;
+  }
+  return true;
+}
+
+TOperationResult TPCalcSmeta::DB_DataLoad(const QList<TFieldNames> &AValue) {
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(q, kRowSql, {ID})) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_DataLoad :: ") + fault(q.lastError()));
+    return rError;
+  }
+  if (!q.next())
+    return rNotFound;
+  const TSqlRowRead row(q);
+  TOperationResult result = rOk;
+  for (TFieldNames f : AValue) {
+    switch (f) {
+    case fnDescription:
+      ParseDescription(row);
+      break;
+    case fnText:
+      if (ParseText(row) != rOk)
+        result = rError;
+      break;
+    case fnName:
+      if (ParseName(row) != rOk)
+        result = rError;
+      break;
+    }
+  }
+  return result;
+}
+
+TOperationResult TPCalcSmeta::DB_NameLoad() {
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(q, kNameSql, {ID})) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_NameLoad :: ") + fault(q.lastError()));
+    return rError;
+  }
+  if (!q.next())
+    return rNotFound;
+  return ParseName(TSqlRowRead(q));
+}
+
+bool TPCalcSmeta::DB_Exist() {
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(q, kExistSql, {ID}) || !q.next()) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_Exist :: ") + fault(q.lastError()));
+    return false;
+  }
+  return q.value(0).toInt() > 0;
+}
+
+bool TPCalcSmeta::DB_LockSmeta() {
+  QSqlDatabase db = Connection();
+  const int me = CurrentUser();
+  if (!db.transaction()) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_LockSmeta :: ") + fault(db.lastError()));
+    return false;
+  }
+  const auto refuse = [&](const QString &why) {
+    db.rollback();
+    logLine(QStringLiteral("Lock Smeta ID : %1 REFUSED (%2)").arg(ID).arg(why));
+    return false;
+  };
+
+  int holder = 0;
+  {
+    QSqlQuery q(db);
+    if (!DatamoduleSupport::runBound(q, kLockSql, {ID}))
+      return refuse(fault(q.lastError()));
+    if (!q.next())
+      return refuse(QStringLiteral("no row"));
+    TJSON name;
+    if (!RowObject(q.value(0).toString(), ID, name))
+      return refuse(QStringLiteral("NAME not readable"));
+    holder = lockHolder(name);
+  }
+  if (holder != 0 && holder != me) {
+    // The entry learns who holds it.
+    INUSE.VSet(holder);
+    return refuse(QStringLiteral("held by %1").arg(holder));
+  }
+
+  const VInteger before = INUSE;
+  INUSE.VSet(me);
+  if (!DB_NameUpdate() || !db.commit()) {
+    INUSE = before;
+    return refuse(fault(db.lastError()));
+  }
+  logLine(QStringLiteral("Lock Smeta ID : ") + number(ID));
+  return true;
+}
+
+bool TPCalcSmeta::DB_UnlockSmeta() {
+  INUSE.VSet(0);
+  const bool ok = DB_NameUpdate();
+  logLine(QStringLiteral("Unlock Smeta ID : ") + number(ID) +
+          (ok ? QString() : QStringLiteral(" ERROR")));
+  return ok;
+}
+
+int TPCalcSmeta::NowInUse() {
+  logLine(QStringLiteral("START TPCalcSmeta.NowInUse"));
+  int result = 0;
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(q, kInUseSql, {ID})) {
+    logLine(QStringLiteral("Ошибка TPCalcSmeta.NowInUse :: ") + fault(q.lastError()));
+    result = -1;
+  } else if (q.next()) {
+    TJSON name;
+    if (RowObject(q.value(0).toString(), ID, name)) {
+      result = lockHolder(name);
+    } else {
+      logLine(QStringLiteral("TPCalcSmeta.NowInUse : NAME of ID = %1 is not readable").arg(ID));
+      result = -1;
+    }
+  }
+  logLine(QStringLiteral("NOW InUse : ") + number(result));
+  return result;
+}
+
+TOperationResult TPCalcSmeta::SetFull(int AID) {
+  QSqlQuery q(Connection());
+  if (!DatamoduleSupport::runBound(q, kFullSql, {AID})) {
+    logError(QStringLiteral("ERROR TPCalcSmeta.SetFull : QSqlError :: ") + q.lastError().text());
+    return rError;
+  }
+  if (!q.next())
+    return rNo;
+  const TSqlRowRead row(q);
+  ParseText(row);
+  ParseName(row);
+  return rOk;
+}
+
+void TPCalcSmeta::Redraw() {
+  TMemTable *ds = getDataSet();
+  if (ds == nullptr)
+    return;
+  RedrawBase(*ds);
+  // A window's table without one of the columns simply does not show it.
+  const auto put = [ds](const char *field, const QVariant &value) {
+    const TField f = ds->FindField(QLatin1String(field));
+    if (f.IsValid())
+      f.SetValue(value);
+  };
+  put("INUSE", INUSE.VGetVar());
+  put("PRESSMARK", PRESSMARK.VGetVar());
+  put("VERSION", VERSION.VGetVar());
+  put("CALC_NUMBER", CALC_NUMBER.VGetVar());
+  put("UPD_USER", UPD_USER.VGetVar());
+  put("UPD_DATE", UPD_DATE.VGetVar());
+  put("UPD_USER_FIO", UPD_USER_FIO.VGetVar());
+  for (const TTotal &t : Totals())
+    if (t.Summed)
+      put(t.Name, (this->*t.Field).VGetVar());
+}
+
+void TPCalcSmeta::Draw() {
+  TMemTable *ds = getDataSet();
+  if (ds == nullptr)
+    return;
+  TControlsDisabled detached(*ds);
+  if (!ds->Locate(QStringLiteral("ID"), ID))
+    return;
+  ds->Edit();
+  Redraw();
+  ds->Post();
+}
+
+bool TPCalcSmeta::Add(QWidget *aParent_Form, TSmetaCallBack CallBack) {
+  ISmetaParWindow *w = SmetaParWindow();
+  TPCalc *calc = GetCalc();
+  if (w == nullptr || calc == nullptr) {
+    logLine(QStringLiteral("TPCalcSmeta.Add : the estimate parameters window is not registered"));
+    return false;
+  }
+  w->AddSmeta(aParent_Form, *calc, std::move(CallBack));
+  return true;
+}
+
+bool TPCalcSmeta::EditParameters(QWidget *aParent_Form, TSmetaCallBack CallBack) {
+  ISmetaParWindow *w = SmetaParWindow();
+  if (w == nullptr) {
+    logLine(QStringLiteral(
+        "TPCalcSmeta.EditParameters : the estimate parameters window is not registered"));
+    return false;
+  }
+  w->EditSmeta(aParent_Form, *this, std::move(CallBack));
+  return true;
+}
+
+bool TPCalcSmeta::EditPermissions(QWidget *aParent_Form, TCalcDataCallBack CallBack) {
+  IPermissionWindow *w = PermissionWindow();
+  if (w == nullptr) {
+    logLine(QStringLiteral("TPCalcSmeta.EditPermissions : the rights window is not registered"));
+    return false;
+  }
+  w->EditPermissions(aParent_Form, *this, ptSmeta, std::move(CallBack));
+  return true;
+}

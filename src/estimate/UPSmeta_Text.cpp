@@ -1,0 +1,497 @@
+// The estimate as text: the open part (who made it, of which kind, at which level), the closed
+// part (version, networks, parameters and the design objects with all their parts) and the
+// plain estimate file.
+//
+// The estimate is stored enciphered and can hold thousands of objects: neither a closed part
+// read nor the objects' texts written are logged, only the steps and the objects' names.
+//
+// The plain file is all ASCII (every character outside it written as a \u sequence), so that a
+// reader taking it in the Windows-1251 code page loses nothing; it is read in that code page
+// whatever the process locale, which also reads a file whose Cyrillic was written unescaped.
+
+#include "Etalon_Tabels.h"
+#include "JsonFacade.h"
+#include "UApp_Options.h"
+#include "UJsonReaders.h"
+#include "UPSmeta.h"
+#include "UPrompts.h"
+#include "USSRParts.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cxxabi.h>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace {
+
+void errorBox(const QString &Text) {
+  Prompts::Ask(Prompts::MessageRequest(mError, {bOk}, Text, Prompts::ErrorHeader.toString()));
+}
+
+// A missing or unreadable stored status reads as 0 (used, not deleted, not calculated), as the
+// parts read theirs.
+int storedStatus(const TJSON &JS) {
+  if (Json::Member(JS, QStringLiteral("STATUS")) == nullptr)
+    return 0;
+  const int code = JsonToInt(JS, QStringLiteral("STATUS"));
+  return code < 0 ? 0 : code;
+}
+
+// The member as a part's JSON: a copy of it, or null when there is none (the part's reader
+// then reports its own missing object).
+TJSON partJSON(const TJSON &JS, const char *Key) {
+  const TJSON *member = Json::Member(JS, QLatin1String(Key));
+  return member != nullptr ? *member : TJSON();
+}
+
+QString exceptionClass(const std::exception &E) {
+  const char *mangled = typeid(E).name();
+  int status = 0;
+  char *name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  const QString text = QString::fromLatin1(status == 0 && name != nullptr ? name : mangled);
+  std::free(name);
+  return text;
+}
+
+// The lines of a text file, whatever its line breaks.
+QStringList fileLines(QString Text) {
+  Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  Text.replace(u'\r', u'\n');
+  QStringList lines = Text.split(u'\n');
+  if (!lines.isEmpty() && lines.last().isEmpty())
+    lines.removeLast();
+  return lines;
+}
+
+void addSSRValues(TSSRElement &E, const TForCalc &R) {
+  E.NZT = R.NZT;
+  E.NORMPRICESSR = R.NORMPRICESSR;
+  E.NORMPRICESSRIND = R.NORMPRICESSRIND;
+  E.NORMPRICESSROBL = R.NORMPRICESSROBL;
+  E.NORMPRICESSROBLIND = R.NORMPRICESSROBLIND;
+}
+
+// The ready works of a list, each an element of its summary-estimate chapter.
+void addWorkElements(TSSRPartList &Parts, const TWorkList &Works, const QString &ObjectName) {
+  for (const auto &work : Works.List) {
+    if (!work->is_Ready())
+      continue;
+    TSSRElement *e = Parts.AddElement(work->PARTNOSSR, work->NAME + QStringLiteral("<") +
+                                                           ObjectName + QStringLiteral(">"));
+    addSSRValues(*e, work->R);
+  }
+}
+
+} // namespace
+
+// ---- writing ----
+
+QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
+  JOPEN = TJSON::object();
+  JCLOSE = TJSON::object();
+
+  QVariant orgId, orgName, userId, userText;
+  if (App_Options != nullptr) {
+    if (const PClientIdentity *identity = App_Options->Act_Identity.get()) {
+      orgId = identity->ID_CLIENT;
+      orgName = identity->CLIENT_NAME;
+    }
+    userId = App_Options->Act_User.ID;
+    userText = App_Options->Act_User.FIO;
+  }
+  SetOP_ORG_ID(orgId);
+  SetOP_ORG_NAME(orgName);
+  SetOP_USER_ID(userId);
+  SetOP_USER_TEXT(userText);
+  SetOP_CALC_DATE(Options->DATECALC.VGetVar());
+  SetOP_SMETA_TYPE(0);
+  SetOP_SMETA_LEVEL(ASmetaLevel);
+  VERSION.VSet(2);
+
+  Json::AppendPair(JOPEN, "OP_KIND", OP_KIND.ToString());
+  Json::AppendPair(JOPEN, "OP_ORG_ID", FOP_ORG_ID.toString());
+  Json::AppendPair(JOPEN, "OP_ORG_NAME", FOP_ORG_NAME.toString());
+  Json::AppendPair(JOPEN, "OP_USER_ID", FOP_USER_ID.toString());
+  Json::AppendPair(JOPEN, "OP_SMETA_NAME", OP_SMETA_NAME.ToString());
+  Json::AppendPair(JOPEN, "OP_CALC_DATE", Options->DATECALC.ToString());
+  Json::AppendPair(JOPEN, "OP_BUILD_TEXT", FOP_BUILD_TEXT.toString());
+  Json::AppendPair(JOPEN, "OP_SMETA_TYPE", "0");
+  Json::AppendPair(JOPEN, "OP_SMETA_LEVEL", FOP_SMETA_LEVEL == lvClose ? "1" : "0");
+  Json::AppendPair(JOPEN, "OP_VERSION", VERSION.ToString());
+  Json::AppendPair(JOPEN, "OP_USER_TEXT", FOP_USER_TEXT.toString());
+
+  try {
+    Json::AppendPair(JCLOSE, "VERSION", VERSION.ToString());
+    // Generated afresh: a list never generated would be written {} and not read back.
+    try {
+      Json::AppendPair(JCLOSE, "NETWORKS", Networks->JSGenerate());
+    } catch (const std::exception &) {
+      errorBox(QStringLiteral("AddPair NETWORKS Error [GetSmetaString]"));
+    }
+    try {
+      Json::AppendPair(JCLOSE, "OPTIONS", Options->JSON);
+    } catch (const std::exception &) {
+      errorBox(QStringLiteral("AddPair OPTIONS Error [GetSmetaString]"));
+    }
+    TJSON objects = TJSON::array();
+    for (const auto &object : List)
+      Json::Append(objects, object->JSON);
+    Json::SetPair(JCLOSE, QStringLiteral("SMETA"), std::move(objects));
+  } catch (const std::exception &) {
+    errorBox(QStringLiteral("JCLOSE AddPairs Error [GetSmetaString]"));
+  }
+  return Json::Dump(JOPEN) + QStringLiteral("\r\n") + Json::Dump(JCLOSE) + QStringLiteral("\r\n");
+}
+
+QString TPSmeta::AsString() {
+  TSSRPartList parts(ET != nullptr ? &ET->MDir10 : nullptr);
+  for (const auto &object : List) {
+    TPObject &o = *object;
+    const QString name = o.NAME.ToString();
+    TWorkBase &wb = *o.WBList;
+    if (o.isCalcBaseData()) {
+      TSSRElement *e = parts.AddElement(
+          wb.PARTNOSSR, QStringLiteral("Основные работы <") + name + QStringLiteral(">"));
+      addSSRValues(*e, wb.R);
+    }
+    wb.BaseData->JSGenerate();
+    AppLogLine(QStringLiteral("O.WBList.BaseData.JSGenerate"));
+    wb.CoeffList->JSGenerate();
+    AppLogLine(QStringLiteral("O.WBList.CoeffList.JSGenerate"));
+    wb.STAGE->JSGenerate();
+    AppLogLine(QStringLiteral("O.WBList.STAGE.JSGenerate"));
+    wb.ConType->JSGenerate();
+    AppLogLine(QStringLiteral("O.WBList.ConType.JSGenerate"));
+    wb.Sections->JSGenerate();
+    AppLogLine(QStringLiteral("O.WBList.Sections.JSGenerate"));
+    wb.JSGenerate();
+    AppLogLine(QStringLiteral("O.WBList.JSGenerate"));
+    o.WAList->JSGenerate();
+    addWorkElements(parts, *o.WAList, name);
+    AppLogLine(QStringLiteral("O.WAList.JSGenerate"));
+    o.WRList->JSGenerate();
+    addWorkElements(parts, *o.WRList, name);
+    AppLogLine(QStringLiteral("O.WRList.JSGenerate"));
+    o.JSGenerate();
+    AppLogLine(QStringLiteral("O.JSGenerate"));
+    AppLogLine(QString());
+    AppLogLine(name);
+  }
+  Options->JSGenerate();
+  parts.Calculate();
+  PARTLISTSTRING = parts.ToTotal();
+  return QString();
+}
+
+bool TPSmeta::SaveToFile(const QString &AFileName) {
+  try {
+    QByteArray text = Json::DumpAscii(Networks->JSGenerate()).toLatin1();
+    text += "\r\n\r\n";
+    for (const auto &object : List) {
+      text += Json::DumpAscii(object->JSON).toLatin1();
+      text += "\r\n";
+    }
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+      return false;
+    return file.commit();
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+// ---- reading ----
+
+bool TPSmeta::ParseOpenPart(const QString &OPEN_STRING) {
+  TJSON js;
+  if (Json::ParseObject(OPEN_STRING, js) != Json::ParseResult::Ok)
+    return true;
+  try {
+    QVariant v;
+    JsonToVInteger(js, QStringLiteral("OP_KIND"), OP_KIND);
+    JsonToVariantInt(js, QStringLiteral("OP_ORG_ID"), v);
+    SetOP_ORG_ID(v);
+    JsonToVariantStr(js, QStringLiteral("OP_ORG_NAME"), v);
+    SetOP_ORG_NAME(v);
+    JsonToVariantInt(js, QStringLiteral("OP_USER_ID"), v);
+    SetOP_USER_ID(v);
+    JsonToVariantStr(js, QStringLiteral("OP_USER_TEXT"), v);
+    SetOP_USER_TEXT(v);
+    JsonToVString(js, QStringLiteral("OP_SMETA_NAME"), OP_SMETA_NAME);
+    JsonToVariantDate(js, QStringLiteral("OP_CALC_DATE"), v);
+    SetOP_CALC_DATE(v);
+    JsonToVariantStr(js, QStringLiteral("OP_BUILD_TEXT"), v);
+    SetOP_BUILD_TEXT(v);
+    JsonToVariantInt(js, QStringLiteral("OP_SMETA_TYPE"), v);
+    SetOP_SMETA_TYPE(v);
+    // The level is the one pair an open part cannot be without.
+    const int level = JsonToInt(js, QStringLiteral("OP_SMETA_LEVEL"));
+    if (level != lvOpen && level != lvClose)
+      return false;
+    SetOP_SMETA_LEVEL(TSmetaLevel(level));
+    JsonToVInteger(js, QStringLiteral("OP_VERSION"), VERSION);
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TPSmeta::EqualKind(const QString &OPEN_STRING) {
+  TJSON js;
+  if (Json::ParseObject(OPEN_STRING, js) != Json::ParseResult::Ok)
+    return false;
+  try {
+    if (Json::Member(js, QStringLiteral("OP_KIND")) == nullptr) {
+      errorBox(QStringLiteral("Не найдена информация о типе открываемой сметы"));
+      return false;
+    }
+    VInteger kind;
+    JsonToVInteger(js, QStringLiteral("OP_KIND"), kind);
+    if (kind.NotNull() && OP_KIND.NotNull() && kind.VALUE == OP_KIND.VALUE)
+      return true;
+    // OP_KIND is the entry's type, counted from 1.
+    const QStringList &names = KindNames();
+    const auto kindName = [&names](const VInteger &Kind) {
+      if (Kind.IsNull() || Kind.VALUE < 1 || Kind.VALUE > names.size())
+        throw std::out_of_range("estimate kind without a name");
+      return names.at(Kind.VALUE - 1);
+    };
+    const QString fileKind = kindName(kind);
+    const QString ownKind = kindName(OP_KIND);
+    errorBox(QStringLiteral("Тип открываемой сметы (") + fileKind +
+             QStringLiteral(") не соответствует типу текущей сметы (") + ownKind +
+             QStringLiteral(")"));
+    return false;
+  } catch (const std::exception &) {
+    errorBox(QStringLiteral("Ошибка чтения открытой части сметы"));
+    return false;
+  }
+}
+
+bool TPSmeta::ParseNetworks(const TJSON &JS) {
+  try {
+    return Networks->JSParse(JS);
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+bool TPSmeta::InsertParsedObject(const TJSON &JS, std::unique_ptr<TPObject> &NewObject) {
+  if (!JS.is_object())
+    return false;
+  const TJSON *baseWork = Json::Member(JS, QStringLiteral("BASEWORK"));
+  if (!Json::IsObject(baseWork))
+    return false;
+  auto object = std::make_unique<TPObject>(this);
+  TPObject &o = *object;
+  o.JSON = JS;
+  const TJSON &js = o.JSON;
+
+  JsonToVInteger(js, QStringLiteral("UID"), o.UID);
+  JsonToVInteger(js, QStringLiteral("OBJECT_ID"), o.OBJECT_ID);
+  o.OBJECT_TYPE = JsonToInt(js, QStringLiteral("OBJECT_TYPE"));
+  JsonToVString(js, QStringLiteral("NAME"), o.NAME);
+  JsonToVString(js, QStringLiteral("CATNAME"), o.CATNAME);
+  JsonToVInteger(js, QStringLiteral("NET_ID"), o.NET_ID);
+  JsonToVInteger(js, QStringLiteral("NET_SECTION_ID"), o.NET_SECTION_ID);
+  JsonToVString(js, QStringLiteral("NATINDIC_TEXT"), o.NATINDIC_TEXT);
+  JsonToVString(js, QStringLiteral("MEASURE_TEXT"), o.MEASURE_TEXT);
+  JsonToVString(js, QStringLiteral("OBJECT_FROM"), o.OBJECT_FROM);
+  JsonToVInteger(js, QStringLiteral("REC_VER"), o.REC_VER);
+  o.OBJ_CALC = JsonToBool(js, QStringLiteral("OBJ_CALC"));
+  o.ST_Parse(storedStatus(js));
+  o.SMR_FLAG = JsonToBool(js, QStringLiteral("SMR_FLAG"));
+  JsonToVDate(js, QStringLiteral("SMR_DATE_SSO"), o.SMR_DATE_SSO);
+  JsonToVDouble(js, QStringLiteral("SMR_SSO"), o.SMR_SSO);
+  JsonToVDouble(js, QStringLiteral("SMR_STO"), o.SMR_STO);
+  JsonToVDouble(js, QStringLiteral("SMR_PERCENT"), o.SMR_PERCENT);
+  JsonToVString(js, QStringLiteral("SMR_RAZ"), o.SMR_RAZ);
+  JsonToVDouble(js, QStringLiteral("SMR_PERCENT_LIMIT"), o.SMR_PERCENT_LIMIT);
+  JsonToVString(js, QStringLiteral("SMR_CATEGORY_TXT"), o.SMR_CATEGORY_TXT);
+  JsonToVInteger(js, QStringLiteral("SMR_CATEGORY_ID"), o.SMR_CATEGORY_ID);
+  JsonToVString(js, QStringLiteral("SMR_ECON_TXT"), o.SMR_ECON_TXT);
+  JsonToVInteger(js, QStringLiteral("SMR_ECON_ID"), o.SMR_ECON_ID);
+  JsonToVDouble(js, QStringLiteral("SMR_NZT"), o.SMR_NZT);
+  JsonToVString(js, QStringLiteral("SMR_FORMULA"), o.SMR_FORMULA);
+  JsonToVString(js, QStringLiteral("SMR_FORMULA_INDEX"), o.SMR_FORMULA_INDEX);
+  JsonToVDouble(js, QStringLiteral("SMR_MIN"), o.SMR_MIN);
+  JsonToVDouble(js, QStringLiteral("SMR_MAX"), o.SMR_MAX);
+  JsonToVDouble(js, QStringLiteral("SMR_NZTMIN"), o.SMR_NZTMIN);
+  JsonToVDouble(js, QStringLiteral("SMR_NZTMAX"), o.SMR_NZTMAX);
+  // A type outside the enumeration keeps the object's own.
+  const int smrType = JsonToInt(js, QStringLiteral("SMR_TYPE"));
+  if (smrType >= smtLow && smrType <= smtHigh)
+    o.SMR_TYPE = TSMRType(smrType);
+  JsonToVDouble(js, QStringLiteral("SMR_INDEX"), o.SMR_INDEX);
+  JsonToVDouble(js, QStringLiteral("SMR_PRICE"), o.SMR_PRICE);
+  JsonToVDouble(js, QStringLiteral("SMR_PRICE_LIMIT"), o.SMR_PRICE_LIMIT);
+  ResultFromJSON(o.R, js);
+  SSRResultFromJSON(o.R, js);
+
+  TWorkBase &wb = *o.WBList;
+  wb.JSON = *baseWork;
+  JsonToVInteger(wb.JSON, QStringLiteral("PARTNOSSR"), wb.PARTNOSSR);
+  if (ET != nullptr)
+    wb.PARTNOSSRTEXT = ET->GetDir10ShortName(wb.PARTNOSSR);
+  wb.ST_Parse(storedStatus(wb.JSON));
+  ResultFromJSON(wb.R, wb.JSON);
+  SSRResultFromJSON(wb.R, wb.JSON);
+  wb.BaseData->JSON = partJSON(wb.JSON, "BASEDATA");
+  wb.BaseData->Parse();
+  wb.CoeffList->JSON = partJSON(wb.JSON, "COEFFS");
+  wb.CoeffList->Parse();
+  wb.STAGE->JSON = partJSON(wb.JSON, "STAGE");
+  wb.STAGE->Parse();
+  wb.ConType->JSON = partJSON(wb.JSON, "CONSTRUCTIONTYPE");
+  wb.ConType->Parse();
+  wb.Sections->JSON = partJSON(wb.JSON, "SECTIONS");
+  wb.Sections->Parse();
+
+  // The base work's result is its sections' (its summary-estimate values and formula stay as
+  // stored).
+  const TForCalc &s = wb.Sections->R;
+  wb.R.NZT = s.NZT;
+  wb.R.RAZ = s.RAZ;
+  wb.R.KRAZ = s.KRAZ;
+  wb.R.DATEB = s.DATEB;
+  wb.R.DATEE = s.DATEE;
+  wb.R.KIND = s.KIND;
+  wb.R.BASECOST = s.BASECOST;
+  wb.R.COSTINDEX = s.COSTINDEX;
+  wb.R.NORMPRICE = s.NORMPRICE;
+  wb.R.DOGNZT = s.DOGNZT;
+  wb.R.NZTTOTAL = s.NZTTOTAL;
+  wb.R.DOGINDEX = s.DOGINDEX;
+  wb.R.COSTTOTAL = s.COSTTOTAL;
+  wb.R.TOTALPRICE = s.TOTALPRICE;
+  wb.R.TOTAX = s.TOTAX;
+  wb.R.TAXFREE = s.TAXFREE;
+  wb.R.TAX = s.TAX;
+  wb.R.TAXSUM = s.TAXSUM;
+  wb.R.TAXPRICE = s.TAXPRICE;
+
+  o.WAList->JSON = partJSON(js, "ADDWORK");
+  o.WAList->Parse(wcAdditional);
+  o.WRList->JSON = partJSON(js, "RELWORK");
+  o.WRList->Parse(wcRelated);
+
+  NewObject = std::move(object);
+  return true;
+}
+
+bool TPSmeta::ParseSmeta(const QString &ASmetaString) {
+  if (ASmetaString.isEmpty())
+    return false;
+  LogWindowLine(QString());
+  LogWindowLine(QStringLiteral("----------"));
+  try {
+    TJSON js;
+    if (Json::ParseObject(ASmetaString, js) == Json::ParseResult::Ok) {
+      JsonToVInteger(js, QStringLiteral("VERSION"), VERSION);
+      LogWindowLine(VERSION.NotNull() ? QStringLiteral("---> VERSION : ") + VERSION.ToString()
+                                      : QStringLiteral("---> VERSION READ ERROR"));
+    }
+    // A text that is no object fails every step below.
+    const TJSON *networks = Json::Member(js, QStringLiteral("NETWORKS"));
+    if (networks == nullptr || !ParseNetworks(*networks))
+      errorBox(QStringLiteral("PARSING NETWORKS ERROR [TPSmeta.ParseSmeta]"));
+
+    const TJSON *options = Json::Member(js, QStringLiteral("OPTIONS"));
+    if (!js.is_object() || (Json::IsObject(options) && !Options->Parse(Json::Dump(*options))))
+      errorBox(QStringLiteral("PARSING OPTIONS ERROR [TPSmeta.ParseSmeta]"));
+
+    try {
+      const TJSON *objects = Json::Member(js, QStringLiteral("SMETA"));
+      if (!Json::IsArray(objects))
+        throw std::runtime_error("no object list");
+      for (const TJSON &element : *objects) {
+        if (!element.is_object())
+          continue;
+        std::unique_ptr<TPObject> object;
+        if (!InsertParsedObject(element, object))
+          throw std::runtime_error("object unreadable");
+        const QString name = object->NAME.ToString();
+        Add(std::move(object));
+        LogWindowLine(QStringLiteral("   > Parse OK : ") + name);
+      }
+    } catch (const std::exception &) {
+      errorBox(QStringLiteral("Parsing SMETA Error [ParseSmeta]"));
+      return false;
+    }
+    ParseSummary();
+    Redraw();
+    return true;
+  } catch (const std::exception &) {
+    errorBox(QStringLiteral("Критическая ошибка [ParseSmeta]"));
+    return false;
+  }
+}
+
+bool TPSmeta::ParseSummary() {
+  if (CALCSMETA == nullptr)
+    return false;
+  try {
+    CALCSMETA->GetTotals(OTOTAL, ATOTAL, STOTAL, FTOTAL);
+    LogWindowLine(QStringLiteral("TPSmeta.ParseSummary OK"));
+    return true;
+  } catch (const std::exception &e) {
+    LogWindowLine(QStringLiteral("TPSmeta.ParseSummary :: ") + exceptionClass(e) +
+                  QStringLiteral(" :: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool TPSmeta::LoadFromFile(const QString &AFileName) {
+  // Read whole into lists of this estimate's own before anything shown changes: a file that
+  // cannot be read leaves the estimate as it was.
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    return false;
+  file.close();
+  QStringDecoder decoder("windows-1251");
+  const QStringList lines = fileLines(decoder(bytes));
+
+  TNetList networks(this);
+  bool networksRead = false;
+  TJSON js;
+  if (!lines.isEmpty() && Json::ParseObject(lines.first(), js) == Json::ParseResult::Ok) {
+    try {
+      networksRead = networks.JSParse(js);
+    } catch (const std::exception &) {
+      networksRead = false;
+    }
+  }
+  if (!networksRead)
+    Prompts::Ask(Prompts::MessageRequest(mInfo, {bOk}, QStringLiteral("Сети не прочитаны...")));
+
+  std::vector<std::unique_ptr<TPObject>> objects;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    if (Json::ParseObject(lines.at(i), js) != Json::ParseResult::Ok)
+      continue;
+    try {
+      std::unique_ptr<TPObject> object;
+      if (InsertParsedObject(js, object))
+        objects.push_back(std::move(object));
+    } catch (const std::exception &) {
+      // An unreadable object line is passed over like any other line that is no object.
+    }
+  }
+
+  Clear();
+  for (auto &net : networks.List)
+    net->Parent = Networks.get();
+  Networks->List = std::move(networks.List);
+  Networks->COUNTER_NET = networks.COUNTER_NET;
+  Networks->COUNTER_SECTION = networks.COUNTER_SECTION;
+  Networks->JSON = std::move(networks.JSON);
+  for (auto &object : objects)
+    Add(std::move(object));
+  Redraw();
+  return true;
+}
