@@ -1,5 +1,88 @@
 #include "UPSmeta.h"
 
+#include "Datamodule.h"
+#include "MemTable.h"
+#include "TesvarUtil.h"
+#include "UApp_Options.h"
+#include "ULogStrings.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The totals of the estimate's result record; the obligation prices among them stay unset.
+constexpr VDouble TForCalc::*kEstimateTotals[] = {
+    &TForCalc::NZT,          &TForCalc::NORMPRICE,       &TForCalc::NZTTOTAL,
+    &TForCalc::TOTALPRICE,   &TForCalc::TAXSUM,          &TForCalc::TAXPRICE,
+    &TForCalc::NORMPRICESSR, &TForCalc::NORMPRICESSRIND, &TForCalc::TOTAX,
+    &TForCalc::TAXFREE,      &TForCalc::NORMPRICESSROBL, &TForCalc::NORMPRICESSROBLIND};
+
+// The summary fields a total rounds to kopecks before adding, and those it adds as they are.
+struct TSummaryField {
+  VDouble TObjectSummary::*Summary;
+  VDouble TForCalc::*Source;
+  bool Rounded;
+};
+constexpr TSummaryField kSummaryFields[] = {
+    {&TObjectSummary::NZT, &TForCalc::NZT, true},
+    {&TObjectSummary::NORMPRICE, &TForCalc::NORMPRICE, true},
+    {&TObjectSummary::NZTTOTAL, &TForCalc::NZTTOTAL, true},
+    {&TObjectSummary::TOTALPRICE, &TForCalc::TOTALPRICE, true},
+    {&TObjectSummary::TOTAX, &TForCalc::TOTAX, false},
+    {&TObjectSummary::TAXFREE, &TForCalc::TAXFREE, false},
+    {&TObjectSummary::TAXSUM, &TForCalc::TAXSUM, true},
+    {&TObjectSummary::TAXPRICE, &TForCalc::TAXPRICE, true},
+    {&TObjectSummary::SSR, &TForCalc::NORMPRICESSR, false},
+    {&TObjectSummary::SSRIND, &TForCalc::NORMPRICESSRIND, false},
+    {&TObjectSummary::SSR_TOTAX, &TForCalc::NORMPRICESSROBL, false},
+    {&TObjectSummary::SSRIND_TOTAX, &TForCalc::NORMPRICESSROBLIND, false}};
+
+void addSummary(TObjectSummary &ASummary, const TForCalc &R) {
+  for (const TSummaryField &f : kSummaryFields) {
+    const double value = R.*f.Source;
+    (ASummary.*f.Summary).Add(f.Rounded ? RoundDigits(2, value) : value);
+  }
+}
+
+// A date value: the day of a date or moment, a day serial, or a date text of the program's
+// short form or of the stored form. Null for anything else.
+QVariant dateValue(const QVariant &Value) {
+  if (!Value.isValid() || Value.isNull())
+    return {};
+  TDateTime serial = 0;
+  switch (Value.typeId()) {
+  case QMetaType::QDate:
+  case QMetaType::QDateTime: {
+    const QDate day = Value.toDate();
+    if (!day.isValid())
+      return {};
+    return QDateTime(day, QTime(0, 0));
+  }
+  case QMetaType::QString: {
+    const QString text = Value.toString().trimmed();
+    TDate day = 0;
+    if (!TextFormat::parseDateText(text, &day) && !TextFormat::parseIsoDateText(text, &day))
+      return {};
+    serial = day;
+    break;
+  }
+  default: {
+    bool ok = false;
+    serial = Value.toDouble(&ok);
+    if (!ok)
+      return {};
+    break;
+  }
+  }
+  const QDateTime moment = TextFormat::toQDateTime(std::floor(serial));
+  return moment.isValid() ? QVariant(moment) : QVariant();
+}
+
+} // namespace
+
 TPSmeta::TPSmeta()
     : Options(std::make_unique<POptions>()), Networks(std::make_unique<TNetList>(this)) {
   NORMS = &m_ownTables.NORMS;
@@ -8,6 +91,362 @@ TPSmeta::TPSmeta()
   Table = &m_ownTables.OL;
 }
 TPSmeta::~TPSmeta() = default;
+
+const QStringList &TPSmeta::KindNames() {
+  static const QStringList names = {QStringLiteral("Проектные работы"),
+                                    QStringLiteral("Обследовательские работы"),
+                                    QStringLiteral("Научно-исследовательские работы")};
+  return names;
+}
+
+void TPSmeta::SetOP_CALC_DATE(const QVariant &Value) {
+  FOP_CALC_DATE = dateValue(Value);
+}
+
+// ---- set-up ----
+
+namespace {
+// The tree table starts empty; a table that cannot be reopened is left as it is.
+void reopen(TMemTable &Table) {
+  try {
+    Table.Close();
+    Table.Open();
+  } catch (const std::exception &) {
+  }
+}
+} // namespace
+
+void TPSmeta::Init(TMemTable *ATable, const TCalculation_List_Rec &AR) {
+  Options = std::make_unique<POptions>();
+  Networks = std::make_unique<TNetList>(this);
+  CLR = AR;
+  Table = ATable != nullptr ? ATable : &m_ownTables.OL;
+  OP_KIND = AR.TYP;
+  reopen(*Table);
+}
+
+void TPSmeta::Init(TMemTable *ATable, const ICalcSmetaEntry &ACalcSmeta) {
+  Options = std::make_unique<POptions>();
+  Networks = std::make_unique<TNetList>(this);
+  Options->DATECALC = ACalcSmeta.DATE_CALCULATION();
+  Options->DATEB = ACalcSmeta.DEVELOP_BEGIN();
+  Options->DATEE = ACalcSmeta.DEVELOP_END();
+  Table = ATable != nullptr ? ATable : &m_ownTables.OL;
+  LogWindowLine(QStringLiteral("---> TID : ") + QString::number(ACalcSmeta.TYP()));
+  LogWindowLine(QString());
+  OP_KIND = ACalcSmeta.TYP();
+  reopen(*Table);
+}
+
+// ---- objects ----
+
+void TPSmeta::Add(std::unique_ptr<TPObject> AObject) {
+  if (AObject == nullptr)
+    return;
+  AObject->Parent = this;
+  List.push_back(std::move(AObject));
+}
+
+TPObject *TPSmeta::GetObject(int AIndex) const {
+  if (AIndex < 0 || AIndex >= ObjectsCount())
+    return nullptr;
+  return List[size_t(AIndex)].get();
+}
+
+TPObject *TPSmeta::GetObjectByUID(const QString &UID) const {
+  for (const auto &o : List)
+    if (o->UID.ToString() == UID)
+      return o.get();
+  return nullptr;
+}
+
+void TPSmeta::Clear() {
+  try {
+    bool cleared = false;
+    try {
+      cleared = Networks->Clear();
+    } catch (const std::exception &) {
+      cleared = false;
+    }
+    // The log window shows the step's status on the line of the step.
+    LogWindowLine(QStringLiteral("---> Очистка сетей :: ") +
+                  (cleared ? QStringLiteral("ОК") : QStringLiteral("ОШИБКА")));
+    AppLogLine(QStringLiteral("TPSMETA > Очистка списка объектов"));
+    while (!List.empty()) {
+      const QString name = List.back()->NAME.VALUE;
+      // Releasing an object cannot fail: its parts are freed by their owners.
+      List.pop_back();
+      AppLogLine(QStringLiteral("TPSMETA > DELETE OBJECT <%1> OK").arg(name));
+    }
+  } catch (const std::exception &) {
+  }
+}
+
+int TPSmeta::GetCountObjectsWithBaseData() const {
+  return int(
+      std::count_if(List.begin(), List.end(), [](const auto &o) { return o->isCalcBaseData(); }));
+}
+
+bool TPSmeta::HasVisibleAdd() const {
+  return std::any_of(List.begin(), List.end(),
+                     [](const auto &o) { return o->WAList->HasVisible(); });
+}
+
+bool TPSmeta::HasVisibleRel() const {
+  return std::any_of(List.begin(), List.end(),
+                     [](const auto &o) { return o->WRList->HasVisible(); });
+}
+
+TDate TPSmeta::GetMinimalDateBegin() const {
+  TDate earliest = PeriodBeginSearchStart();
+  for (const auto &o : List)
+    earliest = std::min<TDate>(earliest, o->R.DATEB);
+  return earliest;
+}
+
+TDate TPSmeta::GetMaximumDateEnd() const {
+  TDate latest = PeriodEndSearchStart();
+  for (const auto &o : List)
+    latest = std::max<TDate>(latest, o->R.DATEE);
+  return latest;
+}
+
+int TPSmeta::GetSmetaStatus() const {
+  int status = -1;
+  for (const auto &o : List) {
+    if (o->is_ST_Deleted())
+      return 7;
+    if (o->is_ST_Used() && (status < 0 || o->Get_ST_Status() < status))
+      status = o->Get_ST_Status();
+  }
+  if (status < 0)
+    return ST_NOT_CALCULATED;
+  return status == ST_LOCKED ? ST_CALCULATED : status;
+}
+
+bool TPSmeta::isNetSectionUsed(const TNetSection &ANetSection) const {
+  return GetObjectByNetSection(ANetSection) != nullptr;
+}
+
+TPObject *TPSmeta::GetObjectByNetSection(const TNetSection &ANetSection) const {
+  if (ANetSection.ID.IsNull())
+    return nullptr;
+  for (const auto &o : List)
+    if (o->NET_SECTION_ID.NotNull() && o->NET_SECTION_ID.VALUE == ANetSection.ID.VALUE)
+      return o.get();
+  return nullptr;
+}
+
+QString TPSmeta::GetObjectNameByNetSection(const TNetSection &ANetSection) const {
+  const TPObject *o = GetObjectByNetSection(ANetSection);
+  return o != nullptr ? o->NAME.VALUE : QString();
+}
+
+void TPSmeta::CheckNetworks() {
+  for (const auto &o : List)
+    o->CheckNetwork();
+  // The step's line with its status: the objects' checks write nothing in between.
+  LogWindowLine(QStringLiteral("---> CHECK NETWORKS :: OK"));
+}
+
+// ---- changes applied to every object ----
+
+void TPSmeta::ApplyPeriod(const VDate &ADateBegin, const VDate &ADateEnd) {
+  for (const auto &o : List)
+    o->ApplyPeriod(ADateBegin, ADateEnd);
+  Calculate();
+}
+
+void TPSmeta::ApplyNDS(const VDouble &ANDS) {
+  for (const auto &o : List)
+    o->ApplyNDS(ANDS);
+  Calculate();
+}
+
+void TPSmeta::ApplyCost(const VDouble &Value) {
+  for (const auto &o : List)
+    o->ApplyCost(Value);
+  Calculate();
+}
+
+void TPSmeta::ApplyDogNZT(const VDouble &Value) {
+  for (const auto &o : List)
+    o->ApplyDogNZT(Value);
+  Calculate();
+}
+
+void TPSmeta::ApplyDogIndex(const VDouble &Value) {
+  for (const auto &o : List)
+    o->ApplyDogIndex(Value);
+  Calculate();
+}
+
+// ---- calculation ----
+
+void TPSmeta::Calculate() {
+  for (auto f : kEstimateTotals)
+    (R.*f).Clear();
+  for (const auto &o : List) {
+    if (!o->is_Calculated() || o->is_ST_Deleted())
+      continue;
+    const TForCalc &r = o->R;
+    // A sum is set from its first addend on, even when every addend is unset...
+    for (auto f : {&TForCalc::NZT, &TForCalc::NORMPRICE, &TForCalc::NZTTOTAL, &TForCalc::TOTALPRICE,
+                   &TForCalc::TAXSUM, &TForCalc::TAXPRICE, &TForCalc::NORMPRICESSR,
+                   &TForCalc::NORMPRICESSRIND})
+      R.*f = R.*f + r.*f;
+    // ...the taxable and tax-free amounts only while they are not 0.
+    R.TOTAX.Add(r.TOTAX);
+    R.TAXFREE.Add(r.TAXFREE);
+  }
+}
+
+void TPSmeta::Recalc() {
+  const TDate date = Options->DATECALC;
+  for (const auto &o : List) {
+    if (App_Options != nullptr)
+      App_Options->WaitWin_SetMessage(QStringLiteral("Перерасчет объекта <%1>").arg(o->NAME.VALUE));
+    o->Recalc(date);
+  }
+}
+
+void TPSmeta::RecalcSSR() {
+  for (const auto &o : List)
+    o->RecalcSSR();
+}
+
+void TPSmeta::SetDateCalc(TDate ADate) {
+  Options->DATECALC = ADate;
+  if (DTA == nullptr || MSMR == nullptr || DTA->LoadNormsSMR(*MSMR, ADate) != rOk)
+    return;
+  // The base date of the norms is that of the last row loaded.
+  VDate base;
+  try {
+    if (!MSMR->IsEmpty()) {
+      MSMR->Last();
+      const TField field = MSMR->FieldByName(QStringLiteral("DATE_SMR"));
+      if (!field.IsNull())
+        base = field.AsDateTime();
+    }
+  } catch (const std::exception &) {
+    base.Clear();
+  }
+  Options->SMR_DATE_BASE = base;
+}
+
+void TPSmeta::GetSummary(TObjectSummary &ASummary) {
+  ClearObjectSummary(ASummary);
+  for (const auto &o : List)
+    if (!o->is_ST_Deleted() && o->is_Calculated())
+      addSummary(ASummary, o->R);
+  AssignSummary(FTOTAL, ASummary);
+}
+
+void TPSmeta::GetSummaryA(TObjectSummary &ASummary) {
+  ClearObjectSummary(ASummary);
+  for (const auto &o : List)
+    if (!o->is_ST_Deleted() && o->is_Calculated())
+      addSummary(ASummary, o->WAList->R);
+  AssignSummary(ATOTAL, ASummary);
+}
+
+void TPSmeta::GetSummaryO(TObjectSummary &ASummary) {
+  ClearObjectSummary(ASummary);
+  for (const auto &o : List)
+    if (!o->is_ST_Deleted() && o->isCalcBaseData())
+      addSummary(ASummary, o->WBList->R);
+  AssignSummary(OTOTAL, ASummary);
+}
+
+void TPSmeta::GetSummaryS(TObjectSummary &ASummary) {
+  ClearObjectSummary(ASummary);
+  for (const auto &o : List)
+    if (!o->is_ST_Deleted() && o->is_Calculated())
+      addSummary(ASummary, o->WRList->R);
+  AssignSummary(STOTAL, ASummary);
+}
+
+void TPSmeta::AssignSummary(TObjectSummary &ASummary, const TObjectSummary &FromSummary) {
+  ASummary = FromSummary;
+}
+
+// ---- the editor's tree ----
+
+void TPSmeta::Redraw() {
+  if (Table == nullptr)
+    return;
+  // One reset of the table's views for the whole fill, whatever happens on the way.
+  TControlsDisabled off(*Table);
+  reopen(*Table);
+  for (int i = 0; i < ObjectsCount(); ++i) {
+    try {
+      List[size_t(i)]->Redraw(i, *Table);
+    } catch (...) {
+      // The row the object was writing when it failed is dropped with it.
+      try {
+        if (Table->State() != TDataSetState::Browse)
+          Table->Cancel();
+      } catch (...) {
+      }
+      LogWindowLine(QLatin1Char('[') + LogTimeStamp() + QStringLiteral("] ---> ERROR IN REDRAW"));
+    }
+  }
+}
+
+void TPSmeta::Redraw(quintptr ID) {
+  Redraw();
+  if (Table == nullptr)
+    return;
+  try {
+    Table->Locate(QStringLiteral("ID"), QString::number(ID));
+  } catch (const std::exception &) {
+  }
+}
+
+void TPSmeta::SetTopVisibleNode() {
+  TopVisibleNode = QVariant();
+  if (fOBL == nullptr)
+    return;
+  try {
+    TopVisibleNode = fOBL->TopVisibleRowID();
+  } catch (const std::exception &) {
+    TopVisibleNode = QVariant();
+  }
+}
+
+int TPSmeta::GetTopVisibleNode() const {
+  // Nothing kept finds nothing: the rows without a handle (the volume rows) would match it.
+  if (fOBL == nullptr || TopVisibleNode.isNull())
+    return -1;
+  try {
+    const QString kept = TopVisibleNode.toString();
+    const QList<IEstimateEditor::TRowState> rows = fOBL->RowsInDisplayOrder();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].ID.toString() == kept)
+        return i;
+  } catch (const std::exception &) {
+  }
+  return -1;
+}
+
+bool TPSmeta::CheckNodeByPointer(quintptr Addr) const {
+  if (fOBL == nullptr)
+    return false;
+  try {
+    const QList<IEstimateEditor::TRowState> rows = fOBL->RowsInDisplayOrder();
+    // The walk starts after the top row.
+    for (int i = 1; i < rows.size(); ++i) {
+      bool ok = false;
+      const qulonglong id = rows[i].ID.toULongLong(&ok);
+      if (ok && id == Addr && rows[i].Expanded)
+        return true;
+    }
+  } catch (const std::exception &) {
+  }
+  return false;
+}
+
+// ---- callbacks into the editor ----
 
 void TPSmeta::fOBL_SetModified() {
   if (fOBL != nullptr)

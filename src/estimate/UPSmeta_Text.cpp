@@ -21,6 +21,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cstdlib>
 #include <cxxabi.h>
 #include <stdexcept>
 #include <typeinfo>
@@ -153,8 +154,8 @@ QString TPSmeta::AsString() {
     const QString name = o.NAME.ToString();
     TWorkBase &wb = *o.WBList;
     if (o.isCalcBaseData()) {
-      TSSRElement *e = parts.AddElement(
-          wb.PARTNOSSR, QStringLiteral("Основные работы <") + name + QStringLiteral(">"));
+      TSSRElement *e = parts.AddElement(wb.PARTNOSSR, QStringLiteral("Основные работы <") + name +
+                                                          QStringLiteral(">"));
       addSSRValues(*e, wb.R);
     }
     wb.BaseData->JSGenerate();

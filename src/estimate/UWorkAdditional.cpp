@@ -42,6 +42,24 @@ int NewItemHandle() {
   return ++last;
 }
 
+namespace {
+TDate dateOf(int year, int month, int day) {
+  TDate serial = 0;
+  TextFormat::tryEncodeDate(year, month, day, &serial);
+  return serial;
+}
+} // namespace
+
+TDate PeriodBeginSearchStart() {
+  static const TDate date = dateOf(2100, 1, 1);
+  return date;
+}
+
+TDate PeriodEndSearchStart() {
+  static const TDate date = dateOf(1900, 1, 1);
+  return date;
+}
+
 int TBaseClass::ST_ImageIndex() const {
   if (FDeleted)
     return 12;

@@ -573,3 +573,8 @@ public:
 
 // A process-unique handle for a new or copied item (a work's ID, a design object's handle).
 int NewItemHandle();
+
+// Where the searches for the earliest begin and the latest end of a period start, 01.01.2100
+// and 01.01.1900: what a list with nothing to search gives.
+TDate PeriodBeginSearchStart();
+TDate PeriodEndSearchStart();

@@ -58,12 +58,6 @@ const QString &collectionSql(TWorkClass AClass) {
   return AClass == wcRelated ? related : additional;
 }
 
-TDate dateOf(int year, int month, int day) {
-  TDate serial = 0;
-  TextFormat::tryEncodeDate(year, month, day, &serial);
-  return serial;
-}
-
 } // namespace
 
 // ---- a work ----
@@ -397,8 +391,8 @@ bool TWorkList::CopyFrom(const TWorkList &Source) {
 
 void TWorkList::Calculate() {
   POptions *options = Options();
-  TDate earliest = dateOf(2100, 1, 1);
-  TDate latest = dateOf(1900, 1, 1);
+  TDate earliest = PeriodBeginSearchStart();
+  TDate latest = PeriodEndSearchStart();
   for (VDouble *v :
        {&R.NZT, &R.NORMPRICE, &R.NZTTOTAL, &R.TOTALPRICE, &R.TAXSUM, &R.TAXPRICE, &R.NORMPRICESSR,
         &R.NORMPRICESSRIND, &R.TOTAX, &R.TAXFREE, &R.NORMPRICESSROBL, &R.NORMPRICESSROBLIND})

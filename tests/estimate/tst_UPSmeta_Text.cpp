@@ -188,10 +188,11 @@ void tst_UPSmeta_Text::closedPartOfEmptyEstimate() {
   const QStringList lines = textLines(text);
   QCOMPARE(lines.size(), 3);
   QCOMPARE(lines.at(2), QString());
-  QCOMPARE(lines.at(1),
-           QStringLiteral("{\"VERSION\":\"2\",\"NETWORKS\":{\"COUNTER_NET\":\"0\",\"COUNTER_SECTION\":"
-                          "\"0\",\"NETWORKS\":[]},\"OPTIONS\":") +
-               Json::Dump(s.Options->JSON) + QStringLiteral(",\"SMETA\":[]}"));
+  QCOMPARE(
+      lines.at(1),
+      QStringLiteral("{\"VERSION\":\"2\",\"NETWORKS\":{\"COUNTER_NET\":\"0\",\"COUNTER_SECTION\":"
+                     "\"0\",\"NETWORKS\":[]},\"OPTIONS\":") +
+          Json::Dump(s.Options->JSON) + QStringLiteral(",\"SMETA\":[]}"));
   QVERIFY(s.Options->JSON.contains("DATECALC"));
 
   // The networks are generated with the closed part: a new estimate's text reads back whole.
@@ -408,13 +409,14 @@ void tst_UPSmeta_Text::closedPartNotRead_data() {
                                            QStringLiteral("Parsing SMETA Error")}
                             << false << 0;
   QTest::newRow("no networks: the rest is read")
-      << QStringLiteral("{\"VERSION\":\"2\",") + options + QStringLiteral(",\"SMETA\":[") +
-             object + QStringLiteral("]}")
+      << QStringLiteral("{\"VERSION\":\"2\",") + options + QStringLiteral(",\"SMETA\":[") + object +
+             QStringLiteral("]}")
       << QStringList{QStringLiteral("PARSING NETWORKS ERROR [TPSmeta.ParseSmeta]")} << true << 1;
-  QTest::newRow("no object list")
-      << QStringLiteral("{\"VERSION\":\"2\",\"NETWORKS\":{\"NETWORKS\":[]},") + options +
-             QStringLiteral("}")
-      << QStringList{QStringLiteral("Parsing SMETA Error [ParseSmeta]")} << false << 0;
+  QTest::newRow("no object list") << QStringLiteral(
+                                         "{\"VERSION\":\"2\",\"NETWORKS\":{\"NETWORKS\":[]},") +
+                                         options + QStringLiteral("}")
+                                  << QStringList{QStringLiteral("Parsing SMETA Error [ParseSmeta]")}
+                                  << false << 0;
   QTest::newRow("an object without its base work: those before it stay")
       << QStringLiteral("{\"VERSION\":\"2\",\"NETWORKS\":{\"NETWORKS\":[]},\"SMETA\":[") + object +
              QStringLiteral(",{\"NAME\":\"Б\"},") + object + QStringLiteral("]}")

@@ -213,12 +213,24 @@ private slots:
     QVERIFY2(Json::Parse(dumped, back), qPrintable(dumped));
     QCOMPARE(Json::MemberText(back, text), std::optional<QString>(text));
     QCOMPARE(Json::Dump(back), dumped);
+    // The ASCII form reads back to the same value and loses nothing.
+    const QString ascii = Json::DumpAscii(obj);
+    for (QChar c : ascii)
+      QVERIFY2(c.unicode() < 0x80, qPrintable(ascii));
+    TJSON fromAscii;
+    QVERIFY2(Json::Parse(ascii, fromAscii), qPrintable(ascii));
+    QCOMPARE(Json::Dump(fromAscii), dumped);
   }
 
   void cyrillicIsWrittenAsIs() {
     TJSON obj;
     Json::SetPair(obj, QStringLiteral("Имя"), QStringLiteral("Иванов"));
     QCOMPARE(Json::Dump(obj), QStringLiteral("{\"Имя\":\"Иванов\"}"));
+    Json::SetPair(obj, QStringLiteral("k"), QStringLiteral("\"Ё\" \\ \U0001F600"));
+    QCOMPARE(
+        Json::DumpAscii(obj),
+        QStringLiteral("{\"\\u0418\\u043c\\u044f\":\"\\u0418\\u0432\\u0430\\u043d\\u043e\\u0432\","
+                       "\"k\":\"\\\"\\u0401\\\" \\\\ \\ud83d\\ude00\"}"));
   }
 
   void dumpReplacesBadUtf8InsteadOfThrowing() {
