@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -37,6 +38,11 @@ const QString kSqlMode = QStringLiteral("STRICT_ALL_TABLES,NO_ZERO_DATE,NO_ENGIN
 TCalcListMigration &calcListMigration() {
   static TCalcListMigration migration;
   return migration;
+}
+
+TCalcListPending &calcListPending() {
+  static TCalcListPending pending;
+  return pending;
 }
 
 void errorBox(const QString &text) {
@@ -224,8 +230,9 @@ void RegisterLocDBMaker() {
       [](PLocDB *Store) { delete Store; });
 }
 
-void SetCalcListMigration(TCalcListMigration Migration) {
+void SetCalcListMigration(TCalcListMigration Migration, TCalcListPending Pending) {
   calcListMigration() = std::move(Migration);
+  calcListPending() = std::move(Pending);
 }
 
 // ---- connection ----
@@ -560,8 +567,13 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
           StructFailed = true;
           continue;
         }
-        if (*present)
+        if (*present) {
+          // Rows an earlier conversion could not write wait for the next check.
+          if (tag == QLatin1String("CL_all_v2") && calcListPending() && calcListPending()() &&
+              CL_all_v2() != rOk)
+            StructFailed = true;
           continue;
+        }
         logt(QStringLiteral("Создание поля: ") + col);
         if (!LocDBStatements::IsAddColumnsOf(sql, name)) {
           errorLine(QStringLiteral("Команда сервера отклонена (ожидалось добавление поля в "
@@ -578,8 +590,8 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
         }
         if (tag == QLatin1String("Upd_ZarnObj_Typ"))
           logt(QStringLiteral("Обновление значений поля: ") + col);
-        else if (tag == QLatin1String("CL_all_v2"))
-          CL_all_v2();
+        else if (tag == QLatin1String("CL_all_v2") && CL_all_v2() != rOk)
+          StructFailed = true;
       }
     }
     if (!StructFailed)
@@ -747,11 +759,20 @@ TOperationResult PApp_Options::CL_all_v2() {
   const QString text = QStringLiteral("Обновление данных таблицы calculation_list");
   logt(text);
   WaitWin_Start(nullptr, text);
-  if (calcListMigration())
-    calcListMigration()();
-  else
+  TOperationResult result = rOk;
+  if (calcListMigration()) {
+    // The wait window closes whatever the migration does.
+    try {
+      result = calcListMigration()();
+    } catch (const std::exception &e) {
+      if (tLog)
+        tLog->Error(QStringLiteral("Ошибка обновления данных таблицы calculation_list :: ") +
+                    QString::fromUtf8(e.what()));
+      result = rError;
+    }
+  } else
     logt(QStringLiteral("Обновление данных таблицы calculation_list отложено: перенос списка "
                         "расчетов ожидает выполнения"));
   WaitWin_Stop();
-  return rOk;
+  return result;
 }

@@ -26,9 +26,13 @@
 void RegisterLocDBMaker();
 
 // The calculation-list migration that a new column tagged "CL_all_v2" asks for belongs to a
-// higher layer, which registers it here. Without one the migration is logged as pending.
+// higher layer, which registers it here. Without one the migration is logged as pending. A
+// result other than rOk (rows it could not convert) is a failed structure update. Pending says
+// whether rows still wait for it (a run that failed on some): the check of the table then runs
+// the migration again although its column exists.
 using TCalcListMigration = std::function<TOperationResult()>;
-void SetCalcListMigration(TCalcListMigration Migration);
+using TCalcListPending = std::function<bool()>;
+void SetCalcListMigration(TCalcListMigration Migration, TCalcListPending Pending = {});
 
 // The checks of a statement that came from the server, for the table TableName (compared
 // without regard to case, back-quoted or not). One statement: no ";" but one at the very end,

@@ -3,9 +3,12 @@
 // the main window closes.
 
 #include "AdminModule.h"
+#include "Datamodule.h"
 #include "FTP_Unit.h"
 #include "TesvarApplication.h"
 #include "UApp_Options.h"
+#include "UApp_Options_LocDB.h"
+#include "UCalcListMigration.h"
 
 #include <cstdio>
 
@@ -26,6 +29,14 @@ int main(int argc, char *argv[]) {
                stderr);
     return 1;
   }
+  // The check of the local database converts the calculation list through the client data
+  // module: both exist before the database window can run that check.
+  TDTA dta(*App_Options);
+  DTA = &dta;
+  RegisterCalcListMigration();
   module.mainWindow().show();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  SetCalcListMigration({});
+  DTA = nullptr;
+  return code;
 }

@@ -20,6 +20,7 @@
 #include <QModelIndex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTreeView>
 
 #include <exception>
@@ -30,6 +31,7 @@ namespace {
 
 using DatamoduleSupport::debugLine;
 using DatamoduleSupport::logLine;
+using DatamoduleSupport::runBound;
 
 const QString kExpandSql =
     QStringLiteral("SELECT * FROM loc_expand WHERE TYP = ? AND USER_ID = ? AND TREE_ID = ?");
@@ -38,6 +40,13 @@ const QString kCalculationInsertSql =
                    "OBJECT_ID, DESCRIPTION, TEXT)\rVALUES\r(?,\r?,\r?,\r?,\r?,\r?,\r?,\r?)");
 const QString kCalculationUpdateSql =
     QStringLiteral("UPDATE calculation_list SET SRT = ?, TYP = ?, TEXT = ? WHERE ID = ?");
+// A row of the newer layout (it has a TID) keeps its TEXT in another form, which the older
+// record would strip: such a row is never written by this update.
+const QString kCalculationUpdateOlderSql =
+    QStringLiteral("UPDATE calculation_list SET SRT = ?, TYP = ?, TEXT = ? WHERE ID = ? AND "
+                   "(TID IS NULL OR TID = 0)");
+const QString kCalculationNewerRowSql = QStringLiteral(
+    "SELECT COUNT(*) FROM calculation_list WHERE ID = ? AND TID IS NOT NULL AND TID <> 0");
 const QString kCalculationGetSql = QStringLiteral("SELECT * FROM calculation_list WHERE ID = ?");
 // The second word has a Latin c, as the system has always shown it.
 const QString kNotDeciphered = QStringLiteral("Ошибка ра"
@@ -395,14 +404,30 @@ bool TDTA::Calculation_Rec_Update(const TCalculation_List_Rec &Rec) {
     debugLine(QStringLiteral("DTA.Calculation_Rec_Update :: EEncrypt :: текст не зашифрован"));
     return false;
   }
+  // A table not yet extended by the structure update has no TID: all its rows are older.
+  const bool newerLayout =
+      Connection().record(QStringLiteral("calculation_list")).contains(QStringLiteral("TID"));
   QSqlQuery q(Connection());
-  if (q.prepare(kCalculationUpdateSql)) {
+  if (q.prepare(newerLayout ? kCalculationUpdateOlderSql : kCalculationUpdateSql)) {
     q.addBindValue(Rec.SRT);
     q.addBindValue(Rec.TYP);
     q.addBindValue(text);
     q.addBindValue(Rec.ID);
-    if (q.exec())
-      return true;
+    if (q.exec()) {
+      if (!newerLayout || q.numRowsAffected() > 0)
+        return true;
+      // Nothing written: a row of the newer layout is refused; an older row that already held
+      // these values, or none at all, is as the update leaves it.
+      QSqlQuery check(Connection());
+      if (runBound(check, kCalculationNewerRowSql, {Rec.ID}) && check.next()) {
+        if (check.value(0).toInt() == 0)
+          return true;
+        debugLine(QStringLiteral("DTA.Calculation_Rec_Update :: строка ID = %1 в новом формате "
+                                 "не изменена")
+                      .arg(Rec.ID));
+        return false;
+      }
+    }
   }
   debugLine(QStringLiteral("DTA.Calculation_Rec_Update :: EDatabaseError :: ") +
             q.lastError().text());

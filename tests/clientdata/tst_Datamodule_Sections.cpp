@@ -362,6 +362,42 @@ private slots:
     QVERIFY2(script.done(), qPrintable(script.report()));
   }
 
+  // The older record's update writes rows of the older layout, also in a table not extended
+  // yet; a row of the newer layout (it has a TID) is refused and keeps its TEXT.
+  void calculationUpdateLayouts_data() {
+    QTest::addColumn<QString>("tid"); // the row's TID; "none": the table has no such column
+    QTest::addColumn<bool>("written");
+    QTest::newRow("older row") << QString() << true;
+    QTest::newRow("table without the newer columns") << QStringLiteral("none") << true;
+    QTest::newRow("calculation of the newer layout") << QStringLiteral("1") << false;
+    QTest::newRow("estimate of the newer layout") << QStringLiteral("10") << false;
+  }
+  void calculationUpdateLayouts() {
+    QFETCH(QString, tid);
+    QFETCH(bool, written);
+    if (tid == QLatin1String("none"))
+      QVERIFY(f.Exec(QStringLiteral("ALTER TABLE calculation_list DROP COLUMN PID, DROP COLUMN "
+                                    "CID, DROP COLUMN TID, DROP COLUMN NAME")));
+    TCalculation_List_Rec rec;
+    rec.NAME = QStringLiteral("Первая");
+    QVERIFY(dta().Calculation_Rec_Insert(rec));
+    if (!tid.isEmpty() && tid != QLatin1String("none"))
+      QVERIFY(f.Exec(QStringLiteral("UPDATE calculation_list SET TID = ? WHERE ID = ?"),
+                     {tid.toInt(), rec.ID}));
+    const QString before = f.Scalar(QStringLiteral("SELECT TEXT FROM calculation_list")).toString();
+    TDebugLines lines;
+    rec.NAME = QStringLiteral("Вторая");
+    rec.TYP = 3;
+    QCOMPARE(dta().Calculation_Rec_Update(rec), written);
+    QCOMPARE(f.Scalar(QStringLiteral("SELECT TEXT FROM calculation_list")).toString() != before,
+             written);
+    QCOMPARE(f.Scalar(QStringLiteral("SELECT TYP FROM calculation_list")).toInt(), written ? 3 : 0);
+    QCOMPARE(lines.Lines.size(), written ? 0 : 1);
+    // The same values again change nothing and still succeed.
+    if (written)
+      QVERIFY(dta().Calculation_Rec_Update(rec));
+  }
+
   // A row that does not decode shows the box; an update of a missing table says False.
   void calculationFaults() {
     QVERIFY(f.Exec(QStringLiteral("INSERT INTO calculation_list (ID, SRT, TEXT) VALUES (3, 1, "

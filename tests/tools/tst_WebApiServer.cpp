@@ -1069,6 +1069,7 @@ private slots:
     QCOMPARE(other.size(), 1);
     QCOMPARE(text(*entryOf(list, "zarn_text"), "Upd_Rec"), QStringLiteral("NotDownload"));
     QCOMPARE(text(*entryOf(list, "measure"), "Struct_Ver"), QStringLiteral("2"));
+    QCOMPARE(text(*entryOf(list, "calculation_list"), "Struct_Ver"), QStringLiteral("2"));
     for (const QString &name : replicated) {
       if (name != "zarn_text")
         QCOMPARE(text(*entryOf(list, name), "Upd_Rec"), QString());
@@ -1121,6 +1122,26 @@ private slots:
         QVERIFY(text(columns.front(), "SQL")
                     .startsWith("ALTER TABLE `measure` ADD COLUMN `" + column + "` "));
         QVERIFY(statement.contains("`" + column + "` "));
+      } else if (name == "calculation_list") {
+        // Structure version 2 adds the tree's columns; the last one to be added asks for the
+        // conversion of the older rows, so it runs once all four exist.
+        QStringList names, actions;
+        for (const TJSON &column : columns) {
+          QCOMPARE(keysOf(column), words("COL_NAME,ACTION,SQL"));
+          const QString col = text(column, "COL_NAME");
+          names << col;
+          actions << text(column, "ACTION");
+          QVERIFY2(text(column, "SQL")
+                       .startsWith("ALTER TABLE `calculation_list` ADD COLUMN `" + col + "` "),
+                   qPrintable(text(column, "SQL")));
+          QVERIFY(statement.contains("`" + col + "` "));
+        }
+        QCOMPARE(names, words("PID,CID,TID,NAME"));
+        QCOMPARE(actions, words("CREATE,CREATE,CREATE,CREATE#CL_all_v2"));
+        QVERIFY(statement.contains("`NAME` LONGTEXT"));
+        for (const char *index : {"CID", "OBJECT_ID", "CONTRACT_ID", "CUSTOMER_ID"})
+          QVERIFY2(statement.contains(QStringLiteral("KEY `%1` (`%1`)").arg(index)),
+                   qPrintable(statement));
       } else {
         QVERIFY2(columns.empty(), qPrintable(name));
       }
