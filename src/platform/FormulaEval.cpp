@@ -2,9 +2,11 @@
 
 #include <muParser.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,16 +71,25 @@ QString TFormulaEval::EvaluationText(const QString &Formula) {
 }
 
 TFormulaResult TFormulaEval::Eval(const QString &Formula) {
-  const QString text = EvaluationText(Formula);
-  if (text.trimmed().isEmpty())
+  const auto blank = [](QChar c) { return c.isSpace(); };
+  if (std::all_of(Formula.cbegin(), Formula.cend(), blank))
     return failure(Formula, QStringLiteral("пустая формула"));
-  for (const QChar c : text) {
+  // The parser's text made in the same pass that checks each sign (what EvaluationText gives,
+  // in the parser's narrow characters).
+  std::string text;
+  text.reserve(size_t(Formula.size()));
+  for (const QChar c : Formula) {
+    if (c == u',') {
+      text += '.';
+      continue;
+    }
     if (!allowedChar(c))
       return failure(Formula, QStringLiteral("недопустимый знак \"%1\"").arg(c));
+    text += char(c.unicode());
   }
   double value = 0.0;
   try {
-    m_impl->parser.SetExpr(text.toStdString());
+    m_impl->parser.SetExpr(text);
     value = m_impl->parser.Eval();
   } catch (const mu::Parser::exception_type &e) {
     return failure(Formula,
