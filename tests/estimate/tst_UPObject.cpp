@@ -105,6 +105,8 @@ private slots:
   void recalc_data();
   void recalc();
   void collectionRowReadOnce();
+  void applyNDS_data();
+  void applyNDS();
 };
 
 void tst_UPObject::newObject_data() {
@@ -352,15 +354,21 @@ void tst_UPObject::recalc_data() {
   QTest::addColumn<bool>("editor");
   QTest::addColumn<int>("status");
   QTest::addColumn<QString>("stored");
-  QTest::newRow("object gone") << 0 << false << true << false << 1000 << "1010";
-  QTest::newRow("object gone, editor") << 0 << false << true << true << 1000 << "1010";
-  QTest::newRow("unchanged") << 1 << false << true << false << 90 << "90";
-  QTest::newRow("unchanged, editor") << 1 << false << true << true << 90 << "90";
-  QTest::newRow("changed, normed by its table") << 2 << false << true << false << 90 << "90";
+  QTest::addColumn<bool>("analog"); // the analog's cost, its index and the works' norms in place
+  QTest::newRow("object gone") << 0 << false << true << false << 1000 << "1010" << false;
+  QTest::newRow("object gone, editor") << 0 << false << true << true << 1000 << "1010" << false;
+  QTest::newRow("unchanged") << 1 << false << true << false << 90 << "90" << false;
+  QTest::newRow("unchanged, editor") << 1 << false << true << true << 90 << "90" << false;
+  QTest::newRow("changed, normed by its table")
+      << 2 << false << true << false << 90 << "90" << false;
+  // The cost-based norm step does not calculate the object, so the collection check's 80 is the
+  // lower status and stays.
+  QTest::newRow("changed, cost-based") << 2 << true << true << false << 80 << "80" << true;
   // The analog's data is missing, so the cost-based norm is not found and the object stays
   // uncalculated instead of keeping the collection check's 80.
-  QTest::newRow("changed, cost-based, no norm") << 2 << true << true << false << 10 << "10";
-  QTest::newRow("no norm") << 1 << false << false << false << 10 << "10";
+  QTest::newRow("changed, cost-based, no norm")
+      << 2 << true << true << false << 10 << "10" << false;
+  QTest::newRow("no norm") << 1 << false << false << false << 10 << "10" << false;
 }
 
 void tst_UPObject::recalc() {
@@ -370,6 +378,7 @@ void tst_UPObject::recalc() {
   QFETCH(bool, editor);
   QFETCH(int, status);
   QFETCH(QString, stored);
+  QFETCH(bool, analog);
   if (rowVersion > 0)
     StoreReplicated(f, QStringLiteral("zarn_obj"), {objRecord(41, rowVersion)});
   // One norm row per unit of the natural indicator: 2 units of 5 give the norm 10.
@@ -398,6 +407,24 @@ void tst_UPObject::recalc() {
     bd.R.NZT = 10.0;
     bd.NP = 2.0;
   }
+  if (analog) {
+    // December 2022 at 100 % (index type 11 from 06.02.2023); works of cost 1000 and 2000
+    // with norms 10 and 20: an analog of 1500 at a factor of 1,15 gives 17,25.
+    StoreCostIndexes(f, {QStringLiteral("11 2022-12 100")});
+    f.dta->RazIndexList << QStringLiteral("3,0=1");
+    e.smeta.Options->SMR_DATE_BASE = ymd(2023, 1, 1);
+    TMemTable &msmr = *e.smeta.MSMR;
+    for (const auto &[cost, norm] : {std::pair{1000.0, 10.0}, std::pair{2000.0, 20.0}}) {
+      msmr.Append();
+      msmr.FieldByName(QStringLiteral("RCOST")).SetAsFloat(cost);
+      msmr.FieldByName(QStringLiteral("RNZT")).SetAsFloat(norm);
+      msmr.Post();
+    }
+    obj.SMR_DATE_SSO = ymd(2022, 12, 1);
+    obj.SMR_RAZ = QStringLiteral("3,0");
+    obj.SMR_PERCENT_LIMIT = 15.0;
+    obj.SMR_SSO = 1500.0;
+  }
   addPriced(*obj.WAList, 100.0);
   obj.Calculate();
   TDebugLines lines;
@@ -419,6 +446,10 @@ void tst_UPObject::recalc() {
     QCOMPARE(obj.TYPECALC, costBased ? 4 : 0);
     QCOMPARE(obj.CATNAME.VALUE, QStringLiteral("Секретное имя 41"));
     QCOMPARE(obj.OBJECT_FROM.VALUE, QStringLiteral("12"));
+  }
+  if (analog) {
+    QCOMPARE(obj.SMR_NZT.ToString(), QStringLiteral("17,25"));
+    QCOMPARE(bd.R.NZT.ToString(), QStringLiteral("17,25"));
   }
   if (!normed) {
     QCOMPARE(bd.Get_ST_Status(), 5);
@@ -456,3 +487,44 @@ void tst_UPObject::collectionRowReadOnce() {
 
 QTEST_MAIN(tst_UPObject)
 #include "tst_UPObject.moc"
+
+// A new tax rate reprices every work at the estimate's rate; a work's own tax-free share (the
+// user's "Льгота по НДС") is not the rate and stays.
+void tst_UPObject::applyNDS_data() {
+  QTest::addColumn<bool>("usn");
+  QTest::addColumn<double>("rate");
+  QTest::addColumn<QStringList>("work"); // TAXFREE, TOTAX, TAXSUM, TAXPRICE
+  QTest::newRow("VAT 10") << false << 10.0 << QStringList{"300", "700", "70", "1070"};
+  QTest::newRow("VAT 0") << false << 0.0 << QStringList{"300", "700", "-", "1000"};
+  QTest::newRow("simplified 6") << true << 6.0 << QStringList{"-", "1000", "63,83", "1063,83"};
+}
+
+void tst_UPObject::applyNDS() {
+  QFETCH(bool, usn);
+  QFETCH(double, rate);
+  QFETCH(QStringList, work);
+  TEstimate e;
+  TPObject &obj = *e.obj;
+  TWork &w = *obj.WAList->Append();
+  w.Set_ST_Calculated();
+  w.R.NZT = 10.0;
+  w.R.RAZ = QStringLiteral("8");
+  w.R.KRAZ = 1.0;
+  w.R.KIND = 1.0;
+  w.R.DOGNZT = 1.0;
+  w.R.DOGINDEX = 1.0;
+  w.R.TAX = 30.0;
+  w.R.DATEB = ymd(2024, 4, 1);
+  w.R.DATEE = ymd(2024, 6, 30);
+  obj.ApplyNDS(20.0);
+  QCOMPARE(w.R.TAXSUM.ToString(), QStringLiteral("140")); // 20 % of 700 before the change
+  e.smeta.Options->NDS = rate;
+  e.smeta.Options->USN_FLAG = usn;
+  obj.ApplyNDS(rate);
+  const auto shown = [](const VDouble &v) { return v.ASSIGN ? v.ToString() : QStringLiteral("-"); };
+  QCOMPARE(w.R.TAX.ToString(), QStringLiteral("30"));
+  QCOMPARE(
+      (QStringList{shown(w.R.TAXFREE), shown(w.R.TOTAX), shown(w.R.TAXSUM), shown(w.R.TAXPRICE)}),
+      work);
+  QCOMPARE(shown(obj.R.TAXSUM), work[2]);
+}
