@@ -271,6 +271,33 @@ inline bool FillPositionRows(TDtaScratch &s, const QString &table, int count) {
                           o);
         return o;
       });
+// The statements a session has run so far by kind, from the server's session status (as the
+// client data tests count a routine's reads): plain selects, prepared statements, and their
+// executions.
+struct TStatementCount {
+  long long Select = 0, Prepare = 0, Execute = 0;
+  TStatementCount operator-(const TStatementCount &o) const {
+    return {Select - o.Select, Prepare - o.Prepare, Execute - o.Execute};
+  }
+};
+
+inline TStatementCount SessionStatements(const QSqlDatabase &db) {
+  TStatementCount n;
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN "
+                             "('Com_select', 'Com_stmt_prepare', 'Com_stmt_execute')")))
+    return n;
+  while (q.next()) {
+    const QString name = q.value(0).toString();
+    const long long value = q.value(1).toLongLong();
+    if (name == QLatin1String("Com_select"))
+      n.Select = value;
+    else if (name == QLatin1String("Com_stmt_prepare"))
+      n.Prepare = value;
+    else if (name == QLatin1String("Com_stmt_execute"))
+      n.Execute = value;
+  }
+  return n;
 }
 
 } // namespace BenchSupport

@@ -8,20 +8,24 @@
 //    performer lines, summary-estimate index included: under 5 µs each;
 //  - the estimate parameters written and read back (POptions JSGenerate, the text, Parse):
 //    under 20 µs;
-//  - TWork.Calculate of a method-2 work (a share of its base work) and of a work priced by its
-//    performer lines, summary-estimate index included: under 5 µs each;
 //  - TPObject.Calculate of an object with its base work and two works in each list: under 3 µs;
-//  - TPObject.CalcNorm over 20 norm rows, its formula built and evaluated: under 15 µs.
-// The cost index, the base work and the works read their rows from a scratch database on the
-// private MariaDB server (source RUN_DIR/mariadb.env first); the rounding and the parameters
-// need nothing.
+//  - TPObject.CalcNorm over 20 norm rows, its formula built and evaluated: under 15 µs;
+//  - TPObject.Recalc of one object for each way its norm is found (table, per unit, chosen
+//    row, network, cost-based, user object), with the statements the session ran per object
+//    (select, prepare, execute): each collection row is read once per item.
+// The cost index, the base work, the works and the recalculation read their rows from a
+// scratch database on the private MariaDB server (source RUN_DIR/mariadb.env first); the
+// rounding, the parameters and the norm need nothing.
 #include "BenchSupport.h"
 
+#include "UNetworks.h"
 #include "UOptions.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
 #include "UWorkAdditional.h"
 
+#include <functional>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -49,14 +53,16 @@ struct TRoundCases {
   }
 };
 
-// 36 published months from January 2022, type 21, valid for every calculation date.
-bool OpenIndexes(BenchSupport::TDtaScratch &s, const QString &connection) {
-  return s.Open(connection, {QStringLiteral("cost_indexes")}) &&
+// Published months of type 21 from January of FirstYear (36 from 2022 unless told), valid for
+// every calculation date.
+bool OpenIndexes(BenchSupport::TDtaScratch &s, const QString &connection,
+                 const QStringList &moreTables = {}, int FirstYear = 2022, int Months = 36) {
+  return s.Open(connection, QStringList{QStringLiteral("cost_indexes")} + moreTables) &&
          s.Fill(
              QStringLiteral("cost_indexes"), QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"),
-             36,
-             [](int n) {
-               const int y = 2022 + (n - 1) / 12;
+             Months,
+             [FirstYear](int n) {
+               const int y = FirstYear + (n - 1) / 12;
                const int m = (n - 1) % 12 + 1;
                return QVariantList{n,
                                    21,
@@ -221,25 +227,7 @@ struct TWorkBench {
   TWork *work = nullptr;
 
   bool Open(const QString &connection, int method, benchmark::State &state) {
-    if (!s.Open(connection, {QStringLiteral("cost_indexes")}) ||
-        !s.Fill(
-            QStringLiteral("cost_indexes"), QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"), 24,
-            [](int n) {
-              return QVariantList{n,
-                                  21,
-                                  n,
-                                  QStringLiteral("%1-%2-01")
-                                      .arg(2023 + (n - 1) / 12)
-                                      .arg((n - 1) % 12 + 1, 2, 10, QChar(u'0')),
-                                  QStringLiteral("2020-01-01"),
-                                  QStringLiteral("2099-12-31")};
-            },
-            [](int n) {
-              TJSON o = TJSON::object();
-              Json::SetPair(o, QStringLiteral("Value_Index"),
-                            TextFormat::generalText(1 + (n % 7) / 1000.0));
-              return o;
-            })) {
+    if (!OpenIndexes(s, connection, {}, 2023, 24)) {
       state.SkipWithError(qPrintable(s.error));
       return false;
     }
@@ -368,6 +356,236 @@ void BM_CalcNorm20Rows(benchmark::State &state) {
     state.SkipWithError("the norm was not calculated");
 }
 BENCHMARK(BM_CalcNorm20Rows)->Unit(benchmark::kMicrosecond);
+
+// ---- the recalculation of a design object against the collection ----
+
+// The ways an object's norm is found, one benchmark argument each.
+enum TNormPath : int { npTable, npPerUnit, npChosenRow, npNetwork, npCostBased, npUser };
+
+const char *const kNormPathNames[] = {"table",   "per-unit",   "chosen row",
+                                      "network", "cost-based", "user object"};
+
+const int kObjectTypes[] = {10, 1, 21, 110, 10, 1010};
+
+// A collection row's TEXT as the local store holds it.
+TJSON textOf(std::initializer_list<std::pair<const char *, QString>> Pairs) {
+  TJSON o = TJSON::object();
+  for (const auto &[key, value] : Pairs)
+    Json::SetPair(o, QString::fromLatin1(key), value);
+  return o;
+}
+
+// One design object of an estimate whose rows are in a scratch collection: the object's row,
+// its 20 norm rows, a row for each of its 4 coefficients, 2 additional works (one a share of
+// the base work) and 1 related work, index rows for its period and for the cost-based norm.
+struct TRecalcBench {
+  BenchSupport::TDtaScratch s;
+  TPSmeta smeta;
+  TPObject *obj = nullptr;
+  TDate date = ymd(2024, 3, 1);
+
+  bool Fill(const QString &table, const QString &columns, int count,
+            const std::function<QVariantList(int)> &values, const std::function<TJSON(int)> &text,
+            benchmark::State &state) {
+    if (s.Fill(table, columns, count, values, text))
+      return true;
+    state.SkipWithError(qPrintable(s.error));
+    return false;
+  }
+
+  bool Open(TNormPath path, benchmark::State &state) {
+    const QString validFrom = QStringLiteral("2020-01-01"), validTo = QStringLiteral("2099-12-31");
+    if (!OpenIndexes(s, QStringLiteral("bench_recalc_%1").arg(int(path)),
+                     {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"),
+                      QStringLiteral("correction_factors"), QStringLiteral("work_additional"),
+                      QStringLiteral("work_related")})) {
+      state.SkipWithError(qPrintable(s.error));
+      return false;
+    }
+    // December 2022 for the cost-based norm's analog: type 1 before 06.02.2023, 11 after.
+    if (!Fill(
+            QStringLiteral("cost_indexes"), QStringLiteral("ID, TYPE, SRT, MY, DATE_B, DATE_E"), 2,
+            [&](int n) {
+              return QVariantList{1000 + n,  n == 1 ? 1 : 11,
+                                  1000 + n,  QStringLiteral("2022-12-01"),
+                                  validFrom, validTo};
+            },
+            [](int) {
+              return textOf({{"Value_Index", QStringLiteral("100")}});
+            },
+            state) ||
+        !Fill(
+            QStringLiteral("zarn_obj"), QStringLiteral("ID, DATE_B, DATE_E, SRT, TYP"), 1,
+            [&](int) {
+              return QVariantList{41, validFrom, validTo, 1, kObjectTypes[path]};
+            },
+            [&](int) {
+              return textOf({{"ID", QStringLiteral("41")},
+                             {"TYPE", QString::number(kObjectTypes[path])},
+                             {"NAME", QStringLiteral("Объект")},
+                             {"DOC_ID", QStringLiteral("12")},
+                             {"MEASURE_ID", QStringLiteral("4")},
+                             {"NAT_INDIC_ID", QStringLiteral("3")},
+                             {"REC_VER", QStringLiteral("1")}});
+            },
+            state) ||
+        !Fill(
+            QStringLiteral("zarn_norms"),
+            QStringLiteral("ID, ID_NORM, OBJECT_ID, SRT, DATE_B, DATE_E"), 20,
+            [&](int n) { return QVariantList{n, n, 41, n, validFrom, validTo}; },
+            [](int n) {
+              return textOf({{"NORM_IDENT", QStringLiteral("N%1").arg(n)},
+                             {"NAT_INDIC_VAL", VDouble(n * 10.0).ToString()},
+                             {"IND_DIFFIC", VDouble(1 + n % 4).ToString()},
+                             {"NZT", VDouble(2.5 + n * 0.75).ToString()}});
+            },
+            state) ||
+        !Fill(
+            QStringLiteral("correction_factors"), QStringLiteral("ID, KOEFF_ID, DATE_B, DATE_E"), 4,
+            [&](int n) {
+              return QVariantList{n, n, validFrom, validTo};
+            },
+            [](int n) {
+              return textOf({{"KOEFF_ID", QString::number(n)},
+                             {"TYPE", QStringLiteral("1")},
+                             {"VAL_MIN", VDouble(1 + n / 10.0).ToString()},
+                             {"NAME_FACTOR", QStringLiteral("Фактор")},
+                             {"S_NAME", QStringLiteral("Ф")},
+                             {"DOC_NAME", QStringLiteral("Документ")}});
+            },
+            state) ||
+        !Fill(
+            QStringLiteral("work_additional"), QStringLiteral("ID, WA_ID, DATE_B, DATE_E"), 2,
+            [&](int n) {
+              return QVariantList{n, n, validFrom, validTo};
+            },
+            [](int n) {
+              return textOf({{"CALC_METHOD", n == 1 ? QStringLiteral("2") : QStringLiteral("0")},
+                             {"VALUE", QStringLiteral("15")}});
+            },
+            state) ||
+        !Fill(
+            QStringLiteral("work_related"), QStringLiteral("ID, WR_ID, DATE_B, DATE_E"), 1,
+            [&](int n) {
+              return QVariantList{n, n, validFrom, validTo};
+            },
+            [](int) {
+              return textOf({{"CALC_METHOD", QStringLiteral("0")}});
+            },
+            state))
+      return false;
+
+    DTA->RazIndexList = {QStringLiteral("1=1"), QStringLiteral("2=1,1"), QStringLiteral("3=1,2"),
+                         QStringLiteral("4=1,3"), QStringLiteral("5=1,4")};
+    POptions &o = *smeta.Options;
+    o.DATECALC.VSet(date);
+    o.DATEPRO.VSet(ymd(2024, 1, 10));
+    o.COSTDATE.VSet(ymd(2022, 1, 1));
+    o.DATEB.VSet(ymd(2024, 1, 16));
+    o.DATEE.VSet(ymd(2024, 12, 20));
+    o.SSR_DATE.VSet(ymd(2024, 1, 1));
+    o.SMR_DATE_BASE.VSet(ymd(2023, 1, 1));
+    o.COST.VSet(48.37);
+    o.NDS.VSet(20);
+    o.SSR_COSTINDEX.VSet(41.5);
+    TMemTable &msmr = *smeta.MSMR;
+    for (int i = 1; i <= 3; ++i) {
+      msmr.Append();
+      msmr.FieldByName(QStringLiteral("ID")).SetAsInteger(i);
+      msmr.FieldByName(QStringLiteral("RCOST")).SetAsFloat(1000.0 * i);
+      msmr.FieldByName(QStringLiteral("RNZT")).SetAsFloat(10.0 * i);
+      msmr.Post();
+    }
+    smeta.List.push_back(std::make_unique<TPObject>(&smeta));
+    obj = smeta.List.back().get();
+    TPObject &p = *obj;
+    p.Init();
+    p.OBJECT_ID = 41;
+    p.OBJECT_TYPE = kObjectTypes[path];
+    p.NAME = QStringLiteral("Объект");
+    p.REC_VER = 1;
+    TWorkBase &wb = *p.WBList;
+    TBaseData &bd = *wb.BaseData;
+    bd.NP = 123.45;
+    bd.R.RAZ = QStringLiteral("3");
+    bd.R.NZT = 10.0;
+    wb.CoeffList->MAXVALUE = 2.0;
+    for (int i = 1; i <= 4; ++i) {
+      TCoeff *c = wb.CoeffList->Append();
+      c->ID = i;
+      c->KOEFF = QStringLiteral("К%1").arg(i);
+      c->TYP = 1;
+      c->USE = true;
+      c->VALUE = 1 + i / 10.0;
+      c->WEIGHT = 25.0;
+      c->Set_ST_Calculated();
+    }
+    if (path == npChosenRow) {
+      bd.IDENTMIN = QStringLiteral("N5");
+      bd.NPMIN = 50.0;
+    }
+    if (path == npNetwork) {
+      TNet *net = smeta.Networks->Append();
+      net->LENGTH = 150.0;
+      TNetSection *section = net->Append(37.5);
+      p.NET_ID = net->ID;
+      p.NET_SECTION_ID = section->ID;
+    }
+    if (path == npCostBased) {
+      wb.ConType->SetConstructionType(vsRepair);
+      p.SMR_DATE_SSO = ymd(2022, 12, 1);
+      p.SMR_SSO = 1500.0;
+      p.SMR_RAZ = QStringLiteral("3,0");
+      p.SMR_PERCENT_LIMIT = 15.0;
+    }
+    for (int i = 1; i <= 3; ++i) {
+      TWorkList &list = i < 3 ? *p.WAList : *p.WRList;
+      TWork *w = list.Append();
+      w->WORK_ID = i < 3 ? i : 1;
+      w->NAME = QStringLiteral("Работа %1").arg(i);
+      w->METHOD = i == 1 ? 2 : 0;
+      w->VALUE = 15.0;
+      w->R.TAX = 25.0;
+      if (w->METHOD != 2) {
+        w->R.NZT = 3.5;
+        w->R.RAZ = QStringLiteral("3");
+      }
+      w->Set_ST_Calculated();
+    }
+    // The first recalculation settles what a changed row or date would change once; the
+    // object must come out of it calculated, its norm found the way its path finds it.
+    if (!p.Recalc(date) || bd.R.NZT.IsNull()) {
+      state.SkipWithError("the object did not recalculate");
+      return false;
+    }
+    return true;
+  }
+};
+
+// One object's Recalc (the collection checks of the object, its coefficients and works, its
+// norm found again, its prices calculated) per norm path, with the statements the session ran
+// per object by kind.
+void BM_RecalcObject(benchmark::State &state) {
+  const auto path = TNormPath(state.range(0));
+  state.SetLabel(kNormPathNames[path]);
+  TRecalcBench b;
+  if (!b.Open(path, state))
+    return;
+  // What reading the counters itself adds, taken off the count.
+  const BenchSupport::TStatementCount first = BenchSupport::SessionStatements(b.s.db);
+  const BenchSupport::TStatementCount before = BenchSupport::SessionStatements(b.s.db);
+  const BenchSupport::TStatementCount idle = before - first;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(b.obj->Recalc(b.date));
+  const BenchSupport::TStatementCount ran = BenchSupport::SessionStatements(b.s.db) - before - idle;
+  const auto perObject = [](long long n) {
+    return benchmark::Counter(double(n), benchmark::Counter::kAvgIterations);
+  };
+  state.counters["select"] = perObject(ran.Select);
+  state.counters["prepare"] = perObject(ran.Prepare);
+  state.counters["execute"] = perObject(ran.Execute);
+}
+BENCHMARK(BM_RecalcObject)->DenseRange(npTable, npUser)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Norm formulas evaluated one after another by the program's evaluator, as a recalculation
 // evaluates one per table-normed object: interpolation, extrapolation with the network share,
-// and the per-unit form, with the decimal commas they are written with.
+// and the per-unit form, with the decimal commas they are written with. The evaluator keeps the
+// parsed shape of each (a recalculation meets only the few shapes of the engine's templates), so
+// this times a formula of a known shape; the first of a shape is parsed whole.
 #include "FormulaEval.h"
 
 #include <benchmark/benchmark.h>

@@ -13,6 +13,12 @@
 #include "UPSmeta.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -64,12 +70,51 @@ QString general(double Value) {
   return VDouble(Value).ToString();
 }
 
+// The log window's lines are built only while a window listens: a recalculation without one
+// would spend as long on texts nobody reads as on the norm itself.
+bool logWindowListens() {
+  return DTAReporter() != nullptr;
+}
+
 const QString kTemplate1 = QStringLiteral(
     "[MIN_VALUE] - ([MIN_VALUE_PLUS]-[MIN_VALUE]) / ([NP_PLUS]-[MIN]) * ([MIN] - [V]) * 0.8");
 const QString kTemplate2 =
     QStringLiteral("[MIN_VALUE] + ([MAX_VALUE]-[MIN_VALUE]) / ([MAX]-[MIN]) * ([V] - [MIN])");
 const QString kTemplate3 = QStringLiteral(
     "[MAX_VALUE] + ([MAX_VALUE]-[MAX_VALUE_MINUS]) / ([MAX]-[NP_MINUS]) * ([V] - [MAX]) * 0.8");
+
+struct TSlot {
+  QLatin1String Name;
+  const QString &Text;
+};
+
+// The template with each bracketed name replaced by its text in one pass. The texts are number
+// texts, which hold no brackets, so this is what replacing the names one after another gives,
+// without a search of the whole text per name.
+QString fillTemplate(const QString &Template, std::initializer_list<TSlot> Slots) {
+  QString out;
+  out.reserve(Template.size() + 48);
+  const QStringView t(Template);
+  qsizetype from = 0;
+  while (from < t.size()) {
+    const qsizetype open = t.indexOf(u'[', from);
+    const qsizetype close = open < 0 ? -1 : t.indexOf(u']', open);
+    if (close < 0) {
+      out += t.mid(from);
+      break;
+    }
+    out += t.mid(from, open - from);
+    const QStringView name = t.mid(open, close - open + 1);
+    const TSlot *slot =
+        std::find_if(Slots.begin(), Slots.end(), [&](const TSlot &s) { return name == s.Name; });
+    if (slot != Slots.end())
+      out += slot->Text;
+    else
+      out += name;
+    from = close + 1;
+  }
+  return out;
+}
 
 } // namespace
 
@@ -87,31 +132,54 @@ bool TPObject::ReadNorms(TDate ADate, TMemTable &ATable) {
                                      "BETWEEN DATE_B AND DATE_E) ORDER BY SRT"),
                       q, {OBJECT_ID.VALUE, DateToYMD(ADate)}))
     return false;
+  // The columns of the result and of the table, looked up at the first row instead of by name
+  // for every value of every row.
+  struct TColumns {
+    int Id, IdNorm, Srt, Text;
+    TField IDNT, C_VAL, C_DIFFIC, C_NZT, PARAM, ID, SRT;
+  };
+  std::optional<TColumns> c;
+  const bool listens = logWindowListens();
   try {
     while (q.next()) {
-      const int id = q.value(QStringLiteral("ID_NORM")).toInt();
+      if (!c) {
+        const QSqlRecord r = q.record();
+        c = TColumns{int(r.indexOf(QStringLiteral("ID"))),
+                     int(r.indexOf(QStringLiteral("ID_NORM"))),
+                     int(r.indexOf(QStringLiteral("SRT"))),
+                     int(r.indexOf(QStringLiteral("TEXT"))),
+                     ATable.FieldByName(QStringLiteral("IDNT")),
+                     ATable.FieldByName(QStringLiteral("C_VAL")),
+                     ATable.FieldByName(QStringLiteral("C_DIFFIC")),
+                     ATable.FieldByName(QStringLiteral("C_NZT")),
+                     ATable.FieldByName(QStringLiteral("PARAM")),
+                     ATable.FieldByName(QStringLiteral("ID")),
+                     ATable.FieldByName(QStringLiteral("SRT"))};
+      }
+      const int id = q.value(c->IdNorm).toInt();
       // The row is named by its ids: its deciphered text is the organisation's reference data.
-      const int rowKey = q.value(QStringLiteral("ID")).toInt();
-      LogWindowLine(QStringLiteral("NORM : %1 (%2)").arg(id).arg(rowKey));
+      const int rowKey = q.value(c->Id).toInt();
+      if (listens)
+        LogWindowLine(QStringLiteral("NORM : %1 (%2)").arg(id).arg(rowKey));
       TJSON obj;
       // The replication enciphers the row under its own ID, as every other collection row.
-      if (!DTA->RowTextDecode(q.value(QStringLiteral("TEXT")).toString(), rowKey, obj))
+      if (!DTA->RowTextDecode(q.value(c->Text).toString(), rowKey, obj))
         continue;
       QVariant v;
       ATable.Append();
       JsonToVariantStr(obj, QStringLiteral("NORM_IDENT"), v);
-      ATable.FieldByName(QStringLiteral("IDNT")).SetValue(v);
-      for (const auto &[column, key] :
-           {std::pair{"C_VAL", "NAT_INDIC_VAL"}, {"C_DIFFIC", "IND_DIFFIC"}, {"C_NZT", "NZT"}}) {
+      c->IDNT.SetValue(v);
+      for (const auto &[field, key] : {std::pair{&c->C_VAL, "NAT_INDIC_VAL"},
+                                       {&c->C_DIFFIC, "IND_DIFFIC"},
+                                       {&c->C_NZT, "NZT"}}) {
         VDouble d;
         JsonToVDouble(obj, QString::fromLatin1(key), d);
-        ATable.FieldByName(QString::fromLatin1(column)).SetValue(d.VGetVar());
+        field->SetValue(d.VGetVar());
       }
       JsonToVariantStr(obj, QStringLiteral("PARAM"), v);
-      ATable.FieldByName(QStringLiteral("PARAM")).SetValue(v);
-      ATable.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
-      ATable.FieldByName(QStringLiteral("SRT"))
-          .SetAsInteger(q.value(QStringLiteral("SRT")).toInt());
+      c->PARAM.SetValue(v);
+      c->ID.SetAsInteger(id);
+      c->SRT.SetAsInteger(q.value(c->Srt).toInt());
       ATable.Post();
     }
   } catch (const std::exception &e) {
@@ -138,7 +206,7 @@ bool TPObject::CalcNorm(int AObjectType, QString &AMessage) {
 
   if (OType_isPerUnitNorm(AObjectType)) {
     const bool chosenRow = OType_isNormRowNP(AObjectType);
-    if (chosenRow)
+    if (chosenRow && logWindowListens())
       LogWindowLine(QStringLiteral("---> Расчет объекта типа : %1").arg(AObjectType));
     if (table->Row() < 0 || table->Row() >= table->RecordCount()) {
       AMessage = kNormNotCalculated;
@@ -177,9 +245,11 @@ bool TPObject::CalcNorm(int AObjectType, QString &AMessage) {
       AMessage = kNormNotCalculated;
       return false;
     }
-    LogWindowLine(QStringLiteral("---> Формула : %1").arg(formula));
-    LogWindowLine(QStringLiteral("---> НЗТ     : %1").arg(general(value)));
-    LogWindowLine(QStringLiteral("---> Разряд  : %1").arg(category));
+    if (logWindowListens()) {
+      LogWindowLine(QStringLiteral("---> Формула : %1").arg(formula));
+      LogWindowLine(QStringLiteral("---> НЗТ     : %1").arg(general(value)));
+      LogWindowLine(QStringLiteral("---> Разряд  : %1").arg(category));
+    }
     bd.R.NZT = RoundDigits(2, value * kob);
     bd.R.RAZ = category;
     bd.FORMULA = formula;
@@ -214,74 +284,84 @@ bool TPObject::CalcNorm(int AObjectType, QString &AMessage) {
     AMessage = kNormNotCalculated;
     return false;
   }
-  std::vector<TNormRow> rows;
-  rows.reserve(count);
+  // Only the indicator values decide the mode; the two rows it takes (and the row that gives
+  // the category) are read whole after.
   const TNormColumns columns(*table);
+  QVarLengthArray<VDouble, 32> values(count);
   for (int i = 0; i < count; ++i)
-    rows.push_back(normRow(*table, columns, i));
+    values[i] = cellDouble(*table, i, columns.C_VAL);
   const double np = NP;
-  if (np < rows.front().C_VAL * 0.5 || np > rows.back().C_VAL * 2.0) {
+  if (np < values.front() * 0.5 || np > values.back() * 2.0) {
     AMessage = QStringLiteral("---> SMR CALC NEED");
     SMR_FLAG = true;
     return false;
   }
   SMR_FLAG = false;
 
-  QString category;
-  for (int i = count - 1; i >= 0; --i)
-    if (np <= rows[i].C_VAL)
-      category = categoryText(rows[i].C_DIFFIC);
-
   int mode = 0;
   int lower = 0, upper = 1;
-  if (np < rows.front().C_VAL) {
+  if (np < values.front()) {
     mode = 1;
     lower = 0;
     upper = 1;
   }
-  if (np >= rows.back().C_VAL) {
+  if (np >= values.back()) {
     mode = 3;
     upper = count - 1;
     lower = count - 2;
-    category = categoryText(rows.back().C_DIFFIC);
   }
   if (mode == 0) {
     mode = 2;
     for (int i = 0; i < count; ++i)
-      if (np < rows[i].C_VAL) {
+      if (np < values[i]) {
         upper = i;
         lower = i - 1;
         break;
       }
   }
-  NPMIN = rows[lower].C_VAL;
-  NZTMIN = rows[lower].C_NZT;
-  IDENTMIN = rows[lower].IDNT;
-  NPMAX = rows[upper].C_VAL;
-  NZTMAX = rows[upper].C_NZT;
-  IDENTMAX = rows[upper].IDNT;
+  // The category is that of the first row whose value the indicator does not exceed; beyond the
+  // last value, the last row's.
+  int categoryRow = -1;
+  if (mode == 3) {
+    categoryRow = count - 1;
+  } else {
+    for (int i = 0; i < count && categoryRow < 0; ++i)
+      if (np <= values[i])
+        categoryRow = i;
+  }
+  const QString category =
+      categoryRow < 0 ? QString() : categoryText(cellDouble(*table, categoryRow, columns.C_DIFFIC));
+  const TNormRow lowerRow = normRow(*table, columns, lower);
+  const TNormRow upperRow = normRow(*table, columns, upper);
+  NPMIN = lowerRow.C_VAL;
+  NZTMIN = lowerRow.C_NZT;
+  IDENTMIN = lowerRow.IDNT;
+  NPMAX = upperRow.C_VAL;
+  NZTMAX = upperRow.C_NZT;
+  IDENTMAX = upperRow.IDNT;
   bd.TYPECALC = mode;
 
-  QString formula = mode == 1 ? kTemplate1 : mode == 2 ? kTemplate2 : kTemplate3;
   const QString vMin = NZTMIN.ToString(), vMax = NZTMAX.ToString();
   const QString nMin = NPMIN.ToString(), nMax = NPMAX.ToString(), v = NP.ToString();
-  if (mode == 1) {
-    ReplaceInPlace(formula, QStringLiteral("[MIN_VALUE]"), vMin);
-    ReplaceInPlace(formula, QStringLiteral("[MIN_VALUE_PLUS]"), vMax);
-    ReplaceInPlace(formula, QStringLiteral("[MIN]"), nMin);
-    ReplaceInPlace(formula, QStringLiteral("[NP_PLUS]"), nMax);
-  } else if (mode == 2) {
-    ReplaceInPlace(formula, QStringLiteral("[MIN_VALUE]"), vMin);
-    ReplaceInPlace(formula, QStringLiteral("[MAX_VALUE]"), vMax);
-    ReplaceInPlace(formula, QStringLiteral("[MAX]"), nMax);
-    ReplaceInPlace(formula, QStringLiteral("[MIN]"), nMin);
-  } else {
-    ReplaceInPlace(formula, QStringLiteral("[MAX_VALUE]"), vMax);
-    ReplaceInPlace(formula, QStringLiteral("[MAX_VALUE_MINUS]"), vMin);
-    ReplaceInPlace(formula, QStringLiteral("[MAX]"), nMax);
-    ReplaceInPlace(formula, QStringLiteral("[NP_MINUS]"), nMin);
-  }
-  ReplaceInPlace(formula, QStringLiteral("[V]"), v);
+  QString formula;
+  if (mode == 1)
+    formula = fillTemplate(kTemplate1, {{QLatin1String("[MIN_VALUE]"), vMin},
+                                        {QLatin1String("[MIN_VALUE_PLUS]"), vMax},
+                                        {QLatin1String("[MIN]"), nMin},
+                                        {QLatin1String("[NP_PLUS]"), nMax},
+                                        {QLatin1String("[V]"), v}});
+  else if (mode == 2)
+    formula = fillTemplate(kTemplate2, {{QLatin1String("[MIN_VALUE]"), vMin},
+                                        {QLatin1String("[MAX_VALUE]"), vMax},
+                                        {QLatin1String("[MAX]"), nMax},
+                                        {QLatin1String("[MIN]"), nMin},
+                                        {QLatin1String("[V]"), v}});
+  else
+    formula = fillTemplate(kTemplate3, {{QLatin1String("[MAX_VALUE]"), vMax},
+                                        {QLatin1String("[MAX_VALUE_MINUS]"), vMin},
+                                        {QLatin1String("[MAX]"), nMax},
+                                        {QLatin1String("[NP_MINUS]"), nMin},
+                                        {QLatin1String("[V]"), v}});
 
   if (OType_isNetwork(AObjectType) && nets != nullptr) {
     TNet *net = nullptr;
@@ -290,8 +370,8 @@ bool TPObject::CalcNorm(int AObjectType, QString &AMessage) {
       AMessage = kSectionNotSelected;
       return false;
     }
-    formula = QStringLiteral("(%1) * %2 / %3")
-                  .arg(formula, section->LENGTH.ToString(), net->LENGTH.ToString());
+    formula = u'(' + formula + QStringLiteral(") * ") + section->LENGTH.ToString() +
+              QStringLiteral(" / ") + net->LENGTH.ToString();
   }
 
   double value = 0;
@@ -302,11 +382,13 @@ bool TPObject::CalcNorm(int AObjectType, QString &AMessage) {
     return false;
   }
   value = RoundDigits(2, value);
-  LogWindowLine(QStringLiteral("---> Формула : %1").arg(formula));
-  LogWindowLine(QStringLiteral("---> НЗТ     : %1").arg(general(value)));
-  LogWindowLine(QStringLiteral("---> Разряд  : %1").arg(category));
-  LogWindowLine(QStringLiteral("---> NP      : %1").arg(bd.NP.ToString()));
-  LogWindowLine(QStringLiteral("---> NPP     : %1").arg(bd.NPP.ToString()));
+  if (logWindowListens()) {
+    LogWindowLine(QStringLiteral("---> Формула : %1").arg(formula));
+    LogWindowLine(QStringLiteral("---> НЗТ     : %1").arg(general(value)));
+    LogWindowLine(QStringLiteral("---> Разряд  : %1").arg(category));
+    LogWindowLine(QStringLiteral("---> NP      : %1").arg(bd.NP.ToString()));
+    LogWindowLine(QStringLiteral("---> NPP     : %1").arg(bd.NPP.ToString()));
+  }
   bd.R.NZT = RoundDigits(2, value * kob);
   bd.R.RAZ = category;
   bd.FORMULA = formula;

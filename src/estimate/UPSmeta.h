@@ -54,7 +54,7 @@ public:
   std::unique_ptr<TNetList> Networks;
   TCalculation_List_Rec CLR;
   // The calculation tree entry of this estimate, set by the editor; not owned.
-  ICalcSmetaEntry *CALCSMETA = nullptr;
+  const ICalcSmetaEntry *CALCSMETA = nullptr;
   TForCalc R;
   QString SmetaString;
   TObjectSummary OTOTAL, ATOTAL, STOTAL, FTOTAL;

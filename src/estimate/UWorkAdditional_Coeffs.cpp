@@ -17,6 +17,7 @@
 #include "UOptions.h"
 #include "UPObject.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -60,6 +61,18 @@ int statusCode(const TJSON &Obj) {
 
 enum class TRowLookup : quint8 { Found, Missing, Failed };
 
+// While a list is checked against the collection, the row its coefficient's check read first:
+// the existence, value and description checks of one coefficient then read it once.
+struct THeldFactorRow {
+  bool Held = false;
+  int KoeffId = 0;
+  TDate Date = 0;
+  TRowLookup Found = TRowLookup::Missing;
+  int RowId = 0;
+  QString Text;
+};
+THeldFactorRow *g_heldRow = nullptr;
+
 // The row of correction_factors for coefficient KoeffID valid on ADate; with Row, its TEXT
 // deciphered into Row (a row that does not decipher is a failure). A failure is logged by the
 // statement's fault or the row's id only.
@@ -69,22 +82,33 @@ TRowLookup readFactorRow(const VInteger &KoeffID, TDate ADate, TJSON *Row) {
                    .arg(KoeffID.ToString()));
     return TRowLookup::Failed;
   }
-  QSqlQuery q(DTA->Connection());
-  if (!DatamoduleSupport::runBound(q,
-                                   QStringLiteral("SELECT ID, TEXT FROM correction_factors WHERE "
-                                                  "KOEFF_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
-                                                  "LIMIT 1"),
-                                   {int(KoeffID), DateToYMD(ADate)})) {
-    AppLogLine(QStringLiteral("TCoeff: ошибка чтения коэффициента ID = %1: %2")
-                   .arg(KoeffID.ToString(), q.lastError().text()));
-    return TRowLookup::Failed;
+  // Outside a list's check the row is held only for this call.
+  THeldFactorRow once;
+  THeldFactorRow *held = g_heldRow != nullptr ? g_heldRow : &once;
+  if (!held->Held || held->KoeffId != int(KoeffID) || held->Date != ADate) {
+    QSqlQuery q(DTA->Connection());
+    if (!DatamoduleSupport::runBound(
+            q,
+            QStringLiteral("SELECT ID, TEXT FROM correction_factors WHERE "
+                           "KOEFF_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
+                           "LIMIT 1"),
+            {int(KoeffID), DateToYMD(ADate)})) {
+      AppLogLine(QStringLiteral("TCoeff: ошибка чтения коэффициента ID = %1: %2")
+                     .arg(KoeffID.ToString(), q.lastError().text()));
+      return TRowLookup::Failed;
+    }
+    const bool found = q.next();
+    *held = {true,
+             int(KoeffID),
+             ADate,
+             found ? TRowLookup::Found : TRowLookup::Missing,
+             found ? q.value(0).toInt() : 0,
+             found ? q.value(1).toString() : QString()};
   }
-  if (!q.next())
-    return TRowLookup::Missing;
-  if (Row == nullptr)
-    return TRowLookup::Found;
-  const int rowId = q.value(0).toInt();
-  if (!DTA->RowTextDecode(q.value(1).toString(), rowId, *Row)) {
+  if (held->Found != TRowLookup::Found || Row == nullptr)
+    return held->Found;
+  const int rowId = held->RowId;
+  if (!DTA->RowTextDecode(held->Text, rowId, *Row)) {
     AppLogLine(
         QStringLiteral("TCoeff: строка коэффициента не расшифрована (ID строки = %1)").arg(rowId));
     return TRowLookup::Failed;
@@ -480,6 +504,9 @@ void TCoeffList::Recalc(TDate ADate) {
                     .arg(object != nullptr ? object->NAME.ToString() : QString())
                     .arg(Count()));
   for (const auto &c : List) {
+    THeldFactorRow held;
+    g_heldRow = &held;
+    const auto forget = qScopeGuard([] { g_heldRow = nullptr; });
     if (c->Exist(ADate))
       c->GetDBValue(ADate);
     else

@@ -21,7 +21,8 @@ struct TFormulaResult {
 };
 
 // One parser, made once and given each formula in turn (making a parser costs far more than
-// evaluating a norm formula).
+// evaluating a norm formula), and the parsed shapes of the formulas seen (their numbers as
+// variables), so that a formula of a known shape is evaluated without parsing its text again.
 class TFormulaEval {
 public:
   TFormulaEval();

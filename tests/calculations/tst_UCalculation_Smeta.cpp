@@ -581,7 +581,7 @@ private slots:
     QCOMPARE(T.SSRIND_TOTAX.VALUE, 9.0);
 
     TPSmeta smeta;
-    smeta.CALCSMETA = const_cast<ICalcSmetaEntry *>(&e);
+    smeta.CALCSMETA = &e;
     QVERIFY(smeta.ParseSummary());
     QCOMPARE(smeta.FTOTAL.TOTALPRICE.VALUE, 4.0);
   }

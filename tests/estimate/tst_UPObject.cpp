@@ -8,43 +8,29 @@
 #include "PromptScript.h"
 #include "UPSmeta.h"
 #include "UWorkAdditional.h"
+#include "WorkBaseFixture.h"
 
 #include <QSqlQuery>
 #include <QtTest>
 
 using namespace DtaTest;
+using EstimateTest::keysOf;
+using EstimateTest::ymd;
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
-
-QStringList keysOf(const TJSON &obj) {
-  QStringList keys;
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
-
 // An estimate with one new design object.
-struct TEstimate {
-  TPSmeta smeta;
-  TPObject *obj = nullptr;
+struct TEstimate : TWorkBaseFixture {
+  TPObject *obj = object;
 
-  explicit TEstimate(int typ = 0, TDate dateCalc = ymd(2024, 3, 1)) {
-    smeta.CLR.TYP = typ;
-    POptions &o = *smeta.Options;
+  explicit TEstimate(int typ = 0, TDate dateCalc = ymd(2024, 3, 1)) : TWorkBaseFixture(typ) {
+    POptions &o = Options();
     o.DATECALC = dateCalc;
     o.DATEPRO = dateCalc;
     o.DATEB = ymd(2024, 4, 1);
     o.DATEE = ymd(2024, 6, 30);
     o.COST = 100.0;
     o.NDS = 20.0;
-    smeta.List.push_back(std::make_unique<TPObject>(&smeta));
-    obj = smeta.List.back().get();
     obj->Init();
   }
 };

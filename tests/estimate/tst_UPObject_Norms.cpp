@@ -12,19 +12,13 @@
 
 #include <QtTest>
 
+#include <optional>
+
 using namespace DtaTest;
+using EstimateTest::shown;
+using EstimateTest::ymd;
 
 namespace {
-
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
-
-QString shown(const VDouble &v) {
-  return v.ASSIGN ? v.ToString() : QStringLiteral("-");
-}
 
 double number(const QString &Text) {
   VDouble v;
@@ -140,6 +134,29 @@ private slots:
     QCOMPARE(w.BaseData().R.RAZ.VALUE, raz);
     QCOMPARE(w.BaseData().IDENTMIN.VALUE, identMin);
     QCOMPARE(w.object->IDENTMIN.VALUE, identMin);
+  }
+
+  // The log window, while one listens, shows how the norm was found; without one the same
+  // norm is found.
+  void tableNormLogLines() {
+    for (const bool listening : {true, false}) {
+      TWorkBaseFixture w;
+      fillNorms(*w.smeta.NORMS, kTable);
+      w.BaseData().NP = 15.0;
+      std::optional<TDebugLines> window;
+      if (listening)
+        window.emplace();
+      QString m;
+      QVERIFY(w.object->CalcNorm(10, m));
+      QCOMPARE(shown(w.BaseData().R.NZT), QStringLiteral("2,5"));
+      if (!listening)
+        continue;
+      QCOMPARE(
+          window->Lines,
+          QStringList({QStringLiteral("---> Формула : 2 + (3-2) / (20-10) * (15 - 10)"),
+                       QStringLiteral("---> НЗТ     : 2,5"), QStringLiteral("---> Разряд  : 2,0"),
+                       QStringLiteral("---> NP      : 15"), QStringLiteral("---> NPP     : ")}));
+    }
   }
 
   // One row scaled by the indicator; the volume coefficient scales the norm.

@@ -12,22 +12,14 @@
 #include <QtTest>
 
 using namespace DtaTest;
+using EstimateTest::shown;
+using EstimateTest::ymd;
 
 namespace {
-
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
 
 TDate dmy(const QString &Text) {
   const QStringList p = Text.split(u'.');
   return ymd(p[2].toInt(), p[1].toInt(), p[0].toInt());
-}
-
-QString shown(const VDouble &v) {
-  return v.ASSIGN ? v.ToString() : QStringLiteral("-");
 }
 
 // Construction-work norms: cost 1000 / 2000 / 4000 against norm 10 / 20 / 30.

@@ -6,31 +6,18 @@
 
 #include "DtaReplicatedRows.h"
 #include "PromptScript.h"
-#include "UOptions.h"
-#include "UPObject.h"
-#include "UPSmeta.h"
 #include "UWorkAdditional.h"
+#include "WorkBaseFixture.h"
 
 using namespace DtaTest;
+using EstimateTest::keysOf;
+using EstimateTest::ymd;
 
 namespace {
-
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
 
 // The 15-digit text of a value, or "" when unassigned: results are compared by it.
 QString text(const VDouble &v) {
   return v.ToString();
-}
-
-QStringList keysOf(const TJSON &obj) {
-  QStringList keys;
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
 }
 
 // A published monthly cost index, valid for every calculation date of the tests.
@@ -47,15 +34,10 @@ TJSON costIndex(int id, int type, const QString &month, const QString &value) {
 // One estimate with one design object whose base work prices 100 man-days of category 5
 // (inter-category index 1,2) at a man-day cost of 50 and a cost index of 1,005; no
 // coefficient, stage or type changes the norm until a case adds them.
-struct TEstimate {
-  TPSmeta smeta;
-  TPObject *object = nullptr;
-  TWorkBase *wb = nullptr;
+struct TEstimate : TWorkBaseFixture {
+  TWorkBase *wb = &WorkBase();
 
   TEstimate() {
-    smeta.List.push_back(std::make_unique<TPObject>(&smeta));
-    object = smeta.List.back().get();
-    wb = object->WBList.get();
     POptions &o = options();
     o.DATECALC = ymd(2024, 6, 1);
     o.DATEPRO = ymd(2024, 1, 1);
@@ -78,8 +60,8 @@ struct TEstimate {
     wb->STAGE->SetStage(stSingle);
     wb->ConType->SetConstructionType(vsConstruction);
   }
-  POptions &options() { return *smeta.Options; }
-  TBaseData &bd() { return *wb->BaseData; }
+  POptions &options() { return Options(); }
+  TBaseData &bd() { return BaseData(); }
 
   TCoeff *addCoeff(double weight, double value) {
     TCoeff *c = wb->CoeffList->Append();

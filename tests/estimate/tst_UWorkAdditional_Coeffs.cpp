@@ -7,19 +7,13 @@
 #include "DtaReplicatedRows.h"
 #include "PromptScript.h"
 
-#include "UPObject.h"
-#include "UPSmeta.h"
 #include "UWorkAdditional.h"
+#include "WorkBaseFixture.h"
 
 using namespace DtaTest;
+using EstimateTest::ymd;
 
 namespace {
-
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
 
 // An unassigned value for an empty text, else the number of a decimal-comma text.
 VDouble num(const QString &text) {
@@ -30,18 +24,13 @@ VDouble num(const QString &text) {
 }
 
 // An estimate with one design object whose base work holds the list under test.
-struct TObjectFixture {
-  TPSmeta smeta;
-  TPObject *object = nullptr;
-
+struct TObjectFixture : TWorkBaseFixture {
   explicit TObjectFixture(TDate dateCalc) {
-    smeta.List.push_back(std::make_unique<TPObject>(&smeta));
-    object = smeta.List.back().get();
     object->NAME = QStringLiteral("Объект");
-    smeta.Options->DATECALC = dateCalc;
+    Options().DATECALC = dateCalc;
   }
-  TCoeffList &list() { return *object->WBList->CoeffList; }
-  TBaseData &baseData() { return *object->WBList->BaseData; }
+  TCoeffList &list() { return Coeffs(); }
+  TBaseData &baseData() { return BaseData(); }
   // A used, calculated coefficient appended to the list.
   TCoeff &add(int id, const QString &koeff) {
     TCoeff *c = list().Append();
@@ -733,6 +722,32 @@ private slots:
     QCOMPARE(JsonToText(gone.JSON, "STATUS"), QStringLiteral("1090"));
     // Deleted but still used and calculated, the gone coefficient still counts.
     QCOMPARE(o.list().VALUE.ToString(), QStringLiteral("1,9"));
+  }
+
+  // The list's check reads each coefficient's row once for its existence, value and
+  // description: as many reads as one existence check per coefficient, a gone one included.
+  void recalcReadsEachRowOnce() {
+    storeFactors(
+        {factorRecord(9711, 131, 1, "1.2", "1.2"), factorRecord(9712, 132, 2, "1.1", "1.5")});
+    if (QTest::currentTestFailed())
+      return;
+    TObjectFixture o(kInside);
+    for (int id : {131, 132, 133}) {
+      TCoeff &c = o.add(id, QStringLiteral("К%1").arg(id));
+      c.WEIGHT = 100.0;
+      c.VALUE = 1.3;
+    }
+    int before = SessionSelects(f.scratch.db);
+    o.list().List.front()->Exist(kInside);
+    const int oneRead = SessionSelects(f.scratch.db) - before;
+    QVERIFY(oneRead > 0);
+    before = SessionSelects(f.scratch.db);
+    o.list().Recalc(kInside);
+    QCOMPARE(SessionSelects(f.scratch.db) - before, 3 * oneRead);
+    // Outside the list's check every call reads the row again.
+    before = SessionSelects(f.scratch.db);
+    QCOMPARE(o.list().List.front()->GetDBValue(kInside), 1.2);
+    QCOMPARE(SessionSelects(f.scratch.db) - before, 2 * oneRead);
   }
 
   // A copy holds its own coefficients, parented to the copy, with the source's values and
