@@ -271,6 +271,8 @@ inline bool FillPositionRows(TDtaScratch &s, const QString &table, int count) {
                           o);
         return o;
       });
+}
+
 // The statements a session has run so far by kind, from the server's session status (as the
 // client data tests count a routine's reads): plain selects, prepared statements, and their
 // executions.
