@@ -444,7 +444,10 @@ bool TPObject::Recalc(TDate ADate) {
         conType.SetConstructionType(conType.CON_TYPE);
     }
   }
-  RecalcNorm(ADate);
+  // A user object's norm is the one its user entered: the collection has no rows to find it
+  // again, and looking would leave the object uncalculated for good.
+  if (!OType_isUserObject(OBJECT_TYPE))
+    RecalcNorm(ADate);
   const int kept = Get_ST_Status();
   TBaseData &bd = *WBList->BaseData;
   // A norm not found leaves the base data at 5; the calculations below would report it

@@ -135,6 +135,9 @@ void tst_UPSmeta_EndToEnd::recalc() {
   TPObject *user =
       collectionObject(smeta, QStringLiteral("Навес"), 0, 1000, 0, 10.0, {0, 0, 0, 0, 0}, 2.0);
   user->REC_VER.Clear();
+  // The norm the user entered for an object outside the collection.
+  user->WBList->BaseData->R.NZT = 25.0;
+  user->WBList->BaseData->R.RAZ = QStringLiteral("12,0");
   collectionObject(smeta, QStringLiteral("Склад"), 1124, 20010, 1, 100.0, {1, 1, 2, 4, 1}, 1.5);
   collectionObject(smeta, QStringLiteral("Школа на 500 мест"), 1211, 20010, 1, 500.0,
                    {1, 2, 1, 1, 1}, 1.5);
@@ -165,9 +168,10 @@ void tst_UPSmeta_EndToEnd::recalc() {
   QList<int> statuses;
   for (const auto &obj : smeta.List)
     statuses << obj->Get_ST_Status();
-  // The user object has no norm rows in the collection, so its table norm is not found; the
-  // changed object's warning gives way to the status its norm step reached.
-  QCOMPARE(statuses, (QList<int>{90, 90, 90, 10, 1000, 90}));
+  // The user object keeps the norm its user entered; the changed object's warning gives way to
+  // the status its norm step reached.
+  QCOMPARE(statuses, (QList<int>{90, 90, 90, 90, 1000, 90}));
+  QCOMPARE(nzt(pUser), QStringLiteral("25"));
   QVERIFY(smeta.GetObject(pGone)->is_ST_Deleted());
   QCOMPARE(smeta.GetSmetaStatus(), 7);
 
@@ -181,13 +185,14 @@ void tst_UPSmeta_EndToEnd::recalc() {
   QCOMPARE(shown(smeta.R.TOTALPRICE), total.ToString());
   QCOMPARE(shown(smeta.R.NZT), nztTotal.ToString());
   // 120,65 x 1,39 x 1013,62 + 10,2 x 1,325 x 1013,62 + 570,91 x 1,52 x 1013,62
-  // + 343,53 x 1,52 x 1013,62 (category indexes of 01.03.2024, man-day 1000 x 1,013618)
-  QCOMPARE(shown(smeta.R.TOTALPRICE), QStringLiteral("1592566,6"));
+  // + 25 x 1,52 x 1013,62 (the user's norm) + 343,53 x 1,52 x 1013,62 (category indexes of
+  // 01.03.2024, man-day 1000 x 1,013618)
+  QCOMPARE(shown(smeta.R.TOTALPRICE), QStringLiteral("1631084,16"));
   TObjectSummary summary;
   smeta.GetSummary(summary);
   QCOMPARE(shown(summary.TOTALPRICE), shown(smeta.R.TOTALPRICE));
   smeta.GetSummaryO(summary);
-  QCOMPARE(shown(summary.NZT), QStringLiteral("1045,29"));
+  QCOMPARE(shown(summary.NZT), QStringLiteral("1070,29"));
 
   // The tree: filled in one reset, each object's row at its place with its image and totals.
   TMemTable &ol = *smeta.Table;
@@ -220,7 +225,7 @@ void tst_UPSmeta_EndToEnd::recalc() {
                QStringLiteral("0 Общежитие на 150 мест 10"),
                QStringLiteral("1 Жилой дом 120 м2 10"),
                QStringLiteral("2 Больница, реконструкция 10"),
-               QStringLiteral("3 Навес %1").arg(smeta.GetObject(pUser)->ST_ImageIndex()),
+               QStringLiteral("3 Навес 10"),
                QStringLiteral("4 Склад 12"),
                QStringLiteral("5 Школа на 500 мест 10"),
            }));
