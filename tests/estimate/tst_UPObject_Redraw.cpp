@@ -3,6 +3,7 @@
 // linked to which parents, and which figures, texts and status images they carry.
 
 #include "MemTable.h"
+#include "WorkBaseFixture.h"
 #include "UEstimateEditor.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
@@ -10,13 +11,10 @@
 
 #include <QtTest>
 
+using namespace EstimateTest;
+
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
 
 void price(TForCalc &R, double nzt) {
   R.DATEB = ymd(2024, 4, 1);

@@ -5,6 +5,7 @@
 // editor's tree questions and the callbacks into the editor.
 
 #include "DtaReplicatedRows.h"
+#include "WorkBaseFixture.h"
 #include "DtaTestSupport.h"
 #include "PromptScript.h"
 #include "UAppWindows.h"
@@ -20,17 +21,11 @@
 
 using namespace DtaTest;
 
+using namespace EstimateTest;
+
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
 
-QString shown(const VDouble &v) {
-  return v.ASSIGN ? v.ToString() : QStringLiteral("-");
-}
 
 // The twelve summary fields in their order, "-" for unassigned.
 QStringList fields(const TObjectSummary &S) {

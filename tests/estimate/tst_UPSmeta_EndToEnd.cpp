@@ -6,6 +6,7 @@
 // totals and the rows of the editor's tree.
 
 #include "DtaReplicatedRows.h"
+#include "WorkBaseFixture.h"
 #include "DtaTestSupport.h"
 #include "PromptScript.h"
 #include "UPSmeta.h"
@@ -16,17 +17,11 @@
 
 using namespace DtaTest;
 
+using namespace EstimateTest;
+
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
 
-QString shown(const VDouble &v) {
-  return v.ASSIGN ? v.ToString() : QStringLiteral("-");
-}
 
 // The collection tables the recalculation reads, with the demo rows of each.
 const QStringList kCollection = {

@@ -6,6 +6,7 @@
 // estimate when it cannot be read).
 
 #include "DtaReplicatedRows.h"
+#include "WorkBaseFixture.h"
 #include "JsonFacade.h"
 #include "PromptScript.h"
 #include "TestWorkDir.h"
@@ -21,13 +22,10 @@
 
 using DtaTest::TDebugLines;
 
+using namespace EstimateTest;
+
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
 
 // An estimate's options as a new estimate of the editor has them.
 void setOptions(TPSmeta &s) {

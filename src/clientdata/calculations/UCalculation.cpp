@@ -632,6 +632,13 @@ TOperationResult TPCalc::ParseText(const IDataSetRead &Q) {
   debugLine(
       QStringLiteral("Self.TAGVALUES : ID = %1; length %2").arg(ID).arg(TAGVALUES.VALUE.size()));
   JsonToVInteger(obj, QStringLiteral("STATUS"), STATUS);
+  ParseDescriptiveFields(obj);
+  JsonToVInteger(obj, QStringLiteral("UPD_USER"), UPD_USER);
+  JsonToVDate(obj, QStringLiteral("UPD_DATE"), UPD_DATE);
+  return rOk;
+}
+
+void TPCalcData::ParseDescriptiveFields(const TJSON &obj) {
   JsonToVString(obj, QStringLiteral("PRESSMARK"), PRESSMARK);
   JsonToVString(obj, QStringLiteral("VERSION"), VERSION);
   JsonToVString(obj, QStringLiteral("INFO"), INFO);
@@ -641,9 +648,6 @@ TOperationResult TPCalc::ParseText(const IDataSetRead &Q) {
   JsonToVDate(obj, QStringLiteral("DATE_CREATE"), DATE_CREATE);
   JsonToVDate(obj, QStringLiteral("DEVELOP_BEGIN"), DEVELOP_BEGIN);
   JsonToVDate(obj, QStringLiteral("DEVELOP_END"), DEVELOP_END);
-  JsonToVInteger(obj, QStringLiteral("UPD_USER"), UPD_USER);
-  JsonToVDate(obj, QStringLiteral("UPD_DATE"), UPD_DATE);
-  return rOk;
 }
 
 void TPCalc::ParseDescription(const IDataSetRead &Q) {

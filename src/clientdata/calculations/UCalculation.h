@@ -178,6 +178,9 @@ protected:
   // The fields common to calculations, nodes and entries into DataSet's current row (which is
   // in edit or insert state); unassigned values as Null.
   void RedrawBase(TMemTable &DataSet) const;
+  // The descriptive fields a calculation's and an entry's TEXT share: the document code,
+  // version, comments, number and the five dates.
+  void ParseDescriptiveFields(const TJSON &obj);
 };
 
 // An estimate entry: a row with TID 10 under the plan node or TID 20 under the executive node.

@@ -203,15 +203,7 @@ TOperationResult TPCalcSmeta::ParseText(const IDataSetRead &Q) {
     TYP = quint8(typ.VALUE);
   else
     debugLine(QStringLiteral("TYP ERROR IN CALCSMETA = ") + number(ID));
-  JsonToVString(obj, QStringLiteral("PRESSMARK"), PRESSMARK);
-  JsonToVString(obj, QStringLiteral("VERSION"), VERSION);
-  JsonToVString(obj, QStringLiteral("INFO"), INFO);
-  JsonToVString(obj, QStringLiteral("CALC_NUMBER"), CALC_NUMBER);
-  JsonToVDate(obj, QStringLiteral("DATE_CALCULATION"), DATE_CALCULATION);
-  JsonToVDate(obj, QStringLiteral("DATE_SSR"), DATE_SSR);
-  JsonToVDate(obj, QStringLiteral("DATE_CREATE"), DATE_CREATE);
-  JsonToVDate(obj, QStringLiteral("DEVELOP_BEGIN"), DEVELOP_BEGIN);
-  JsonToVDate(obj, QStringLiteral("DEVELOP_END"), DEVELOP_END);
+  ParseDescriptiveFields(obj);
   JsonToVInteger(obj, QStringLiteral("Flag_USN"), Flag_USN);
   JsonToVInteger(obj, QStringLiteral("UPD_USER"), UPD_USER);
   JsonToVDate(obj, QStringLiteral("UPD_DATE"), UPD_DATE);
