@@ -16,7 +16,6 @@
 #include "UCiphers.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 
 namespace CalcTest {
@@ -44,19 +43,6 @@ struct TCalcFixture : DtaTest::TDtaFixture {
       if (QTest::currentTestFailed())
         return;
     }
-    AddNewerColumns();
-  }
-
-  // The key columns of the newer layout, for as long as the catalogue's statement lacks them.
-  void AddNewerColumns() {
-    QSqlRecord columns = scratch.db.record(QStringLiteral("calculation_list"));
-    for (const char *c : {"PID", "CID", "TID"})
-      if (columns.indexOf(QLatin1String(c)) < 0)
-        QVERIFY(Exec(QStringLiteral("ALTER TABLE calculation_list ADD COLUMN `%1` INT NOT NULL "
-                                    "DEFAULT 0")
-                         .arg(QLatin1String(c))));
-    if (columns.indexOf(QStringLiteral("NAME")) < 0)
-      QVERIFY(Exec(QStringLiteral("ALTER TABLE calculation_list ADD COLUMN `NAME` LONGTEXT")));
   }
 
   void Enter() {
