@@ -218,6 +218,30 @@ bool IsAddColumnsOf(const QString &Sql, const QString &TableName) {
   return true;
 }
 
+QStringList AddedIndexes(const QString &Sql, const QString &TableName) {
+  if (!IsAddColumnsOf(Sql, TableName))
+    return {};
+  static const QString name = QStringLiteral(R"((?:`[A-Za-z0-9_]{1,64}`|[A-Za-z0-9_]{1,64}))");
+  static const QString clause =
+      QStringLiteral(
+          R"(ADD\s+(?:INDEX|KEY)\s+(?:IF\s+NOT\s+EXISTS\s+)?(%1)\s*\(\s*%1(?:\s*,\s*%1)*\s*\))")
+          .arg(name);
+  static const QRegularExpression whole(
+      QStringLiteral(R"(^\s*ALTER\s+TABLE\s+%1\s+%2(?:\s*,\s*%2)*\s*;?\s*$)").arg(name, clause),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression one(clause, QRegularExpression::CaseInsensitiveOption);
+  if (!whole.match(Sql).hasMatch())
+    return {};
+  QStringList names;
+  for (auto it = one.globalMatch(Sql); it.hasNext();) {
+    QString index = it.next().captured(1);
+    if (index.startsWith(QLatin1Char('`')))
+      index = index.mid(1, index.size() - 2);
+    names << index;
+  }
+  return names;
+}
+
 } // namespace LocDBStatements
 
 void RegisterLocDBMaker() {
@@ -436,6 +460,19 @@ std::optional<bool> columnExists(const QSqlDatabase &db, const QString &table,
   return q.next();
 }
 
+std::optional<bool> indexExists(const QSqlDatabase &db, const QString &table,
+                                const QString &index) {
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                           "DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) AND "
+                           "LOWER(INDEX_NAME) = LOWER(?) LIMIT 1"));
+  q.addBindValue(table);
+  q.addBindValue(index);
+  if (!q.exec())
+    return std::nullopt;
+  return q.next();
+}
+
 std::optional<int> rowCount(const QSqlDatabase &db, const QString &name) {
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + LocTables::Quoted(name)) ||
@@ -562,7 +599,14 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
           StructFailed = true;
           continue;
         }
-        const auto present = columnExists(FLoc_Connection, name, col);
+        // An entry that only adds indexes is done when they exist; any other when its column
+        // does.
+        const QStringList indexes = LocDBStatements::AddedIndexes(sql, name);
+        std::optional<bool> present = indexes.isEmpty() ? columnExists(FLoc_Connection, name, col)
+                                                        : std::optional<bool>(true);
+        for (const QString &index : indexes)
+          if (present && *present)
+            present = indexExists(FLoc_Connection, name, index);
         if (!present) {
           StructFailed = true;
           continue;
@@ -574,7 +618,9 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
             StructFailed = true;
           continue;
         }
-        logt(QStringLiteral("Создание поля: ") + col);
+        logt(indexes.isEmpty()
+                 ? QStringLiteral("Создание поля: ") + col
+                 : QStringLiteral("Создание индекса: ") + indexes.join(QStringLiteral(", ")));
         if (!LocDBStatements::IsAddColumnsOf(sql, name)) {
           errorLine(QStringLiteral("Команда сервера отклонена (ожидалось добавление поля в "
                                    "таблицу ") +

@@ -41,4 +41,8 @@ void SetCalcListMigration(TCalcListMigration Migration, TCalcListPending Pending
 namespace LocDBStatements {
 bool IsCreateTableOf(const QString &Sql, const QString &TableName);
 bool IsAddColumnsOf(const QString &Sql, const QString &TableName);
+// The names of the indexes an extension adds when it adds nothing else, each clause
+// ADD INDEX|KEY [IF NOT EXISTS] name (column, ...); empty for any other statement. Such an entry
+// is done when its indexes exist: the columns they cover are there already.
+QStringList AddedIndexes(const QString &Sql, const QString &TableName);
 } // namespace LocDBStatements

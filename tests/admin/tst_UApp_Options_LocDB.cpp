@@ -3,10 +3,10 @@
 // web API server: the module's database, account and grants made from nothing with the
 // server's administrative account; that account unavailable; every table of the catalogue
 // checked, created, registered and loaded from an empty database, then checked again with
-// nothing to do; a structure version that adds a column; server statements of the wrong kind
-// refused; the reload decisions (a table never loaded, a newer local version, rows missing
-// locally); a reload that fails half-way or under a wrong key keeping the old rows; an empty
-// server table. Also the statement checks on their own.
+// nothing to do; a structure version that adds a column, and one that adds an index; server
+// statements of the wrong kind refused; the reload decisions (a table never loaded, a newer local
+// version, rows missing locally); a reload that fails half-way or under a wrong key keeping the
+// old rows; an empty server table. Also the statement checks on their own.
 //
 // The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
 // account before it starts and when it ends, and the net tests never run side by side.
@@ -43,6 +43,14 @@ class tst_UApp_Options_LocDB : public QObject, LocDBTest::TLocalDbFixture {
                              "'tesvar_local' AND TABLE_NAME = ? AND COLUMN_NAME = ?"));
     q.addBindValue(table);
     q.addBindValue(column);
+    return q.exec() && q.next();
+  }
+  bool indexExists(const QString &table, const QString &index) {
+    QSqlQuery q(admin());
+    q.prepare(QStringLiteral("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                             "'tesvar_local' AND TABLE_NAME = ? AND INDEX_NAME = ?"));
+    q.addBindValue(table);
+    q.addBindValue(index);
     return q.exec() && q.next();
   }
   // The database and account made as the module makes them (its box answered).
@@ -134,6 +142,8 @@ private slots:
   void validateFromEmptyThenNothingToDo();
   void structureVersionAddsColumn_data();
   void structureVersionAddsColumn();
+  void structureVersionAddsIndex_data();
+  void structureVersionAddsIndex();
   void wrongKindOfStatementRefused_data();
   void wrongKindOfStatementRefused();
   void unknownTableLeftAlone_data();
@@ -171,43 +181,67 @@ void tst_UApp_Options_LocDB::statementChecks_data() {
   QTest::addColumn<QString>("sql");
   QTest::addColumn<bool>("create");
   QTest::addColumn<bool>("add");
+  QTest::addColumn<QStringList>("indexes"); // added by a statement that adds nothing else
   const char *create = "CREATE TABLE `measure` (ID INT NOT NULL, TEXT LONGTEXT, "
                        "PRIMARY KEY (ID)) ENGINE=InnoDB DEFAULT CHARSET=utf8";
-  QTest::newRow("creation of the table") << create << true << false;
+  QTest::newRow("creation of the table") << create << true << false << QStringList();
   QTest::newRow("creation with a closing semicolon")
-      << QString::fromLatin1(create) + QStringLiteral(";  ") << true << false;
+      << QString::fromLatin1(create) + QStringLiteral(";  ") << true << false << QStringList();
   QTest::newRow("creation unquoted, if not exists")
       << "create table if not exists measure (ID int, NAME varchar(10) default 'a;b')" << true
-      << false;
+      << false << QStringList();
   QTest::newRow("creation of another table")
-      << "CREATE TABLE `ni` (ID INT, PRIMARY KEY (ID))" << false << false;
+      << "CREATE TABLE `ni` (ID INT, PRIMARY KEY (ID))" << false << false << QStringList();
   QTest::newRow("second statement")
-      << QString::fromLatin1(create) + QStringLiteral("; DROP TABLE ni") << false << false;
+      << QString::fromLatin1(create) + QStringLiteral("; DROP TABLE ni") << false << false
+      << QStringList();
   QTest::newRow("creation filled from a query")
-      << "CREATE TABLE measure (ID INT) SELECT ID FROM ni" << false << false;
-  QTest::newRow("creation like another") << "CREATE TABLE measure LIKE ni" << false << false;
+      << "CREATE TABLE measure (ID INT) SELECT ID FROM ni" << false << false << QStringList();
+  QTest::newRow("creation like another")
+      << "CREATE TABLE measure LIKE ni" << false << false << QStringList();
   QTest::newRow("comment hiding a statement")
-      << "CREATE TABLE measure (ID INT) /* x */" << false << false;
-  QTest::newRow("unclosed quote") << "CREATE TABLE measure (ID INT DEFAULT 'x)" << false << false;
-  QTest::newRow("adding a column")
-      << "ALTER TABLE `measure` ADD COLUMN `V2` INT NULL DEFAULT NULL" << false << true;
+      << "CREATE TABLE measure (ID INT) /* x */" << false << false << QStringList();
+  QTest::newRow("unclosed quote") << "CREATE TABLE measure (ID INT DEFAULT 'x)" << false << false
+                                  << QStringList();
+  QTest::newRow("adding a column") << "ALTER TABLE `measure` ADD COLUMN `V2` INT NULL DEFAULT NULL"
+                                   << false << true << QStringList();
   QTest::newRow("adding two columns")
-      << "alter table measure add column A int, add B varchar(10) default 'x,y'" << false << true;
-  QTest::newRow("adding and dropping")
-      << "ALTER TABLE measure ADD COLUMN A INT, DROP COLUMN NAME" << false << false;
-  QTest::newRow("adding to another table") << "ALTER TABLE ni ADD COLUMN A INT" << false << false;
-  QTest::newRow("dropping a column") << "ALTER TABLE measure DROP COLUMN NAME" << false << false;
-  QTest::newRow("renaming") << "ALTER TABLE measure RENAME TO ni" << false << false;
-  QTest::newRow("other statement") << "DROP TABLE measure" << false << false;
-  QTest::newRow("empty") << "" << false << false;
+      << "alter table measure add column A int, add B varchar(10) default 'x,y'" << false << true
+      << QStringList();
+  QTest::newRow("adding and dropping") << "ALTER TABLE measure ADD COLUMN A INT, DROP COLUMN NAME"
+                                       << false << false << QStringList();
+  QTest::newRow("adding to another table")
+      << "ALTER TABLE ni ADD COLUMN A INT" << false << false << QStringList();
+  QTest::newRow("dropping a column")
+      << "ALTER TABLE measure DROP COLUMN NAME" << false << false << QStringList();
+  QTest::newRow("renaming") << "ALTER TABLE measure RENAME TO ni" << false << false
+                            << QStringList();
+  QTest::newRow("other statement") << "DROP TABLE measure" << false << false << QStringList();
+  QTest::newRow("empty") << "" << false << false << QStringList();
+  QTest::newRow("adding an index") << "ALTER TABLE `measure` ADD INDEX `SRT` (`SRT`)" << false
+                                   << true << QStringList{QStringLiteral("SRT")};
+  QTest::newRow("adding two keys, one if not exists")
+      << "alter table measure add key A (SRT, ID), ADD INDEX IF NOT EXISTS `B` (`NAME`);" << false
+      << true << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+  QTest::newRow("adding a column and its index")
+      << "ALTER TABLE measure ADD COLUMN A INT, ADD INDEX A (A)" << false << true << QStringList();
+  QTest::newRow("adding a unique key")
+      << "ALTER TABLE measure ADD UNIQUE KEY A (ID)" << false << true << QStringList();
+  QTest::newRow("adding an index to another table")
+      << "ALTER TABLE ni ADD INDEX A (ID)" << false << false << QStringList();
+  QTest::newRow("adding an index and dropping")
+      << "ALTER TABLE measure ADD INDEX A (ID), DROP COLUMN NAME" << false << false
+      << QStringList();
 }
 
 void tst_UApp_Options_LocDB::statementChecks() {
   QFETCH(QString, sql);
   QFETCH(bool, create);
   QFETCH(bool, add);
+  QFETCH(QStringList, indexes);
   QCOMPARE(LocDBStatements::IsCreateTableOf(sql, QStringLiteral("measure")), create);
   QCOMPARE(LocDBStatements::IsAddColumnsOf(sql, QStringLiteral("measure")), add);
+  QCOMPARE(LocDBStatements::AddedIndexes(sql, QStringLiteral("measure")), indexes);
 }
 
 // ---- database, account and grants ----
@@ -411,6 +445,51 @@ void tst_UApp_Options_LocDB::structureVersionAddsColumn() {
   // The columns that were there already are left alone; the data stay.
   QVERIFY(!logText().contains(QStringLiteral("Создание поля: ID")));
   QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
+}
+
+// The look-ups of a coefficient, an additional and a related work by its id: a new database gets
+// their indexes from the creation statement, one made before gets them from the structure
+// update, whose entry names a column that is there already.
+void tst_UApp_Options_LocDB::structureVersionAddsIndex_data() {
+  QTest::addColumn<QString>("table");
+  QTest::addColumn<QString>("index");
+  QTest::newRow("correction factors") << "correction_factors"
+                                      << "KOEFF_ID";
+  QTest::newRow("additional works") << "work_additional"
+                                    << "WA_ID";
+  QTest::newRow("related works") << "work_related"
+                                 << "WR_ID";
+}
+
+void tst_UApp_Options_LocDB::structureVersionAddsIndex() {
+  QFETCH(QString, table);
+  QFETCH(QString, index);
+  freshDatabase();
+  QVERIFY(indexExists(table, index));
+  QVERIFY(!logText().contains(QStringLiteral("Создание индекса")));
+
+  // A database made before the index: the catalogue's next structure version brings it.
+  adminExec(QStringLiteral("ALTER TABLE tesvar_local.") + table + QStringLiteral(" DROP INDEX ") +
+            index);
+  TJSON cat = catalogue();
+  TJSON *m = entry(cat, table);
+  QVERIFY(m);
+  const int structVer =
+      Json::MemberText(*m, QStringLiteral("Struct_Ver")).value_or(QString()).toInt();
+  Json::SetPair(*m, QStringLiteral("Struct_Ver"), QString::number(structVer + 1));
+  putCatalogue(cat);
+  const int rows = rowsIn(table);
+  validate();
+  QVERIFY2(indexExists(table, index), qPrintable(logText()));
+  QVERIFY(logText().contains(QStringLiteral("Создание индекса: ") + index));
+  QVERIFY(logText().contains(QStringLiteral("Обновление структуры успешно завершено")));
+  QCOMPARE(rowsIn(table), rows);
+
+  // Checked again, the index that exists is left alone.
+  log->LOG.clear();
+  validate();
+  QVERIFY(!logText().contains(QStringLiteral("Создание индекса")));
+  QVERIFY(!logText().contains(QStringLiteral("Ошибка обновления структуры")));
 }
 
 void tst_UApp_Options_LocDB::wrongKindOfStatementRefused_data() {
