@@ -1070,11 +1070,14 @@ private slots:
     QCOMPARE(text(*entryOf(list, "zarn_text"), "Upd_Rec"), QStringLiteral("NotDownload"));
     QCOMPARE(text(*entryOf(list, "measure"), "Struct_Ver"), QStringLiteral("2"));
     QCOMPARE(text(*entryOf(list, "calculation_list"), "Struct_Ver"), QStringLiteral("2"));
+    // Version 2 of the factor and work tables brings the indexes of their ids.
+    const QStringList indexed = words("correction_factors,work_additional,work_related");
     for (const QString &name : replicated) {
       if (name != "zarn_text")
         QCOMPARE(text(*entryOf(list, name), "Upd_Rec"), QString());
       if (name != "measure")
-        QCOMPARE(text(*entryOf(list, name), "Struct_Ver"), QStringLiteral("1"));
+        QCOMPARE(text(*entryOf(list, name), "Struct_Ver"),
+                 QString::fromLatin1(indexed.contains(name) ? "2" : "1"));
     }
   }
 
@@ -1142,6 +1145,20 @@ private slots:
         for (const char *index : {"CID", "OBJECT_ID", "CONTRACT_ID", "CUSTOMER_ID"})
           QVERIFY2(statement.contains(QStringLiteral("KEY `%1` (`%1`)").arg(index)),
                    qPrintable(statement));
+      } else if (const QString id = name == "correction_factors" ? "KOEFF_ID"
+                                    : name == "work_additional"  ? "WA_ID"
+                                    : name == "work_related"     ? "WR_ID"
+                                                                 : QString();
+                 !id.isEmpty()) {
+        // Structure version 2 adds the index of the id rows are looked up by, which a new
+        // table's creation statement has already.
+        QCOMPARE(columns.size(), std::size_t(1));
+        QCOMPARE(text(columns.front(), "COL_NAME"), id);
+        QCOMPARE(text(columns.front(), "ACTION"), QStringLiteral("CREATE#"));
+        QCOMPARE(text(columns.front(), "SQL"),
+                 QStringLiteral("ALTER TABLE `%1` ADD INDEX `%2` (`%2`)").arg(name, id));
+        QVERIFY2(statement.contains(QStringLiteral("KEY `%1` (`%1`)").arg(id)),
+                 qPrintable(statement));
       } else {
         QVERIFY2(columns.empty(), qPrintable(name));
       }
