@@ -138,9 +138,10 @@ QSqlDatabase TDTA::Connection() const {
 TCostIndexCache &TDTA::CostIndexes() {
   // The identity comes with the login, after the module was made: bound at each use.
   const QString key = Options.Act_Identity ? Options.Act_Identity->KEY_IDENT : QString();
-  if (!m_costIndexes)
+  if (!m_costIndexes) {
     m_costIndexes = std::make_unique<TCostIndexCache>(Connection(), key);
-  else
+    m_costIndexes->SetKeptStatements(&m_kept);
+  } else
     m_costIndexes->Rebind(Connection(), key);
   return *m_costIndexes;
 }
@@ -232,6 +233,15 @@ bool TDTA::OpenSQLOn(const QString &SQL, QSqlQuery &AQuery, const QVariantList &
   if (runFresh(Connection(), SQL, AQuery, Params, QStringLiteral("TDTA.OpenSQL")))
     return true;
   // The failed statement is not left on the query for the caller to walk.
+  AQuery = QSqlQuery(Connection());
+  queryError(SQL);
+  return false;
+}
+
+bool TDTA::OpenSQLKept(const QString &SQL, QSqlQuery &AQuery, const QVariantList &Params) {
+  if (m_kept.Run(Connection(), SQL, Params, AQuery))
+    return true;
+  logSqlError(QStringLiteral("TDTA.OpenSQL"), AQuery);
   AQuery = QSqlQuery(Connection());
   queryError(SQL);
   return false;

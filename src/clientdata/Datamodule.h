@@ -23,6 +23,7 @@
 #include "TextFormat.h"
 #include "UCostIndexes.h"
 #include "UInterfaceHelpers.h"
+#include "UKeptStatements.h"
 #include "UPObjectPosition.h"
 #include "UZarnEntities.h"
 
@@ -117,6 +118,12 @@ public:
   bool OpenSQL(const QString &SQL, const QVariantList &Params = {});
   // The same on the given query (made on Connection()).
   bool OpenSQLOn(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
+  // The same through the kept statements: while a scope on KeptStatements() lives the statement
+  // is prepared once and Query shares it (its result valid until the next run of the same text).
+  bool OpenSQLKept(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
+  // The statements an operation that reads many times keeps on the module's connection while it
+  // holds a TKeptStatements::TScope on them (the cost indexes' reads among them).
+  TKeptStatements &KeptStatements() { return m_kept; }
   // SQL run on the general query without a result set; false after the same error box.
   bool ExecSQL(const QString &SQL, const QVariantList &Params = {});
   // The same on the given query (made on Connection()): the writes of the routines, which run
@@ -432,6 +439,7 @@ private:
   int newValue(const QString &Column, const QString &TableName, QSqlQuery &Q);
   // The user whose rows M_Loc_Settings holds; none (-1) before the first load.
   int m_settingsUser = -1;
+  TKeptStatements m_kept;
   std::unique_ptr<TCostIndexCache> m_costIndexes;
 };
 

@@ -5,6 +5,7 @@
 #include "TesvarUtil.h"
 #include "UCiphers.h"
 #include "UJsonReaders.h"
+#include "UKeptStatements.h"
 #include "ULogStrings.h"
 #include "UPrompts.h"
 
@@ -103,15 +104,18 @@ bool TCostIndexCache::fetch(int AType, TDate AValidOn, TDate MonthFrom, TDate Mo
                             QList<TCostIndexRow> &Out) {
   // Both bounds 0: every month.
   const bool all = MonthFrom == 0 && MonthTo == 0;
+  const QVariantList values = {AType, DateToYMD(AValidOn), all ? kFirstMonth : DateToYMD(MonthFrom),
+                               all ? kLastMonth : DateToYMD(MonthTo)};
   QSqlQuery q(m_connection);
-  q.setForwardOnly(true);
-  bool ok = q.prepare(kRowsSql);
-  if (ok) {
-    q.addBindValue(AType);
-    q.addBindValue(DateToYMD(AValidOn));
-    q.addBindValue(all ? kFirstMonth : DateToYMD(MonthFrom));
-    q.addBindValue(all ? kLastMonth : DateToYMD(MonthTo));
-    ok = q.exec();
+  bool ok = false;
+  if (m_kept != nullptr) {
+    ok = m_kept->Run(m_connection, kRowsSql, values, q);
+  } else {
+    q.setForwardOnly(true);
+    ok = q.prepare(kRowsSql);
+    for (const QVariant &v : values)
+      q.addBindValue(v);
+    ok = ok && q.exec();
   }
   if (!ok) {
     // The database's words name the statement's fault, never a row's text.

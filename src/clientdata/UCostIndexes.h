@@ -15,6 +15,8 @@
 
 #include <span>
 
+class TKeptStatements;
+
 struct TCostIndexRow {
   int ID = 0;
   TDate MY = 0; // the month the index applies to (its first day)
@@ -52,6 +54,9 @@ public:
   // while a scope lives (nothing is kept outside one); rows need not be in month order.
   void Keep(int AType, TDate AValidOn, QList<TCostIndexRow> Rows);
 
+  // The statements the reads run through (null: each read prepares its own); not owned.
+  void SetKeptStatements(TKeptStatements *Kept) { m_kept = Kept; }
+
   // Keeps fetched rows while alive; scopes nest.
   class TScope {
   public:
@@ -69,6 +74,7 @@ private:
 
   QSqlDatabase m_connection;
   QString m_clientKey;
+  TKeptStatements *m_kept = nullptr;
   int m_scopes = 0;
   QMap<QPair<int, TDate>, QList<TCostIndexRow>> m_rows;
   // The rows of the last call outside a scope, which RowSpan views.

@@ -419,9 +419,13 @@ bool TPObject::CheckNetwork() {
 }
 
 bool TPObject::Recalc(TDate ADate) {
+  // The object's checks run the same few reads again for each coefficient and work.
+  std::optional<TKeptStatements::TScope> statements;
   std::optional<TCostIndexCache::TScope> scope;
-  if (DTA != nullptr)
+  if (DTA != nullptr) {
+    statements.emplace(DTA->KeptStatements());
     scope.emplace(DTA->CostIndexes());
+  }
   if (OType_isUserObject(OBJECT_TYPE)) {
     LogWindowLine(QStringLiteral("---> USER OBJECT RECALC"));
   } else {

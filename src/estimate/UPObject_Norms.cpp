@@ -128,9 +128,9 @@ bool TPObject::ReadNorms(TDate ADate, TMemTable &ATable) {
   if (DTA == nullptr)
     return false;
   QSqlQuery q(DTA->Connection());
-  if (!DTA->OpenSQLOn(QStringLiteral("SELECT * FROM zarn_norms WHERE (OBJECT_ID = ?) AND (? "
-                                     "BETWEEN DATE_B AND DATE_E) ORDER BY SRT"),
-                      q, {OBJECT_ID.VALUE, DateToYMD(ADate)}))
+  if (!DTA->OpenSQLKept(QStringLiteral("SELECT * FROM zarn_norms WHERE (OBJECT_ID = ?) AND (? "
+                                       "BETWEEN DATE_B AND DATE_E) ORDER BY SRT"),
+                        q, {OBJECT_ID.VALUE, DateToYMD(ADate)}))
     return false;
   // The columns of the result and of the table, looked up at the first row instead of by name
   // for every value of every row.

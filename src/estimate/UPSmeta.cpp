@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -303,6 +304,11 @@ void TPSmeta::Calculate() {
 
 void TPSmeta::Recalc() {
   const TDate date = Options->DATECALC;
+  // Every object is checked with the same statements: prepared once for the whole estimate. The
+  // rows themselves are read for each object, so its figures come from the tables as they are.
+  std::optional<TKeptStatements::TScope> kept;
+  if (DTA != nullptr)
+    kept.emplace(DTA->KeptStatements());
   for (const auto &o : List) {
     if (App_Options != nullptr)
       App_Options->WaitWin_SetMessage(QStringLiteral("Перерасчет объекта <%1>").arg(o->NAME.VALUE));

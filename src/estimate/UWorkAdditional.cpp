@@ -28,7 +28,7 @@ TRowRead ReadCollectionRow(const QString &SQL, int Key, TDate ADate, int &RowId,
   if (DTA == nullptr)
     return TRowRead::Failed;
   QSqlQuery q(DTA->Connection());
-  if (!DTA->OpenSQLOn(SQL, q, {Key, DateToYMD(ADate)}))
+  if (!DTA->OpenSQLKept(SQL, q, {Key, DateToYMD(ADate)}))
     return TRowRead::Failed;
   if (!q.next())
     return TRowRead::Missing;
