@@ -10,13 +10,13 @@
 #include "UWorkAdditional.h"
 
 #include "Datamodule.h"
-#include "DatamoduleSupport.h"
 #include "UJsonReaders.h"
 #include "UPrompts.h"
 
 #include "UOptions.h"
 #include "UPObject.h"
 
+#include <QHash>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -87,12 +87,11 @@ TRowLookup readFactorRow(const VInteger &KoeffID, TDate ADate, TJSON *Row) {
   THeldFactorRow *held = g_heldRow != nullptr ? g_heldRow : &once;
   if (!held->Held || held->KoeffId != int(KoeffID) || held->Date != ADate) {
     QSqlQuery q(DTA->Connection());
-    if (!DatamoduleSupport::runBound(
-            q,
-            QStringLiteral("SELECT ID, TEXT FROM correction_factors WHERE "
-                           "KOEFF_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
-                           "LIMIT 1"),
-            {int(KoeffID), DateToYMD(ADate)})) {
+    if (!DTA->KeptStatements().Run(DTA->Connection(),
+                                   QStringLiteral("SELECT ID, TEXT FROM correction_factors WHERE "
+                                                  "KOEFF_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
+                                                  "ORDER BY ID LIMIT 1"),
+                                   {int(KoeffID), DateToYMD(ADate)}, q)) {
       AppLogLine(QStringLiteral("TCoeff: ошибка чтения коэффициента ID = %1: %2")
                      .arg(KoeffID.ToString(), q.lastError().text()));
       return TRowLookup::Failed;
@@ -114,6 +113,44 @@ TRowLookup readFactorRow(const VInteger &KoeffID, TDate ADate, TJSON *Row) {
     return TRowLookup::Failed;
   }
   return TRowLookup::Found;
+}
+
+// The rows of a list's coefficients valid on ADate, read with one statement before the list's
+// check, each held as the coefficient's own look-up would hold it: for an id the row that look-up
+// finds (the first by row id over the id's index), or none. False when the statement fails: each
+// coefficient's check then reads its own row and reports what it meets.
+bool readFactorRows(const QList<int> &Ids, TDate ADate, QHash<int, THeldFactorRow> &Rows) {
+  if (DTA == nullptr || Ids.isEmpty())
+    return false;
+  QStringList marks;
+  QVariantList values;
+  for (int id : Ids) {
+    marks << QStringLiteral("?");
+    values << id;
+  }
+  values << DateToYMD(ADate);
+  QSqlQuery q(DTA->Connection());
+  if (!DTA->KeptStatements().Run(
+          DTA->Connection(),
+          QStringLiteral("SELECT KOEFF_ID, ID, TEXT FROM correction_factors WHERE KOEFF_ID IN "
+                         "(%1) AND (? BETWEEN DATE_B AND DATE_E) ORDER BY KOEFF_ID, ID")
+              .arg(marks.join(QStringLiteral(", "))),
+          values, q)) {
+    AppLogLine(
+        QStringLiteral("TCoeff: ошибка чтения коэффициентов списка: %1").arg(q.lastError().text()));
+    return false;
+  }
+  for (int id : Ids)
+    Rows.insert(id, {true, id, ADate, TRowLookup::Missing, 0, QString()});
+  while (q.next()) {
+    THeldFactorRow &row = Rows[q.value(0).toInt()];
+    if (row.Found == TRowLookup::Missing) {
+      row.Found = TRowLookup::Found;
+      row.RowId = q.value(1).toInt();
+      row.Text = q.value(2).toString();
+    }
+  }
+  return true;
 }
 
 } // namespace
@@ -503,8 +540,14 @@ void TCoeffList::Recalc(TDate ADate) {
   LogWindowLine(QStringLiteral("---> Проверка коэффициентов объекта \"%1\". Всего %2.")
                     .arg(object != nullptr ? object->NAME.ToString() : QString())
                     .arg(Count()));
+  QList<int> ids;
+  for (const auto &c : List)
+    if (!ids.contains(int(c->ID)))
+      ids << int(c->ID);
+  QHash<int, THeldFactorRow> rows;
+  const bool read = readFactorRows(ids, ADate, rows);
   for (const auto &c : List) {
-    THeldFactorRow held;
+    THeldFactorRow held = read ? rows.value(int(c->ID)) : THeldFactorRow();
     g_heldRow = &held;
     const auto forget = qScopeGuard([] { g_heldRow = nullptr; });
     if (c->Exist(ADate))

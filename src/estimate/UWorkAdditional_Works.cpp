@@ -12,6 +12,8 @@
 #include "UPObject.h"
 #include "UPSmeta.h"
 
+#include <QHash>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -49,13 +51,69 @@ bool lineNumber(const TJSON *line, const QString &key, double &value) {
 }
 
 const QString &collectionSql(TWorkClass AClass) {
-  static const QString additional = QStringLiteral(
-      "SELECT ID, TEXT FROM work_additional WHERE WA_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
-      "LIMIT 1");
-  static const QString related = QStringLiteral(
-      "SELECT ID, TEXT FROM work_related WHERE WR_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
-      "LIMIT 1");
+  static const QString additional =
+      QStringLiteral("SELECT ID, TEXT FROM work_additional WHERE WA_ID = ? AND (? BETWEEN DATE_B "
+                     "AND DATE_E) ORDER BY ID LIMIT 1");
+  static const QString related =
+      QStringLiteral("SELECT ID, TEXT FROM work_related WHERE WR_ID = ? AND (? BETWEEN DATE_B AND "
+                     "DATE_E) ORDER BY ID LIMIT 1");
   return AClass == wcRelated ? related : additional;
+}
+
+// While a list is checked against the collection, the rows of all its works read with one
+// statement: each work's presence check takes its row from here instead of reading it alone.
+struct THeldWorkRows {
+  TWorkClass Class = wcAdditional;
+  TDate Date = 0;
+  // Work id -> (row id, TEXT); an id without a row is missing from the collection.
+  QHash<int, QPair<int, QString>> Rows;
+};
+const THeldWorkRows *g_heldWorks = nullptr;
+
+// The rows of the works valid on ADate, for each id the row its own look-up finds (the first by
+// row id over the id's index). False when the statement fails: each work then reads its own row
+// and reports what it meets.
+bool readWorkRows(TWorkClass AClass, const QList<int> &Ids, TDate ADate, THeldWorkRows &Held) {
+  if (DTA == nullptr || Ids.isEmpty())
+    return false;
+  QStringList marks;
+  QVariantList values;
+  for (int id : Ids) {
+    marks << QStringLiteral("?");
+    values << id;
+  }
+  values << DateToYMD(ADate);
+  const QString table =
+      AClass == wcRelated ? QStringLiteral("work_related") : QStringLiteral("work_additional");
+  const QString idColumn = AClass == wcRelated ? QStringLiteral("WR_ID") : QStringLiteral("WA_ID");
+  QSqlQuery q(DTA->Connection());
+  // A failure is reported by the reads alone that follow.
+  if (!DTA->KeptStatements().Run(DTA->Connection(),
+                                 QStringLiteral("SELECT %1, ID, TEXT FROM %2 WHERE %1 IN (%3) AND "
+                                                "(? BETWEEN DATE_B AND DATE_E) ORDER BY %1, ID")
+                                     .arg(idColumn, table, marks.join(QStringLiteral(", "))),
+                                 values, q))
+    return false;
+  Held = {AClass, ADate, {}};
+  while (q.next()) {
+    const int id = q.value(0).toInt();
+    if (!Held.Rows.contains(id))
+      Held.Rows.insert(id, {q.value(1).toInt(), q.value(2).toString()});
+  }
+  return true;
+}
+
+// The work's row: from the list's held rows during its check, else read alone.
+TRowRead workRow(TWorkClass AClass, int WorkId, TDate ADate, int &RowId, QString &Text) {
+  if (g_heldWorks != nullptr && g_heldWorks->Class == AClass && g_heldWorks->Date == ADate) {
+    const auto it = g_heldWorks->Rows.constFind(WorkId);
+    if (it == g_heldWorks->Rows.cend())
+      return TRowRead::Missing;
+    RowId = it->first;
+    Text = it->second;
+    return TRowRead::Found;
+  }
+  return ReadCollectionRow(collectionSql(AClass), WorkId, ADate, RowId, Text);
 }
 
 } // namespace
@@ -152,7 +210,7 @@ TRowRead TWork::CheckExist(TDate ADate) {
   FRow = {};
   int rowId = 0;
   QString text;
-  const TRowRead read = ReadCollectionRow(collectionSql(WORKCLASS), WORK_ID, ADate, rowId, text);
+  const TRowRead read = workRow(WORKCLASS, WORK_ID, ADate, rowId, text);
   if (read == TRowRead::Found) {
     FRow = {true, ADate, WORK_ID, WORKCLASS, rowId, text};
     Set_ST_UnDeleted();
@@ -454,6 +512,14 @@ void TWorkList::Recalc(TDate ADate) {
            : QStringLiteral("TWORKLIST > Проверка дополнительных работ объекта <%1>. Всего [%2]"))
           .arg(name)
           .arg(Count()));
+  QList<int> ids;
+  for (const auto &w : List)
+    if (w->WORKCLASS == CLASSWORK && !ids.contains(w->WORK_ID))
+      ids << w->WORK_ID;
+  THeldWorkRows held;
+  if (readWorkRows(CLASSWORK, ids, ADate, held))
+    g_heldWorks = &held;
+  const auto forget = qScopeGuard([] { g_heldWorks = nullptr; });
   for (const auto &w : List) {
     const TRowRead read = w->CheckExist(ADate);
     if (read == TRowRead::Failed) {

@@ -724,11 +724,12 @@ private slots:
     QCOMPARE(o.list().VALUE.ToString(), QStringLiteral("1,9"));
   }
 
-  // The list's check reads each coefficient's row once for its existence, value and
-  // description: as many reads as one existence check per coefficient, a gone one included.
+  // The list's check reads the rows of all its coefficients, a gone one included, with one
+  // statement, and takes for each the row its own look-up finds (the first of two valid rows).
   void recalcReadsEachRowOnce() {
-    storeFactors(
-        {factorRecord(9711, 131, 1, "1.2", "1.2"), factorRecord(9712, 132, 2, "1.1", "1.5")});
+    storeFactors({factorRecord(9711, 131, 1, "1.2", "1.2"),
+                  factorRecord(9712, 132, 2, "1.1", "1.5"),
+                  factorRecord(9713, 131, 1, "1.4", "1.4")});
     if (QTest::currentTestFailed())
       return;
     TObjectFixture o(kInside);
@@ -743,8 +744,11 @@ private slots:
     QVERIFY(oneRead > 0);
     before = SessionSelects(f.scratch.db);
     o.list().Recalc(kInside);
-    QCOMPARE(SessionSelects(f.scratch.db) - before, 3 * oneRead);
-    // Outside the list's check every call reads the row again.
+    QCOMPARE(SessionSelects(f.scratch.db) - before, oneRead);
+    QCOMPARE(o.list().List.at(0)->VALUE.ToString(), QStringLiteral("1,2"));
+    QCOMPARE(o.list().List.at(1)->VALUE.ToString(), QStringLiteral("1,3"));
+    QVERIFY(o.list().List.at(2)->is_ST_Deleted());
+    // Outside the list's check every call reads the row again, and finds the same one.
     before = SessionSelects(f.scratch.db);
     QCOMPARE(o.list().List.front()->GetDBValue(kInside), 1.2);
     QCOMPARE(SessionSelects(f.scratch.db) - before, 2 * oneRead);
