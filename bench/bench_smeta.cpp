@@ -10,11 +10,17 @@
 //  - Redraw of 1,000 objects: under 0.2 s.
 //  - Recalc of 1,000 objects against the large generated collection on the private MariaDB
 //    server (source RUN_DIR/mariadb.env first): under 2 s; the statements per object
-//    (the session's Com_select and Com_stmt_execute) reported at 100 and 1,000, equal.
+//    (the session's Com_select and Com_stmt_execute, which both count a prepared select's run)
+//    reported at 100 and 1,000, equal; and the prepares per object, which fall with the count
+//    since the recalculation prepares its few statements once. The first recalculation after
+//    the fill, whose rows mostly come from disk, is reported apart (first_run_ms).
 #include "BenchSupport.h"
 
 #include "DtaReplicatedRows.h"
 #include "EstimateSeed.h"
+
+#include <QElapsedTimer>
+#include <QMap>
 
 namespace {
 
@@ -181,21 +187,40 @@ void BM_Recalc(benchmark::State &state) {
     return;
   }
   DTA->RazIndexList = EstimateSeed::RazIndexList();
+  const auto build = [objects] {
+    auto smeta = std::make_unique<TPSmeta>();
+    // Built on the kept rows, then recalculated against the tables.
+    EstimateSeed::TMemoryWorld world;
+    EstimateSeed::Build(*smeta, {.Seed = 18, .Objects = objects});
+    return smeta;
+  };
+  // The first recalculation after the fill reads most of its rows' pages from disk: the tables
+  // (some 330 MB) outgrow the private server's 128 MB buffer pool, and the fill's pages are still
+  // being written out. Timed on its own (once for each size, whatever the runs the library makes
+  // to pick the iterations), so that the runs below show a recalculation on a working server and
+  // this one what a first one costs.
+  static QMap<int, double> firstRunMs;
+  if (!firstRunMs.contains(objects)) {
+    auto first = build();
+    QElapsedTimer timer;
+    timer.start();
+    first->Recalc();
+    firstRunMs.insert(objects, double(timer.elapsed()));
+  }
+  state.counters["first_run_ms"] = firstRunMs.value(objects);
   int statements = 0;
+  long long prepares = 0;
   int calculated = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto smeta = std::make_unique<TPSmeta>();
-    {
-      // Built on the kept rows, then recalculated against the tables.
-      EstimateSeed::TMemoryWorld world;
-      EstimateSeed::Build(*smeta, {.Seed = 18, .Objects = objects});
-    }
+    auto smeta = build();
     const int before = DtaTest::SessionSelects(s->db);
+    const BenchSupport::TStatementCount kinds = BenchSupport::SessionStatements(s->db);
     state.ResumeTiming();
     smeta->Recalc();
     state.PauseTiming();
     statements = DtaTest::SessionSelects(s->db) - before;
+    prepares = (BenchSupport::SessionStatements(s->db) - kinds).Prepare;
     calculated = 0;
     for (const auto &obj : smeta->List)
       calculated += obj->is_Calculated() ? 1 : 0;
@@ -210,6 +235,8 @@ void BM_Recalc(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.counters["statements_per_object"] = double(statements) / objects;
+  // The statements are prepared once for the estimate, not per object.
+  state.counters["prepares_per_object"] = double(prepares) / objects;
   state.counters["calculated"] = calculated;
   if (calculated == 0)
     state.SkipWithError("no object recalculated");
