@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -28,16 +29,22 @@ namespace Json {
 template <class K>
 using TKeyText = std::enable_if_t<std::is_convertible_v<const K &, std::string_view>, int>;
 template <class It>
-using TInputIt = std::enable_if_t<
-    std::is_base_of_v<std::input_iterator_tag, typename std::iterator_traits<It>::iterator_category>,
-    int>;
+using TInputIt =
+    std::enable_if_t<std::is_base_of_v<std::input_iterator_tag,
+                                       typename std::iterator_traits<It>::iterator_category>,
+                     int>;
 
+// The pairs' storage comes from the allocator the JSON type gives (rebound to movable pairs).
 template <class Key, class T, class IgnoredLess = std::less<Key>,
-          class IgnoredAllocator = std::allocator<std::pair<const Key, T>>>
-struct TOrderedMap : std::vector<std::pair<Key, T>> {
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+struct TOrderedMap
+    : std::vector<std::pair<Key, T>, typename std::allocator_traits<
+                                         Allocator>::template rebind_alloc<std::pair<Key, T>>> {
   using key_type = Key;
   using mapped_type = T;
-  using Container = std::vector<std::pair<Key, T>>;
+  using Container = std::vector<
+      std::pair<Key, T>,
+      typename std::allocator_traits<Allocator>::template rebind_alloc<std::pair<Key, T>>>;
   using iterator = typename Container::iterator;
   using const_iterator = typename Container::const_iterator;
   using size_type = typename Container::size_type;
@@ -87,9 +94,7 @@ struct TOrderedMap : std::vector<std::pair<Key, T>> {
   template <class K, TKeyText<K> = 0> T &operator[](K &&key) {
     return emplace(std::forward<K>(key), T{}).first->second;
   }
-  template <class K, TKeyText<K> = 0> const T &operator[](const K &key) const {
-    return at(key);
-  }
+  template <class K, TKeyText<K> = 0> const T &operator[](const K &key) const { return at(key); }
   template <class K, TKeyText<K> = 0> T &at(const K &key) {
     const auto it = find(key);
     if (it == this->end())
@@ -107,12 +112,8 @@ struct TOrderedMap : std::vector<std::pair<Key, T>> {
     Container::erase(it);
     return 1;
   }
-  iterator erase(iterator pos) {
-    return Container::erase(pos);
-  }
-  iterator erase(iterator first, iterator last) {
-    return Container::erase(first, last);
-  }
+  iterator erase(iterator pos) { return Container::erase(pos); }
+  iterator erase(iterator first, iterator last) { return Container::erase(first, last); }
 };
 
 } // namespace Json
