@@ -1,0 +1,111 @@
+// labels: unit
+// The JSON node pool: blocks of every size class usable to their last byte and aligned for any
+// node, a freed block given out again, nothing lost when values are built, copied and dropped,
+// and the pool shared by threads that build and drop values at the same time.
+
+#include "JsonFacade.h"
+#include "JsonNodePool.h"
+
+#include <QTest>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+class tst_JsonNodePool : public QObject {
+  Q_OBJECT
+
+private slots:
+  void blocks_data() {
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("smallest class") << 16;
+    QTest::newRow("just over it") << 17;
+    QTest::newRow("string holder") << int(sizeof(std::string));
+    QTest::newRow("last step of 16") << 256;
+    QTest::newRow("first wider class") << 257;
+    QTest::newRow("between wide classes") << 1000;
+    QTest::newRow("largest pooled") << int(Json::kPoolLargestBlock);
+    QTest::newRow("beyond the pool") << int(Json::kPoolLargestBlock) + 1;
+    QTest::newRow("large") << 100000;
+  }
+
+  void blocks() {
+    QFETCH(int, bytes);
+    const std::size_t n = std::size_t(bytes);
+    std::vector<unsigned char *> blocks;
+    for (int i = 0; i < 64; ++i) {
+      auto *b = static_cast<unsigned char *>(Json::PoolAllocate(n));
+      QCOMPARE(reinterpret_cast<std::uintptr_t>(b) % 16, std::uintptr_t(0));
+      std::memset(b, i, n);
+      blocks.push_back(b);
+    }
+    // No two blocks overlap: each still holds what was written into it.
+    for (int i = 0; i < 64; ++i) {
+      QCOMPARE(int(blocks[std::size_t(i)][0]), i);
+      QCOMPARE(int(blocks[std::size_t(i)][n - 1]), i);
+    }
+    void *last = blocks.back();
+    Json::PoolFree(last, n);
+    void *again = Json::PoolAllocate(n);
+    if (n <= Json::kPoolLargestBlock)
+      QCOMPARE(again, last);
+    blocks.back() = static_cast<unsigned char *>(again);
+    for (unsigned char *b : blocks)
+      Json::PoolFree(b, n);
+  }
+
+  void valuesGiveEveryBlockBack() {
+    const std::size_t before = Json::PoolStats().BlocksInUse;
+    {
+      TJSON root = TJSON::object();
+      for (int i = 0; i < 200; ++i) {
+        TJSON item = Json::Object(3);
+        Json::AppendPair(item, "NAME", QStringLiteral("Объект №%1 с длинным названием").arg(i));
+        Json::AppendPair(item, "VALUE", QString::number(i));
+        Json::AppendPair(item, "LINES", TJSON::array({1, 2.5, "три", nullptr, true}));
+        Json::SetPair(root, QStringLiteral("K%1").arg(i % 50), std::move(item));
+      }
+      TJSON copy = root;
+      QCOMPARE(copy, root);
+      QCOMPARE(copy.size(), std::size_t(50));
+      QVERIFY(Json::PoolStats().BlocksInUse > before);
+      Json::SetPair(copy, QStringLiteral("K0"), QStringLiteral("replaced"));
+      QCOMPARE(Json::ValueText(copy.back()), QStringLiteral("replaced"));
+    }
+    QCOMPARE(Json::PoolStats().BlocksInUse, before);
+  }
+
+  void threadsShareThePool() {
+    const std::size_t before = Json::PoolStats().BlocksInUse;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([t, &failures] {
+        for (int round = 0; round < 300; ++round) {
+          TJSON list = TJSON::array();
+          for (int i = 0; i < 20; ++i) {
+            TJSON item;
+            Json::SetPair(item, QStringLiteral("THREAD"), QString::number(t));
+            Json::SetPair(item, QStringLiteral("ROUND_AND_ITEM_NUMBER"),
+                          QStringLiteral("%1/%2").arg(round).arg(i));
+            Json::Append(list, std::move(item));
+          }
+          TJSON copy = list;
+          for (int i = 0; i < 20; ++i)
+            if (Json::MemberText(copy[std::size_t(i)], QStringLiteral("ROUND_AND_ITEM_NUMBER")) !=
+                QStringLiteral("%1/%2").arg(round).arg(i))
+              ++failures[std::size_t(t)];
+        }
+      });
+    }
+    for (std::thread &th : threads)
+      th.join();
+    QCOMPARE(failures, std::vector<int>(4, 0));
+    QCOMPARE(Json::PoolStats().BlocksInUse, before);
+  }
+};
+
+QTEST_GUILESS_MAIN(tst_JsonNodePool)
+#include "tst_JsonNodePool.moc"
