@@ -46,6 +46,7 @@ void TCostIndexCache::Rebind(const QSqlDatabase &Connection, const QString &Clie
   m_connection = Connection;
   m_clientKey = ClientKey;
   m_rows.clear();
+  m_deciphered.clear();
 }
 
 bool TCostIndexCache::Rows(int AType, TDate AValidOn, TDate MonthFrom, TDate MonthTo,
@@ -132,15 +133,25 @@ bool TCostIndexCache::fetch(int AType, TDate AValidOn, TDate MonthFrom, TDate Mo
     TCostIndexRow r;
     r.ID = row.Value(QStringLiteral("ID")).toInt();
     r.MY = row.Value(QStringLiteral("MY")).toDouble();
+    const QString text = row.Value(QStringLiteral("TEXT")).toString();
+    if (const auto known = m_deciphered.constFind(r.ID);
+        known != m_deciphered.cend() && known->Text == text) {
+      r.ValueText = known->Row.ValueText;
+      r.Readable = known->Row.Readable;
+      r.Decoded = known->Row.Decoded;
+      r.Value = known->Row.Value;
+      Out << r;
+      continue;
+    }
     QString plain;
     TJSON obj;
-    if (RowDecryptRC(row.Value(QStringLiteral("TEXT")).toString(), m_clientKey, r.ID, plain,
-                     false) == rOk &&
+    if (RowDecryptRC(text, m_clientKey, r.ID, plain, false) == rOk &&
         Json::ParseObject(plain, obj) == Json::ParseResult::Ok) {
       r.Decoded = true;
       r.ValueText = JsonToText(obj, QStringLiteral("Value_Index"));
       r.Value = TextFormat::toDouble(r.ValueText, &r.Readable);
     }
+    m_deciphered.insert(r.ID, {text, r});
     Out << r;
   }
   return true;

@@ -7,6 +7,7 @@
 
 #include "TextFormat.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -77,6 +78,13 @@ private:
   TKeptStatements *m_kept = nullptr;
   int m_scopes = 0;
   QMap<QPair<int, TDate>, QList<TCostIndexRow>> m_rows;
+  // What each row's TEXT deciphered to, by row id with the TEXT it came from: every scope reads
+  // the rows again, but a row whose TEXT is the same is not deciphered again.
+  struct TDeciphered {
+    QString Text;
+    TCostIndexRow Row;
+  };
+  QHash<int, TDeciphered> m_deciphered;
   // The rows of the last call outside a scope, which RowSpan views.
   QList<TCostIndexRow> m_unscoped;
 };

@@ -233,6 +233,32 @@ private slots:
     QVERIFY(outside.isEmpty());
   }
 
+  // A row published again under its id with another value is deciphered anew, in a scope and
+  // outside one, however often the same row was read before.
+  void cacheReadsChangedRowAgain() {
+    StoreCostIndexes(f, {QStringLiteral("21 2024-01 1.01"), QStringLiteral("21 2024-02 1.02")});
+    QVERIFY(!QTest::currentTestFailed());
+    TCostIndexCache &cache = f.dta->CostIndexes();
+    const auto values = [&] {
+      QList<TCostIndexRow> rows;
+      cache.Rows(21, ymd(2024, 6, 1), ymd(2024, 1, 1), ymd(2024, 2, 1), rows);
+      QStringList out;
+      for (const TCostIndexRow &r : rows)
+        out << QStringLiteral("%1:%2").arg(r.ID).arg(r.ValueText);
+      return out;
+    };
+    for (int i = 0; i < 2; ++i) {
+      TCostIndexCache::TScope scope(cache);
+      QCOMPARE(values(), QStringList({"1:1,01", "2:1,02"}));
+    }
+    QVERIFY(f.Exec(QStringLiteral("DELETE FROM cost_indexes")));
+    StoreCostIndexes(f, {QStringLiteral("21 2024-01 1.05"), QStringLiteral("21 2024-02 1.02")});
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(values(), QStringList({"1:1,05", "2:1,02"}));
+    TCostIndexCache::TScope scope(cache);
+    QCOMPARE(values(), QStringList({"1:1,05", "2:1,02"}));
+  }
+
   // The cache deciphers under the module's client key: a row enciphered for another row key
   // is no index.
   void cacheRowsCarryTheirIndex() {
