@@ -1,5 +1,7 @@
 #include "JsonFacade.h"
 
+#include <algorithm>
+
 namespace Json {
 
 namespace {
@@ -83,11 +85,70 @@ QString ValueText(const TJSON &value) {
   }
 }
 
+namespace {
+
+// The UTF-8 of a key or value, without a heap allocation for the short ASCII keys the system
+// writes and reads by the hundred thousand per estimate; anything else goes through Qt.
+class TUtf8 {
+public:
+  explicit TUtf8(const QString &text) {
+    const qsizetype n = text.size();
+    if (n <= qsizetype(sizeof small) && narrow(text, small)) {
+      view = std::string_view(small, std::size_t(n));
+      return;
+    }
+    heap = text.toStdString();
+    view = heap;
+  }
+  TUtf8(const TUtf8 &) = delete;
+  TUtf8 &operator=(const TUtf8 &) = delete;
+
+  std::string_view view;
+
+  // The text as a std::string of its own: one allocation at most (none for short ASCII).
+  static std::string String(const QString &text) {
+    std::string out(std::size_t(text.size()), '\0');
+    if (narrow(text, out.data()))
+      return out;
+    return text.toStdString();
+  }
+
+private:
+  // ASCII copied byte for byte; false (and out spoiled) at the first character beyond it.
+  static bool narrow(const QString &text, char *out) {
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+      if (u[i] >= 0x80)
+        return false;
+      out[i] = char(u[i]);
+    }
+    return true;
+  }
+
+  char small[64];
+  std::string heap;
+};
+
+// The pair of this key moved to the end of the object (the others keep their order), or null
+// when there is none: what removing it and appending it anew would give, without taking the
+// pairs apart.
+TJSON *MoveToEnd(TJSON::object_t &pairs, std::string_view key) {
+  const auto it = pairs.find(key);
+  if (it == pairs.end())
+    return nullptr;
+  std::rotate(it, it + 1, pairs.end());
+  return &pairs.back().second;
+}
+
+} // namespace
+
 const TJSON *Member(const TJSON &obj, const QString &key) {
   if (!obj.is_object())
     return nullptr;
-  const auto it = obj.find(Key(key));
-  return it == obj.end() ? nullptr : &*it;
+  const auto &pairs = obj.get_ref<const TJSON::object_t &>();
+  const TUtf8 k(key);
+  const auto it = pairs.find(k.view);
+  return it == pairs.end() ? nullptr : &it->second;
 }
 
 TJSON *Member(TJSON &obj, const QString &key) {
@@ -106,14 +167,30 @@ bool SetPair(TJSON &obj, const QString &key, TJSON value) {
     obj = TJSON::object();
   if (!obj.is_object())
     return false;
-  const std::string k = Key(key);
-  obj.erase(k);
-  obj.emplace(k, std::move(value));
+  auto &pairs = obj.get_ref<TJSON::object_t &>();
+  const TUtf8 k(key);
+  if (TJSON *existing = MoveToEnd(pairs, k.view))
+    *existing = std::move(value);
+  else
+    pairs.emplace_back(std::string(k.view), std::move(value));
   return true;
 }
 
 bool SetPair(TJSON &obj, const QString &key, const QString &text) {
-  return SetPair(obj, key, Str(text));
+  if (obj.is_null())
+    obj = TJSON::object();
+  if (!obj.is_object())
+    return false;
+  auto &pairs = obj.get_ref<TJSON::object_t &>();
+  const TUtf8 k(key);
+  TJSON *existing = MoveToEnd(pairs, k.view);
+  if (existing != nullptr && existing->is_string())
+    existing->get_ref<std::string &>() = TUtf8::String(text);
+  else if (existing != nullptr)
+    *existing = TJSON(TUtf8::String(text));
+  else
+    pairs.emplace_back(std::string(k.view), TJSON(TUtf8::String(text)));
+  return true;
 }
 
 bool SetPair(TJSON &obj, const QString &key, const char *utf8Text) {
@@ -136,7 +213,7 @@ bool AppendPair(TJSON &obj, std::string_view key, TJSON value) {
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, const QString &text) {
-  return AppendPair(obj, key, Str(text));
+  return AppendPair(obj, key, TJSON(TUtf8::String(text)));
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, const char *utf8Text) {
