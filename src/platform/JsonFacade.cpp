@@ -162,34 +162,41 @@ std::optional<QString> MemberText(const TJSON &obj, const QString &key) {
   return ValueText(*member);
 }
 
-bool SetPair(TJSON &obj, const QString &key, TJSON value) {
+namespace {
+// The pairs of an object to write into (a null value becomes an empty object); null for any
+// other kind.
+TJSON::object_t *WritablePairs(TJSON &obj) {
   if (obj.is_null())
     obj = TJSON::object();
-  if (!obj.is_object())
+  return obj.is_object() ? &obj.get_ref<TJSON::object_t &>() : nullptr;
+}
+} // namespace
+
+bool SetPair(TJSON &obj, const QString &key, TJSON value) {
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
     return false;
-  auto &pairs = obj.get_ref<TJSON::object_t &>();
   const TUtf8 k(key);
-  if (TJSON *existing = MoveToEnd(pairs, k.view))
+  if (TJSON *existing = MoveToEnd(*pairs, k.view))
     *existing = std::move(value);
   else
-    pairs.emplace_back(std::string(k.view), std::move(value));
+    pairs->emplace_back(std::string(k.view), std::move(value));
   return true;
 }
 
 bool SetPair(TJSON &obj, const QString &key, const QString &text) {
-  if (obj.is_null())
-    obj = TJSON::object();
-  if (!obj.is_object())
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
     return false;
-  auto &pairs = obj.get_ref<TJSON::object_t &>();
   const TUtf8 k(key);
-  TJSON *existing = MoveToEnd(pairs, k.view);
+  TJSON *existing = MoveToEnd(*pairs, k.view);
+  // A string already there keeps its storage.
   if (existing != nullptr && existing->is_string())
     existing->get_ref<std::string &>() = TUtf8::String(text);
   else if (existing != nullptr)
     *existing = TJSON(TUtf8::String(text));
   else
-    pairs.emplace_back(std::string(k.view), TJSON(TUtf8::String(text)));
+    pairs->emplace_back(std::string(k.view), TJSON(TUtf8::String(text)));
   return true;
 }
 
@@ -204,11 +211,10 @@ TJSON Object(std::size_t pairs) {
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, TJSON value) {
-  if (obj.is_null())
-    obj = TJSON::object();
-  if (!obj.is_object())
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
     return false;
-  obj.get_ref<TJSON::object_t &>().emplace_back(std::string(key), std::move(value));
+  pairs->emplace_back(std::string(key), std::move(value));
   return true;
 }
 
