@@ -18,6 +18,7 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Json {
@@ -418,81 +419,6 @@ private:
   }
 };
 
-// The writers' targets: UTF-8 bytes, or a QString's UTF-16 filled directly.
-class TUtf8Out {
-public:
-  std::string text;
-  std::size_t Size() const { return text.size(); }
-  void Truncate(std::size_t n) { text.resize(n); }
-  void Put(char c) { text.push_back(c); }
-  void PutAscii(const char *s, std::size_t n) { text.append(s, n); }
-  void PutUtf8(const char *s, std::size_t n) { text.append(s, n); }
-};
-
-class TUtf16Out {
-public:
-  QString text;
-  std::size_t Size() const { return size_; }
-  void Truncate(std::size_t n) { size_ = n; }
-  void Put(char c) {
-    Room(1);
-    data_[size_++] = char16_t(static_cast<unsigned char>(c));
-  }
-  void PutAscii(const char *s, std::size_t n) {
-    Room(n);
-    char16_t *d = data_ + size_;
-    for (std::size_t i = 0; i < n; ++i)
-      d[i] = char16_t(static_cast<unsigned char>(s[i]));
-    size_ += n;
-  }
-  // Valid UTF-8 only: the writer checks it first.
-  void PutUtf8(const char *s, std::size_t n) {
-    Room(n);
-    const auto *c = reinterpret_cast<const unsigned char *>(s);
-    const auto *const end = c + n;
-    char16_t *d = data_ + size_;
-    while (c != end) {
-      const unsigned b = *c;
-      if (b < 0x80) {
-        *d++ = char16_t(b);
-        ++c;
-      } else if (b < 0xE0) {
-        *d++ = char16_t(((b & 0x1F) << 6) | (c[1] & 0x3F));
-        c += 2;
-      } else if (b < 0xF0) {
-        *d++ = char16_t(((b & 0x0F) << 12) | ((c[1] & 0x3Fu) << 6) | (c[2] & 0x3F));
-        c += 3;
-      } else {
-        const std::uint32_t cp =
-            ((b & 0x07u) << 18) | ((c[1] & 0x3Fu) << 12) | ((c[2] & 0x3Fu) << 6) | (c[3] & 0x3Fu);
-        *d++ = char16_t(0xD7C0 + (cp >> 10));
-        *d++ = char16_t(0xDC00 + (cp & 0x3FF));
-        c += 4;
-      }
-    }
-    size_ = std::size_t(d - data_);
-  }
-  QString Take() {
-    text.resize(qsizetype(size_));
-    if (text.capacity() > text.size() + text.size() / 4)
-      text.squeeze();
-    return std::move(text);
-  }
-
-private:
-  char16_t *data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-
-  void Room(std::size_t n) {
-    if (size_ + n <= capacity_)
-      return;
-    capacity_ = std::max<std::size_t>({capacity_ * 2, size_ + n, 256});
-    text.resize(qsizetype(capacity_));
-    data_ = reinterpret_cast<char16_t *>(text.data());
-  }
-};
-
 // The length of the valid UTF-8 sequence starting at p (its first byte not ASCII), 0 when it
 // is not valid: an overlong form, a surrogate, beyond U+10FFFF, or cut short.
 inline int Utf8Sequence(const unsigned char *p, const unsigned char *end) {
@@ -541,38 +467,40 @@ struct TByteKinds {
 };
 constexpr TByteKinds kByteKinds;
 
-// dump(-1, ' ', ascii, error_handler_t::replace), byte for byte.
-template <class Out> class TWriter {
+// dump(-1, ' ', ascii, error_handler_t::replace), byte for byte, into one UTF-8 text that is
+// turned into the QString at once. (Writing the QString's UTF-16 directly took longer: Qt's
+// conversion of a whole text beats decoding each string's bytes, and the exact size of the
+// UTF-16 costs a pass of its own to find.)
+class TWriter {
 public:
-  TWriter(Out &out, bool ascii) : out_(out), ascii_(ascii), special_(kByteKinds.special[ascii]) {}
+  explicit TWriter(bool ascii) : ascii_(ascii), special_(kByteKinds.special[ascii]) {}
 
   void Value(const TJSON &v) {
     switch (v.type()) {
     case TJSON::value_t::object: {
-      const auto &pairs = v.get_ref<const TObjectT &>();
-      out_.Put('{');
+      Put('{');
       bool first = true;
-      for (const auto &[key, value] : pairs) {
+      for (const auto &[key, value] : v.get_ref<const TObjectT &>()) {
         if (!first)
-          out_.Put(',');
+          Put(',');
         first = false;
         String(key);
-        out_.Put(':');
+        Put(':');
         Value(value);
       }
-      out_.Put('}');
+      Put('}');
       return;
     }
     case TJSON::value_t::array: {
-      out_.Put('[');
+      Put('[');
       bool first = true;
       for (const TJSON &item : v.get_ref<const TArrayT &>()) {
         if (!first)
-          out_.Put(',');
+          Put(',');
         first = false;
         Value(item);
       }
-      out_.Put(']');
+      Put(']');
       return;
     }
     case TJSON::value_t::string:
@@ -580,12 +508,12 @@ public:
       return;
     case TJSON::value_t::boolean:
       if (v.get<bool>())
-        out_.PutAscii("true", 4);
+        Put("true", 4);
       else
-        out_.PutAscii("false", 5);
+        Put("false", 5);
       return;
     case TJSON::value_t::null:
-      out_.PutAscii("null", 4);
+      Put("null", 4);
       return;
     case TJSON::value_t::number_integer:
       Integer(v.get<TJSON::number_integer_t>());
@@ -596,116 +524,129 @@ public:
     case TJSON::value_t::number_float: {
       const double d = v.get<double>();
       if (!std::isfinite(d)) {
-        out_.PutAscii("null", 4);
+        Put("null", 4);
         return;
       }
-      char buf[64];
-      const char *end = nlohmann::detail::to_chars(buf, buf + sizeof buf, d);
-      out_.PutAscii(buf, std::size_t(end - buf));
+      char *const at = Room(64);
+      size_ += std::size_t(nlohmann::detail::to_chars(at, at + 64, d) - at);
       return;
     }
     default: { // binary and discarded values: nlohmann's own text of them
       const std::string text = v.dump(-1, ' ', ascii_, TJSON::error_handler_t::replace);
-      out_.PutUtf8(text.data(), text.size());
+      Put(text.data(), text.size());
       return;
     }
     }
   }
 
+  // The text written: UTF-8, all ASCII in the ASCII form.
+  std::string_view Text() const { return {text_.data(), size_}; }
+
 private:
-  Out &out_;
   const bool ascii_;
   const bool *const special_;
+  // Filled up to size_; grown by doubling.
+  std::string text_;
+  std::size_t size_ = 0;
 
-  template <class N> void Integer(N n) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, n);
-    out_.PutAscii(buf, std::size_t(res.ptr - buf));
+  char *Room(std::size_t n) {
+    if (size_ + n > text_.size())
+      text_.resize(std::max({text_.size() * 2, size_ + n, std::size_t(4096)}));
+    return text_.data() + size_;
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Put(const char *s, std::size_t n) {
+    std::memcpy(Room(n), s, n);
+    size_ += n;
   }
 
-  void Escape(std::uint32_t cp) {
+  template <class N> void Integer(N n) {
+    char *const at = Room(24);
+    size_ += std::size_t(std::to_chars(at, at + 24, n).ptr - at);
+  }
+
+  static char *Escape(char *d, std::uint32_t cp) {
     static constexpr char kHex[] = "0123456789abcdef";
-    char buf[6] = {
-        '\\',          'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF],
-        kHex[cp & 0xF]};
-    out_.PutAscii(buf, 6);
+    d[0] = '\\';
+    d[1] = 'u';
+    d[2] = kHex[(cp >> 12) & 0xF];
+    d[3] = kHex[(cp >> 8) & 0xF];
+    d[4] = kHex[(cp >> 4) & 0xF];
+    d[5] = kHex[cp & 0xF];
+    return d + 6;
   }
 
   void String(const std::string &s) {
-    const std::size_t mark = out_.Size();
-    out_.Put('"');
-    const auto *const begin = reinterpret_cast<const unsigned char *>(s.data());
-    const auto *const end = begin + s.size();
-    const auto *run = begin;
-    const auto *p = begin;
-    const auto flush = [&] {
-      if (p != run)
-        out_.PutUtf8(reinterpret_cast<const char *>(run), std::size_t(p - run));
-    };
+    // Room for the worst case, every byte a \u escape, so the loop writes without checks.
+    char *const start = Room(2 + 6 * s.size());
+    char *d = start;
+    *d++ = '"';
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *const end = p + s.size();
     while (p != end) {
-      if (!special_[*p]) {
+      const unsigned char *const run = p;
+      while (p != end && !special_[*p])
         ++p;
-        continue;
-      }
+      std::memcpy(d, run, std::size_t(p - run));
+      d += p - run;
+      if (p == end)
+        break;
       const unsigned char c = *p;
       if (c >= 0x80) {
         const int len = Utf8Sequence(p, end);
         if (len == 0) {
           // Not UTF-8: nlohmann's replacement rules (how many bytes each U+FFFD stands for)
           // are its own; let it write this string.
-          out_.Truncate(mark);
           const std::string text = TJSON(s).dump(-1, ' ', ascii_, TJSON::error_handler_t::replace);
-          out_.PutUtf8(text.data(), text.size());
+          Put(text.data(), text.size());
           return;
         }
         if (!ascii_) {
-          p += len;
-          continue;
-        }
-        flush();
-        const std::uint32_t cp = DecodeValid(p, len);
-        if (cp <= 0xFFFF) {
-          Escape(cp);
+          std::memcpy(d, p, std::size_t(len));
+          d += len;
+        } else if (const std::uint32_t cp = DecodeValid(p, len); cp <= 0xFFFF) {
+          d = Escape(d, cp);
         } else {
-          Escape(0xD7C0 + (cp >> 10));
-          Escape(0xDC00 + (cp & 0x3FF));
+          d = Escape(d, 0xD7C0 + (cp >> 10));
+          d = Escape(d, 0xDC00 + (cp & 0x3FF));
         }
         p += len;
-        run = p;
         continue;
       }
-      flush();
+      *d++ = '\\';
       switch (c) {
       case '"':
-        out_.PutAscii("\\\"", 2);
+        *d++ = '"';
         break;
       case '\\':
-        out_.PutAscii("\\\\", 2);
+        *d++ = '\\';
         break;
       case '\b':
-        out_.PutAscii("\\b", 2);
+        *d++ = 'b';
         break;
       case '\f':
-        out_.PutAscii("\\f", 2);
+        *d++ = 'f';
         break;
       case '\n':
-        out_.PutAscii("\\n", 2);
+        *d++ = 'n';
         break;
       case '\r':
-        out_.PutAscii("\\r", 2);
+        *d++ = 'r';
         break;
       case '\t':
-        out_.PutAscii("\\t", 2);
+        *d++ = 't';
         break;
       default:
-        Escape(c);
+        d = Escape(d - 1, c);
         break;
       }
       ++p;
-      run = p;
     }
-    flush();
-    out_.Put('"');
+    *d++ = '"';
+    size_ += std::size_t(d - start);
   }
 };
 
@@ -722,15 +663,17 @@ bool Parse(const QString &text, TJSON &out) {
 }
 
 QString Dump(const TJSON &value) {
-  TUtf16Out out;
-  TWriter<TUtf16Out>(out, false).Value(value);
-  return out.Take();
+  TWriter writer(false);
+  writer.Value(value);
+  const std::string_view text = writer.Text();
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString DumpAscii(const TJSON &value) {
-  TUtf8Out out;
-  TWriter<TUtf8Out>(out, true).Value(value);
-  return QString::fromLatin1(out.text);
+  TWriter writer(true);
+  writer.Value(value);
+  const std::string_view text = writer.Text();
+  return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 } // namespace Json
