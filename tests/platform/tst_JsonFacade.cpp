@@ -493,6 +493,9 @@ private slots:
     row("underflow to zero", u("1e-400"), true);
     row("smallest denormal", u("4.9e-324"), true);
     row("below half the smallest denormal", u("2e-324"), true);
+    row("exponent of twenty digits", u("[1e-99999999999999999999,0e99999999999999999999]"), true);
+    row("overflow by a long exponent", u("1e99999999999999999999"), false);
+    row("negative exponent, long mantissa", u("123456789012345678901234567890e-330"), true);
     row("leading zero", u("01"), false);
     row("minus leading zero", u("-01"), false);
     row("plus sign", u("+1"), false);
