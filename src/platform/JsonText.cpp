@@ -551,7 +551,7 @@ private:
 
   char *Room(std::size_t n) {
     if (size_ + n > text_.size())
-      text_.resize(std::max({text_.size() * 2, size_ + n, std::size_t(4096)}));
+      text_.resize(std::max({text_.size() * 2, size_ + n, std::size_t(64)}));
     return text_.data() + size_;
   }
   void Put(char c) {
