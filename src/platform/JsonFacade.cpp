@@ -5,47 +5,6 @@
 namespace Json {
 
 namespace {
-// Texts nested deeper than this are refused before parsing: the recursive writer (and every
-// reader that dumps a member) would otherwise run out of stack on hostile input. No text the
-// system writes comes anywhere near it.
-constexpr int kMaxDepth = 512;
-
-bool NestingWithinLimit(const QByteArray &utf8) {
-  int depth = 0;
-  bool inString = false;
-  for (qsizetype i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth)
-        return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-} // namespace
-
-bool Parse(const QString &text, TJSON &out) {
-  const QByteArray utf8 = text.toUtf8();
-  if (!NestingWithinLimit(utf8))
-    return false;
-  TJSON parsed = TJSON::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr,
-                              /*allow_exceptions=*/false);
-  if (parsed.is_discarded())
-    return false;
-  out = std::move(parsed);
-  return true;
-}
-
-namespace {
 ParseResult ParseKind(const QString &text, TJSON::value_t kind, TJSON &out) {
   TJSON parsed;
   if (!Parse(text, parsed))
@@ -63,14 +22,6 @@ ParseResult ParseObject(const QString &text, TJSON &out) {
 
 ParseResult ParseArray(const QString &text, TJSON &out) {
   return ParseKind(text, TJSON::value_t::array, out);
-}
-
-QString Dump(const TJSON &value) {
-  return QString::fromStdString(value.dump(-1, ' ', false, TJSON::error_handler_t::replace));
-}
-
-QString DumpAscii(const TJSON &value) {
-  return QString::fromLatin1(value.dump(-1, ' ', true, TJSON::error_handler_t::replace));
 }
 
 QString ValueText(const TJSON &value) {
