@@ -5,7 +5,7 @@
 // serializer, UTF-8 back to QString. Run on one core: taskset -c 2 build/bench/bench_json
 #include "BenchSupport.h"
 
-#include "../tests/estimate/EstimateSeed.h"
+#include "EstimateSeed.h"
 
 namespace {
 
