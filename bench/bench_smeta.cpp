@@ -66,17 +66,34 @@ void BM_TextRoundTrip(benchmark::State &state) {
   TPSmeta smeta;
   EstimateSeed::Build(smeta, {.Seed = 18, .Objects = objects, .Variety = true});
   int read = 0;
+  qsizetype chars = 0;
+  // Each step timed apart as well, to show where the time goes.
+  double asString = 0, getString = 0, parse = 0;
+  QElapsedTimer step;
   for (auto _ : state) {
     auto fresh = std::make_unique<TPSmeta>();
+    step.start();
     smeta.AsString();
+    asString += double(step.nsecsElapsed());
+    step.start();
     const QString text = smeta.GetSmetaString(lvClose);
+    getString += double(step.nsecsElapsed());
+    chars = text.size();
     const qsizetype split = text.indexOf(QStringLiteral("\r\n"));
-    fresh->ParseSmeta(text.mid(split + 2).trimmed());
+    const QString closed = text.mid(split + 2).trimmed();
+    step.start();
+    fresh->ParseSmeta(closed);
+    parse += double(step.nsecsElapsed());
     read = fresh->ObjectsCount();
     state.PauseTiming();
     fresh.reset();
     state.ResumeTiming();
   }
+  const double runs = double(state.iterations()) * 1e6;
+  state.counters["AsString_ms"] = asString / runs;
+  state.counters["GetSmetaString_ms"] = getString / runs;
+  state.counters["ParseSmeta_ms"] = parse / runs;
+  state.counters["chars_per_object"] = double(chars) / objects;
   if (read != objects)
     state.SkipWithError("the closed part did not read back every object");
 }

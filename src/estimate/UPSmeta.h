@@ -140,7 +140,7 @@ public:
   bool ParseSmeta(const QString &ASmetaString);
   bool ParseNetworks(const TJSON &JS);
   // Builds one design object owned by this estimate from its JSON; it is not added.
-  bool InsertParsedObject(const TJSON &JS, std::unique_ptr<TPObject> &NewObject);
+  bool InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject);
   bool ParseSummary();
   QString AsString();
   bool SaveToFile(const QString &AFileName);

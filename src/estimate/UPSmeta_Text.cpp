@@ -138,13 +138,21 @@ QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
       errorBox(QStringLiteral("AddPair OPTIONS Error [GetSmetaString]"));
     }
     TJSON objects = TJSON::array();
+    objects.get_ref<TJSON::array_t &>().reserve(List.size());
     for (const auto &object : List)
       Json::Append(objects, object->JSON);
     Json::SetPair(JCLOSE, QStringLiteral("SMETA"), std::move(objects));
   } catch (const std::exception &) {
     errorBox(QStringLiteral("JCLOSE AddPairs Error [GetSmetaString]"));
   }
-  return Json::Dump(JOPEN) + QStringLiteral("\r\n") + Json::Dump(JCLOSE) + QStringLiteral("\r\n");
+  // Put together in one buffer: the closed part of a large estimate is tens of megabytes.
+  const QString closed = Json::Dump(JCLOSE);
+  QString text = Json::Dump(JOPEN);
+  text.reserve(text.size() + closed.size() + 4);
+  text += QStringLiteral("\r\n");
+  text += closed;
+  text += QStringLiteral("\r\n");
+  return text;
 }
 
 QString TPSmeta::AsString() {
@@ -280,16 +288,16 @@ bool TPSmeta::ParseNetworks(const TJSON &JS) {
   }
 }
 
-bool TPSmeta::InsertParsedObject(const TJSON &JS, std::unique_ptr<TPObject> &NewObject) {
-  if (!JS.is_object())
-    return false;
-  const TJSON *baseWork = Json::Member(JS, QStringLiteral("BASEWORK"));
-  if (!Json::IsObject(baseWork))
+// The object's text is taken over whole (a reader that keeps its own passes a copy): a closed
+// part of a thousand objects is not copied once more on its way in.
+bool TPSmeta::InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject) {
+  if (!JS.is_object() || !Json::IsObject(Json::Member(JS, QStringLiteral("BASEWORK"))))
     return false;
   auto object = std::make_unique<TPObject>(this);
   TPObject &o = *object;
-  o.JSON = JS;
+  o.JSON = std::move(JS);
   const TJSON &js = o.JSON;
+  const TJSON *baseWork = Json::Member(js, QStringLiteral("BASEWORK"));
 
   JsonToVInteger(js, QStringLiteral("UID"), o.UID);
   JsonToVInteger(js, QStringLiteral("OBJECT_ID"), o.OBJECT_ID);
@@ -405,14 +413,14 @@ bool TPSmeta::ParseSmeta(const QString &ASmetaString) {
       errorBox(QStringLiteral("PARSING OPTIONS ERROR [TPSmeta.ParseSmeta]"));
 
     try {
-      const TJSON *objects = Json::Member(js, QStringLiteral("SMETA"));
+      TJSON *objects = Json::Member(js, QStringLiteral("SMETA"));
       if (!Json::IsArray(objects))
         throw std::runtime_error("no object list");
-      for (const TJSON &element : *objects) {
+      for (TJSON &element : *objects) {
         if (!element.is_object())
           continue;
         std::unique_ptr<TPObject> object;
-        if (!InsertParsedObject(element, object))
+        if (!InsertParsedObject(std::move(element), object))
           throw std::runtime_error("object unreadable");
         const QString name = object->NAME.ToString();
         Add(std::move(object));
@@ -477,7 +485,7 @@ bool TPSmeta::LoadFromFile(const QString &AFileName) {
       continue;
     try {
       std::unique_ptr<TPObject> object;
-      if (InsertParsedObject(js, object))
+      if (InsertParsedObject(std::move(js), object))
         objects.push_back(std::move(object));
     } catch (const std::exception &) {
       // An unreadable object line is passed over like any other line that is no object.

@@ -1,47 +1,8 @@
 #include "JsonFacade.h"
 
+#include <algorithm>
+
 namespace Json {
-
-namespace {
-// Texts nested deeper than this are refused before parsing: the recursive writer (and every
-// reader that dumps a member) would otherwise run out of stack on hostile input. No text the
-// system writes comes anywhere near it.
-constexpr int kMaxDepth = 512;
-
-bool NestingWithinLimit(const QByteArray &utf8) {
-  int depth = 0;
-  bool inString = false;
-  for (qsizetype i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth)
-        return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-} // namespace
-
-bool Parse(const QString &text, TJSON &out) {
-  const QByteArray utf8 = text.toUtf8();
-  if (!NestingWithinLimit(utf8))
-    return false;
-  TJSON parsed = TJSON::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr,
-                              /*allow_exceptions=*/false);
-  if (parsed.is_discarded())
-    return false;
-  out = std::move(parsed);
-  return true;
-}
 
 namespace {
 ParseResult ParseKind(const QString &text, TJSON::value_t kind, TJSON &out) {
@@ -63,14 +24,6 @@ ParseResult ParseArray(const QString &text, TJSON &out) {
   return ParseKind(text, TJSON::value_t::array, out);
 }
 
-QString Dump(const TJSON &value) {
-  return QString::fromStdString(value.dump(-1, ' ', false, TJSON::error_handler_t::replace));
-}
-
-QString DumpAscii(const TJSON &value) {
-  return QString::fromLatin1(value.dump(-1, ' ', true, TJSON::error_handler_t::replace));
-}
-
 QString ValueText(const TJSON &value) {
   switch (value.type()) {
   case TJSON::value_t::string:
@@ -83,11 +36,70 @@ QString ValueText(const TJSON &value) {
   }
 }
 
+namespace {
+
+// The UTF-8 of a key or value, without a heap allocation for the short ASCII keys the system
+// writes and reads by the hundred thousand per estimate; anything else goes through Qt.
+class TUtf8 {
+public:
+  explicit TUtf8(const QString &text) {
+    const qsizetype n = text.size();
+    if (n <= qsizetype(sizeof small) && narrow(text, small)) {
+      view = std::string_view(small, std::size_t(n));
+      return;
+    }
+    heap = text.toStdString();
+    view = heap;
+  }
+  TUtf8(const TUtf8 &) = delete;
+  TUtf8 &operator=(const TUtf8 &) = delete;
+
+  std::string_view view;
+
+  // The text as a std::string of its own: one allocation at most (none for short ASCII).
+  static std::string String(const QString &text) {
+    std::string out(std::size_t(text.size()), '\0');
+    if (narrow(text, out.data()))
+      return out;
+    return text.toStdString();
+  }
+
+private:
+  // ASCII copied byte for byte; false (and out spoiled) at the first character beyond it.
+  static bool narrow(const QString &text, char *out) {
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+      if (u[i] >= 0x80)
+        return false;
+      out[i] = char(u[i]);
+    }
+    return true;
+  }
+
+  char small[64];
+  std::string heap;
+};
+
+// The pair of this key moved to the end of the object (the others keep their order), or null
+// when there is none: what removing it and appending it anew would give, without taking the
+// pairs apart.
+TJSON *MoveToEnd(TJSON::object_t &pairs, std::string_view key) {
+  const auto it = pairs.find(key);
+  if (it == pairs.end())
+    return nullptr;
+  std::rotate(it, it + 1, pairs.end());
+  return &pairs.back().second;
+}
+
+} // namespace
+
 const TJSON *Member(const TJSON &obj, const QString &key) {
   if (!obj.is_object())
     return nullptr;
-  const auto it = obj.find(Key(key));
-  return it == obj.end() ? nullptr : &*it;
+  const auto &pairs = obj.get_ref<const TJSON::object_t &>();
+  const TUtf8 k(key);
+  const auto it = pairs.find(k.view);
+  return it == pairs.end() ? nullptr : &it->second;
 }
 
 TJSON *Member(TJSON &obj, const QString &key) {
@@ -101,19 +113,42 @@ std::optional<QString> MemberText(const TJSON &obj, const QString &key) {
   return ValueText(*member);
 }
 
-bool SetPair(TJSON &obj, const QString &key, TJSON value) {
+namespace {
+// The pairs of an object to write into (a null value becomes an empty object); null for any
+// other kind.
+TJSON::object_t *WritablePairs(TJSON &obj) {
   if (obj.is_null())
     obj = TJSON::object();
-  if (!obj.is_object())
+  return obj.is_object() ? &obj.get_ref<TJSON::object_t &>() : nullptr;
+}
+} // namespace
+
+bool SetPair(TJSON &obj, const QString &key, TJSON value) {
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
     return false;
-  const std::string k = Key(key);
-  obj.erase(k);
-  obj.emplace(k, std::move(value));
+  const TUtf8 k(key);
+  if (TJSON *existing = MoveToEnd(*pairs, k.view))
+    *existing = std::move(value);
+  else
+    pairs->emplace_back(std::string(k.view), std::move(value));
   return true;
 }
 
 bool SetPair(TJSON &obj, const QString &key, const QString &text) {
-  return SetPair(obj, key, Str(text));
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
+    return false;
+  const TUtf8 k(key);
+  TJSON *existing = MoveToEnd(*pairs, k.view);
+  // A string already there keeps its storage.
+  if (existing != nullptr && existing->is_string())
+    existing->get_ref<std::string &>() = TUtf8::String(text);
+  else if (existing != nullptr)
+    *existing = TJSON(TUtf8::String(text));
+  else
+    pairs->emplace_back(std::string(k.view), TJSON(TUtf8::String(text)));
+  return true;
 }
 
 bool SetPair(TJSON &obj, const QString &key, const char *utf8Text) {
@@ -127,16 +162,15 @@ TJSON Object(std::size_t pairs) {
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, TJSON value) {
-  if (obj.is_null())
-    obj = TJSON::object();
-  if (!obj.is_object())
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
     return false;
-  obj.get_ref<TJSON::object_t &>().emplace_back(std::string(key), std::move(value));
+  pairs->emplace_back(std::string(key), std::move(value));
   return true;
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, const QString &text) {
-  return AppendPair(obj, key, Str(text));
+  return AppendPair(obj, key, TJSON(TUtf8::String(text)));
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, const char *utf8Text) {

@@ -35,23 +35,14 @@ void stripTrailingZeros(Decimal &d) {
     d.exponent = 0;
 }
 
-// The shortest correctly rounded text with `precision` significant digits, taken apart.
-// std::to_chars is the one conversion that neither the C locale nor Qt's locale touches.
-Decimal toDecimal(double value, int precision) {
-  Decimal d;
-  d.negative = std::signbit(value);
-  if (value == 0.0)
-    return d;
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                 std::chars_format::scientific, precision - 1);
-  const char *p = buf;
-  const char *end = res.ptr;
+// The digits and exponent of a scientific text "d.ddde+xx" as std::to_chars writes it, trailing
+// zeros dropped.
+void readScientific(const char *p, const char *end, Decimal &d) {
   // The digits gathered on the stack and handed over in one piece: the estimate engine writes
   // thousands of number texts per calculation.
-  char digits[sizeof buf];
+  char digits[64];
   size_t count = 0;
-  while (p < end && *p != 'e') {
+  while (p < end && *p != 'e' && count < sizeof digits) {
     if (*p != '.')
       digits[count++] = *p;
     ++p;
@@ -66,6 +57,33 @@ Decimal toDecimal(double value, int precision) {
   }
   d.exponent = exp10 + 1;
   stripTrailingZeros(d);
+}
+
+// The shortest correctly rounded text with `precision` significant digits, taken apart.
+// std::to_chars is the one conversion that neither the C locale nor Qt's locale touches.
+//
+// Most values come from decimal texts of few digits. Where the shortest text that reads back
+// as the value has no more than `precision` (at most 15) digits, rounding the value to
+// `precision` digits gives those very digits: a double is within 1.2e-16 of it, relatively, and
+// half a unit in the 15th digit is at least 5e-16 (not so below the normal range, where doubles
+// thin out). That text is far cheaper to find than a
+// rounding to a fixed number of digits, which is left for the rest.
+Decimal toDecimal(double value, int precision) {
+  Decimal d;
+  d.negative = std::signbit(value);
+  if (value == 0.0)
+    return d;
+  char buf[64];
+  if (precision <= 15 && std::isnormal(value)) {
+    const auto shortest =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    readScientific(buf, shortest.ptr, d);
+    if (static_cast<int>(d.digits.size()) <= precision)
+      return d;
+  }
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, precision - 1);
+  readScientific(buf, res.ptr, d);
   return d;
 }
 

@@ -1,10 +1,223 @@
 // labels: unit
 // The JSON facade: texts parse or are refused without throwing, pairs keep their written order,
 // a rewritten pair moves to the end, members are found by exact key, and value texts follow the
-// rule the readers rely on.
+// rule the readers rely on. The facade reads and writes text itself, so every text is also read
+// by nlohmann and every value also written by it: the same acceptance, the same values (number
+// kinds included) and the same bytes out.
 #include "JsonFacade.h"
 
 #include <QtTest>
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+Q_DECLARE_METATYPE(TJSON)
+
+namespace {
+
+constexpr int kMaxDepth = 512; // the facade's nesting limit
+
+// Equal values of equal kinds: nlohmann's == takes 1, 1u and 1.0 for one another and 0.0 for
+// -0.0, and ignores the order of pairs.
+bool SameTree(const TJSON &a, const TJSON &b) {
+  if (a.type() != b.type())
+    return false;
+  switch (a.type()) {
+  case TJSON::value_t::object: {
+    const auto &x = a.get_ref<const TJSON::object_t &>();
+    const auto &y = b.get_ref<const TJSON::object_t &>();
+    if (x.size() != y.size())
+      return false;
+    return std::equal(x.begin(), x.end(), y.begin(), [](const auto &p, const auto &q) {
+      return p.first == q.first && SameTree(p.second, q.second);
+    });
+  }
+  case TJSON::value_t::array: {
+    if (a.size() != b.size())
+      return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!SameTree(a[i], b[i]))
+        return false;
+    return true;
+  }
+  case TJSON::value_t::number_float: {
+    const double x = a.get<double>(), y = b.get<double>();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  default:
+    return a == b;
+  }
+}
+
+int Depth(const TJSON &v) {
+  int deepest = 0;
+  if (v.is_structured())
+    for (const TJSON &item : v)
+      deepest = std::max(deepest, Depth(item));
+  return v.is_structured() ? deepest + 1 : 0;
+}
+
+// Empty when the facade writes the value as nlohmann does, both forms.
+QString DumpDisagreement(const TJSON &v) {
+  const std::string expected = v.dump(-1, ' ', false, TJSON::error_handler_t::replace);
+  const QByteArray dumped = Json::Dump(v).toUtf8();
+  if (dumped != QByteArray::fromStdString(expected))
+    return QStringLiteral("Dump gives %1, nlohmann %2")
+        .arg(QString::fromUtf8(dumped), QString::fromStdString(expected));
+  const std::string expectedAscii = v.dump(-1, ' ', true, TJSON::error_handler_t::replace);
+  const QString ascii = Json::DumpAscii(v);
+  if (ascii != QString::fromLatin1(expectedAscii))
+    return QStringLiteral("DumpAscii gives %1, nlohmann %2")
+        .arg(ascii, QString::fromLatin1(expectedAscii));
+  return {};
+}
+
+// Empty when the facade reads the text as nlohmann reads its UTF-8 (nesting beyond the limit
+// refused), and writes what it read as nlohmann does.
+QString Disagreement(const QString &text) {
+  const QByteArray utf8 = text.toUtf8();
+  const TJSON expected =
+      TJSON::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+  const bool expectedOk = !expected.is_discarded() && Depth(expected) <= kMaxDepth;
+  TJSON got = "untouched";
+  const bool ok = Json::Parse(text, got);
+  if (ok != expectedOk)
+    return QStringLiteral("Parse gives %1, nlohmann %2").arg(ok).arg(expectedOk);
+  if (!ok)
+    return got == TJSON("untouched") ? QString() : QStringLiteral("a refused text changed out");
+  if (!SameTree(got, expected))
+    return QStringLiteral("Parse reads %1, nlohmann %2")
+        .arg(QString::fromStdString(got.dump()), QString::fromStdString(expected.dump()));
+  return DumpDisagreement(got);
+}
+
+QString Nested(int depth, const QString &open, const QString &close) {
+  return open.repeated(depth) + QStringLiteral("1") + close.repeated(depth);
+}
+
+// Seeded trees of every kind: strings with escapes, controls, Cyrillic, astral characters and
+// now and then bytes that are not UTF-8; numbers about the integer and double limits; objects
+// whose keys repeat.
+class TTreeMaker {
+public:
+  explicit TTreeMaker(unsigned seed) : rnd_(seed) {}
+
+  TJSON Tree(int depth = 0) {
+    const int kind = Pick(depth >= 4 ? 6 : 9);
+    switch (kind) {
+    case 0:
+      return nullptr;
+    case 1:
+      return Pick(2) == 1;
+    case 2:
+    case 3:
+      return TJSON(Text());
+    case 4:
+      return Integer();
+    case 5:
+      return Double();
+    case 6: {
+      TJSON array = TJSON::array();
+      for (int n = Pick(5); n > 0; --n)
+        array.push_back(Tree(depth + 1));
+      return array;
+    }
+    default: {
+      // Appended without a look-up, so that a key may come twice.
+      TJSON object = TJSON::object();
+      for (int n = Pick(5); n > 0; --n)
+        Json::AppendPair(object, Pick(3) == 0 ? std::string(1, char('a' + Pick(3))) : Text(),
+                         Tree(depth + 1));
+      return object;
+    }
+    }
+  }
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rnd_); }
+
+private:
+  std::mt19937 rnd_;
+
+  std::string Text() {
+    // Piece 12 stands for a NUL, which a C string cannot hold.
+    static const char *const pieces[] = {"a",
+                                         "Z",
+                                         "0",
+                                         " ",
+                                         "\"",
+                                         "\\",
+                                         "/",
+                                         "\b",
+                                         "\f",
+                                         "\n",
+                                         "\r",
+                                         "\t",
+                                         "",
+                                         "\x01",
+                                         "\x1f",
+                                         "\x7f",
+                                         "Ж",
+                                         "ё",
+                                         "€",
+                                         "\xef\xbf\xbf",
+                                         "😀",
+                                         "\xf4\x8f\xbf\xbf",
+                                         "\xe2\x80\xa8"};
+    static const char *const broken[] = {"\xff",         "\x80",         "\xc0\x80",
+                                         "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+                                         "\xe2\x82",     "\xf0\x9f\x98", "\xc3"};
+    std::string s;
+    for (int n = Pick(12); n > 0; --n) {
+      if (Pick(40) == 0)
+        s += broken[Pick(int(std::size(broken)))];
+      else if (const int i = Pick(int(std::size(pieces))); i == 12)
+        s.push_back('\0');
+      else
+        s += pieces[i];
+    }
+    return s;
+  }
+
+  TJSON Integer() {
+    using Lim64 = std::numeric_limits<std::int64_t>;
+    switch (Pick(5)) {
+    case 0:
+      return TJSON::number_integer_t(Pick(2001) - 1000);
+    case 1:
+      return TJSON::number_unsigned_t(Pick(1000));
+    case 2:
+      return Pick(2) == 0 ? TJSON(Lim64::min() + Pick(3)) : TJSON(Lim64::max() - Pick(3));
+    case 3:
+      return std::numeric_limits<std::uint64_t>::max() - std::uint64_t(Pick(3));
+    default:
+      return TJSON::number_integer_t(std::uniform_int_distribution<std::int64_t>()(rnd_));
+    }
+  }
+
+  TJSON Double() {
+    switch (Pick(4)) {
+    case 0:
+      return double(Pick(2001) - 1000) / 8; // 12.5, -3.0, 0.0...
+    case 1:
+      return Pick(2) == 0 ? -0.0 : 1e100;
+    case 2:
+      return std::ldexp(double(Pick(1000) + 1), Pick(2100) - 1075); // denormals to 1e300
+    default: {
+      // Any finite double, bit by bit.
+      for (;;) {
+        const std::uint64_t bits = std::uniform_int_distribution<std::uint64_t>()(rnd_);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d))
+          return d;
+      }
+    }
+    }
+  }
+};
+
+} // namespace
 
 class tst_JsonFacade : public QObject {
   Q_OBJECT
@@ -247,6 +460,247 @@ private slots:
     QVERIFY(dumped.contains(QChar(0xFFFD)));
     QVERIFY(dumped.endsWith(QStringLiteral("b\"}")));
     QCOMPARE(Json::ValueText(obj["k"]).at(0), QLatin1Char('a'));
+  }
+
+  // Texts at each edge of the grammar, read by the facade and by nlohmann alike; the column
+  // says what both do, so that a change in either shows.
+  void parseAgreesWithNlohmann_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    const auto row = [](const char *name, const QString &text, bool accepted) {
+      QTest::newRow(name) << text << accepted;
+    };
+    const auto u = [](const char *utf8) { return QString::fromUtf8(utf8); };
+    const QChar nul(0);
+    // Numbers.
+    row("zero", u("0"), true);
+    row("minus zero", u("-0"), true);
+    row("minus zero float", u("-0.0"), true);
+    row("zero exponent", u("0e0"), true);
+    row("exponent forms", u("[1E+2,1e-2,1E2,-1.5e3]"), true);
+    row("int64 max", u("9223372036854775807"), true);
+    row("int64 max + 1", u("9223372036854775808"), true);
+    row("int64 min", u("-9223372036854775808"), true);
+    row("int64 min - 1", u("-9223372036854775809"), true);
+    row("uint64 max", u("18446744073709551615"), true);
+    row("uint64 max + 1", u("18446744073709551616"), true);
+    row("thirty digits", u("-123456789012345678901234567890"), true);
+    row("long fraction", u("0.") + QString(100, QLatin1Char('3')), true);
+    row("double max", u("1.7976931348623157e308"), true);
+    row("beyond double max", u("1.7976931348623159e308"), false);
+    row("1e400", u("1e400"), false);
+    row("-1e400", u("[-1e400]"), false);
+    row("underflow to zero", u("1e-400"), true);
+    row("smallest denormal", u("4.9e-324"), true);
+    row("below half the smallest denormal", u("2e-324"), true);
+    row("exponent of twenty digits", u("[1e-99999999999999999999,0e99999999999999999999]"), true);
+    row("overflow by a long exponent", u("1e99999999999999999999"), false);
+    row("negative exponent, long mantissa", u("123456789012345678901234567890e-330"), true);
+    row("leading zero", u("01"), false);
+    row("minus leading zero", u("-01"), false);
+    row("plus sign", u("+1"), false);
+    row("bare fraction", u(".5"), false);
+    row("bare point", u("1."), false);
+    row("point before exponent", u("1.e5"), false);
+    row("bare exponent", u("1e"), false);
+    row("signed bare exponent", u("1e+"), false);
+    row("minus alone", u("-"), false);
+    row("two minus", u("--1"), false);
+    row("hex", u("0x10"), false);
+    row("NaN", u("NaN"), false);
+    row("Infinity", u("[Infinity]"), false);
+    // Literals and structure.
+    row("literals", u("[true,false,null]"), true);
+    row("literal cut short", u("tru"), false);
+    row("literal in capitals", u("True"), false);
+    row("literal run on", u("[nullx]"), false);
+    row("empty containers", u("[[],{},{\"\":{}}]"), true);
+    row("blanks everywhere", u(" \t\n\r[ 1 ,\t{ \"a\" :\r\n2 } ]\r\n"), true);
+    row("vertical tab is no blank", u("\v1"), false);
+    row("form feed is no blank", u("\f1"), false);
+    row("no-break space is no blank", u("\u00a01"), false);
+    row("trailing comma in array", u("[1,]"), false);
+    row("trailing comma in object", u("{\"a\":1,}"), false);
+    row("leading comma", u("[,1]"), false);
+    row("missing comma", u("[1 2]"), false);
+    row("missing colon", u("{\"a\" 1}"), false);
+    row("key not a string", u("{1:2}"), false);
+    row("unclosed array", u("[1"), false);
+    row("closed twice", u("[1]]"), false);
+    row("garbage after", u("[1] x"), false);
+    row("empty", QString(), false);
+    row("blanks only", u(" \r\n"), false);
+    // Strings.
+    row("every short escape", u("[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"]"), true);
+    row("u escapes", u("[\"\\u0000\\u001f\\u007f\\u0416\\uFFFF\\uabcd\"]"), true);
+    row("surrogate pair escaped", u("[\"\\uD83D\\uDE00\",\"\\ud83d\\ude00\"]"), true);
+    row("lone high surrogate escaped", u("[\"\\uD800\"]"), false);
+    row("lone low surrogate escaped", u("[\"\\uDC00\"]"), false);
+    row("high surrogate then a letter", u("[\"\\uD800\\u0041\"]"), false);
+    row("high surrogate then text", u("[\"\\uD800x\"]"), false);
+    row("two high surrogates", u("[\"\\uD800\\uD800\"]"), false);
+    row("three hex digits", u("[\"\\u004\"]"), false);
+    row("not hex", u("[\"\\u00G4\"]"), false);
+    row("unknown escape", u("[\"\\x41\"]"), false);
+    row("escaped quote mark", u("[\"\\'\"]"), false);
+    row("backslash at the end", u("[\"\\"), false);
+    row("raw tab", u("[\"a\tb\"]"), false);
+    row("raw control",
+        u("[\"a\x01"
+          "b\"]"),
+        false);
+    row("raw DEL", u("[\"a\x7f\"]"), true);
+    row("unclosed string", u("[\"abc"), false);
+    row("single quotes", u("['a']"), false);
+    row("cyrillic", u("{\"Имя\":\"Иванов «ё»\"}"), true);
+    row("astral", u("[\"😀 смайл\"]"), true);
+    row("line separator", u("[\"a\u2028b\"]"), true);
+    // The UTF-16 text itself. QString::toUtf8 gave nlohmann '?' for an unpaired surrogate.
+    row("unpaired high surrogate in a string", u("[\"a") + QChar(0xD800) + u("b\"]"), true);
+    row("unpaired low surrogate in a string", u("[\"") + QChar(0xDC00) + u("\"]"), true);
+    row("high surrogate ending a string", u("[\"") + QChar(0xD83D) + u("\"]"), true);
+    row("unpaired surrogate outside", u("[1") + QChar(0xD800) + u("]"), false);
+    row("byte order mark first", QChar(0xFEFF) + u(" [1]"), true);
+    row("byte order mark alone", QString(QChar(0xFEFF)), false);
+    row("byte order mark later", u("[1]") + QChar(0xFEFF), false);
+    // A NUL ends nlohmann's input: refused where a value is due, the end after a whole value.
+    row("NUL alone", QString(nul), false);
+    row("NUL in array", u("[") + nul + u("]"), false);
+    row("NUL in string", u("[\"a") + nul + u("b\"]"), false);
+    row("NUL after the value", u("[1] ") + nul + u("garbage"), true);
+    row("NUL ending a number", u("12") + nul, true);
+    // Keys given twice: the last value at the first key's place.
+    row("key twice", u("{\"a\":1,\"b\":2,\"a\":3}"), true);
+    row("key three times", u("{\"a\":1,\"a\":[2],\"a\":{\"a\":3,\"a\":4}}"), true);
+    row("key twice nested", u("{\"x\":{\"a\":{\"b\":1},\"c\":0,\"a\":[2]},\"x2\":[]}"), true);
+    // Nesting: the limit itself, and one more.
+    const QString bracket = u("["), unbracket = u("]"), member = u("{\"k\":"), end = u("}");
+    row("arrays at the limit", Nested(kMaxDepth, bracket, unbracket), true);
+    row("arrays beyond the limit", Nested(kMaxDepth + 1, bracket, unbracket), false);
+    row("objects at the limit", Nested(kMaxDepth, member, end), true);
+    row("objects beyond the limit", Nested(kMaxDepth + 1, member, end), false);
+  }
+  void parseAgreesWithNlohmann() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    TJSON out;
+    QCOMPARE(Json::Parse(text, out), accepted);
+    const QString disagreement = Disagreement(text);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+  }
+
+  // What a read gives, beyond agreeing with nlohmann: the kinds of numbers the readers test,
+  // and where a key given twice ends up.
+  void parsedValues() {
+    TJSON v;
+    QVERIFY(Json::Parse(QStringLiteral("[5,-5,-0,18446744073709551615,18446744073709551616,"
+                                       "-9223372036854775808,2.5,1e2]"),
+                        v));
+    QVERIFY(v[0].is_number_unsigned());
+    QVERIFY(v[1].is_number_integer() && !v[1].is_number_unsigned());
+    QVERIFY(v[2].is_number_integer() && !v[2].is_number_unsigned());
+    QCOMPARE(v[3].get<std::uint64_t>(), std::numeric_limits<std::uint64_t>::max());
+    QVERIFY(v[4].is_number_float());
+    QCOMPARE(v[5].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
+    QVERIFY(v[6].is_number_float() && v[7].is_number_float());
+    QVERIFY(Json::Parse(QStringLiteral("{\"a\":1,\"b\":2,\"a\":{\"c\":3}}"), v));
+    QCOMPARE(Json::Dump(v), QStringLiteral("{\"a\":{\"c\":3},\"b\":2}"));
+    // Not a copy of the text's UTF-8: an unpaired surrogate is '?', as toUtf8 made it.
+    QVERIFY(Json::Parse(QStringLiteral("\"a") + QChar(0xD800) + QStringLiteral("\""), v));
+    QCOMPARE(v.get<std::string>(), std::string("a?"));
+  }
+
+  // Values written by the facade and by nlohmann alike, byte for byte, in both forms.
+  void dumpAgreesWithNlohmann_data() {
+    QTest::addColumn<TJSON>("value");
+    const auto str = [](const char *name, std::string text) {
+      QTest::newRow(name) << TJSON(text);
+      TJSON object = TJSON::object();
+      object[text] = TJSON::array({text, 1});
+      QTest::newRow(qPrintable(QStringLiteral("%1, as key and in array").arg(name))) << object;
+    };
+    str("plain", "abc");
+    str("empty", "");
+    str("short escapes", "\"\\\b\f\n\r\t");
+    str("slash and DEL", "a/b\x7f");
+    str("other controls", std::string("\0\x01\x0b\x0e\x1f", 5));
+    str("cyrillic", "Проектные работы: «ёЁ» №5");
+    str("three bytes", "€\xef\xbf\xbf\xe2\x80\xa8");
+    str("astral", "😀\xf4\x8f\xbf\xbf");
+    // Bytes that are not UTF-8, each U+FFFD where nlohmann puts it.
+    str("lone FF", "a\xff"
+                   "b");
+    str("lone continuation", "\x80z");
+    str("overlong two bytes", "\xc0\x80");
+    str("overlong three bytes", "\xe0\x80\x80");
+    str("surrogate", "\xed\xa0\x80x");
+    str("beyond U+10FFFF", "\xf4\x90\x80\x80");
+    str("F5", "\xf5\x80\x80\x80");
+    str("cut short at the end", "ab\xe2\x82");
+    str("cut short before ASCII", "\xe2\x82z\xf0\x9f\x98\"");
+    str("cut short before a lead byte", "\xe2\xd0\x96");
+    str("valid after invalid", "\xff\xd0\x96\xfe\n");
+    using L64 = std::numeric_limits<std::int64_t>;
+    using LU64 = std::numeric_limits<std::uint64_t>;
+    QTest::newRow("integers") << TJSON::array(
+        {0, -1, L64::min(), L64::max(), LU64::max(), std::uint64_t(0)});
+    QTest::newRow("doubles") << TJSON::array({0.0, -0.0, 1.0, 12.0, 12.5, 0.1, 1e100, 1e-7, 1e21,
+                                              1e16, 123456789.125, 5e-324, 2.2250738585072014e-308,
+                                              std::numeric_limits<double>::max(), -1.5e300});
+    QTest::newRow("not finite") << TJSON::array({std::numeric_limits<double>::quiet_NaN(),
+                                                 std::numeric_limits<double>::infinity(),
+                                                 -std::numeric_limits<double>::infinity()});
+    QTest::newRow("scalars") << TJSON::array({true, false, nullptr});
+    QTest::newRow("null") << TJSON();
+    QTest::newRow("empty containers") << TJSON::array({TJSON::array(), TJSON::object()});
+    TJSON twice = TJSON::object();
+    Json::AppendPair(twice, "k", 1);
+    Json::AppendPair(twice, "k", 2);
+    QTest::newRow("key kept twice") << twice;
+    QTest::newRow("binary") << TJSON::binary({1, 2, 3});
+  }
+  void dumpAgreesWithNlohmann() {
+    QFETCH(TJSON, value);
+    const QString disagreement = DumpDisagreement(value);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+  }
+
+  // Seeded trees, written by both and read back by both; then their texts a character dropped,
+  // changed or added, read by both.
+  void randomTextsAgreeWithNlohmann() {
+    TTreeMaker maker(20261217);
+    static const char16_t noise[] = {u'"',  u'\\', u',',    u':', u'[',   u']',   u'{',
+                                     u'}',  u'0',  u'-',    u'.', u'e',   u'u',   u' ',
+                                     u'\t', u'\0', u'\x01', u'a', 0xD800, 0xDC00, 0xFEFF};
+    for (int i = 0; i < 3000; ++i) {
+      const TJSON tree = maker.Tree();
+      const QString text = Json::Dump(tree);
+      const QString where = QStringLiteral("case %1: ").arg(i);
+      QString disagreement = DumpDisagreement(tree);
+      QVERIFY2(disagreement.isEmpty(), qPrintable(where + disagreement));
+      disagreement = Disagreement(text);
+      QVERIFY2(disagreement.isEmpty(), qPrintable(where + text + QLatin1Char(' ') + disagreement));
+      for (int m = 0; m < 3; ++m) {
+        QString mutated = text;
+        const int at = maker.Pick(int(text.size()) + 1);
+        const QChar c(noise[maker.Pick(int(std::size(noise)))]);
+        switch (maker.Pick(3)) {
+        case 0:
+          mutated.remove(at, 1);
+          break;
+        case 1:
+          if (at < mutated.size())
+            mutated[at] = c;
+          break;
+        default:
+          mutated.insert(at, c);
+          break;
+        }
+        disagreement = Disagreement(mutated);
+        QVERIFY2(disagreement.isEmpty(),
+                 qPrintable(where + mutated + QLatin1Char(' ') + disagreement));
+      }
+    }
   }
 };
 

@@ -5,9 +5,12 @@
 #include <QLocale>
 #include <QTest>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 using namespace TextFormat;
 
@@ -30,6 +33,7 @@ class tst_TextFormat : public QObject {
 private slots:
   void generalText_data();
   void generalText();
+  void generalTextAgreesWithRounding();
   void fixedText_data();
   void fixedText();
   void formatFloat_data();
@@ -102,6 +106,86 @@ void tst_TextFormat::generalText() {
   QFETCH(double, value);
   QFETCH(QString, text);
   QCOMPARE(TextFormat::generalText(value), text);
+}
+
+namespace {
+// A number text taken apart: its significant digits (no leading or trailing zeros) and the
+// power of ten of its first digit. Reads both our texts ("1234,5", "1,5E20") and C's ("1.5e+20").
+struct TDigits {
+  bool negative = false;
+  QString digits;
+  int exponent = 0;
+  bool operator==(const TDigits &) const = default;
+};
+
+TDigits takeApart(QString text) {
+  TDigits d;
+  if (text.startsWith(u'-')) {
+    d.negative = true;
+    text.remove(0, 1);
+  }
+  int exp = 0;
+  const qsizetype e = text.indexOf(u'e', 0, Qt::CaseInsensitive);
+  if (e >= 0) {
+    exp = text.mid(e + 1).toInt();
+    text.truncate(e);
+  }
+  text.replace(u',', u'.');
+  qsizetype point = text.indexOf(u'.');
+  if (point < 0)
+    point = text.size();
+  QString digits = text;
+  digits.remove(u'.');
+  qsizetype lead = 0;
+  while (lead < digits.size() && digits[lead] == u'0')
+    ++lead;
+  d.exponent = exp + int(point - lead) - 1;
+  d.digits = digits.mid(lead);
+  while (d.digits.endsWith(u'0'))
+    d.digits.chop(1);
+  return d;
+}
+} // namespace
+
+// Every value gives the digits of its rounding to 15 significant digits: values read from short
+// decimal texts (the estimate's), values of every magnitude and random bit patterns, the edges
+// of the normal range. The yardstick is the rounding itself, as std::to_chars does it with 15
+// significant digits (ties to even, as C's printf; Qt's own rounds them up).
+void tst_TextFormat::generalTextAgreesWithRounding() {
+  std::mt19937_64 random(2026);
+  QList<double> values = {std::numeric_limits<double>::min(),
+                          std::numeric_limits<double>::max(),
+                          std::nextafter(std::numeric_limits<double>::min(), 1.0),
+                          0.1,
+                          999999999999999.4,
+                          999999999999999.5,
+                          0.30000000000000004,
+                          123456789012345.67,
+                          9.999999999999995e-5};
+  std::uniform_int_distribution<int> digitCount(1, 17), exponent(-30, 30);
+  for (int i = 0; i < 20000; ++i) {
+    QString mantissa = QString::number(random() % 9 + 1);
+    for (int k = digitCount(random); k > 1; --k)
+      mantissa += QString::number(random() % 10);
+    values << QStringLiteral("%1e%2").arg(mantissa).arg(exponent(random)).toDouble();
+    double bits = 0;
+    do {
+      const quint64 pattern = random();
+      std::memcpy(&bits, &pattern, sizeof bits);
+    } while (!std::isnormal(bits));
+    values << bits;
+  }
+  for (const double v : values) {
+    const TDigits ours = takeApart(TextFormat::generalText(v));
+    char rounded[64];
+    const auto end =
+        std::to_chars(rounded, rounded + sizeof rounded, v, std::chars_format::scientific, 14);
+    const TDigits yardstick = takeApart(QString::fromLatin1(rounded, end.ptr - rounded));
+    if (!(ours == yardstick))
+      QFAIL(qPrintable(QStringLiteral("%1: %2 against %3")
+                           .arg(QString::number(v, 'g', 17), TextFormat::generalText(v),
+                                QString::fromLatin1(rounded, end.ptr - rounded))));
+  }
 }
 
 void tst_TextFormat::fixedText_data() {
