@@ -238,13 +238,15 @@ bool TDTA::OpenSQLOn(const QString &SQL, QSqlQuery &AQuery, const QVariantList &
   return false;
 }
 
-bool TDTA::OpenSQLKept(const QString &SQL, QSqlQuery &AQuery, const QVariantList &Params) {
-  if (m_kept.Run(Connection(), SQL, Params, AQuery))
-    return true;
-  logSqlError(QStringLiteral("TDTA.OpenSQL"), AQuery);
-  AQuery = QSqlQuery(Connection());
+QSqlQuery *TDTA::OpenSQLKept(const QString &SQL, QSqlQuery &Fresh, const QVariantList &Params) {
+  QSqlQuery *query = nullptr;
+  if (m_kept.Run(Connection(), SQL, Params, Fresh, query))
+    return query;
+  logSqlError(QStringLiteral("TDTA.OpenSQL"), *query);
+  // The failed statement is not left on the query for the caller to walk.
+  Fresh = QSqlQuery(Connection());
   queryError(SQL);
-  return false;
+  return nullptr;
 }
 
 bool TDTA::ExecSQL(const QString &SQL, const QVariantList &Params) {

@@ -118,9 +118,11 @@ public:
   bool OpenSQL(const QString &SQL, const QVariantList &Params = {});
   // The same on the given query (made on Connection()).
   bool OpenSQLOn(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
-  // The same through the kept statements: while a scope on KeptStatements() lives the statement
-  // is prepared once and Query shares it (its result valid until the next run of the same text).
-  bool OpenSQLKept(const QString &SQL, QSqlQuery &Query, const QVariantList &Params = {});
+  // The same through the kept statements: the query holding the result, null after the error
+  // box. While a scope on KeptStatements() lives the statement is prepared once and the kept
+  // statement is returned (its result valid until the next run of the same text); otherwise
+  // Fresh is prepared on Connection() and returned.
+  QSqlQuery *OpenSQLKept(const QString &SQL, QSqlQuery &Fresh, const QVariantList &Params = {});
   // The statements an operation that reads many times keeps on the module's connection while it
   // holds a TKeptStatements::TScope on them (the cost indexes' reads among them).
   TKeptStatements &KeptStatements() { return m_kept; }

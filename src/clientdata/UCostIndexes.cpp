@@ -107,17 +107,19 @@ bool TCostIndexCache::fetch(int AType, TDate AValidOn, TDate MonthFrom, TDate Mo
   const bool all = MonthFrom == 0 && MonthTo == 0;
   const QVariantList values = {AType, DateToYMD(AValidOn), all ? kFirstMonth : DateToYMD(MonthFrom),
                                all ? kLastMonth : DateToYMD(MonthTo)};
-  QSqlQuery q(m_connection);
+  QSqlQuery fresh(m_connection);
+  QSqlQuery *read = &fresh;
   bool ok = false;
   if (m_kept != nullptr) {
-    ok = m_kept->Run(m_connection, kRowsSql, values, q);
+    ok = m_kept->Run(m_connection, kRowsSql, values, fresh, read);
   } else {
-    q.setForwardOnly(true);
-    ok = q.prepare(kRowsSql);
+    fresh.setForwardOnly(true);
+    ok = fresh.prepare(kRowsSql);
     for (const QVariant &v : values)
-      q.addBindValue(v);
-    ok = ok && q.exec();
+      fresh.addBindValue(v);
+    ok = ok && fresh.exec();
   }
+  QSqlQuery &q = *read;
   if (!ok) {
     // The database's words name the statement's fault, never a row's text.
     if (PLogStrings *log = AppLog())

@@ -15,25 +15,29 @@ bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &params)
 } // namespace
 
 bool TKeptStatements::Run(const QSqlDatabase &Connection, const QString &SQL,
-                          const QVariantList &Params, QSqlQuery &Query) {
+                          const QVariantList &Params, QSqlQuery &Fresh, QSqlQuery *&Query) {
+  Query = &Fresh;
   if (m_scopes == 0) {
-    Query = QSqlQuery(Connection);
-    return prepareAndRun(Query, SQL, Params);
+    Fresh = QSqlQuery(Connection);
+    return prepareAndRun(Fresh, SQL, Params);
   }
   if (Connection.connectionName() != m_connection) {
     m_kept.clear();
     m_connection = Connection.connectionName();
   }
   if (const auto it = m_kept.find(SQL); it != m_kept.end()) {
-    Query = *it;
-    if (execute(Query, Params))
+    if (execute(*it->second, Params)) {
+      Query = it->second.get();
       return true;
+    }
     m_kept.erase(it);
   }
-  Query = QSqlQuery(Connection);
-  if (!prepareAndRun(Query, SQL, Params))
+  Fresh = QSqlQuery(Connection);
+  if (!prepareAndRun(Fresh, SQL, Params))
     return false;
-  m_kept.insert(SQL, Query);
+  auto kept = std::make_unique<QSqlQuery>(std::move(Fresh));
+  Query = kept.get();
+  m_kept[SQL] = std::move(kept);
   return true;
 }
 

@@ -6,21 +6,25 @@
 // a prepare and a close per read. Outside a scope every run prepares afresh, as a single read
 // always did. The kept statements are closed when the outermost scope ends.
 
-#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+#include <unordered_map>
+
 class TKeptStatements {
 public:
   // SQL prepared on Connection (or taken as kept), Params bound in order, and run. Query then
-  // shares the statement and its result, which stays valid until the next Run of the same text.
+  // points at the query holding the result: Fresh outside a scope, else the kept statement,
+  // whose result stays valid until the next Run of the same text or the end of the scope.
   // False when it fails, Query holding the database's error; nothing is reported here. A kept
   // statement that fails is prepared once more (the connection may have been opened again since)
-  // before the run counts as failed.
+  // before the run counts as failed. (Qt's queries are not to be copied: the kept statement is
+  // lent, not shared.)
   bool Run(const QSqlDatabase &Connection, const QString &SQL, const QVariantList &Params,
-           QSqlQuery &Query);
+           QSqlQuery &Fresh, QSqlQuery *&Query);
 
   // Whether statements are being kept.
   bool Active() const { return m_scopes > 0; }
@@ -43,5 +47,5 @@ private:
   int m_scopes = 0;
   // The connection the kept statements were prepared on.
   QString m_connection;
-  QHash<QString, QSqlQuery> m_kept;
+  std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_kept;
 };

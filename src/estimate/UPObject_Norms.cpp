@@ -127,11 +127,14 @@ bool TPObject::ReadNorms(TDate ADate, TMemTable &ATable) {
   LogWindowLine(QStringLiteral("---> ЧТЕНИЕ НОРМ ИЗ БД <TPObject.ReadNorms>"));
   if (DTA == nullptr)
     return false;
-  QSqlQuery q(DTA->Connection());
-  if (!DTA->OpenSQLKept(QStringLiteral("SELECT * FROM zarn_norms WHERE (OBJECT_ID = ?) AND (? "
-                                       "BETWEEN DATE_B AND DATE_E) ORDER BY SRT"),
-                        q, {OBJECT_ID.VALUE, DateToYMD(ADate)}))
+  QSqlQuery fresh(DTA->Connection());
+  QSqlQuery *kept =
+      DTA->OpenSQLKept(QStringLiteral("SELECT * FROM zarn_norms WHERE (OBJECT_ID = ?) AND (? "
+                                      "BETWEEN DATE_B AND DATE_E) ORDER BY SRT"),
+                       fresh, {OBJECT_ID.VALUE, DateToYMD(ADate)});
+  if (kept == nullptr)
     return false;
+  QSqlQuery &q = *kept;
   // The columns of the result and of the table, looked up at the first row instead of by name
   // for every value of every row.
   struct TColumns {

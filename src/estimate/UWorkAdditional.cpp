@@ -27,13 +27,14 @@ void AppLogLine(const QString &Text) {
 TRowRead ReadCollectionRow(const QString &SQL, int Key, TDate ADate, int &RowId, QString &Text) {
   if (DTA == nullptr)
     return TRowRead::Failed;
-  QSqlQuery q(DTA->Connection());
-  if (!DTA->OpenSQLKept(SQL, q, {Key, DateToYMD(ADate)}))
+  QSqlQuery fresh(DTA->Connection());
+  QSqlQuery *q = DTA->OpenSQLKept(SQL, fresh, {Key, DateToYMD(ADate)});
+  if (q == nullptr)
     return TRowRead::Failed;
-  if (!q.next())
+  if (!q->next())
     return TRowRead::Missing;
-  RowId = q.value(0).toInt();
-  Text = q.value(1).toString();
+  RowId = q->value(0).toInt();
+  Text = q->value(1).toString();
   return TRowRead::Found;
 }
 

@@ -86,16 +86,18 @@ TRowLookup readFactorRow(const VInteger &KoeffID, TDate ADate, TJSON *Row) {
   THeldFactorRow once;
   THeldFactorRow *held = g_heldRow != nullptr ? g_heldRow : &once;
   if (!held->Held || held->KoeffId != int(KoeffID) || held->Date != ADate) {
-    QSqlQuery q(DTA->Connection());
+    QSqlQuery fresh(DTA->Connection());
+    QSqlQuery *kept = nullptr;
     if (!DTA->KeptStatements().Run(DTA->Connection(),
                                    QStringLiteral("SELECT ID, TEXT FROM correction_factors WHERE "
                                                   "KOEFF_ID = ? AND (? BETWEEN DATE_B AND DATE_E) "
                                                   "ORDER BY ID LIMIT 1"),
-                                   {int(KoeffID), DateToYMD(ADate)}, q)) {
+                                   {int(KoeffID), DateToYMD(ADate)}, fresh, kept)) {
       AppLogLine(QStringLiteral("TCoeff: ошибка чтения коэффициента ID = %1: %2")
-                     .arg(KoeffID.ToString(), q.lastError().text()));
+                     .arg(KoeffID.ToString(), kept->lastError().text()));
       return TRowLookup::Failed;
     }
+    QSqlQuery &q = *kept;
     const bool found = q.next();
     *held = {true,
              int(KoeffID),
@@ -129,17 +131,19 @@ bool readFactorRows(const QList<int> &Ids, TDate ADate, QHash<int, THeldFactorRo
     values << id;
   }
   values << DateToYMD(ADate);
-  QSqlQuery q(DTA->Connection());
+  QSqlQuery fresh(DTA->Connection());
+  QSqlQuery *kept = nullptr;
   if (!DTA->KeptStatements().Run(
           DTA->Connection(),
           QStringLiteral("SELECT KOEFF_ID, ID, TEXT FROM correction_factors WHERE KOEFF_ID IN "
                          "(%1) AND (? BETWEEN DATE_B AND DATE_E) ORDER BY KOEFF_ID, ID")
               .arg(marks.join(QStringLiteral(", "))),
-          values, q)) {
-    AppLogLine(
-        QStringLiteral("TCoeff: ошибка чтения коэффициентов списка: %1").arg(q.lastError().text()));
+          values, fresh, kept)) {
+    AppLogLine(QStringLiteral("TCoeff: ошибка чтения коэффициентов списка: %1")
+                   .arg(kept->lastError().text()));
     return false;
   }
+  QSqlQuery &q = *kept;
   for (int id : Ids)
     Rows.insert(id, {true, id, ADate, TRowLookup::Missing, 0, QString()});
   while (q.next()) {

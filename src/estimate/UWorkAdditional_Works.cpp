@@ -86,14 +86,16 @@ bool readWorkRows(TWorkClass AClass, const QList<int> &Ids, TDate ADate, THeldWo
   const QString table =
       AClass == wcRelated ? QStringLiteral("work_related") : QStringLiteral("work_additional");
   const QString idColumn = AClass == wcRelated ? QStringLiteral("WR_ID") : QStringLiteral("WA_ID");
-  QSqlQuery q(DTA->Connection());
+  QSqlQuery fresh(DTA->Connection());
+  QSqlQuery *kept = nullptr;
   // A failure is reported by the reads alone that follow.
   if (!DTA->KeptStatements().Run(DTA->Connection(),
                                  QStringLiteral("SELECT %1, ID, TEXT FROM %2 WHERE %1 IN (%3) AND "
                                                 "(? BETWEEN DATE_B AND DATE_E) ORDER BY %1, ID")
                                      .arg(idColumn, table, marks.join(QStringLiteral(", "))),
-                                 values, q))
+                                 values, fresh, kept))
     return false;
+  QSqlQuery &q = *kept;
   Held = {AClass, ADate, {}};
   while (q.next()) {
     const int id = q.value(0).toInt();

@@ -40,10 +40,11 @@ class tst_UKeptStatements : public QObject {
   }
   // The name of row ID read through the module's kept statements.
   QString read(int id) {
-    QSqlQuery q(f.scratch.db);
-    if (!f.dta->OpenSQLKept(kRead, q, {id}) || !q.next())
+    QSqlQuery fresh(f.scratch.db);
+    QSqlQuery *q = f.dta->OpenSQLKept(kRead, fresh, {id});
+    if (q == nullptr || !q->next())
       return QStringLiteral("(nothing)");
-    return q.value(0).toString();
+    return q->value(0).toString();
   }
 
 private slots:
@@ -112,18 +113,21 @@ private slots:
       f.scratch.db.close();
       QVERIFY(f.scratch.db.open());
     }
-    QSqlQuery q(db);
-    QVERIFY2(kept.Run(db, kRead, {2}, q), qPrintable(q.lastError().text()));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toString(), QStringLiteral("два"));
+    QSqlQuery fresh(db);
+    QSqlQuery *q = nullptr;
+    QVERIFY2(kept.Run(db, kRead, {2}, fresh, q), qPrintable(q->lastError().text()));
+    QVERIFY(q->next());
+    QCOMPARE(q->value(0).toString(), QStringLiteral("два"));
     QCOMPARE(kept.Count(), 1);
     if (other) {
-      q = QSqlQuery();
+      fresh = QSqlQuery();
       db = QSqlDatabase();
-      kept.Run(f.scratch.db, kRead, {3}, q);
-      QVERIFY(q.next());
-      QCOMPARE(q.value(0).toString(), QStringLiteral("три"));
-      q = QSqlQuery();
+      // Another connection: the statements kept on the first are closed.
+      QVERIFY(kept.Run(f.scratch.db, kRead, {3}, fresh, q));
+      QVERIFY(q->next());
+      QCOMPARE(q->value(0).toString(), QStringLiteral("три"));
+      QCOMPARE(kept.Count(), 1);
+      fresh = QSqlQuery();
       QSqlDatabase::removeDatabase(otherName);
     }
   }
@@ -136,9 +140,9 @@ private slots:
     const QString bad = QStringLiteral("SELECT NAME FROM no_such_table WHERE ID = ?");
     PromptScript script;
     script.expectButton(QStringLiteral("Ошибка выполнения запроса\r") + bad, bOk);
-    QSqlQuery q(f.scratch.db);
-    QVERIFY(!f.dta->OpenSQLKept(bad, q, {1}));
-    QVERIFY(!q.isActive());
+    QSqlQuery fresh(f.scratch.db);
+    QVERIFY(f.dta->OpenSQLKept(bad, fresh, {1}) == nullptr);
+    QVERIFY(!fresh.isActive());
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(kept.Count(), 0);
     QCOMPARE(read(3), QStringLiteral("три"));
