@@ -437,40 +437,41 @@ namespace {
 
 // The table's presence in the connection's database (information_schema: names compared as
 // the server stores them, in lower case).
-std::optional<bool> tableExists(const QSqlDatabase &db, const QString &name) {
+// Whether the schema query finds a row; nullopt when it cannot be asked.
+std::optional<bool> schemaHas(const QSqlDatabase &db, const QString &sql,
+                              const QStringList &values) {
   QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-                           "DATABASE() AND LOWER(TABLE_NAME) = LOWER(?)"));
-  q.addBindValue(name);
+  q.prepare(sql);
+  for (const QString &v : values)
+    q.addBindValue(v);
   if (!q.exec())
     return std::nullopt;
   return q.next();
+}
+
+std::optional<bool> tableExists(const QSqlDatabase &db, const QString &name) {
+  return schemaHas(db,
+                   QStringLiteral("SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                  "DATABASE() AND LOWER(TABLE_NAME) = LOWER(?)"),
+                   {name});
 }
 
 std::optional<bool> columnExists(const QSqlDatabase &db, const QString &table,
                                  const QString &column) {
-  QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                           "DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) AND "
-                           "LOWER(COLUMN_NAME) = LOWER(?)"));
-  q.addBindValue(table);
-  q.addBindValue(column);
-  if (!q.exec())
-    return std::nullopt;
-  return q.next();
+  return schemaHas(db,
+                   QStringLiteral("SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                  "DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) AND "
+                                  "LOWER(COLUMN_NAME) = LOWER(?)"),
+                   {table, column});
 }
 
 std::optional<bool> indexExists(const QSqlDatabase &db, const QString &table,
                                 const QString &index) {
-  QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
-                           "DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) AND "
-                           "LOWER(INDEX_NAME) = LOWER(?) LIMIT 1"));
-  q.addBindValue(table);
-  q.addBindValue(index);
-  if (!q.exec())
-    return std::nullopt;
-  return q.next();
+  return schemaHas(db,
+                   QStringLiteral("SELECT 1 FROM information_schema.STATISTICS WHERE "
+                                  "TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) "
+                                  "AND LOWER(INDEX_NAME) = LOWER(?) LIMIT 1"),
+                   {table, index});
 }
 
 std::optional<int> rowCount(const QSqlDatabase &db, const QString &name) {

@@ -38,6 +38,15 @@ TRowRead ReadCollectionRow(const QString &SQL, int Key, TDate ADate, int &RowId,
   return TRowRead::Found;
 }
 
+QString IdPlaceholders(const QList<int> &Ids, QVariantList &Values) {
+  QStringList marks;
+  for (int id : Ids) {
+    marks << QStringLiteral("?");
+    Values << id;
+  }
+  return marks.join(QStringLiteral(", "));
+}
+
 int NewItemHandle() {
   static std::atomic<int> last{0};
   return ++last;

@@ -162,6 +162,9 @@ bool GetKRAZ(const QString &ARaz, VDouble &Value);
 // has shown the client data module's box.
 enum class TRowRead : quint8 { Found, Missing, Failed };
 TRowRead ReadCollectionRow(const QString &SQL, int Key, TDate ADate, int &RowId, QString &Text);
+// The placeholders of an IN list of these ids ("?, ?, ?"), the ids appended to Values in order:
+// a list's rows read with one statement, every id bound.
+QString IdPlaceholders(const QList<int> &Ids, QVariantList &Values);
 
 // ---- coefficients ----
 

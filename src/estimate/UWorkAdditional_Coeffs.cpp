@@ -124,12 +124,8 @@ TRowLookup readFactorRow(const VInteger &KoeffID, TDate ADate, TJSON *Row) {
 bool readFactorRows(const QList<int> &Ids, TDate ADate, QHash<int, THeldFactorRow> &Rows) {
   if (DTA == nullptr || Ids.isEmpty())
     return false;
-  QStringList marks;
   QVariantList values;
-  for (int id : Ids) {
-    marks << QStringLiteral("?");
-    values << id;
-  }
+  const QString marks = IdPlaceholders(Ids, values);
   values << DateToYMD(ADate);
   QSqlQuery fresh(DTA->Connection());
   QSqlQuery *kept = nullptr;
@@ -137,7 +133,7 @@ bool readFactorRows(const QList<int> &Ids, TDate ADate, QHash<int, THeldFactorRo
           DTA->Connection(),
           QStringLiteral("SELECT KOEFF_ID, ID, TEXT FROM correction_factors WHERE KOEFF_ID IN "
                          "(%1) AND (? BETWEEN DATE_B AND DATE_E) ORDER BY KOEFF_ID, ID")
-              .arg(marks.join(QStringLiteral(", "))),
+              .arg(marks),
           values, fresh, kept)) {
     AppLogLine(QStringLiteral("TCoeff: ошибка чтения коэффициентов списка: %1")
                    .arg(kept->lastError().text()));

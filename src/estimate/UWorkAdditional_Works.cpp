@@ -76,12 +76,8 @@ const THeldWorkRows *g_heldWorks = nullptr;
 bool readWorkRows(TWorkClass AClass, const QList<int> &Ids, TDate ADate, THeldWorkRows &Held) {
   if (DTA == nullptr || Ids.isEmpty())
     return false;
-  QStringList marks;
   QVariantList values;
-  for (int id : Ids) {
-    marks << QStringLiteral("?");
-    values << id;
-  }
+  const QString marks = IdPlaceholders(Ids, values);
   values << DateToYMD(ADate);
   const QString table =
       AClass == wcRelated ? QStringLiteral("work_related") : QStringLiteral("work_additional");
@@ -92,7 +88,7 @@ bool readWorkRows(TWorkClass AClass, const QList<int> &Ids, TDate ADate, THeldWo
   if (!DTA->KeptStatements().Run(DTA->Connection(),
                                  QStringLiteral("SELECT %1, ID, TEXT FROM %2 WHERE %1 IN (%3) AND "
                                                 "(? BETWEEN DATE_B AND DATE_E) ORDER BY %1, ID")
-                                     .arg(idColumn, table, marks.join(QStringLiteral(", "))),
+                                     .arg(idColumn, table, marks),
                                  values, fresh, kept))
     return false;
   QSqlQuery &q = *kept;
