@@ -132,28 +132,25 @@ bool TCostIndexCache::fetch(int AType, TDate AValidOn, TDate MonthFrom, TDate Mo
   }
   const TSqlRowRead row(q);
   while (q.next()) {
-    TCostIndexRow r;
-    r.ID = row.Value(QStringLiteral("ID")).toInt();
-    r.MY = row.Value(QStringLiteral("MY")).toDouble();
+    const int id = row.Value(QStringLiteral("ID")).toInt();
     const QString text = row.Value(QStringLiteral("TEXT")).toString();
-    if (const auto known = m_deciphered.constFind(r.ID);
+    TCostIndexRow r;
+    if (const auto known = m_deciphered.constFind(id);
         known != m_deciphered.cend() && known->Text == text) {
-      r.ValueText = known->Row.ValueText;
-      r.Readable = known->Row.Readable;
-      r.Decoded = known->Row.Decoded;
-      r.Value = known->Row.Value;
-      Out << r;
-      continue;
+      r = known->Row;
+    } else {
+      QString plain;
+      TJSON obj;
+      if (RowDecryptRC(text, m_clientKey, id, plain, false) == rOk &&
+          Json::ParseObject(plain, obj) == Json::ParseResult::Ok) {
+        r.Decoded = true;
+        r.ValueText = JsonToText(obj, QStringLiteral("Value_Index"));
+        r.Value = TextFormat::toDouble(r.ValueText, &r.Readable);
+      }
+      m_deciphered.insert(id, {text, r});
     }
-    QString plain;
-    TJSON obj;
-    if (RowDecryptRC(text, m_clientKey, r.ID, plain, false) == rOk &&
-        Json::ParseObject(plain, obj) == Json::ParseResult::Ok) {
-      r.Decoded = true;
-      r.ValueText = JsonToText(obj, QStringLiteral("Value_Index"));
-      r.Value = TextFormat::toDouble(r.ValueText, &r.Readable);
-    }
-    m_deciphered.insert(r.ID, {text, r});
+    r.ID = id;
+    r.MY = row.Value(QStringLiteral("MY")).toDouble();
     Out << r;
   }
   return true;

@@ -93,6 +93,10 @@ TJSON *MoveToEnd(TJSON::object_t &pairs, std::string_view key) {
 
 } // namespace
 
+TJSON Str(const QString &text) {
+  return TJSON(TUtf8::String(text));
+}
+
 const TJSON *Member(const TJSON &obj, const QString &key) {
   if (!obj.is_object())
     return nullptr;
@@ -145,9 +149,9 @@ bool SetPair(TJSON &obj, const QString &key, const QString &text) {
   if (existing != nullptr && existing->is_string())
     existing->get_ref<std::string &>() = TUtf8::String(text);
   else if (existing != nullptr)
-    *existing = TJSON(TUtf8::String(text));
+    *existing = Str(text);
   else
-    pairs->emplace_back(std::string(k.view), TJSON(TUtf8::String(text)));
+    pairs->emplace_back(std::string(k.view), Str(text));
   return true;
 }
 
@@ -170,7 +174,7 @@ bool AppendPair(TJSON &obj, std::string_view key, TJSON value) {
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, const QString &text) {
-  return AppendPair(obj, key, TJSON(TUtf8::String(text)));
+  return AppendPair(obj, key, Str(text));
 }
 
 bool AppendPair(TJSON &obj, std::string_view key, const char *utf8Text) {

@@ -41,9 +41,8 @@ QString ValueText(const TJSON &value);
 inline std::string Key(const QString &key) {
   return key.toStdString();
 }
-inline TJSON Str(const QString &text) {
-  return TJSON(text.toStdString());
-}
+// A JSON string of the text's UTF-8.
+TJSON Str(const QString &text);
 
 // Kinds; a null pointer (a missing member) is of no kind.
 inline bool IsObject(const TJSON *v) {
