@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -359,18 +360,55 @@ bool decodeDay(TDateTime serial, QDate *date, qint64 *msOfDay) {
 
 // ---- numbers to text ----
 
-QString generalText(double value) {
-  return generalText(value, 15);
+namespace {
+
+// The general text of the values most stored numbers are (amounts, rates and shares of at most
+// six decimals below a thousand million), found without taking the value apart into digits: the
+// estimate writes hundreds of thousands of them per save.
+//
+// n / 10^6 is the correctly rounded quotient of two exact doubles, so when it gives the value
+// back, the decimal n * 10^-6 reads back as the value. It is also the shortest text that does
+// (what toDecimal finds): any other decimal that reads back as the value lies within one unit in
+// the last place of it, at most 1.2e-7 below 1e9, and one with no more significant digits would
+// be a multiple of 10^-6 too, at least 10^-6 away. At most 15 significant digits and a magnitude
+// from 0,00001 to below 1e9 put it in the fixed form. False when the value is not such a number.
+bool appendGeneralFast(std::string &out, double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e9))
+    return false;
+  const long long n = std::llround(magnitude * 1e6);
+  if (n < 10 || double(n) / 1e6 != magnitude)
+    return false;
+  char buf[32];
+  char *d = buf;
+  if (value < 0)
+    *d++ = '-';
+  d = std::to_chars(d, buf + sizeof buf, n / 1000000).ptr;
+  long long fraction = n % 1000000;
+  if (fraction != 0) {
+    int decimals = 6;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --decimals;
+    }
+    *d++ = ',';
+    char *const end = d + decimals;
+    for (char *c = end; c != d;) {
+      *--c = char('0' + fraction % 10);
+      fraction /= 10;
+    }
+    d = end;
+  }
+  out.append(buf, std::size_t(d - buf));
+  return true;
 }
 
-QString generalText(double value, int precision) {
-  if (!std::isfinite(value))
-    return nonFiniteText(value);
-  precision = std::clamp(precision, 1, 17);
+void appendGeneral(std::string &out, double value, int precision) {
   const Decimal d = toDecimal(value, precision);
-  if (d.digits.empty())
-    return QStringLiteral("0");
-  std::string out;
+  if (d.digits.empty()) {
+    out.push_back('0');
+    return;
+  }
   if (d.negative)
     out.push_back('-');
   const int size = static_cast<int>(d.digits.size());
@@ -385,6 +423,33 @@ QString generalText(double value, int precision) {
     out.push_back('E');
     out.append(std::to_string(d.exponent - 1));
   }
+}
+
+} // namespace
+
+QString generalText(double value) {
+  if (!std::isfinite(value))
+    return nonFiniteText(value);
+  std::string out;
+  if (!appendGeneralFast(out, value))
+    appendGeneral(out, value, 15);
+  return fromAscii(out);
+}
+
+std::string generalTextUtf8(double value) {
+  if (!std::isfinite(value))
+    return nonFiniteText(value).toStdString();
+  std::string out;
+  if (!appendGeneralFast(out, value))
+    appendGeneral(out, value, 15);
+  return out;
+}
+
+QString generalText(double value, int precision) {
+  if (!std::isfinite(value))
+    return nonFiniteText(value);
+  std::string out;
+  appendGeneral(out, value, std::clamp(precision, 1, 17));
   return fromAscii(out);
 }
 
@@ -545,6 +610,59 @@ int toInt(QStringView text, bool *ok) {
   if (ok)
     *ok = true;
   return static_cast<int>(v);
+}
+
+bool readPlainNumber(std::string_view text, double *value) {
+  // Digits are gathered as one integer; with at most 15 of them it and the power of ten are
+  // exact doubles, and their quotient is the correctly rounded value of the text, as toDouble
+  // reads it.
+  constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6, 1e7,
+                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative)
+    ++p;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  const char *const intStart = p;
+  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+    mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+  if (p == intStart)
+    return false;
+  int decimals = 0;
+  if (p != end && *p == ',') {
+    ++p;
+    const char *const fracStart = p;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+      mantissa = mantissa * 10 + std::uint64_t(*p - '0');
+    decimals = int(p - fracStart);
+    if (decimals == 0)
+      return false;
+  }
+  if (p != end || digits > 15)
+    return false;
+  const double v = double(mantissa) / kPowers[decimals];
+  *value = negative ? -v : v;
+  return true;
+}
+
+bool readPlainInt(std::string_view text, int *value) {
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative)
+    ++p;
+  if (p == end || end - p > 9)
+    return false;
+  int v = 0;
+  for (; p != end; ++p) {
+    if (*p < '0' || *p > '9')
+      return false;
+    v = v * 10 + (*p - '0');
+  }
+  *value = negative ? -v : v;
+  return true;
 }
 
 std::optional<int> digitsInRange(QStringView text, int lo, int hi) {

@@ -26,6 +26,8 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 // A day serial from 30.12.1899 with the time of day as its fraction.
 using TDateTime = double;
@@ -44,6 +46,8 @@ inline constexpr char16_t ThousandSeparator = u'\u00A0';
 QString generalText(double value);
 // The same with another number of significant digits (1..17).
 QString generalText(double value, int precision);
+// generalText(value) as the UTF-8 (all ASCII) a JSON string is written from.
+std::string generalTextUtf8(double value);
 
 // Fixed-point text with `digits` decimals (clamped to 0..18), no thousands separators. Values
 // with more than 16 integer digits cannot be shown in fixed form and get the general form with
@@ -79,6 +83,14 @@ int toInt(QStringView text, bool *ok = nullptr);
 // in [lo, hi]; nothing otherwise. Settings values, ids and the digit places of date texts are
 // checked with it.
 std::optional<int> digitsInRange(QStringView text, int lo, int hi);
+
+// The quick readers of stored number texts (UTF-8, as a JSON string holds them), for the forms
+// nearly every stored number has. True with *value exactly what toDouble / toInt give, for
+// "-"? digits, then for readPlainNumber "," and digits, at most 15 digits in all (readPlainInt:
+// at most 9). False, *value untouched, for every other text, which the caller then reads with
+// toDouble / toInt: false never means the text is no number.
+bool readPlainNumber(std::string_view text, double *value);
+bool readPlainInt(std::string_view text, int *value);
 
 // The variant types that carry a plain number (bool, dates and texts are not numbers).
 bool isIntegerType(int typeId); // the integer types, char included

@@ -34,6 +34,7 @@ private slots:
   void generalText_data();
   void generalText();
   void generalTextAgreesWithRounding();
+  void generalTextOfStoredAmounts();
   void fixedText_data();
   void fixedText();
   void formatFloat_data();
@@ -46,6 +47,9 @@ private slots:
   void toDoubleGrouped();
   void toInt_data();
   void toInt();
+  void plainReaders_data();
+  void plainReaders();
+  void plainReadersAgreeWithStrictOnes();
   void encodeDate_data();
   void encodeDate();
   void decodeTimes_data();
@@ -186,6 +190,38 @@ void tst_TextFormat::generalTextAgreesWithRounding() {
                            .arg(QString::number(v, 'g', 17), TextFormat::generalText(v),
                                 QString::fromLatin1(rounded, end.ptr - rounded))));
   }
+}
+
+// Amounts of a few decimals take a quicker way to their text than other values: both ways must
+// give the same text, on and around the edges of the quick one.
+void tst_TextFormat::generalTextOfStoredAmounts() {
+  std::mt19937_64 random(18);
+  QList<double> values = {1e-5,       9.5e-6,          1.05e-5,       0.1 + 0.2, 999999999.999999,
+                          1e9,        std::nextafter(1e9, 0.0), 123456789.123456, 0.000015,
+                          1234567.89, 100.0,           -0.01,         -999999999.5, 5e-7};
+  const double powers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  std::uniform_int_distribution<int> decimals(0, 7);
+  std::uniform_int_distribution<long long> mantissa(0, 999999999999999LL);
+  for (int i = 0; i < 200000; ++i) {
+    const int k = decimals(random);
+    double v = double(mantissa(random) % (long long)(1e9 * powers[k])) / powers[k];
+    if (i % 3 == 0)
+      v = -v;
+    values << v << std::nextafter(v, 1e300);
+    // Results of the price chain: products of amounts rounded to two decimals and not.
+    values << std::round(v * 1.2 * 100) / 100 << v * 1.2;
+  }
+  for (const double v : values) {
+    const QString quick = TextFormat::generalText(v);
+    const QString slow = TextFormat::generalText(v, 15);
+    if (quick != slow)
+      QFAIL(qPrintable(QStringLiteral("%1: %2 against %3")
+                           .arg(QString::number(v, 'g', 17), quick, slow)));
+    if (QString::fromStdString(TextFormat::generalTextUtf8(v)) != slow)
+      QFAIL(qPrintable(QStringLiteral("UTF-8 text of %1").arg(QString::number(v, 'g', 17))));
+  }
+  QCOMPARE(QString::fromStdString(TextFormat::generalTextUtf8(-std::numeric_limits<double>::infinity())),
+           QStringLiteral("-INF"));
 }
 
 void tst_TextFormat::fixedText_data() {
@@ -412,6 +448,79 @@ void tst_TextFormat::toInt() {
   bool actualOk = !ok;
   QCOMPARE(TextFormat::toInt(text, &actualOk), value);
   QCOMPARE(actualOk, ok);
+}
+
+void tst_TextFormat::plainReaders_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("quick"); // read by the quick readers (else left to the strict ones)
+  QTest::newRow("amount") << "1234,56" << true;
+  QTest::newRow("negative") << "-0,01" << true;
+  QTest::newRow("minus zero") << "-0" << true;
+  QTest::newRow("leading zeros") << "007,500" << true;
+  QTest::newRow("15 digits") << "123456789,012345" << true;
+  QTest::newRow("16 digits") << "1234567890,123456" << false;
+  QTest::newRow("fraction of 15") << "0,12345678901234" << true;
+  QTest::newRow("comma last") << "1," << false;
+  QTest::newRow("comma first") << ",5" << false;
+  QTest::newRow("point") << "1.5" << false;
+  QTest::newRow("plus") << "+1" << false;
+  QTest::newRow("blank") << " 1" << false;
+  QTest::newRow("exponent") << "1E5" << false;
+  QTest::newRow("empty") << "" << false;
+  QTest::newRow("minus alone") << "-" << false;
+  QTest::newRow("two commas") << "1,2,3" << false;
+  QTest::newRow("9 digit integer") << "-999999999" << true;
+  QTest::newRow("10 digit integer") << "2147483647" << true;
+}
+
+// Whatever the quick readers take, they read as the strict ones do (the sign of zero included);
+// whatever they leave, the strict ones still read.
+void tst_TextFormat::plainReaders() {
+  QFETCH(QString, text);
+  QFETCH(bool, quick);
+  const std::string utf8 = text.toStdString();
+  double number = 42;
+  QCOMPARE(TextFormat::readPlainNumber(utf8, &number), quick);
+  bool ok = false;
+  const double strict = TextFormat::toDouble(text, &ok);
+  if (quick) {
+    QVERIFY(ok);
+    QVERIFY(same(number, strict));
+  } else {
+    QCOMPARE(number, 42.0);
+  }
+  int integer = 42;
+  const int strictInt = TextFormat::toInt(text, &ok);
+  if (TextFormat::readPlainInt(utf8, &integer)) {
+    QVERIFY(ok);
+    QCOMPARE(integer, strictInt);
+    QVERIFY(!text.contains(u','));
+  } else {
+    QCOMPARE(integer, 42);
+    QVERIFY(!quick || text.contains(u',') || text.size() - text.startsWith(u'-') > 9);
+  }
+}
+
+void tst_TextFormat::plainReadersAgreeWithStrictOnes() {
+  std::mt19937_64 random(2026);
+  std::uniform_int_distribution<int> length(1, 17), comma(0, 17);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int n = length(random);
+    const int at = comma(random);
+    for (int k = 0; k < n; ++k) {
+      if (k == at && k > 0)
+        text.push_back(',');
+      text.push_back(char('0' + random() % 10));
+    }
+    double quick = 0;
+    if (!TextFormat::readPlainNumber(text, &quick))
+      continue;
+    bool ok = false;
+    const double strict = TextFormat::toDouble(QString::fromStdString(text), &ok);
+    if (!ok || !same(quick, strict))
+      QFAIL(text.c_str());
+  }
 }
 
 void tst_TextFormat::encodeDate_data() {
