@@ -27,6 +27,10 @@ QString VInteger::ToString() const {
   return ASSIGN ? QString::number(VALUE) : QString();
 }
 
+std::string VInteger::ToUtf8() const {
+  return ASSIGN ? std::to_string(VALUE) : std::string();
+}
+
 QString VInteger::ToStr2() const {
   return ASSIGN ? TextFormat::paddedNumber(VALUE, 2) : QString();
 }
@@ -76,6 +80,10 @@ QVariant VDouble::VGetVarZeroAsNull() const {
 
 QString VDouble::ToString() const {
   return ASSIGN ? TextFormat::generalText(VALUE) : QString();
+}
+
+std::string VDouble::ToUtf8() const {
+  return ASSIGN ? TextFormat::generalTextUtf8(VALUE) : std::string();
 }
 
 QString VDouble::ToString(const QString &AFormat) const {

@@ -25,6 +25,7 @@
 #include <compare>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 class QObject;
@@ -132,6 +133,8 @@ struct VInteger {
   bool NotNull() const { return ASSIGN; }
   QString ToString() const;
   QString ToStr2() const; // at least two digits: 7 -> "07"
+  // ToString as the UTF-8 a JSON string is written from.
+  std::string ToUtf8() const;
   void Clear();
 
   operator int() const { return ASSIGN ? VALUE : 0; }
@@ -179,6 +182,9 @@ struct VDouble {
 
   // General text (15 significant digits); empty when unset.
   QString ToString() const;
+  // ToString as the UTF-8 a JSON string is written from: the estimate stores every number as
+  // such a string, and the way through a QString would double the cost of writing it.
+  std::string ToUtf8() const;
   // Formatted by a float pattern such as ",0.00"; empty when unset.
   QString ToString(const QString &AFormat) const;
   // Fixed text with Digits decimals (as FloatToFixed); empty when unset.

@@ -20,12 +20,24 @@ TServerDayKeyProvider &ServerDayKeyProvider() {
 
 // The value text of a scalar pair; false for a missing key and for a value that has none (null,
 // an array, an object).
-bool PairText(const TJSON &obj, const QString &key, QString *text) {
+bool PairText(const TJSON &obj, QAnyStringView key, QString *text) {
   const TJSON *value = Json::Member(obj, key);
   if (value == nullptr || value->is_null() || value->is_structured())
     return false;
   *text = Json::ValueText(*value);
   return true;
+}
+
+// The stored form of nearly every number is a JSON string of plain digits ("1234,56"): read
+// straight from its UTF-8. Anything else (other forms, JSON numbers) goes the general way.
+bool PairPlainNumber(const TJSON *value, double *number) {
+  return value != nullptr && value->is_string() &&
+         TextFormat::readPlainNumber(value->get_ref<const std::string &>(), number);
+}
+
+bool PairPlainInt(const TJSON *value, int *number) {
+  return value != nullptr && value->is_string() &&
+         TextFormat::readPlainInt(value->get_ref<const std::string &>(), number);
 }
 
 bool TextToInt(const QString &text, int *value) {
@@ -63,18 +75,18 @@ bool DateByRule(const QString &text, TDate *serial) {
          readDateText(text, DateTextForm::ShortDate, serial);
 }
 
-bool PairDate(const TJSON &obj, const QString &key, TDate *serial) {
+bool PairDate(const TJSON &obj, QAnyStringView key, TDate *serial) {
   QString text;
   return PairText(obj, key, &text) && DateByRule(text, serial);
 }
 
-void LogDecipherFailure(const QString &key, qsizetype length) {
+void LogDecipherFailure(QAnyStringView key, qsizetype length) {
   // Neither the enciphered text nor the key reaches the log: the pair's name and the length.
   PLogStrings *log = AppLog();
   if (log == nullptr)
     return;
   log->Addt(QStringLiteral("Ошибка расшифровки ключа %1: текст длиной %2 не расшифрован")
-                .arg(key)
+                .arg(key.toString())
                 .arg(length));
   log->Save();
 }
@@ -87,7 +99,7 @@ void SetServerDayKeyProvider(TServerDayKeyProvider provider) {
 
 // ---- into nullable records ----
 
-void JsonToVString(const TJSON &obj, const QString &key, VString &Value) {
+void JsonToVString(const TJSON &obj, QAnyStringView key, VString &Value) {
   QString text;
   if (PairText(obj, key, &text) && !text.isEmpty())
     Value.VSet(text);
@@ -96,7 +108,7 @@ void JsonToVString(const TJSON &obj, const QString &key, VString &Value) {
 }
 
 namespace {
-void StructuredToVString(const TJSON &obj, const QString &key, VString &Value, bool array) {
+void StructuredToVString(const TJSON &obj, QAnyStringView key, VString &Value, bool array) {
   if (!obj.is_object()) {
     Value.Clear();
     return;
@@ -111,15 +123,15 @@ void StructuredToVString(const TJSON &obj, const QString &key, VString &Value, b
 }
 } // namespace
 
-void JsonArrayToVString(const TJSON &obj, const QString &key, VString &Value) {
+void JsonArrayToVString(const TJSON &obj, QAnyStringView key, VString &Value) {
   StructuredToVString(obj, key, Value, true);
 }
 
-void JsonObjectToVString(const TJSON &obj, const QString &key, VString &Value) {
+void JsonObjectToVString(const TJSON &obj, QAnyStringView key, VString &Value) {
   StructuredToVString(obj, key, Value, false);
 }
 
-void JsonToVStringDecrypted(const TJSON &obj, const QString &key, VString &Value) {
+void JsonToVStringDecrypted(const TJSON &obj, QAnyStringView key, VString &Value) {
   JsonToVString(obj, key, Value);
   if (Value.IsNull())
     return;
@@ -141,31 +153,39 @@ void JsonToVStringDecrypted(const TJSON &obj, const QString &key, VString &Value
   LogDecipherFailure(key, length);
 }
 
-void JsonToVInteger(const TJSON &obj, const QString &key, VInteger &Value) {
-  QString text;
+void JsonToVInteger(const TJSON &obj, QAnyStringView key, VInteger &Value) {
   int v = 0;
+  if (PairPlainInt(Json::Member(obj, key), &v)) {
+    Value.VSet(v);
+    return;
+  }
+  QString text;
   if (PairText(obj, key, &text) && TextToInt(text, &v))
     Value.VSet(v);
   else
     Value.Clear();
 }
 
-void JsonToVDouble(const TJSON &obj, const QString &key, VDouble &Value) {
-  QString text;
+void JsonToVDouble(const TJSON &obj, QAnyStringView key, VDouble &Value) {
   double v = 0;
+  if (PairPlainNumber(Json::Member(obj, key), &v)) {
+    Value.VSet(v);
+    return;
+  }
+  QString text;
   if (PairText(obj, key, &text) && NumberByRule(text, &v))
     Value.VSet(v);
   else
     Value.Clear();
 }
 
-void JsonToVDoubleNZ(const TJSON &obj, const QString &key, VDouble &Value) {
+void JsonToVDoubleNZ(const TJSON &obj, QAnyStringView key, VDouble &Value) {
   JsonToVDouble(obj, key, Value);
   if (Value.NotNull() && Value.VALUE == 0.0)
     Value.Clear();
 }
 
-void JsonToVDate(const TJSON &obj, const QString &key, VDate &Value) {
+void JsonToVDate(const TJSON &obj, QAnyStringView key, VDate &Value) {
   TDate serial = 0;
   if (PairDate(obj, key, &serial))
     Value.VSet(serial);
@@ -175,43 +195,45 @@ void JsonToVDate(const TJSON &obj, const QString &key, VDate &Value) {
 
 // ---- into QVariants ----
 
-void JsonToVariantFloat(const TJSON &obj, const QString &key, QVariant &Value) {
+void JsonToVariantFloat(const TJSON &obj, QAnyStringView key, QVariant &Value) {
   QString text;
   double v = 0;
   Value = PairText(obj, key, &text) && TextToFloat(text, &v) ? QVariant(v) : QVariant();
 }
 
-void JsonToVariantStr(const TJSON &obj, const QString &key, QVariant &Value) {
+void JsonToVariantStr(const TJSON &obj, QAnyStringView key, QVariant &Value) {
   QString text;
   Value = PairText(obj, key, &text) && !text.isEmpty() ? QVariant(text) : QVariant();
 }
 
-void JsonToVariantInt(const TJSON &obj, const QString &key, QVariant &Value) {
+void JsonToVariantInt(const TJSON &obj, QAnyStringView key, QVariant &Value) {
   QString text;
   int v = 0;
   Value = PairText(obj, key, &text) && TextToInt(text, &v) ? QVariant(v) : QVariant();
 }
 
-void JsonToVariantDate(const TJSON &obj, const QString &key, QVariant &Value) {
+void JsonToVariantDate(const TJSON &obj, QAnyStringView key, QVariant &Value) {
   TDate serial = 0;
   Value = PairDate(obj, key, &serial) ? QVariant(TextFormat::toQDateTime(serial)) : QVariant();
 }
 
 // ---- with fixed defaults ----
 
-QString JsonToText(const TJSON &obj, const QString &key) {
+QString JsonToText(const TJSON &obj, QAnyStringView key) {
   QString text;
   return PairText(obj, key, &text) ? text : QString();
 }
 
-int JsonToInt(const TJSON &obj, const QString &key) {
-  QString text;
+int JsonToInt(const TJSON &obj, QAnyStringView key) {
   int v = 0;
+  if (PairPlainInt(Json::Member(obj, key), &v))
+    return v;
+  QString text;
   return PairText(obj, key, &text) && TextToInt(text, &v) ? v : -1;
 }
 
 namespace {
-double FloatOr(const TJSON &obj, const QString &key, double fallback) {
+double FloatOr(const TJSON &obj, QAnyStringView key, double fallback) {
   QString text;
   if (!PairText(obj, key, &text))
     return fallback;
@@ -226,33 +248,35 @@ double FloatOr(const TJSON &obj, const QString &key, double fallback) {
 }
 } // namespace
 
-double JsonToFloat(const TJSON &obj, const QString &key) {
+double JsonToFloat(const TJSON &obj, QAnyStringView key) {
   return FloatOr(obj, key, -1.0);
 }
 
-double JsonToFloatDef2(const TJSON &obj, const QString &key) {
+double JsonToFloatDef2(const TJSON &obj, QAnyStringView key) {
   return FloatOr(obj, key, 2.0);
 }
 
-bool JsonToBool(const TJSON &obj, const QString &key) {
-  QString text;
+bool JsonToBool(const TJSON &obj, QAnyStringView key) {
   int v = 0;
+  if (PairPlainInt(Json::Member(obj, key), &v))
+    return v != 0;
+  QString text;
   return PairText(obj, key, &text) && TextToInt(text, &v) && v != 0;
 }
 
-TDate JsonToDate(const TJSON &obj, const QString &key) {
+TDate JsonToDate(const TJSON &obj, QAnyStringView key) {
   TDate serial = kDate1900;
   return PairDate(obj, key, &serial) ? serial : kDate1900;
 }
 
-TDate JsonToDateYMD(const TJSON &obj, const QString &key) {
+TDate JsonToDateYMD(const TJSON &obj, QAnyStringView key) {
   QString text;
   if (!PairText(obj, key, &text))
     return kDate1900;
   return UnixDateToDate(text);
 }
 
-TDateTime JsonUnixToDateTime(const TJSON &obj, const QString &key) {
+TDateTime JsonUnixToDateTime(const TJSON &obj, QAnyStringView key) {
   QString text;
   int seconds = 0;
   if (!PairText(obj, key, &text) || !TextToInt(text, &seconds))

@@ -28,6 +28,7 @@
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <QVariant>
 
@@ -36,53 +37,53 @@
 // ---- into nullable records (failure: unset) ----
 
 // The value text; empty text also gives unset.
-void JsonToVString(const TJSON &obj, const QString &key, VString &Value);
+void JsonToVString(const TJSON &obj, QAnyStringView key, VString &Value);
 // The value, which must be a JSON array, as compact JSON text (set). A missing key gives a set
 // "[]"; a value of another kind, or obj not being an object, gives unset.
-void JsonArrayToVString(const TJSON &obj, const QString &key, VString &Value);
+void JsonArrayToVString(const TJSON &obj, QAnyStringView key, VString &Value);
 // The same for a JSON object; a missing key gives a set "{}".
-void JsonObjectToVString(const TJSON &obj, const QString &key, VString &Value);
+void JsonObjectToVString(const TJSON &obj, QAnyStringView key, VString &Value);
 // JsonToVString, then the text deciphered (RC4DecryptTextRC) under the server day key. A text
 // that does not decipher, or any error on the way, leaves Value unset and logs
 // "Ошибка расшифровки ключа " + key with the length of the enciphered text (never the text or
 // the key), then saves the log.
-void JsonToVStringDecrypted(const TJSON &obj, const QString &key, VString &Value);
-void JsonToVInteger(const TJSON &obj, const QString &key, VInteger &Value);
+void JsonToVStringDecrypted(const TJSON &obj, QAnyStringView key, VString &Value);
+void JsonToVInteger(const TJSON &obj, QAnyStringView key, VInteger &Value);
 // The value text with the decimal comma; failing that, with every "." taken as ",".
-void JsonToVDouble(const TJSON &obj, const QString &key, VDouble &Value);
+void JsonToVDouble(const TJSON &obj, QAnyStringView key, VDouble &Value);
 // As JsonToVDouble; a result of exactly 0 gives unset.
-void JsonToVDoubleNZ(const TJSON &obj, const QString &key, VDouble &Value);
+void JsonToVDoubleNZ(const TJSON &obj, QAnyStringView key, VDouble &Value);
 // The date rule; none fits gives unset (VALUE 01.01.1900).
-void JsonToVDate(const TJSON &obj, const QString &key, VDate &Value);
+void JsonToVDate(const TJSON &obj, QAnyStringView key, VDate &Value);
 
 // ---- into QVariants for dataset fields (failure: Null) ----
 
 // One attempt with the decimal comma: "1.5" gives Null. A double variant.
-void JsonToVariantFloat(const TJSON &obj, const QString &key, QVariant &Value);
+void JsonToVariantFloat(const TJSON &obj, QAnyStringView key, QVariant &Value);
 // A text variant; empty text gives Null.
-void JsonToVariantStr(const TJSON &obj, const QString &key, QVariant &Value);
+void JsonToVariantStr(const TJSON &obj, QAnyStringView key, QVariant &Value);
 // An int variant.
-void JsonToVariantInt(const TJSON &obj, const QString &key, QVariant &Value);
+void JsonToVariantInt(const TJSON &obj, QAnyStringView key, QVariant &Value);
 // The date rule; a QDateTime variant (local wall-clock time, midnight).
-void JsonToVariantDate(const TJSON &obj, const QString &key, QVariant &Value);
+void JsonToVariantDate(const TJSON &obj, QAnyStringView key, QVariant &Value);
 
 // ---- with fixed defaults ----
 
-QString JsonToText(const TJSON &obj, const QString &key); // "" on failure
-int JsonToInt(const TJSON &obj, const QString &key);      // -1; "7.0" is not an integer
+QString JsonToText(const TJSON &obj, QAnyStringView key); // "" on failure
+int JsonToInt(const TJSON &obj, QAnyStringView key);      // -1; "7.0" is not an integer
 // Every "." taken as "," and converted; failing that every "," of that text taken as "." and
 // converted again. -1 on failure.
-double JsonToFloat(const TJSON &obj, const QString &key);
-double JsonToFloatDef2(const TJSON &obj, const QString &key); // as JsonToFloat; 2 on failure
+double JsonToFloat(const TJSON &obj, QAnyStringView key);
+double JsonToFloatDef2(const TJSON &obj, QAnyStringView key); // as JsonToFloat; 2 on failure
 // The value text as an integer, true when not 0; false otherwise (also for true and false).
-bool JsonToBool(const TJSON &obj, const QString &key);
-TDate JsonToDate(const TJSON &obj, const QString &key); // the date rule; 01.01.1900
+bool JsonToBool(const TJSON &obj, QAnyStringView key);
+TDate JsonToDate(const TJSON &obj, QAnyStringView key); // the date rule; 01.01.1900
 // UnixDateToDate of the value text (which logs its own conversion error); 01.01.1900 when the
 // key is missing.
-TDate JsonToDateYMD(const TJSON &obj, const QString &key);
+TDate JsonToDateYMD(const TJSON &obj, QAnyStringView key);
 // The value text as a whole number of seconds since 01.01.1970 00:00:00, no time-zone shift;
 // 0 (30.12.1899) on failure.
-TDateTime JsonUnixToDateTime(const TJSON &obj, const QString &key);
+TDateTime JsonUnixToDateTime(const TJSON &obj, QAnyStringView key);
 
 // ---- dataset readers ----
 // The column is looked up by name without regard to case. An absent column or an error gives

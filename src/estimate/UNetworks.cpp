@@ -121,16 +121,16 @@ const TJSON &TNetList::JSGenerate() {
   TJSON nets = TJSON::array();
   for (const auto &net : List) {
     TJSON n = TJSON::object();
-    Json::SetPair(n, QStringLiteral("NET_ID"), net->ID.ToString());
+    Json::SetPair(n, QStringLiteral("NET_ID"), net->ID.ToUtf8());
     Json::SetPair(n, QStringLiteral("NAME"), net->NAME.ToString());
-    Json::SetPair(n, QStringLiteral("LENGTH"), net->LENGTH.ToString());
-    Json::SetPair(n, QStringLiteral("DIGITS"), net->DIGITS.ToString());
+    Json::SetPair(n, QStringLiteral("LENGTH"), net->LENGTH.ToUtf8());
+    Json::SetPair(n, QStringLiteral("DIGITS"), net->DIGITS.ToUtf8());
     TJSON sections = TJSON::array();
     for (const auto &s : net->List) {
       TJSON o = TJSON::object();
-      Json::SetPair(o, QStringLiteral("SECTION_ID"), s->ID.ToString());
+      Json::SetPair(o, QStringLiteral("SECTION_ID"), s->ID.ToUtf8());
       Json::SetPair(o, QStringLiteral("NAME"), s->NAME.ToString());
-      Json::SetPair(o, QStringLiteral("LENGTH"), s->LENGTH.ToString());
+      Json::SetPair(o, QStringLiteral("LENGTH"), s->LENGTH.ToUtf8());
       Json::Append(sections, std::move(o));
     }
     Json::SetPair(n, QStringLiteral("SECTIONS"), std::move(sections));

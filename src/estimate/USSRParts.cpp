@@ -33,11 +33,11 @@ void TSSRElement::AddValues(const TSSRElement &Other) {
 }
 
 void TSSRElement::WriteValues(TJSON &Obj) const {
-  Json::SetPair(Obj, QStringLiteral("NZT"), NZT.ToString());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSR"), NORMPRICESSR.ToString());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSRIND"), NORMPRICESSRIND.ToString());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSROBL"), NORMPRICESSROBL.ToString());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSROBLIND"), NORMPRICESSROBLIND.ToString());
+  Json::SetPair(Obj, QStringLiteral("NZT"), NZT.ToUtf8());
+  Json::SetPair(Obj, QStringLiteral("NORMPRICESSR"), NORMPRICESSR.ToUtf8());
+  Json::SetPair(Obj, QStringLiteral("NORMPRICESSRIND"), NORMPRICESSRIND.ToUtf8());
+  Json::SetPair(Obj, QStringLiteral("NORMPRICESSROBL"), NORMPRICESSROBL.ToUtf8());
+  Json::SetPair(Obj, QStringLiteral("NORMPRICESSROBLIND"), NORMPRICESSROBLIND.ToUtf8());
 }
 
 void TSSRElement::ReadValues(const TJSON &Obj) {

@@ -158,22 +158,22 @@ TJSON &TBaseData::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   Json::SetPair(JSON, QStringLiteral("CALCBASEDATA"), flagText(CALCBASEDATA));
-  Json::SetPair(JSON, QStringLiteral("NP"), NP.ToString());
-  Json::SetPair(JSON, QStringLiteral("TAXPERCENT"), TAXPERCENT.ToString());
+  Json::SetPair(JSON, QStringLiteral("NP"), NP.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("TAXPERCENT"), TAXPERCENT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("FORMULA"), FORMULA.VALUE);
-  Json::SetPair(JSON, QStringLiteral("NPP"), NPP.ToString());
-  Json::SetPair(JSON, QStringLiteral("PHASE"), PHASE.ToString());
-  Json::SetPair(JSON, QStringLiteral("NPMIN"), NPMIN.ToString());
-  Json::SetPair(JSON, QStringLiteral("NPMAX"), NPMAX.ToString());
-  Json::SetPair(JSON, QStringLiteral("NZTMIN"), NZTMIN.ToString());
-  Json::SetPair(JSON, QStringLiteral("NZTMAX"), NZTMAX.ToString());
+  Json::SetPair(JSON, QStringLiteral("NPP"), NPP.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("PHASE"), PHASE.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NPMIN"), NPMIN.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NPMAX"), NPMAX.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NZTMIN"), NZTMIN.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NZTMAX"), NZTMAX.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("IDENTMIN"), IDENTMIN.VALUE);
   Json::SetPair(JSON, QStringLiteral("IDENTMAX"), IDENTMAX.VALUE);
-  Json::SetPair(JSON, QStringLiteral("TYPECALC"), TYPECALC.ToString());
+  Json::SetPair(JSON, QStringLiteral("TYPECALC"), TYPECALC.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
-  Json::SetPair(JSON, QStringLiteral("PERCENT"), PERCENT.ToString());
-  Json::SetPair(JSON, QStringLiteral("KOB_VALUE"), KOB_VALUE.ToString());
-  Json::SetPair(JSON, QStringLiteral("KOB_NP"), KOB_NP.ToString());
+  Json::SetPair(JSON, QStringLiteral("PERCENT"), PERCENT.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("KOB_VALUE"), KOB_VALUE.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("KOB_NP"), KOB_NP.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("KOB_TEXT"), KOB_TEXT.VALUE);
   Json::SetPair(JSON, QStringLiteral("KOB_ACTIVE"), flagText(KOB_ACTIVE));
   ResultToJSON(R, JSON);
@@ -286,7 +286,7 @@ TJSON &TWorkBase::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
-  Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToString());
+  Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToUtf8());
   // Copies of the parts' current JSON as they stand: the parts write their own.
   Json::SetPair(JSON, QStringLiteral("BASEDATA"), BaseData->JSON);
   Json::SetPair(JSON, QStringLiteral("COEFFS"), CoeffList->JSON);

@@ -364,23 +364,23 @@ QString TCoeff::ToScreen() {
 }
 
 TJSON &TCoeff::JSGenerate() {
-  Json::SetPair(JSON, QStringLiteral("ID"), ID.ToString());
+  Json::SetPair(JSON, QStringLiteral("ID"), ID.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("NK"), QString::number(NK));
-  Json::SetPair(JSON, QStringLiteral("WEIGHT"), WEIGHT.ToString());
+  Json::SetPair(JSON, QStringLiteral("WEIGHT"), WEIGHT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("NAME"), NAME.ToString());
   Json::SetPair(JSON, QStringLiteral("SNAME"), SNAME.ToString());
   Json::SetPair(JSON, QStringLiteral("FACTOR"), FACTOR.ToString());
   Json::SetPair(JSON, QStringLiteral("KOEFF"), KOEFF.ToString());
   Json::SetPair(JSON, QStringLiteral("DOCNAME"), DOCNAME.ToString());
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
-  Json::SetPair(JSON, QStringLiteral("VALUEW"), VALUEW.ToString());
-  Json::SetPair(JSON, QStringLiteral("NP"), NP.ToString());
-  Json::SetPair(JSON, QStringLiteral("NPW"), NPW.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("VALUEW"), VALUEW.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NP"), NP.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NPW"), NPW.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("FORMULA"), FORMULA.ToString());
   Json::SetPair(JSON, QStringLiteral("USE"), USE ? "1" : "0");
-  Json::SetPair(JSON, QStringLiteral("TYP"), TYP.ToString());
-  Json::SetPair(JSON, QStringLiteral("MIN"), MIN.ToString());
-  Json::SetPair(JSON, QStringLiteral("MAX"), MAX.ToString());
+  Json::SetPair(JSON, QStringLiteral("TYP"), TYP.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("MIN"), MIN.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("MAX"), MAX.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   return JSON;
 }
@@ -589,9 +589,9 @@ void TCoeffList::MarkStatus(int AStatus) {
 }
 
 TJSON &TCoeffList::JSGenerate() {
-  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToString());
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
-  Json::SetPair(JSON, QStringLiteral("MAXVALUE"), MAXVALUE.ToString());
+  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("MAXVALUE"), MAXVALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   TJSON lines = TJSON::array();
   for (const auto &c : List)

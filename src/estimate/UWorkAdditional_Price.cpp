@@ -20,30 +20,30 @@ namespace {
 // ---- the pairs ----
 
 void putNumber(TJSON &JSON, const char *Key, const VDouble &V) {
-  Json::SetPair(JSON, QLatin1String(Key), V.ToString());
+  Json::SetPair(JSON, Key, V.ToUtf8());
 }
 
 void putText(TJSON &JSON, const char *Key, const VString &V) {
-  Json::SetPair(JSON, QLatin1String(Key), V.VALUE);
+  Json::SetPair(JSON, Key, V.VALUE);
 }
 
 void putDate(TJSON &JSON, const char *Key, const VDate &V) {
-  Json::SetPair(JSON, QLatin1String(Key), StoredDateText(V));
+  Json::SetPair(JSON, Key, StoredDateText(V));
 }
 
 void getNumber(const TJSON &JSON, const char *Key, VDouble &V) {
   V.Clear();
-  JsonToVDouble(JSON, QLatin1String(Key), V);
+  JsonToVDouble(JSON, Key, V);
 }
 
 void getText(const TJSON &JSON, const char *Key, VString &V) {
   V.Clear();
-  JsonToVString(JSON, QLatin1String(Key), V);
+  JsonToVString(JSON, Key, V);
 }
 
 void getDate(const TJSON &JSON, const char *Key, VDate &V) {
   V.Clear();
-  JsonToVDate(JSON, QLatin1String(Key), V);
+  JsonToVDate(JSON, Key, V);
 }
 
 // ---- the price rules ----

@@ -121,12 +121,12 @@ bool TSection::CopyFrom(const TSection &Source) {
 TJSON &TSection::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
-  Json::SetPair(JSON, QStringLiteral("VALUE"), SC_VALUE.ToString());
-  Json::SetPair(JSON, QStringLiteral("NZT"), SC_NZT.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), SC_VALUE.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NZT"), SC_NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("RAZ"), QString(SC_RAZ));
-  Json::SetPair(JSON, QStringLiteral("ID"), SC_ID.ToString());
-  Json::SetPair(JSON, QStringLiteral("WEIGHT"), SC_WEIGHT.ToString());
-  Json::SetPair(JSON, QStringLiteral("BASE"), SC_BASE.ToString());
+  Json::SetPair(JSON, QStringLiteral("ID"), SC_ID.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("WEIGHT"), SC_WEIGHT.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("BASE"), SC_BASE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("NAME"), QString(SC_NAME));
   Json::SetPair(JSON, QStringLiteral("SNAME"), QString(SC_SNAME));
   Json::SetPair(JSON, QStringLiteral("USE"), SC_USE ? "1" : "0");
@@ -402,7 +402,7 @@ bool TSectionsList::CopyFrom(const TSectionsList &Source) {
 TJSON &TSectionsList::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   ResultToJSON(R, JSON);
   TJSON lines = TJSON::array();

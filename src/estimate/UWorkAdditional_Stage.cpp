@@ -123,8 +123,8 @@ TJSON &TConType::JSGenerate() {
     JSON = TJSON::object();
   Json::SetPair(JSON, QStringLiteral("TYPE"), QString::number(int(CON_TYPE)));
   Json::SetPair(JSON, QStringLiteral("TEXT"), QString(CON_TYPE_TEXT));
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
-  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   // The document gets its own copy; a type without a description writes none.
   JSON.erase("DESCRIPTION");
@@ -213,8 +213,8 @@ TJSON &TStage::JSGenerate() {
     JSON = TJSON::object();
   Json::SetPair(JSON, QStringLiteral("STAGE"), QString::number(int(STAGE)));
   Json::SetPair(JSON, QStringLiteral("STAGETEXT"), STAGETEXT.VALUE);
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
-  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
+  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   return JSON;
 }

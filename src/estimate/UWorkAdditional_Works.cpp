@@ -311,10 +311,10 @@ TJSON &TWork::JSGenerate() {
   Json::SetPair(JSON, QStringLiteral("ID"), QString::number(WORK_ID));
   Json::SetPair(JSON, QStringLiteral("NAME"), NAME);
   Json::SetPair(JSON, QStringLiteral("DATA"), CATNAME);
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToString());
+  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("METHOD"), QString::number(METHOD));
   Json::SetPair(JSON, QStringLiteral("DOCNAME"), DOCNAME);
-  Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToString());
+  Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   ResultToJSON(R, JSON);
   SSRResultToJSON(R, JSON);
@@ -590,7 +590,7 @@ void TWorkList::MarkStatus(int AStatus) {
 TJSON &TWorkList::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
-  Json::SetPair(JSON, QStringLiteral("NZT"), R.NZT.ToString());
+  Json::SetPair(JSON, QStringLiteral("NZT"), R.NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("RAZ"), R.RAZ.VALUE);
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   TJSON lines = TJSON::array();

@@ -42,14 +42,8 @@ namespace {
 // writes and reads by the hundred thousand per estimate; anything else goes through Qt.
 class TUtf8 {
 public:
-  explicit TUtf8(const QString &text) {
-    const qsizetype n = text.size();
-    if (n <= qsizetype(sizeof small) && narrow(text, small)) {
-      view = std::string_view(small, std::size_t(n));
-      return;
-    }
-    heap = text.toStdString();
-    view = heap;
+  explicit TUtf8(QAnyStringView text) {
+    text.visit([this](auto v) { take(v); });
   }
   TUtf8(const TUtf8 &) = delete;
   TUtf8 &operator=(const TUtf8 &) = delete;
@@ -59,16 +53,37 @@ public:
   // The text as a std::string of its own: one allocation at most (none for short ASCII).
   static std::string String(const QString &text) {
     std::string out(std::size_t(text.size()), '\0');
-    if (narrow(text, out.data()))
+    if (narrow(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), out.data()))
       return out;
     return text.toStdString();
   }
 
 private:
+  void take(QUtf8StringView text) {
+    view = std::string_view(reinterpret_cast<const char *>(text.data()), std::size_t(text.size()));
+  }
+  void take(QLatin1StringView text) {
+    const auto *latin1 = reinterpret_cast<const unsigned char *>(text.data());
+    if (std::all_of(latin1, latin1 + text.size(), [](unsigned char c) { return c < 0x80; }))
+      view = std::string_view(text.data(), std::size_t(text.size()));
+    else
+      keep(text.toString());
+  }
+  void take(QStringView text) {
+    const qsizetype n = text.size();
+    if (n <= qsizetype(sizeof small) && narrow(text.utf16(), n, small))
+      view = std::string_view(small, std::size_t(n));
+    else
+      keep(text.toString());
+  }
+  void keep(const QString &text) {
+    heap = text.toStdString();
+    view = heap;
+  }
+
   // ASCII copied byte for byte; false (and out spoiled) at the first character beyond it.
-  static bool narrow(const QString &text, char *out) {
-    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+  static bool narrow(const char16_t *u, qsizetype n, char *out) {
+    for (qsizetype i = 0; i < n; ++i) {
       if (u[i] >= 0x80)
         return false;
       out[i] = char(u[i]);
@@ -97,7 +112,7 @@ TJSON Str(const QString &text) {
   return TJSON(TUtf8::String(text));
 }
 
-const TJSON *Member(const TJSON &obj, const QString &key) {
+const TJSON *Member(const TJSON &obj, QAnyStringView key) {
   if (!obj.is_object())
     return nullptr;
   const auto &pairs = obj.get_ref<const TJSON::object_t &>();
@@ -106,11 +121,11 @@ const TJSON *Member(const TJSON &obj, const QString &key) {
   return it == pairs.end() ? nullptr : &it->second;
 }
 
-TJSON *Member(TJSON &obj, const QString &key) {
+TJSON *Member(TJSON &obj, QAnyStringView key) {
   return const_cast<TJSON *>(Member(static_cast<const TJSON &>(obj), key));
 }
 
-std::optional<QString> MemberText(const TJSON &obj, const QString &key) {
+std::optional<QString> MemberText(const TJSON &obj, QAnyStringView key) {
   const TJSON *member = Member(obj, key);
   if (member == nullptr)
     return std::nullopt;
@@ -127,7 +142,7 @@ TJSON::object_t *WritablePairs(TJSON &obj) {
 }
 } // namespace
 
-bool SetPair(TJSON &obj, const QString &key, TJSON value) {
+bool SetPair(TJSON &obj, QAnyStringView key, TJSON value) {
   TJSON::object_t *pairs = WritablePairs(obj);
   if (pairs == nullptr)
     return false;
@@ -139,7 +154,7 @@ bool SetPair(TJSON &obj, const QString &key, TJSON value) {
   return true;
 }
 
-bool SetPair(TJSON &obj, const QString &key, const QString &text) {
+bool SetPair(TJSON &obj, QAnyStringView key, const QString &text) {
   TJSON::object_t *pairs = WritablePairs(obj);
   if (pairs == nullptr)
     return false;
@@ -155,7 +170,7 @@ bool SetPair(TJSON &obj, const QString &key, const QString &text) {
   return true;
 }
 
-bool SetPair(TJSON &obj, const QString &key, const char *utf8Text) {
+bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text) {
   return SetPair(obj, key, TJSON(std::string(utf8Text == nullptr ? "" : utf8Text)));
 }
 

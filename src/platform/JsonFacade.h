@@ -5,6 +5,7 @@
 
 #include "JsonFacadeFwd.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -64,19 +65,23 @@ inline bool IsNull(const TJSON *v) {
   return v != nullptr && v->is_null();
 }
 
+// Keys are views: a literal (QStringLiteral, QLatin1String, u8"" text) is looked up without
+// being turned into a QString first, which is most of the cost of a look-up made by the hundred
+// thousand per estimate.
+//
 // The member with exactly this key (case matters); null when obj is not an object or has no
 // such key. Never throws.
-const TJSON *Member(const TJSON &obj, const QString &key);
-TJSON *Member(TJSON &obj, const QString &key);
+const TJSON *Member(const TJSON &obj, QAnyStringView key);
+TJSON *Member(TJSON &obj, QAnyStringView key);
 // ValueText of the member; nullopt when there is no such member.
-std::optional<QString> MemberText(const TJSON &obj, const QString &key);
+std::optional<QString> MemberText(const TJSON &obj, QAnyStringView key);
 
 // Writes the pair at the end of the object, removing an existing pair of that key first, so an
 // object keeps one pair per key in the order of the last writes. A null value becomes an
 // object; any other kind is left alone and gives false.
-bool SetPair(TJSON &obj, const QString &key, TJSON value);
-bool SetPair(TJSON &obj, const QString &key, const QString &text);
-bool SetPair(TJSON &obj, const QString &key, const char *utf8Text);
+bool SetPair(TJSON &obj, QAnyStringView key, TJSON value);
+bool SetPair(TJSON &obj, QAnyStringView key, const QString &text);
+bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text);
 // An empty object with room for this many pairs, for a writer that knows how many it writes.
 TJSON Object(std::size_t pairs);
 // SetPair for a writer filling a fresh object with keys it knows to be distinct: the pair goes
