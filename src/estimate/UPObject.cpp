@@ -82,9 +82,9 @@ TPObject::TPObject(TPSmeta *AOwner) : Parent(AOwner), JSON(TJSON::object()) {
   WBList->ConType->CON_TYPE = vsConstruction;
   WBList->STAGE->STAGE = Parent != nullptr && Parent->CLR.TYP == 2 ? st18_1 : stSingle;
   // The parts' pairs are placed first, so the object's own pairs follow them when written.
-  Json::SetPair(JSON, QStringLiteral("BASEWORK"), WBList->JSON);
-  Json::SetPair(JSON, QStringLiteral("ADDWORK"), WAList->JSON);
-  Json::SetPair(JSON, QStringLiteral("RELWORK"), WRList->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("BASEWORK"), WBList->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("ADDWORK"), WAList->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("RELWORK"), WRList->JSON);
   MODIFY_FLAG = false;
 }
 TPObject::~TPObject() = default;
@@ -482,9 +482,9 @@ TJSON &TPObject::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   // Copies of the parts' current JSON: the parts write their own.
-  Json::SetPair(JSON, QStringLiteral("BASEWORK"), WBList->JSON);
-  Json::SetPair(JSON, QStringLiteral("ADDWORK"), WAList->JSON);
-  Json::SetPair(JSON, QStringLiteral("RELWORK"), WRList->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("BASEWORK"), WBList->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("ADDWORK"), WAList->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("RELWORK"), WRList->JSON);
   const auto put = [this](const char *key, const QString &value) {
     Json::SetPair(JSON, QLatin1String(key), value);
   };

@@ -91,6 +91,11 @@ void addWorkElements(TSSRPartList &Parts, const TWorkList &Works, const QString 
 // ---- writing ----
 
 QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
+  // The objects of the last closed part are overwritten in place: an estimate is saved again
+  // and again, mostly unchanged, and its objects are nearly all of the closed part.
+  TJSON objects;
+  if (TJSON *last = Json::Member(JCLOSE, "SMETA"); Json::IsArray(last))
+    objects = std::move(*last);
   JOPEN = TJSON::object();
   JCLOSE = TJSON::object();
 
@@ -137,10 +142,12 @@ QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
     } catch (const std::exception &) {
       errorBox(QStringLiteral("AddPair OPTIONS Error [GetSmetaString]"));
     }
-    TJSON objects = TJSON::array();
-    objects.get_ref<TJSON::array_t &>().reserve(List.size());
-    for (const auto &object : List)
-      Json::Append(objects, object->JSON);
+    if (!objects.is_array())
+      objects = TJSON::array();
+    auto &items = objects.get_ref<TJSON::array_t &>();
+    items.resize(List.size());
+    for (std::size_t i = 0; i < List.size(); ++i)
+      Json::Assign(items[i], List[i]->JSON);
     Json::SetPair(JCLOSE, QStringLiteral("SMETA"), std::move(objects));
   } catch (const std::exception &) {
     errorBox(QStringLiteral("JCLOSE AddPairs Error [GetSmetaString]"));

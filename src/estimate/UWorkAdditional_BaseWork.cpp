@@ -288,11 +288,11 @@ TJSON &TWorkBase::JSGenerate() {
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToUtf8());
   // Copies of the parts' current JSON as they stand: the parts write their own.
-  Json::SetPair(JSON, QStringLiteral("BASEDATA"), BaseData->JSON);
-  Json::SetPair(JSON, QStringLiteral("COEFFS"), CoeffList->JSON);
-  Json::SetPair(JSON, QStringLiteral("STAGE"), STAGE->JSON);
-  Json::SetPair(JSON, QStringLiteral("CONSTRUCTIONTYPE"), ConType->JSON);
-  Json::SetPair(JSON, QStringLiteral("SECTIONS"), Sections->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("BASEDATA"), BaseData->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("COEFFS"), CoeffList->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("STAGE"), STAGE->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("CONSTRUCTIONTYPE"), ConType->JSON);
+  Json::SetPairCopy(JSON, QStringLiteral("SECTIONS"), Sections->JSON);
   ResultToJSON(R, JSON);
   SSRResultToJSON(R, JSON);
   JSON.erase("PARTNOSSRTEXT");

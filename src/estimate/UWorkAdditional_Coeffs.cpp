@@ -593,10 +593,9 @@ TJSON &TCoeffList::JSGenerate() {
   Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("MAXVALUE"), MAXVALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
-  TJSON lines = TJSON::array();
-  for (const auto &c : List)
-    Json::Append(lines, TJSON(c->JSGenerate()));
-  Json::SetPair(JSON, QStringLiteral("LINES"), std::move(lines));
+  if (TJSON::array_t *lines = Json::ArrayPair(JSON, QStringLiteral("LINES"), List.size()))
+    for (std::size_t i = 0; i < List.size(); ++i)
+      Json::Assign((*lines)[i], List[i]->JSGenerate());
   return JSON;
 }
 

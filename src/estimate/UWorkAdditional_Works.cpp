@@ -593,10 +593,9 @@ TJSON &TWorkList::JSGenerate() {
   Json::SetPair(JSON, QStringLiteral("NZT"), R.NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("RAZ"), R.RAZ.VALUE);
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
-  TJSON lines = TJSON::array();
-  for (const auto &w : List)
-    lines.push_back(w->JSGenerate());
-  Json::SetPair(JSON, kLines, std::move(lines));
+  if (TJSON::array_t *lines = Json::ArrayPair(JSON, kLines, List.size()))
+    for (std::size_t i = 0; i < List.size(); ++i)
+      Json::Assign((*lines)[i], List[i]->JSGenerate());
   ResultToJSON(R, JSON);
   SSRResultToJSON(R, JSON);
   return JSON;

@@ -174,6 +174,83 @@ bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text) {
   return SetPair(obj, key, TJSON(std::string(utf8Text == nullptr ? "" : utf8Text)));
 }
 
+void Assign(TJSON &target, const TJSON &source) {
+  if (&target == &source)
+    return;
+  switch (source.type()) {
+  case TJSON::value_t::object: {
+    if (!target.is_object())
+      break;
+    // As the vectors they are: the map's own [] looks a key up.
+    auto &to = static_cast<TJSON::object_t::Container &>(target.get_ref<TJSON::object_t &>());
+    const auto &from =
+        static_cast<const TJSON::object_t::Container &>(source.get_ref<const TJSON::object_t &>());
+    // Pair by pair: a key is overwritten where it differs, so the keys stay those of source,
+    // which are distinct.
+    const std::size_t common = std::min(to.size(), from.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      if (to[i].first != from[i].first)
+        to[i].first = from[i].first;
+      Assign(to[i].second, from[i].second);
+    }
+    if (to.size() > from.size())
+      to.erase(to.begin() + std::ptrdiff_t(from.size()), to.end());
+    for (std::size_t i = common; i < from.size(); ++i)
+      to.emplace_back(from[i].first, from[i].second);
+    return;
+  }
+  case TJSON::value_t::array: {
+    if (!target.is_array())
+      break;
+    auto &to = target.get_ref<TJSON::array_t &>();
+    const auto &from = source.get_ref<const TJSON::array_t &>();
+    const std::size_t common = std::min(to.size(), from.size());
+    for (std::size_t i = 0; i < common; ++i)
+      Assign(to[i], from[i]);
+    if (to.size() > from.size())
+      to.erase(to.begin() + std::ptrdiff_t(from.size()), to.end());
+    for (std::size_t i = common; i < from.size(); ++i)
+      to.push_back(from[i]);
+    return;
+  }
+  case TJSON::value_t::string:
+    if (!target.is_string())
+      break;
+    target.get_ref<std::string &>() = source.get_ref<const std::string &>();
+    return;
+  default:
+    break;
+  }
+  target = source;
+}
+
+bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value) {
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
+    return false;
+  const TUtf8 k(key);
+  if (TJSON *existing = MoveToEnd(*pairs, k.view))
+    Assign(*existing, value);
+  else
+    pairs->emplace_back(std::string(k.view), value);
+  return true;
+}
+
+TJSON::array_t *ArrayPair(TJSON &obj, QAnyStringView key, std::size_t n) {
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
+    return nullptr;
+  const TUtf8 k(key);
+  TJSON *value = MoveToEnd(*pairs, k.view);
+  if (value == nullptr)
+    value = &pairs->emplace_back(std::string(k.view), TJSON()).second;
+  if (!value->is_array())
+    *value = TJSON::array();
+  auto &items = value->get_ref<TJSON::array_t &>();
+  items.resize(n);
+  return &items;
+}
+
 TJSON Object(std::size_t pairs) {
   TJSON obj = TJSON::object();
   obj.get_ref<TJSON::object_t &>().reserve(pairs);

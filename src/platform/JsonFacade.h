@@ -82,6 +82,21 @@ std::optional<QString> MemberText(const TJSON &obj, QAnyStringView key);
 bool SetPair(TJSON &obj, QAnyStringView key, TJSON value);
 bool SetPair(TJSON &obj, QAnyStringView key, const QString &text);
 bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text);
+// Writers that write the same values again and again (an estimate's owners write their parts'
+// JSON anew on every save): a copy that reuses the storage the old value already has, instead
+// of dropping a whole tree and allocating it again.
+//
+// Makes target equal to source. Where target already holds an object, array or string, its
+// pairs, elements and texts are overwritten in place as far as they go. source must not lie
+// inside target.
+void Assign(TJSON &target, const TJSON &source);
+// SetPair of a copy of value, through Assign onto the pair's old value.
+bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value);
+// The value of the pair of this key moved to the end of the object (a new null pair when there
+// is none), made an array of exactly n elements that keeps its first ones: for a writer that
+// fills a list in place with Assign. Null when obj is neither an object nor null.
+TJSON::array_t *ArrayPair(TJSON &obj, QAnyStringView key, std::size_t n);
+
 // An empty object with room for this many pairs, for a writer that knows how many it writes.
 TJSON Object(std::size_t pairs);
 // SetPair for a writer filling a fresh object with keys it knows to be distinct: the pair goes

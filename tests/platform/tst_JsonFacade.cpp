@@ -321,6 +321,89 @@ private slots:
     QCOMPARE(Json::Dump(object), QStringLiteral("{}"));
   }
 
+  // A copy onto an old value ends equal to the source whatever the old value held.
+  void assignOverwritesInPlace_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("same shape") << R"({"a":"1","b":{"c":"2"}})" << R"({"a":"3","b":{"c":"4"}})";
+    QTest::newRow("fewer pairs") << R"({"a":"1","b":"2","c":"3"})" << R"({"a":"9"})";
+    QTest::newRow("more pairs") << R"({"a":"1"})" << R"({"a":"1","b":[1,2],"c":{}})";
+    QTest::newRow("other keys") << R"({"a":"1","b":"2"})" << R"({"x":"1","a":"5"})";
+    QTest::newRow("keys swapped") << R"({"a":"1","b":"2"})" << R"({"b":"2","a":"1"})";
+    QTest::newRow("object to text") << R"({"a":{"b":"1"}})" << R"({"a":"длинный текст, не короткий"})";
+    QTest::newRow("text to object") << R"({"a":"1"})" << R"({"a":{"b":[true,null]}})";
+    QTest::newRow("longer list") << R"([{"a":"1"}])" << R"([{"a":"2"},{"b":"3"},"4"])";
+    QTest::newRow("shorter list") << R"([{"a":"1"},{"b":"2"},3])" << R"([{"b":"2"}])";
+    QTest::newRow("null") << "null" << R"({"a":[{"b":"1"}]})";
+    QTest::newRow("to a number") << R"({"a":"1"})" << "1.5";
+    QTest::newRow("to empty") << R"({"a":"1"})" << "{}";
+  }
+  void assignOverwritesInPlace() {
+    QFETCH(QString, target);
+    QFETCH(QString, source);
+    TJSON to, from;
+    QVERIFY(Json::Parse(target, to));
+    QVERIFY(Json::Parse(source, from));
+    Json::Assign(to, from);
+    QVERIFY(SameTree(to, from));
+    QCOMPARE(Json::Dump(to), Json::Dump(from));
+    QCOMPARE(Json::Dump(from), Json::Dump([&] {
+               TJSON again;
+               Json::Parse(source, again);
+               return again;
+             }()));
+    // Keys found again after being overwritten in place.
+    if (from.is_object())
+      for (const auto &[key, value] : from.items())
+        QVERIFY(Json::Member(to, QString::fromStdString(key)) != nullptr);
+  }
+
+  void setPairCopyAndArrayPair() {
+    TJSON obj;
+    QVERIFY(Json::Parse(R"({"P":{"x":"1","y":"2"},"Q":"3","L":["a","b","c"]})", obj));
+    TJSON part;
+    QVERIFY(Json::Parse(R"({"y":"5"})", part));
+    QVERIFY(Json::SetPairCopy(obj, QStringLiteral("P"), part));
+    QVERIFY(Json::SetPairCopy(obj, QStringLiteral("N"), part));
+    QCOMPARE(Json::Dump(part), QStringLiteral(R"({"y":"5"})"));
+    TJSON::array_t *list = Json::ArrayPair(obj, QStringLiteral("L"), 2);
+    QVERIFY(list != nullptr);
+    QCOMPARE(list->size(), std::size_t(2));
+    Json::Assign((*list)[1], part);
+    QCOMPARE(Json::Dump(obj),
+             QStringLiteral(R"({"Q":"3","P":{"y":"5"},"N":{"y":"5"},"L":["a",{"y":"5"}]})"));
+    // A pair that is no array becomes one; a missing one is added.
+    list = Json::ArrayPair(obj, QStringLiteral("Q"), 1);
+    QVERIFY(list != nullptr);
+    QVERIFY(Json::ArrayPair(obj, QStringLiteral("M"), 0) != nullptr);
+    QCOMPARE(Json::Dump(obj),
+             QStringLiteral(R"({"P":{"y":"5"},"N":{"y":"5"},"L":["a",{"y":"5"}],"Q":[null],"M":[]})"));
+    TJSON array = TJSON::array({1});
+    QVERIFY(!Json::SetPairCopy(array, QStringLiteral("k"), part));
+    QVERIFY(Json::ArrayPair(array, QStringLiteral("k"), 1) == nullptr);
+    QCOMPARE(Json::Dump(array), QStringLiteral("[1]"));
+  }
+
+  // Keys are looked up as given, whatever the view holds: UTF-8, Latin-1 or UTF-16, ASCII or
+  // not, short or longer than the look-up's own buffer.
+  void keysOfEveryView() {
+    const QString longKey = QString(70, u'k');
+    TJSON obj;
+    QVERIFY(Json::SetPair(obj, QStringLiteral("é"), "1"));
+    QVERIFY(Json::SetPair(obj, longKey, "2"));
+    QVERIFY(Json::SetPair(obj, "plain", "3"));
+    QCOMPARE(Json::MemberText(obj, QLatin1String("\xe9")), QStringLiteral("1"));
+    QCOMPARE(Json::MemberText(obj, QUtf8StringView(u8"é")), QStringLiteral("1"));
+    QCOMPARE(Json::MemberText(obj, QStringView(u"é")), QStringLiteral("1"));
+    QCOMPARE(Json::MemberText(obj, QLatin1String(longKey.toLatin1())), QStringLiteral("2"));
+    QCOMPARE(Json::MemberText(obj, QStringView(longKey)), QStringLiteral("2"));
+    QCOMPARE(Json::MemberText(obj, QLatin1String("plain")), QStringLiteral("3"));
+    QCOMPARE(Json::MemberText(obj, u"plain"), QStringLiteral("3"));
+    QVERIFY(!Json::MemberText(obj, QLatin1String("Plain")));
+    QCOMPARE(Json::Dump(obj), QStringLiteral(R"({"é":"1",")") + longKey +
+                                  QStringLiteral(R"(":"2","plain":"3"})"));
+  }
+
   // A writer of a fresh object gets by appending what SetPair would have written, and the
   // pairs are found again by key.
   void appendPairOnFreshObjectWritesAsSetPair() {
