@@ -481,6 +481,7 @@ void TPObject::RecalcSSR() {
 TJSON &TPObject::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   // Copies of the parts' current JSON: the parts write their own.
   Json::SetPairCopy(JSON, QStringLiteral("BASEWORK"), WBList->JSON);
   Json::SetPairCopy(JSON, QStringLiteral("ADDWORK"), WAList->JSON);

@@ -157,6 +157,7 @@ void TBaseData::MarkStatus(int AStatus) {
 TJSON &TBaseData::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("CALCBASEDATA"), flagText(CALCBASEDATA));
   Json::SetPair(JSON, QStringLiteral("NP"), NP.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("TAXPERCENT"), TAXPERCENT.ToUtf8());
@@ -285,6 +286,7 @@ void TWorkBase::RecalcSSR() {
 TJSON &TWorkBase::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToUtf8());
   // Copies of the parts' current JSON as they stand: the parts write their own.

@@ -364,6 +364,7 @@ QString TCoeff::ToScreen() {
 }
 
 TJSON &TCoeff::JSGenerate() {
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("ID"), ID.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("NK"), QString::number(NK));
   Json::SetPair(JSON, QStringLiteral("WEIGHT"), WEIGHT.ToUtf8());
@@ -589,6 +590,7 @@ void TCoeffList::MarkStatus(int AStatus) {
 }
 
 TJSON &TCoeffList::JSGenerate() {
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("MAXVALUE"), MAXVALUE.ToUtf8());

@@ -121,6 +121,7 @@ bool TSection::CopyFrom(const TSection &Source) {
 TJSON &TSection::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("VALUE"), SC_VALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("NZT"), SC_NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("RAZ"), QString(SC_RAZ));
@@ -402,6 +403,7 @@ bool TSectionsList::CopyFrom(const TSectionsList &Source) {
 TJSON &TSectionsList::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
   ResultToJSON(R, JSON);

@@ -121,6 +121,7 @@ void TConType::Calculate() {
 TJSON &TConType::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("TYPE"), QString::number(int(CON_TYPE)));
   Json::SetPair(JSON, QStringLiteral("TEXT"), QString(CON_TYPE_TEXT));
   Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
@@ -211,6 +212,7 @@ void TStage::Calculate() {
 TJSON &TStage::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("STAGE"), QString::number(int(STAGE)));
   Json::SetPair(JSON, QStringLiteral("STAGETEXT"), STAGETEXT.VALUE);
   Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());

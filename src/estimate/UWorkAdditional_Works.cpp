@@ -307,6 +307,7 @@ QString TWork::ToScreen() {
 TJSON &TWork::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   JSON.erase("PARTNOSSRTEXT");
   Json::SetPair(JSON, QStringLiteral("ID"), QString::number(WORK_ID));
   Json::SetPair(JSON, QStringLiteral("NAME"), NAME);
@@ -590,6 +591,7 @@ void TWorkList::MarkStatus(int AStatus) {
 TJSON &TWorkList::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
+  const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, QStringLiteral("NZT"), R.NZT.ToUtf8());
   Json::SetPair(JSON, QStringLiteral("RAZ"), R.RAZ.VALUE);
   Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));

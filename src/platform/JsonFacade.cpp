@@ -106,7 +106,49 @@ TJSON *MoveToEnd(TJSON::object_t &pairs, std::string_view key) {
   return &pairs.back().second;
 }
 
+// During a rewrite: the value of this key in its old place when it is the next pair of the old
+// order, which then counts as written. Otherwise the pairs are settled first (the write breaks
+// the old order, or there is no rewrite) and null comes back.
+TJSON *RewriteInPlace(TJSON::object_t &pairs, std::string_view key) {
+  if (pairs.rewritten == TJSON::object_t::kSettled)
+    return nullptr;
+  if (pairs.rewritten < pairs.size()) {
+    auto &at = pairs.begin()[std::ptrdiff_t(pairs.rewritten)];
+    if (at.first == key) {
+      ++pairs.rewritten;
+      return &at.second;
+    }
+  }
+  pairs.Settle();
+  return nullptr;
+}
+
+// The value of this key where a write puts it: in place during a rewrite that keeps the old
+// order, else moved to the end; null when there is no such pair.
+TJSON *PairToWrite(TJSON::object_t &pairs, std::string_view key) {
+  if (TJSON *inPlace = RewriteInPlace(pairs, key))
+    return inPlace;
+  return MoveToEnd(pairs, key);
+}
+
 } // namespace
+
+TRewrite::TRewrite(TJSON &obj) : obj_(obj) {
+  if (!obj.is_object())
+    return;
+  auto &pairs = obj.get_ref<TJSON::object_t &>();
+  // A rewrite already under way (an outer writer of the same object) goes on as it is.
+  if (pairs.rewritten == TJSON::object_t::kSettled) {
+    pairs.rewritten = 0;
+    owner_ = true;
+  }
+}
+
+TRewrite::~TRewrite() {
+  // The object may have been replaced meanwhile; a fresh one has nothing to settle.
+  if (owner_ && obj_.is_object())
+    obj_.get_ref<TJSON::object_t &>().Settle();
+}
 
 TJSON Str(const QString &text) {
   return TJSON(TUtf8::String(text));
@@ -147,7 +189,7 @@ bool SetPair(TJSON &obj, QAnyStringView key, TJSON value) {
   if (pairs == nullptr)
     return false;
   const TUtf8 k(key);
-  if (TJSON *existing = MoveToEnd(*pairs, k.view))
+  if (TJSON *existing = PairToWrite(*pairs, k.view))
     *existing = std::move(value);
   else
     pairs->emplace_back(std::string(k.view), std::move(value));
@@ -159,7 +201,7 @@ bool SetPair(TJSON &obj, QAnyStringView key, const QString &text) {
   if (pairs == nullptr)
     return false;
   const TUtf8 k(key);
-  TJSON *existing = MoveToEnd(*pairs, k.view);
+  TJSON *existing = PairToWrite(*pairs, k.view);
   // A string already there keeps its storage.
   if (existing != nullptr && existing->is_string())
     existing->get_ref<std::string &>() = TUtf8::String(text);
@@ -181,6 +223,7 @@ void Assign(TJSON &target, const TJSON &source) {
   case TJSON::value_t::object: {
     if (!target.is_object())
       break;
+    target.get_ref<TJSON::object_t &>().Settle();
     // As the vectors they are: the map's own [] looks a key up.
     auto &to = static_cast<TJSON::object_t::Container &>(target.get_ref<TJSON::object_t &>());
     const auto &from =
@@ -229,7 +272,7 @@ bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value) {
   if (pairs == nullptr)
     return false;
   const TUtf8 k(key);
-  if (TJSON *existing = MoveToEnd(*pairs, k.view))
+  if (TJSON *existing = PairToWrite(*pairs, k.view))
     Assign(*existing, value);
   else
     pairs->emplace_back(std::string(k.view), value);
@@ -241,7 +284,7 @@ TJSON::array_t *ArrayPair(TJSON &obj, QAnyStringView key, std::size_t n) {
   if (pairs == nullptr)
     return nullptr;
   const TUtf8 k(key);
-  TJSON *value = MoveToEnd(*pairs, k.view);
+  TJSON *value = PairToWrite(*pairs, k.view);
   if (value == nullptr)
     value = &pairs->emplace_back(std::string(k.view), TJSON()).second;
   if (!value->is_array())
@@ -261,6 +304,7 @@ bool AppendPair(TJSON &obj, std::string_view key, TJSON value) {
   TJSON::object_t *pairs = WritablePairs(obj);
   if (pairs == nullptr)
     return false;
+  pairs->Settle();
   pairs->emplace_back(std::string(key), std::move(value));
   return true;
 }

@@ -97,6 +97,23 @@ bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value);
 // fills a list in place with Assign. Null when obj is neither an object nor null.
 TJSON::array_t *ArrayPair(TJSON &obj, QAnyStringView key, std::size_t n);
 
+// A writer rewriting a whole object for the scope of this guard: SetPair, SetPairCopy and
+// ArrayPair give exactly what they give without it, but the pairs written in the order they
+// already stand in are overwritten in place instead of each being moved to the end. Look-ups
+// work throughout; the pairs stand in their final order only once the guard is gone (or a write
+// breaks the old order), so nothing may iterate, dump or copy the object meanwhile.
+class TRewrite {
+public:
+  explicit TRewrite(TJSON &obj);
+  ~TRewrite();
+  TRewrite(const TRewrite &) = delete;
+  TRewrite &operator=(const TRewrite &) = delete;
+
+private:
+  TJSON &obj_;
+  bool owner_ = false;
+};
+
 // An empty object with room for this many pairs, for a writer that knows how many it writes.
 TJSON Object(std::size_t pairs);
 // SetPair for a writer filling a fresh object with keys it knows to be distinct: the pair goes

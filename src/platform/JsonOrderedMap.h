@@ -8,7 +8,16 @@
 // thousand objects spent more time copying than parsing. Here the key is not const, a pair
 // moves without throwing, and the vector moves its elements instead. The key must not be
 // changed through an iterator: the map does not check for it.
+//
+// A writer that rewrites a whole object (Json::TRewrite) mostly writes the keys it wrote last
+// time in the same order. Each write moves its pair to the end, which for a vector is a shift
+// of every pair after it: a rewrite of n pairs costs n * n / 2 moves and leaves the order as it
+// was. During a rewrite the map therefore keeps the pairs written so far in their old places,
+// the first `rewritten` of the vector, and puts them behind the others only when needed
+// (Settle): at the end of the rewrite, or at the first write that breaks the old order. Until
+// then a look-up finds every pair, but iterating shows the written pairs first.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -52,11 +61,42 @@ struct TOrderedMap
   // Transparent, so that nlohmann looks keys up without building a string first.
   using key_compare = std::equal_to<>;
 
+  // No rewrite under way.
+  static constexpr std::size_t kSettled = static_cast<std::size_t>(-1);
+  // The number of pairs a rewrite has written in their old places, at the front.
+  std::size_t rewritten = kSettled;
+
   TOrderedMap() noexcept = default;
   template <class Alloc> explicit TOrderedMap(const Alloc &) noexcept {}
   template <class It, class... Alloc, TInputIt<It> = 0>
   TOrderedMap(It first, It last, const Alloc &...) : Container(first, last) {}
   TOrderedMap(std::initializer_list<value_type> init) : Container(init) {}
+  // A copy taken during a rewrite is in the order the pairs stand for.
+  TOrderedMap(const TOrderedMap &other) : Container(other) { settleCopy(other.rewritten); }
+  TOrderedMap(TOrderedMap &&other) noexcept
+      : Container(std::move(other)), rewritten(std::exchange(other.rewritten, kSettled)) {}
+  TOrderedMap &operator=(const TOrderedMap &other) {
+    if (this != &other) {
+      Container::operator=(other);
+      rewritten = kSettled;
+      settleCopy(other.rewritten);
+    }
+    return *this;
+  }
+  TOrderedMap &operator=(TOrderedMap &&other) noexcept {
+    Container::operator=(std::move(other));
+    rewritten = std::exchange(other.rewritten, kSettled);
+    return *this;
+  }
+
+  // The pairs in the order they stand for: those a rewrite has not written yet, then those it
+  // has, in the order written.
+  void Settle() {
+    if (rewritten == kSettled)
+      return;
+    std::rotate(this->begin(), this->begin() + std::ptrdiff_t(rewritten), this->end());
+    rewritten = kSettled;
+  }
 
   template <class K, TKeyText<K> = 0> iterator find(const K &key) {
     const std::string_view k(key);
@@ -77,6 +117,7 @@ struct TOrderedMap
     const auto it = find(key);
     if (it != this->end())
       return {it, false};
+    Settle();
     this->emplace_back(Key(std::forward<K>(key)), std::move(value));
     return {std::prev(this->end()), true};
   }
@@ -109,11 +150,26 @@ struct TOrderedMap
     const auto it = find(key);
     if (it == this->end())
       return 0;
-    Container::erase(it);
+    erase(it);
     return 1;
   }
-  iterator erase(iterator pos) { return Container::erase(pos); }
-  iterator erase(iterator first, iterator last) { return Container::erase(first, last); }
+  iterator erase(iterator pos) { return erase(pos, pos + 1); }
+  iterator erase(iterator first, iterator last) {
+    if (rewritten != kSettled) {
+      // Written pairs taken out of the front shorten it; unwritten ones leave it as it is.
+      const auto from = std::size_t(first - this->begin());
+      const auto to = std::size_t(last - this->begin());
+      if (from < rewritten)
+        rewritten -= std::min(to, rewritten) - from;
+    }
+    return Container::erase(first, last);
+  }
+
+private:
+  void settleCopy(std::size_t sourceRewritten) {
+    if (sourceRewritten != kSettled)
+      std::rotate(this->begin(), this->begin() + std::ptrdiff_t(sourceRewritten), this->end());
+  }
 };
 
 } // namespace Json

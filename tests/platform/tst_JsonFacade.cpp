@@ -384,6 +384,70 @@ private slots:
     QCOMPARE(Json::Dump(array), QStringLiteral("[1]"));
   }
 
+  // A rewrite gives exactly what the same writes give without it: the old order kept where the
+  // writes follow it, and every other sequence (new keys, another order, keys taken out, a
+  // writer of the same object inside) as SetPair orders it.
+  void rewriteWritesAsSetPair() {
+    std::mt19937 random(7);
+    const char *keys[] = {"A", "B", "C", "D", "E", "F"};
+    for (int round = 0; round < 3000; ++round) {
+      TJSON start = TJSON::object();
+      const int size = int(random() % 6);
+      for (int i = 0; i < size; ++i)
+        Json::SetPair(start, keys[random() % 6], std::to_string(i).c_str());
+      // Mostly the old order again, as a writer of the same part does; sometimes anything.
+      std::vector<int> ops;
+      if (random() % 2 == 0) {
+        for (const auto &[key, value] : start.items())
+          ops.push_back(key[0] - 'A');
+        if (random() % 2 == 0 && !ops.empty())
+          ops.erase(ops.begin() + std::ptrdiff_t(random() % ops.size()));
+      } else {
+        for (int i = int(random() % 8); i > 0; --i)
+          ops.push_back(int(random() % 6));
+      }
+      if (random() % 3 == 0)
+        ops.insert(ops.begin() + std::ptrdiff_t(random() % (ops.size() + 1)), 100); // erase
+      if (random() % 4 == 0)
+        ops.insert(ops.begin() + std::ptrdiff_t(random() % (ops.size() + 1)), 200); // nested
+      const auto apply = [&](TJSON &obj) {
+        int n = 0;
+        for (const int op : ops) {
+          ++n;
+          if (op == 100) {
+            obj.erase(keys[n % 6]);
+          } else if (op == 200) {
+            const Json::TRewrite inner(obj);
+            Json::SetPair(obj, "B", "inner");
+          } else if (n % 3 == 0) {
+            Json::SetPairCopy(obj, keys[op], TJSON::object({{"x", std::to_string(n)}}));
+          } else if (n % 5 == 0) {
+            Json::ArrayPair(obj, keys[op], 1);
+          } else {
+            Json::SetPair(obj, keys[op], std::to_string(n).c_str());
+          }
+          QVERIFY(Json::Member(obj, keys[op == 100 || op == 200 ? 1 : op]) != nullptr ||
+                  op == 100 || op == 200);
+        }
+      };
+      TJSON plain = start, rewritten = start;
+      apply(plain);
+      TJSON copyDuring;
+      {
+        const Json::TRewrite rewrite(rewritten);
+        apply(rewritten);
+        copyDuring = rewritten;
+      }
+      if (Json::Dump(rewritten) != Json::Dump(plain) || Json::Dump(copyDuring) != Json::Dump(plain))
+        QFAIL(qPrintable(QStringLiteral("%1: %2 against %3")
+                             .arg(Json::Dump(start), Json::Dump(rewritten), Json::Dump(plain))));
+      // Settled: a later plain write sees the final order.
+      Json::SetPair(rewritten, "Z", "1");
+      Json::SetPair(plain, "Z", "1");
+      QCOMPARE(Json::Dump(rewritten), Json::Dump(plain));
+    }
+  }
+
   // Keys are looked up as given, whatever the view holds: UTF-8, Latin-1 or UTF-16, ASCII or
   // not, short or longer than the look-up's own buffer.
   void keysOfEveryView() {
