@@ -59,7 +59,9 @@ void BM_ApplyPeriodCalculate(benchmark::State &state) {
 BENCHMARK(BM_ApplyPeriodCalculate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // What the editor runs to save and reopen: every part's JSON refreshed, the text built, and the
-// closed part read into a fresh estimate.
+// closed part read into a fresh estimate. The editor saves the same estimate again and again:
+// the timed round trips follow a first one, reported apart (first_run_ms), which writes every
+// part's JSON for the first time and takes the process's memory from the system.
 void BM_TextRoundTrip(benchmark::State &state) {
   const int objects = int(state.range(0));
   EstimateSeed::TMemoryWorld world;
@@ -70,21 +72,32 @@ void BM_TextRoundTrip(benchmark::State &state) {
   // Each step timed apart as well, to show where the time goes.
   double asString = 0, getString = 0, parse = 0;
   QElapsedTimer step;
-  for (auto _ : state) {
+  const auto roundTrip = [&](bool timed) {
     auto fresh = std::make_unique<TPSmeta>();
     step.start();
     smeta.AsString();
-    asString += double(step.nsecsElapsed());
+    if (timed)
+      asString += double(step.nsecsElapsed());
     step.start();
     const QString text = smeta.GetSmetaString(lvClose);
-    getString += double(step.nsecsElapsed());
+    if (timed)
+      getString += double(step.nsecsElapsed());
     chars = text.size();
     const qsizetype split = text.indexOf(QStringLiteral("\r\n"));
     const QString closed = text.mid(split + 2).trimmed();
     step.start();
     fresh->ParseSmeta(closed);
-    parse += double(step.nsecsElapsed());
+    if (timed)
+      parse += double(step.nsecsElapsed());
     read = fresh->ObjectsCount();
+    return fresh;
+  };
+  QElapsedTimer first;
+  first.start();
+  roundTrip(false).reset();
+  state.counters["first_run_ms"] = double(first.nsecsElapsed()) / 1e6;
+  for (auto _ : state) {
+    auto fresh = roundTrip(true);
     state.PauseTiming();
     fresh.reset();
     state.ResumeTiming();
@@ -97,7 +110,7 @@ void BM_TextRoundTrip(benchmark::State &state) {
   if (read != objects)
     state.SkipWithError("the closed part did not read back every object");
 }
-BENCHMARK(BM_TextRoundTrip)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextRoundTrip)->Arg(1000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 void BM_Redraw(benchmark::State &state) {
   const int objects = int(state.range(0));
