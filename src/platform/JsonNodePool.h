@@ -11,7 +11,10 @@
 // next node of its size. Chunks are never given back: the pool stays at the peak the program
 // has needed, like the heap it replaces mostly does.
 //
-// Safe across threads: one lock guards the pool, held only to pop or push a block.
+// Safe across threads. Each thread keeps a few free blocks of each size of its own and takes
+// or gives them back to the shared lists in batches, under one lock; a node costs no lock of
+// its own. A block freed on another thread than the one it came from simply joins that
+// thread's blocks: blocks of a size are all alike. When a thread ends its blocks go back.
 
 #include <cstddef>
 
@@ -24,7 +27,7 @@ void *PoolAllocate(std::size_t bytes);
 void PoolFree(void *block, std::size_t bytes) noexcept;
 
 // What the pool holds, for tests: bytes asked of the system, and blocks handed out and not
-// yet freed.
+// yet freed (a block waiting in a thread's cache is free).
 struct TPoolStats {
   std::size_t ChunkBytes = 0;
   std::size_t BlocksInUse = 0;
