@@ -20,15 +20,20 @@ constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
 // Block sizes: every multiple of 16 up to 256 (the holders and small objects), then steps of
 // about half again up to the largest. Every size is a multiple of 16, so every block is aligned
 // for any node.
-constexpr std::array<std::size_t, 24> kClassBytes = {
+constexpr std::array<std::size_t, NodePool::kClasses> kClassBytes = {
     16,  32,  48,  64,  80,  96,  112, 128,  144,  160,  176,  192,
     208, 224, 240, 256, 384, 512, 768, 1024, 1536, 2048, 3072, kPoolLargestBlock};
-constexpr std::size_t kClasses = kClassBytes.size();
+static_assert(kClassBytes[NodePool::kFineLargest / 16 - 1] == NodePool::kFineLargest);
+constexpr std::size_t kClasses = NodePool::kClasses;
+
+using NodePool::TCache;
+using NodePool::TFreeBlock;
+using NodePool::tCache;
 
 std::size_t ClassOf(std::size_t bytes) {
-  if (bytes <= 256)
+  if (bytes <= NodePool::kFineLargest)
     return bytes == 0 ? 0 : (bytes - 1) / 16;
-  std::size_t c = 16;
+  std::size_t c = NodePool::kFineLargest / 16;
   while (kClassBytes[c] < bytes)
     ++c;
   return c;
@@ -43,29 +48,6 @@ constexpr std::uint32_t BatchOf(std::size_t c) {
 constexpr std::uint32_t LimitOf(std::size_t c) {
   return 2 * BatchOf(c);
 }
-
-struct TFreeBlock {
-  TFreeBlock *Next;
-};
-
-// A thread's own free blocks of each size. Plain data, set up before the program starts, so
-// that the common path reaches it without a check of its construction.
-struct TCache {
-  std::array<TFreeBlock *, kClasses> Free;
-  // How many more blocks of the size the cache takes before it gives a batch back. Zero in a
-  // cache not yet enlisted or already retired, which sends every free through the pool; read by
-  // the pool's statistics from other threads, hence atomic (its owner alone writes it).
-  std::array<std::atomic<std::uint32_t>, kClasses> Room;
-  // The pool's list of enlisted caches; guarded by the pool's lock.
-  TCache *Prev;
-  TCache *Next;
-  bool Enlisted;
-  bool Retired;
-};
-
-// Initial-exec: the library is linked into the programs themselves, and the general model would
-// cost a call per access.
-constinit thread_local TCache tCache __attribute__((tls_model("initial-exec"))) = {};
 
 inline std::uint32_t Decrease(std::atomic<std::uint32_t> &n, std::uint32_t by) {
   const std::uint32_t v = n.load(std::memory_order_relaxed) - by;
@@ -261,7 +243,11 @@ TPool &Pool() {
 
 } // namespace
 
-void *PoolAllocate(std::size_t bytes) {
+constinit thread_local NodePool::TCache NodePool::tCache = {};
+
+// The inline paths in the header serve the sizes up to kFineLargest from a cache that has
+// blocks (or room); everything else comes here.
+void *NodePool::Allocate(std::size_t bytes) {
   if (bytes > kPoolLargestBlock)
     return ::operator new(bytes);
   const std::size_t c = ClassOf(bytes);
@@ -274,7 +260,7 @@ void *PoolAllocate(std::size_t bytes) {
   return Pool().Refill(cache, c);
 }
 
-void PoolFree(void *block, std::size_t bytes) noexcept {
+void NodePool::Free(void *block, std::size_t bytes) noexcept {
   if (block == nullptr)
     return;
   if (bytes > kPoolLargestBlock) {
