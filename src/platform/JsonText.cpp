@@ -602,7 +602,12 @@ constexpr TByteKinds kByteKinds;
 // UTF-16 costs a pass of its own to find.)
 class TWriter {
 public:
-  explicit TWriter(bool ascii) : ascii_(ascii), special_(kByteKinds.special[ascii]) {}
+  explicit TWriter(bool ascii) : ascii_(ascii), special_(kByteKinds.special[ascii]) {
+#if defined(__SSE2__)
+    // DEL is escaped in the ASCII form only; the other form looks for a second quote instead.
+    del_ = _mm_set1_epi8(ascii ? 0x7F : '"');
+#endif
+  }
 
   void Value(const TJSON &v) {
     switch (v.type()) {
@@ -674,6 +679,9 @@ public:
 private:
   const bool ascii_;
   const bool *const special_;
+#if defined(__SSE2__)
+  __m128i del_;
+#endif
   // Filled up to size_; grown by doubling. Not a std::string, whose growth would clear the new
   // room first, twice the text's size of writes for nothing.
   std::unique_ptr<char[]> text_;
@@ -729,8 +737,7 @@ private:
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
-    // DEL is escaped in the ASCII form only; the other form looks for a second quote instead.
-    const __m128i del = _mm_set1_epi8(ascii_ ? 0x7F : '"');
+    const __m128i del = del_;
     const auto stops = [&](__m128i x) {
       return unsigned(_mm_movemask_epi8(
           _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, quote)),
