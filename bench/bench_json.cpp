@@ -131,6 +131,18 @@ void BM_DumpAscii(benchmark::State &state) {
 }
 BENCHMARK(BM_DumpAscii)->Unit(benchmark::kMillisecond);
 
+// Every node of the estimate taken from the node pool and given back: a copy of the whole
+// value, then dropped.
+void BM_CopyAndDrop(benchmark::State &state) {
+  const TJSON &value = EstimateValue();
+  for (auto _ : state) {
+    TJSON copy = value;
+    benchmark::DoNotOptimize(copy);
+  }
+  Counters(state);
+}
+BENCHMARK(BM_CopyAndDrop)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv) {

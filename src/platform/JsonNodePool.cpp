@@ -1,5 +1,6 @@
 #include "JsonNodePool.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -19,53 +20,125 @@ constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
 // Block sizes: every multiple of 16 up to 256 (the holders and small objects), then steps of
 // about half again up to the largest. Every size is a multiple of 16, so every block is aligned
 // for any node.
-constexpr std::array<std::size_t, 24> kClassBytes = {
+constexpr std::array<std::size_t, NodePool::kClasses> kClassBytes = {
     16,  32,  48,  64,  80,  96,  112, 128,  144,  160,  176,  192,
     208, 224, 240, 256, 384, 512, 768, 1024, 1536, 2048, 3072, kPoolLargestBlock};
+static_assert(kClassBytes[NodePool::kFineLargest / 16 - 1] == NodePool::kFineLargest);
+constexpr std::size_t kClasses = NodePool::kClasses;
+
+using NodePool::TCache;
+using NodePool::TFreeBlock;
+using NodePool::tCache;
 
 std::size_t ClassOf(std::size_t bytes) {
-  if (bytes <= 256)
+  if (bytes <= NodePool::kFineLargest)
     return bytes == 0 ? 0 : (bytes - 1) / 16;
-  std::size_t c = 16;
+  std::size_t c = NodePool::kFineLargest / 16;
   while (kClassBytes[c] < bytes)
     ++c;
   return c;
 }
 
-struct TFreeBlock {
-  TFreeBlock *Next;
-};
+// Blocks move between a thread's cache and the shared lists some 8 KB at a time, so the lock is
+// taken once per tens of nodes; a cache holds at most two such batches of a size, so a thread
+// that frees what another built gives the surplus back instead of hoarding it.
+constexpr std::uint32_t BatchOf(std::size_t c) {
+  return std::uint32_t(std::clamp<std::size_t>(8192 / kClassBytes[c], 4, 64));
+}
+constexpr std::uint32_t LimitOf(std::size_t c) {
+  return 2 * BatchOf(c);
+}
+
+inline std::uint32_t Decrease(std::atomic<std::uint32_t> &n, std::uint32_t by) {
+  const std::uint32_t v = n.load(std::memory_order_relaxed) - by;
+  n.store(v, std::memory_order_relaxed);
+  return v;
+}
+
+inline void Increase(std::atomic<std::uint32_t> &n, std::uint32_t by) {
+  n.store(n.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
 
 class TPool {
 public:
-  void *Allocate(std::size_t bytes) {
-    const std::size_t c = ClassOf(bytes);
+  // The slow path of an allocation: the thread's cache of the size is empty. Kept out of line,
+  // so that the common path does not pay for its registers.
+  [[gnu::noinline]] void *Refill(TCache &cache, std::size_t c) {
+    if (!cache.Enlisted && !cache.Retired)
+      Enlist();
     TLock lock(busy);
-    ++inUse;
-    if (TFreeBlock *block = free[c]) {
-      free[c] = block->Next;
-      return block;
+    if (cache.Retired) {
+      ++outstanding;
+      TFreeBlock *head = Take(c, 1);
+      return head;
     }
-    const std::size_t size = kClassBytes[c];
-    if (std::size_t(chunkEnd - next) < size)
-      NewChunk();
-    void *block = next;
-    next += size;
-    return block;
+    const std::uint32_t n = BatchOf(c);
+    TFreeBlock *head = Take(c, n);
+    outstanding += n;
+    cache.Free[c] = head->Next;
+    Decrease(cache.Room[c], n - 1);
+    return head;
   }
 
-  void Free(void *p, std::size_t bytes) noexcept {
-    const std::size_t c = ClassOf(bytes);
-    TLock lock(busy);
-    --inUse;
+  // The slow path of a free: the thread's cache of the size is full, or not enlisted.
+  [[gnu::noinline]] void Drain(TCache &cache, std::size_t c, void *p) noexcept {
     auto *block = static_cast<TFreeBlock *>(p);
-    block->Next = free[c];
+    if (!cache.Enlisted && !cache.Retired)
+      Enlist();
+    if (cache.Retired) {
+      TLock lock(busy);
+      --outstanding;
+      block->Next = free[c];
+      free[c] = block;
+      return;
+    }
+    block->Next = cache.Free[c];
+    cache.Free[c] = block;
+    if (cache.Room[c].load(std::memory_order_relaxed) != 0) {
+      Decrease(cache.Room[c], 1);
+      return;
+    }
+    // Full with this block over: the newest batch goes back, the older blocks stay.
+    const std::uint32_t n = BatchOf(c);
+    TFreeBlock *last = block;
+    for (std::uint32_t i = 1; i < n; ++i)
+      last = last->Next;
+    cache.Free[c] = last->Next;
+    Increase(cache.Room[c], n - 1);
+    TLock lock(busy);
+    outstanding -= n;
+    last->Next = free[c];
     free[c] = block;
+  }
+
+  // When the thread ends: its blocks go back to the shared lists, and whatever it frees or
+  // allocates after that (other thread-local values being destroyed) goes to the pool directly.
+  void Retire(TCache &cache) noexcept {
+    TLock lock(busy);
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      while (TFreeBlock *block = cache.Free[c]) {
+        cache.Free[c] = block->Next;
+        block->Next = free[c];
+        free[c] = block;
+        --outstanding;
+      }
+      cache.Room[c].store(0, std::memory_order_relaxed);
+    }
+    (cache.Prev != nullptr ? cache.Prev->Next : caches) = cache.Next;
+    if (cache.Next != nullptr)
+      cache.Next->Prev = cache.Prev;
+    cache.Prev = cache.Next = nullptr;
+    cache.Enlisted = false;
+    cache.Retired = true;
   }
 
   TPoolStats Stats() {
     TLock lock(busy);
-    return {chunkBytes, inUse};
+    std::size_t cached = 0;
+    for (const TCache *cache = caches; cache != nullptr; cache = cache->Next)
+      for (std::size_t c = 0; c < kClasses; ++c)
+        cached += LimitOf(c) - cache->Room[c].load(std::memory_order_relaxed);
+    return {chunkBytes, outstanding - cached};
   }
 
 private:
@@ -82,6 +155,54 @@ private:
   private:
     std::atomic_flag &flag;
   };
+
+  // Gives the thread's cache back when the thread ends.
+  struct TCacheOwner {
+    explicit TCacheOwner(TPool &pool) : Pool(pool) { pool.Add(tCache); }
+    ~TCacheOwner() { Pool.Retire(tCache); }
+    TPool &Pool;
+  };
+
+  void Enlist() {
+    static thread_local TCacheOwner owner(*this);
+  }
+
+  void Add(TCache &cache) {
+    TLock lock(busy);
+    for (std::size_t c = 0; c < kClasses; ++c)
+      cache.Room[c].store(LimitOf(c), std::memory_order_relaxed);
+    cache.Prev = nullptr;
+    cache.Next = caches;
+    if (caches != nullptr)
+      caches->Prev = &cache;
+    caches = &cache;
+    cache.Enlisted = true;
+  }
+
+  // A list of n blocks of the class, from the free list or else carved from the chunk; the lock
+  // is held.
+  TFreeBlock *Take(std::size_t c, std::uint32_t n) {
+    TFreeBlock *head = nullptr;
+    TFreeBlock **tail = &head;
+    while (n != 0 && free[c] != nullptr) {
+      *tail = free[c];
+      free[c] = free[c]->Next;
+      tail = &(*tail)->Next;
+      --n;
+    }
+    const std::size_t size = kClassBytes[c];
+    while (n != 0) {
+      if (std::size_t(chunkEnd - next) < size)
+        NewChunk();
+      auto *block = reinterpret_cast<TFreeBlock *>(next);
+      next += size;
+      *tail = block;
+      tail = &block->Next;
+      --n;
+    }
+    *tail = nullptr;
+    return head;
+  }
 
   // The rest of the old chunk (less than one block of the size asked) is left unused.
   void NewChunk() {
@@ -105,11 +226,13 @@ private:
   }
 
   std::atomic_flag busy = ATOMIC_FLAG_INIT;
-  std::array<TFreeBlock *, kClassBytes.size()> free{};
+  std::array<TFreeBlock *, kClasses> free{};
   char *next = nullptr;
   char *chunkEnd = nullptr;
   std::size_t chunkBytes = 0;
-  std::size_t inUse = 0;
+  // Blocks out of the shared lists: handed out, or waiting in a thread's cache.
+  std::size_t outstanding = 0;
+  TCache *caches = nullptr;
 };
 
 // Never destroyed: values held by other statics may be freed after main returns.
@@ -120,20 +243,40 @@ TPool &Pool() {
 
 } // namespace
 
-void *PoolAllocate(std::size_t bytes) {
+constinit thread_local NodePool::TCache NodePool::tCache = {};
+
+// The inline paths in the header serve the sizes up to kFineLargest from a cache that has
+// blocks (or room); everything else comes here.
+void *NodePool::Allocate(std::size_t bytes) {
   if (bytes > kPoolLargestBlock)
     return ::operator new(bytes);
-  return Pool().Allocate(bytes);
+  const std::size_t c = ClassOf(bytes);
+  TCache &cache = tCache;
+  if (TFreeBlock *block = cache.Free[c]) {
+    cache.Free[c] = block->Next;
+    Increase(cache.Room[c], 1);
+    return block;
+  }
+  return Pool().Refill(cache, c);
 }
 
-void PoolFree(void *block, std::size_t bytes) noexcept {
+void NodePool::Free(void *block, std::size_t bytes) noexcept {
   if (block == nullptr)
     return;
   if (bytes > kPoolLargestBlock) {
     ::operator delete(block, bytes);
     return;
   }
-  Pool().Free(block, bytes);
+  const std::size_t c = ClassOf(bytes);
+  TCache &cache = tCache;
+  if (cache.Room[c].load(std::memory_order_relaxed) != 0) {
+    auto *free = static_cast<TFreeBlock *>(block);
+    free->Next = cache.Free[c];
+    cache.Free[c] = free;
+    Decrease(cache.Room[c], 1);
+    return;
+  }
+  Pool().Drain(cache, c, block);
 }
 
 TPoolStats PoolStats() {

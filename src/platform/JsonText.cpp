@@ -4,7 +4,9 @@
 // adapter, gathers every token in a buffer and grows objects by doubling; its serializer writes
 // a character at a time; and the QString <-> UTF-8 conversions around them copy the whole text
 // twice more. The reader below takes the QString's UTF-16 as it is and builds the values in
-// place; the writer copies plain runs of a string in one go. Both give exactly what nlohmann
+// place; the writer copies plain runs of a string in one go. Plain runs are found 8 UTF-16
+// characters (reading) or 16 bytes (writing) at a time where SSE2 is there, which on x86-64 it
+// always is. Both give exactly what nlohmann
 // gives (the facade's tests compare them with it): the same values from the same texts, the
 // same refusals, the same bytes out.
 #include "JsonFacade.h"
@@ -17,9 +19,14 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Json {
 
@@ -71,7 +78,7 @@ double ReadDouble(const char *first, const char *last) {
 
 class TReader {
 public:
-  TReader(const char16_t *begin, const char16_t *end) : p_(begin), end_(end) {}
+  TReader(const char16_t *begin, const char16_t *end) : p_(begin), begin_(begin), end_(end) {}
 
   bool Document(TJSON &out) {
     // nlohmann skips a byte order mark at the very start of its UTF-8.
@@ -87,6 +94,7 @@ public:
 
 private:
   const char16_t *p_;
+  const char16_t *const begin_;
   const char16_t *const end_;
   int depth_ = 0;
   // Members and elements of the objects and arrays being read, innermost last: each container
@@ -97,9 +105,21 @@ private:
   // The character at hand; NUL at the end.
   char16_t Peek() const { return p_ != end_ ? *p_ : char16_t(0); }
 
+  // Texts the system writes have no blanks: one look settles it.
   void SkipBlanks() {
-    while (p_ != end_ && (*p_ == u' ' || *p_ == u'\n' || *p_ == u'\r' || *p_ == u'\t'))
+    while (p_ != end_ && *p_ <= u' ' &&
+           (*p_ == u' ' || *p_ == u'\n' || *p_ == u'\r' || *p_ == u'\t'))
       ++p_;
+  }
+
+  // A value is always read into a null one (fresh, or one a vector made for it). Strings,
+  // objects and arrays are made in its place: assigning one would pass through temporaries,
+  // each destroyed by a call of its own, and a null holds nothing to free.
+  static TJSON &Make(TJSON &v, TJSON::value_t kind) {
+    return *::new (static_cast<void *>(&v)) TJSON(kind);
+  }
+  static std::string &MakeString(TJSON &v) {
+    return Make(v, TJSON::value_t::string).get_ref<TJSON::string_t &>();
   }
 
   bool Value(TJSON &v) {
@@ -110,8 +130,7 @@ private:
       return Array(v);
     case u'"':
       ++p_;
-      v = TJSON(TJSON::value_t::string);
-      return String(v.get_ref<TJSON::string_t &>());
+      return String(MakeString(v));
     case u't':
       v = true;
       return Word(u"true", 4);
@@ -119,11 +138,24 @@ private:
       v = false;
       return Word(u"false", 5);
     case u'n':
-      v = nullptr;
       return Word(u"null", 4);
     default:
       return Number(v);
     }
+  }
+
+  // Reads a value into the null one slot() gives, kept in members_ or elements_: a string
+  // (nearly every value) in place; anything else aside, since reading it may move the vector.
+  template <class F> bool ValueInto(F slot) {
+    if (Peek() == u'"') {
+      ++p_;
+      return String(MakeString(slot()));
+    }
+    TJSON value;
+    if (!Value(value))
+      return false;
+    slot() = std::move(value);
+    return true;
   }
 
   bool Word(const char16_t *word, std::size_t n) {
@@ -138,6 +170,9 @@ private:
     if (++depth_ > kMaxDepth)
       return false;
     const std::size_t first = members_.size();
+    // The keys read so far, a bit each: a key whose bit is not set is new, and most keys are
+    // added without comparing them with the others.
+    std::uint64_t seen[4] = {};
     SkipBlanks();
     if (Peek() == u'}') {
       ++p_;
@@ -146,26 +181,34 @@ private:
         if (Peek() != u'"')
           return false;
         ++p_;
-        std::string key;
-        if (!String(key))
+        // The pair is read where it is kept, its key first.
+        const std::size_t last = members_.size();
+        members_.emplace_back();
+        if (!String(members_[last].first))
           return false;
         SkipBlanks();
         if (Peek() != u':')
           return false;
         ++p_;
         SkipBlanks();
-        TJSON value;
-        if (!Value(value))
+        if (!ValueInto([&]() -> TJSON & { return members_[last].second; }))
           return false;
         // A key given twice keeps the place of its first pair and the value of its last, as
         // nlohmann's reader leaves it with this map.
-        std::size_t at = first;
-        while (at != members_.size() && members_[at].first != key)
-          ++at;
-        if (at == members_.size())
-          members_.emplace_back(std::move(key), std::move(value));
-        else
-          members_[at].second = std::move(value);
+        const std::string &key = members_[last].first;
+        const std::uint64_t h = KeyHash(key);
+        std::uint64_t &word = seen[(h >> 6) & 3];
+        const std::uint64_t bit = std::uint64_t(1) << (h & 63);
+        if ((word & bit) != 0) {
+          std::size_t at = first;
+          while (at != last && members_[at].first != key)
+            ++at;
+          if (at != last) {
+            members_[at].second = std::move(members_[last].second);
+            members_.pop_back();
+          }
+        }
+        word |= bit;
         SkipBlanks();
         if (Peek() == u'}') {
           ++p_;
@@ -177,8 +220,8 @@ private:
         SkipBlanks();
       }
     }
-    v = TJSON(TJSON::value_t::object);
-    auto &pairs = static_cast<TObjectT::Container &>(v.get_ref<TObjectT &>());
+    auto &pairs = static_cast<TObjectT::Container &>(
+        Make(v, TJSON::value_t::object).get_ref<TObjectT &>());
     const auto from = members_.begin() + std::ptrdiff_t(first);
     pairs.assign(std::make_move_iterator(from), std::make_move_iterator(members_.end()));
     members_.erase(from, members_.end());
@@ -196,10 +239,10 @@ private:
       ++p_;
     } else {
       for (;;) {
-        TJSON value;
-        if (!Value(value))
+        const std::size_t last = elements_.size();
+        elements_.emplace_back();
+        if (!ValueInto([&]() -> TJSON & { return elements_[last]; }))
           return false;
-        elements_.push_back(std::move(value));
         SkipBlanks();
         if (Peek() == u']') {
           ++p_;
@@ -211,8 +254,7 @@ private:
         SkipBlanks();
       }
     }
-    v = TJSON(TJSON::value_t::array);
-    auto &items = v.get_ref<TArrayT &>();
+    auto &items = Make(v, TJSON::value_t::array).get_ref<TArrayT &>();
     const auto from = elements_.begin() + std::ptrdiff_t(first);
     items.assign(std::make_move_iterator(from), std::make_move_iterator(elements_.end()));
     elements_.erase(from, elements_.end());
@@ -241,57 +283,144 @@ private:
     return cp;
   }
 
+  // Mixes the length, the first and the last 8 bytes of a key: keys of one object differ in
+  // one of them nearly always.
+  static std::uint64_t KeyHash(const std::string &key) {
+    const std::size_t n = key.size();
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+      std::memcpy(&head, key.data(), 8);
+      std::memcpy(&tail, key.data() + n - 8, 8);
+    } else {
+      std::memcpy(&head, key.data(), n);
+    }
+    const std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ n) * 0xFF51AFD7ED558CCDu;
+    return h ^ (h >> 29);
+  }
+
+  // Moves p_ over the plain characters at hand (none a quote, a backslash or a control
+  // character); true when all of them are ASCII.
+  bool ScanRun() {
+    const char16_t *p = p_;
+    bool ascii = true;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i lastControl = _mm_set1_epi16(0x1F);
+    const __m128i lastAscii = _mm_set1_epi16(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    // Each character less the last ASCII one, saturated, ORed: zero while all are ASCII.
+    __m128i beyond = zero;
+    while (end_ - p >= 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      const __m128i stop =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, backslash)),
+                       _mm_cmpeq_epi16(_mm_subs_epu16(x, lastControl), zero));
+      const unsigned stops = unsigned(_mm_movemask_epi8(stop));
+      const __m128i over = _mm_subs_epu16(x, lastAscii);
+      if (stops == 0) {
+        beyond = _mm_or_si128(beyond, over);
+        p += 8;
+        continue;
+      }
+      // Two mask bits a character: those of the characters before the stop.
+      const int at = __builtin_ctz(stops);
+      const unsigned before = (1u << at) - 1;
+      const unsigned wide = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero))) & before;
+      p_ = p + at / 2;
+      return wide == 0 && _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) == 0xFFFF;
+    }
+    ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) == 0xFFFF;
+#endif
+    char16_t bits = 0;
+    while (p != end_ && *p >= 0x20 && *p != u'"' && *p != u'\\')
+      bits |= *p++;
+    p_ = p;
+    return ascii && bits < 0x80;
+  }
+
+  // Characters of a run are turned into bytes this many at a time in a buffer on the stack, so
+  // that a string gets one append per run (and most strings are one run).
+  static constexpr std::size_t kPiece = 256;
+
+  // Appends the ASCII characters [from, to) as bytes.
+  void PutAscii(std::string &s, const char16_t *from, const char16_t *to) const {
+    // The buffer starts 8 bytes in: a piece shorter than 8 characters is narrowed as the 8
+    // characters that end it, and those before it land in the room ahead.
+    char buffer[8 + kPiece];
+    char *const out = buffer + 8;
+    while (from != to) {
+      const std::size_t n = std::min(std::size_t(to - from), kPiece);
+      std::size_t i = 0;
+#if defined(__SSE2__)
+      const auto narrow8 = [](char *d, const char16_t *c) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(x, x));
+      };
+      for (; i + 8 <= n; i += 8)
+        narrow8(out + i, from + i);
+      if (i != n && from + n - begin_ >= 8) {
+        narrow8(out + n - 8, from + n - 8);
+        i = n;
+      }
+#endif
+      for (; i != n; ++i)
+        out[i] = char(from[i]);
+      s.append(out, n);
+      from += n;
+    }
+  }
+
   // Appends the characters [from, to), none of them a quote, a backslash or a control
   // character, as UTF-8. A surrogate without its partner becomes '?', as QString::toUtf8 writes
   // it for nlohmann.
-  static void PutRun(std::string &s, const char16_t *from, const char16_t *to, bool ascii) {
-    const std::size_t old = s.size();
-    if (ascii) {
-      s.resize(old + std::size_t(to - from));
-      char *d = s.data() + old;
-      for (const char16_t *c = from; c != to; ++c)
-        *d++ = char(*c);
-      return;
-    }
-    s.resize(old + 3 * std::size_t(to - from));
-    char *const start = s.data() + old;
-    char *d = start;
-    for (const char16_t *c = from; c != to; ++c) {
-      std::uint32_t cp = *c;
-      if (cp < 0x80) {
-        *d++ = char(cp);
-      } else if (cp < 0x800) {
-        *d++ = char(0xC0 | (cp >> 6));
-        *d++ = char(0x80 | (cp & 0x3F));
-      } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-        if (cp <= 0xDBFF && c + 1 != to && c[1] >= 0xDC00 && c[1] <= 0xDFFF) {
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (c[1] - 0xDC00u);
-          ++c;
-          *d++ = char(0xF0 | (cp >> 18));
-          *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+  static void PutWide(std::string &s, const char16_t *from, const char16_t *to) {
+    // A piece may end one character late, so as not to part a surrogate pair.
+    char buffer[3 * kPiece + 4];
+    while (from != to) {
+      const char16_t *const pieceEnd = from + std::min(std::size_t(to - from), kPiece);
+      char *d = buffer;
+      const char16_t *c = from;
+      for (; c < pieceEnd; ++c) {
+        std::uint32_t cp = *c;
+        if (cp < 0x80) {
+          *d++ = char(cp);
+        } else if (cp < 0x800) {
+          *d++ = char(0xC0 | (cp >> 6));
+          *d++ = char(0x80 | (cp & 0x3F));
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+          if (cp <= 0xDBFF && c + 1 != to && c[1] >= 0xDC00 && c[1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (c[1] - 0xDC00u);
+            ++c;
+            *d++ = char(0xF0 | (cp >> 18));
+            *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = char(0x80 | (cp & 0x3F));
+          } else {
+            *d++ = '?';
+          }
+        } else {
+          *d++ = char(0xE0 | (cp >> 12));
           *d++ = char(0x80 | ((cp >> 6) & 0x3F));
           *d++ = char(0x80 | (cp & 0x3F));
-        } else {
-          *d++ = '?';
         }
-      } else {
-        *d++ = char(0xE0 | (cp >> 12));
-        *d++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *d++ = char(0x80 | (cp & 0x3F));
       }
+      s.append(buffer, std::size_t(d - buffer));
+      from = c;
     }
-    s.resize(old + std::size_t(d - start));
   }
 
   // The rest of a string after its opening quote.
   bool String(std::string &s) {
     for (;;) {
-      const char16_t *run = p_;
-      char16_t bits = 0;
-      while (p_ != end_ && *p_ >= 0x20 && *p_ != u'"' && *p_ != u'\\')
-        bits |= *p_++;
-      if (p_ != run)
-        PutRun(s, run, p_, bits < 0x80);
+      const char16_t *const run = p_;
+      const bool ascii = ScanRun();
+      if (p_ != run) {
+        if (ascii)
+          PutAscii(s, run, p_);
+        else
+          PutWide(s, run, p_);
+      }
       if (p_ == end_)
         return false;
       const char16_t c = *p_++;
@@ -473,7 +602,12 @@ constexpr TByteKinds kByteKinds;
 // UTF-16 costs a pass of its own to find.)
 class TWriter {
 public:
-  explicit TWriter(bool ascii) : ascii_(ascii), special_(kByteKinds.special[ascii]) {}
+  explicit TWriter(bool ascii) : ascii_(ascii), special_(kByteKinds.special[ascii]) {
+#if defined(__SSE2__)
+    // DEL is escaped in the ASCII form only; the other form looks for a second quote instead.
+    del_ = _mm_set1_epi8(ascii ? 0x7F : '"');
+#endif
+  }
 
   void Value(const TJSON &v) {
     switch (v.type()) {
@@ -540,19 +674,32 @@ public:
   }
 
   // The text written: UTF-8, all ASCII in the ASCII form.
-  std::string_view Text() const { return {text_.data(), size_}; }
+  std::string_view Text() const { return {text_.get(), size_}; }
 
 private:
   const bool ascii_;
   const bool *const special_;
-  // Filled up to size_; grown by doubling.
-  std::string text_;
+#if defined(__SSE2__)
+  __m128i del_;
+#endif
+  // Filled up to size_; grown by doubling. Not a std::string, whose growth would clear the new
+  // room first, twice the text's size of writes for nothing.
+  std::unique_ptr<char[]> text_;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 
   char *Room(std::size_t n) {
-    if (size_ + n > text_.size())
-      text_.resize(std::max({text_.size() * 2, size_ + n, std::size_t(64)}));
-    return text_.data() + size_;
+    if (size_ + n > capacity_)
+      Grow(n);
+    return text_.get() + size_;
+  }
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t(64)});
+    std::unique_ptr<char[]> text(new char[capacity]);
+    if (size_ != 0)
+      std::memcpy(text.get(), text_.get(), size_);
+    text_ = std::move(text);
+    capacity_ = capacity;
   }
   void Put(char c) {
     *Room(1) = c;
@@ -579,41 +726,123 @@ private:
     return d + 6;
   }
 
+  // Copies the plain bytes from p on to d, and moves d past them; gives where they end. A
+  // block is stored whole even where a special byte cuts it short: String asks room for six
+  // bytes a byte and 8 more, so that at least a block is free ahead of d.
+  const unsigned char *CopyRun(const unsigned char *p, const unsigned char *end, char *&to) const {
+    // Locals: a byte stored through d could otherwise be the pointer itself, reloaded each time.
+    char *d = to;
+#if defined(__SSE2__)
+    // Compared as signed bytes, those below a space are the controls and all beyond ASCII.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i del = del_;
+    const auto stops = [&](__m128i x) {
+      return unsigned(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, quote)),
+                       _mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, del)))));
+    };
+    while (end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(d), x);
+      if (const unsigned mask = stops(x); mask != 0) {
+        const int at = __builtin_ctz(mask);
+        to = d + at;
+        return p + at;
+      }
+      p += 16;
+      d += 16;
+    }
+    if (end - p >= 8) {
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(d), x);
+      if (const unsigned mask = stops(x) & 0xFF; mask != 0) {
+        const int at = __builtin_ctz(mask);
+        to = d + at;
+        return p + at;
+      }
+      p += 8;
+      d += 8;
+    }
+    // Fewer than 8 left (most keys and numbers are shorter than that): gathered into 8 bytes by
+    // loads that overlap rather than read past the end, tested and stored as one block.
+    if (const std::ptrdiff_t left = end - p; left != 0) {
+      std::uint64_t bytes;
+      if (left >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, end - 4, 4);
+        bytes = head | (std::uint64_t(tail) << (8 * (left - 4)));
+      } else {
+        bytes = p[0] | (std::uint64_t(p[left / 2]) << (8 * (left / 2))) |
+                (std::uint64_t(end[-1]) << (8 * (left - 1)));
+      }
+      const __m128i x = _mm_cvtsi64_si128(std::int64_t(bytes));
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(d), x);
+      const unsigned mask = stops(x) | (1u << left);
+      const int at = __builtin_ctz(mask);
+      to = d + at;
+      return p + at;
+    }
+    to = d;
+    return p;
+#else
+    const bool *const special = special_;
+    while (p != end && !special[*p])
+      *d++ = char(*p++);
+    to = d;
+    return p;
+#endif
+  }
+
   void String(const std::string &s) {
-    // Room for the worst case, every byte a \u escape, so the loop writes without checks.
-    char *const start = Room(2 + 6 * s.size());
+    // Room for the worst case, every byte a \u escape, so the loop writes without checks, and
+    // for a last block stored whole.
+    char *const start = Room(2 + 6 * s.size() + 8);
     char *d = start;
     *d++ = '"';
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());
     const auto *const end = p + s.size();
     while (p != end) {
-      const unsigned char *const run = p;
-      while (p != end && !special_[*p])
-        ++p;
-      std::memcpy(d, run, std::size_t(p - run));
-      d += p - run;
+      p = CopyRun(p, end, d);
       if (p == end)
         break;
       const unsigned char c = *p;
       if (c >= 0x80) {
-        const int len = Utf8Sequence(p, end);
-        if (len == 0) {
-          // Not UTF-8: nlohmann's replacement rules (how many bytes each U+FFFD stands for)
-          // are its own; let it write this string.
-          const std::string text = TJSON(s).dump(-1, ' ', ascii_, TJSON::error_handler_t::replace);
-          Put(text.data(), text.size());
-          return;
+        // Text beyond ASCII has plain runs a word long, too short for blocks: the rest of the
+        // string up to the next special ASCII byte goes a byte or a character at a time.
+        while (p != end && (*p >= 0x80 || !special_[*p])) {
+          if (*p < 0x80) {
+            *d++ = char(*p++);
+            continue;
+          }
+          const int len = Utf8Sequence(p, end);
+          if (len == 0) {
+            // Not UTF-8: nlohmann's replacement rules (how many bytes each U+FFFD stands for)
+            // are its own; let it write this string.
+            const std::string text =
+                TJSON(s).dump(-1, ' ', ascii_, TJSON::error_handler_t::replace);
+            Put(text.data(), text.size());
+            return;
+          }
+          if (!ascii_) {
+            // Copies of a known length, made in place rather than by a call.
+            if (len == 2)
+              std::memcpy(d, p, 2);
+            else if (len == 3)
+              std::memcpy(d, p, 3);
+            else
+              std::memcpy(d, p, 4);
+            d += len;
+          } else if (const std::uint32_t cp = DecodeValid(p, len); cp <= 0xFFFF) {
+            d = Escape(d, cp);
+          } else {
+            d = Escape(d, 0xD7C0 + (cp >> 10));
+            d = Escape(d, 0xDC00 + (cp & 0x3FF));
+          }
+          p += len;
         }
-        if (!ascii_) {
-          std::memcpy(d, p, std::size_t(len));
-          d += len;
-        } else if (const std::uint32_t cp = DecodeValid(p, len); cp <= 0xFFFF) {
-          d = Escape(d, cp);
-        } else {
-          d = Escape(d, 0xD7C0 + (cp >> 10));
-          d = Escape(d, 0xDC00 + (cp & 0x3FF));
-        }
-        p += len;
         continue;
       }
       *d++ = '\\';

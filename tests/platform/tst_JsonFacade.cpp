@@ -812,6 +812,113 @@ private slots:
     QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
   }
 
+  // The reader scans a string's plain characters 8 at a time and turns them into bytes in
+  // pieces of 256: what stops a run (an escape, a quote, a control character), characters
+  // beyond ASCII (U+0080..U+00FF among them, which would fit a byte) and surrogate pairs, at
+  // every place about a block's edges, and strings of every length over a few blocks. Each is
+  // read as the last value of a text, where fewer than 8 characters follow, and before a long
+  // one.
+  void stringBlocksReadAsNlohmann_data() {
+    QTest::addColumn<QString>("inner"); // between the quotes, as the text has it
+    const QString a = QStringLiteral("a"), tail = QStringLiteral("bcdefghijklmnopqrs");
+    const std::pair<const char *, QString> stops[] = {
+        {"escaped quote", QStringLiteral("\\\"")},  {"escaped backslash", QStringLiteral("\\\\")},
+        {"escaped newline", QStringLiteral("\\n")}, {"u escape", QStringLiteral("\\u0416")},
+        {"raw quote", QStringLiteral("\"")},        {"raw control", QString(QChar(1))},
+        {"raw tab", QStringLiteral("\t")},          {"raw DEL", QString(QChar(0x7F))},
+        {"raw NUL", QString(QChar(0))}};
+    const std::pair<const char *, QString> wide[] = {
+        {"U+0080", QString(QChar(0x80))}, {"U+00E9", QString(QChar(0xE9))},
+        {"U+00FF", QString(QChar(0xFF))}, {"U+0416", QString(QChar(0x416))},
+        {"U+07FF", QString(QChar(0x7FF))}, {"U+0800", QString(QChar(0x800))},
+        {"U+FFFF", QString(QChar(0xFFFF))}};
+    const std::pair<const char *, QString> surrogates[] = {
+        {"pair", QString(QChar(0xD83D)) + QChar(0xDE00)},
+        {"lone high", QString(QChar(0xD800)) + QChar(u'x')},
+        {"lone low", QString(QChar(0xDC00))},
+        {"high then escape", QString(QChar(0xD83D)) + QStringLiteral("\\n")},
+        {"high ending the string", QString(QChar(0xD83D))}};
+    for (int at = 0; at < 18; ++at) {
+      const QString before = a.repeated(at);
+      for (const auto &[name, stop] : stops) {
+        QTest::addRow("%s at %d", name, at) << before + stop;
+        QTest::addRow("%s at %d, more after", name, at) << before + stop + tail;
+      }
+      for (const auto &[name, c] : wide) {
+        QTest::addRow("%s at %d", name, at) << before + c;
+        QTest::addRow("%s at %d, more after", name, at) << before + c + tail;
+      }
+      for (const auto &[name, pair] : surrogates)
+        QTest::addRow("surrogate %s at %d", name, at) << before + pair + tail;
+    }
+    for (int n = 0; n <= 40; ++n) {
+      QTest::addRow("ASCII of %d", n) << a.repeated(n);
+      QTest::addRow("cyrillic of %d", n) << QString(n, QChar(0x416));
+      QTest::addRow("ASCII ending in cyrillic, %d", n) << a.repeated(n) + QChar(0x416);
+    }
+    // Pieces of 256 characters: a pair across the edge of one, a piece of each kind in turn.
+    const QString pair = QString(QChar(0xD83D)) + QChar(0xDE00);
+    QTest::newRow("pair across a piece") << QString(255, QChar(0x416)) + pair + tail;
+    QTest::newRow("pair after a piece") << QString(256, QChar(0x416)) + pair;
+    QTest::newRow("high surrogate ending a piece") << QString(255, QChar(0x416)) + QChar(0xD800);
+    QTest::newRow("long ASCII") << a.repeated(600) + QStringLiteral("\\t") + tail.repeated(40);
+    QTest::newRow("long cyrillic") << QString(600, QChar(0x416)) + QStringLiteral("\\\"") + tail;
+  }
+  void stringBlocksReadAsNlohmann() {
+    QFETCH(QString, inner);
+    const QString alone = QLatin1Char('"') + inner + QLatin1Char('"');
+    QString disagreement = Disagreement(alone);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(alone + QLatin1Char(' ') + disagreement));
+    const QString inArray = QStringLiteral("[{") + alone + QStringLiteral(":") + alone +
+                            QStringLiteral("},\"") + QString(40, QLatin1Char('x')) +
+                            QStringLiteral("\"]");
+    disagreement = Disagreement(inArray);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(inArray + QLatin1Char(' ') + disagreement));
+  }
+
+  // The writer copies plain bytes 16, then 8 at a time and gathers the last few into one block:
+  // bytes to escape (DEL in the ASCII form only), characters of 2 to 4 bytes and bytes that are
+  // not UTF-8 at every place about those edges, and strings of every length over a few blocks,
+  // written as nlohmann writes them (as values and as keys).
+  void stringBlocksWrittenAsNlohmann_data() {
+    QTest::addColumn<TJSON>("value");
+    const std::string tail = "bcdefghijklmnopqrs";
+    const std::pair<const char *, std::string> pieces[] = {
+        {"quote", "\""},         {"backslash", "\\"},       {"newline", "\n"},
+        {"control", "\x01"},     {"unit separator", "\x1f"}, {"NUL", std::string(1, '\0')},
+        {"DEL", "\x7f"},         {"space", " "},            {"slash", "/"},
+        {"two bytes", "Ж"},      {"three bytes", "€"},      {"four bytes", "😀"},
+        {"lone FF", "\xff"},     {"lone continuation", "\x80"},
+        {"cut short", "\xe2\x82"}};
+    const auto row = [](const QString &name, const std::string &text) {
+      TJSON object = TJSON::object();
+      object[text] = text;
+      QTest::newRow(qPrintable(name)) << object;
+    };
+    for (int at = 0; at < 18; ++at) {
+      const std::string before(std::size_t(at), 'a');
+      for (const auto &[name, piece] : pieces) {
+        row(QStringLiteral("%1 at %2").arg(QLatin1String(name)).arg(at), before + piece);
+        row(QStringLiteral("%1 at %2, more after").arg(QLatin1String(name)).arg(at),
+            before + piece + tail);
+      }
+    }
+    for (int n = 0; n <= 40; ++n) {
+      row(QStringLiteral("ASCII of %1").arg(n), std::string(std::size_t(n), 'a'));
+      std::string cyrillic;
+      for (int i = 0; i < n; ++i)
+        cyrillic += "Ж";
+      row(QStringLiteral("cyrillic of %1").arg(n), cyrillic);
+      row(QStringLiteral("ASCII of %1 then cyrillic").arg(n),
+          std::string(std::size_t(n), 'a') + "Ж" + tail);
+    }
+  }
+  void stringBlocksWrittenAsNlohmann() {
+    QFETCH(TJSON, value);
+    const QString disagreement = DumpDisagreement(value);
+    QVERIFY2(disagreement.isEmpty(), qPrintable(disagreement));
+  }
+
   // Seeded trees, written by both and read back by both; then their texts a character dropped,
   // changed or added, read by both.
   void randomTextsAgreeWithNlohmann() {

@@ -1,15 +1,18 @@
 // labels: unit
 // The JSON node pool: blocks of every size class usable to their last byte and aligned for any
 // node, a freed block given out again, nothing lost when values are built, copied and dropped,
-// and the pool shared by threads that build and drop values at the same time.
+// the pool shared by threads that build and drop values at the same time, and blocks dropped
+// on another thread than the one that took them.
 
 #include "JsonFacade.h"
 #include "JsonNodePool.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -103,6 +106,38 @@ private slots:
     for (std::thread &th : threads)
       th.join();
     QCOMPARE(failures, std::vector<int>(4, 0));
+    QCOMPARE(Json::PoolStats().BlocksInUse, before);
+  }
+
+  // Threads keep free blocks of their own: blocks built on one thread and dropped on another
+  // (far more than one thread keeps) are free again, none is handed out twice, and every one of
+  // them, those the other thread still kept when it ended too, serves again.
+  void blocksFreedOnAnotherThreadServeAgain() {
+    constexpr int kBlocks = 5000;
+    constexpr std::size_t kBytes = 32;
+    const std::size_t before = Json::PoolStats().BlocksInUse;
+    std::vector<void *> blocks;
+    for (int i = 0; i < kBlocks; ++i)
+      blocks.push_back(Json::PoolAllocate(kBytes));
+    QCOMPARE(Json::PoolStats().BlocksInUse, before + kBlocks);
+    std::thread([&blocks] {
+      for (void *b : blocks)
+        Json::PoolFree(b, kBytes);
+    }).join();
+    QCOMPARE(Json::PoolStats().BlocksInUse, before);
+    // Beyond the dropped blocks the pool may give what this thread still keeps of the size.
+    std::set<void *> missing(blocks.begin(), blocks.end());
+    std::vector<void *> again;
+    while (!missing.empty() && again.size() < std::size_t(kBlocks) + 1000) {
+      again.push_back(Json::PoolAllocate(kBytes));
+      std::memset(again.back(), 0, kBytes);
+      missing.erase(again.back());
+    }
+    QCOMPARE(missing.size(), std::size_t(0));
+    std::sort(again.begin(), again.end());
+    QVERIFY(std::adjacent_find(again.begin(), again.end()) == again.end());
+    for (void *b : again)
+      Json::PoolFree(b, kBytes);
     QCOMPARE(Json::PoolStats().BlocksInUse, before);
   }
 };
