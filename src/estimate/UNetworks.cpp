@@ -116,46 +116,46 @@ TNetSection *TNetList::GetNetSection(int ID) const {
 
 const TJSON &TNetList::JSGenerate() {
   TJSON root = TJSON::object();
-  Json::SetPair(root, QStringLiteral("COUNTER_NET"), QString::number(COUNTER_NET));
-  Json::SetPair(root, QStringLiteral("COUNTER_SECTION"), QString::number(COUNTER_SECTION));
+  Json::SetPair(root, "COUNTER_NET", QString::number(COUNTER_NET));
+  Json::SetPair(root, "COUNTER_SECTION", QString::number(COUNTER_SECTION));
   TJSON nets = TJSON::array();
   for (const auto &net : List) {
     TJSON n = TJSON::object();
-    Json::SetPair(n, QStringLiteral("NET_ID"), net->ID.ToUtf8());
-    Json::SetPair(n, QStringLiteral("NAME"), net->NAME.ToString());
-    Json::SetPair(n, QStringLiteral("LENGTH"), net->LENGTH.ToUtf8());
-    Json::SetPair(n, QStringLiteral("DIGITS"), net->DIGITS.ToUtf8());
+    Json::SetPair(n, "NET_ID", net->ID.ToUtf8());
+    Json::SetPair(n, "NAME", net->NAME.ToString());
+    Json::SetPair(n, "LENGTH", net->LENGTH.ToUtf8());
+    Json::SetPair(n, "DIGITS", net->DIGITS.ToUtf8());
     TJSON sections = TJSON::array();
     for (const auto &s : net->List) {
       TJSON o = TJSON::object();
-      Json::SetPair(o, QStringLiteral("SECTION_ID"), s->ID.ToUtf8());
-      Json::SetPair(o, QStringLiteral("NAME"), s->NAME.ToString());
-      Json::SetPair(o, QStringLiteral("LENGTH"), s->LENGTH.ToUtf8());
+      Json::SetPair(o, "SECTION_ID", s->ID.ToUtf8());
+      Json::SetPair(o, "NAME", s->NAME.ToString());
+      Json::SetPair(o, "LENGTH", s->LENGTH.ToUtf8());
       Json::Append(sections, std::move(o));
     }
-    Json::SetPair(n, QStringLiteral("SECTIONS"), std::move(sections));
+    Json::SetPair(n, "SECTIONS", std::move(sections));
     Json::Append(nets, std::move(n));
   }
-  Json::SetPair(root, QStringLiteral("NETWORKS"), std::move(nets));
+  Json::SetPair(root, "NETWORKS", std::move(nets));
   JSON = std::move(root);
   return JSON;
 }
 
 bool TNetList::JSParse(const TJSON &Networks) {
-  const TJSON *nets = Json::Member(Networks, QStringLiteral("NETWORKS"));
+  const TJSON *nets = Json::Member(Networks, "NETWORKS");
   if (!Json::IsArray(nets))
     return false;
   for (const TJSON &n : *nets) {
     if (!n.is_object())
       return false;
     TNet *net = Append();
-    JsonToVInteger(n, QStringLiteral("NET_ID"), net->ID);
-    JsonToVString(n, QStringLiteral("NAME"), net->NAME);
-    JsonToVDouble(n, QStringLiteral("LENGTH"), net->LENGTH);
-    JsonToVInteger(n, QStringLiteral("DIGITS"), net->DIGITS);
+    JsonToVInteger(n, "NET_ID", net->ID);
+    JsonToVString(n, "NAME", net->NAME);
+    JsonToVDouble(n, "LENGTH", net->LENGTH);
+    JsonToVInteger(n, "DIGITS", net->DIGITS);
     if (net->DIGITS.IsNull() || net->DIGITS.VALUE < 0)
       net->DIGITS.VSet(0);
-    const TJSON *sections = Json::Member(n, QStringLiteral("SECTIONS"));
+    const TJSON *sections = Json::Member(n, "SECTIONS");
     if (sections == nullptr)
       continue;
     if (!sections->is_array())
@@ -164,9 +164,9 @@ bool TNetList::JSParse(const TJSON &Networks) {
       if (!o.is_object())
         return false;
       TNetSection *s = net->Append(0.0);
-      s->ID.VSet(JsonToInt(o, QStringLiteral("SECTION_ID")));
-      s->NAME.VSet(JsonToText(o, QStringLiteral("NAME")));
-      s->LENGTH.VSet(JsonToFloat(o, QStringLiteral("LENGTH")));
+      s->ID.VSet(JsonToInt(o, "SECTION_ID"));
+      s->NAME.VSet(JsonToText(o, "NAME"));
+      s->LENGTH.VSet(JsonToFloat(o, "LENGTH"));
     }
   }
   // A stored counter below an id in use (or none at all) would hand that id out again.
@@ -177,8 +177,8 @@ bool TNetList::JSParse(const TJSON &Networks) {
     for (const auto &s : net->List)
       lastSection = std::max(lastSection, s->ID.VALUE);
   }
-  COUNTER_NET = std::max(JsonToInt(Networks, QStringLiteral("COUNTER_NET")), lastNet);
-  COUNTER_SECTION = std::max(JsonToInt(Networks, QStringLiteral("COUNTER_SECTION")), lastSection);
+  COUNTER_NET = std::max(JsonToInt(Networks, "COUNTER_NET"), lastNet);
+  COUNTER_SECTION = std::max(JsonToInt(Networks, "COUNTER_SECTION"), lastSection);
   JSGenerate();
   return true;
 }

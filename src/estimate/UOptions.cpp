@@ -197,27 +197,27 @@ bool POptions::Parse(const QString &s) {
     return false;
   JSON = std::move(obj);
   try {
-    TagValues.Parse(Json::Member(JSON, QStringLiteral("TAGVALUES")));
-    TemplatesList = JsonToText(JSON, QStringLiteral("TEMPLATESLIST"));
-    JsonToVDate(JSON, QStringLiteral("DATEB"), DATEB);
-    JsonToVDate(JSON, QStringLiteral("DATEE"), DATEE);
-    JsonToVDate(JSON, QStringLiteral("DATECALC"), DATECALC);
-    JsonToVDate(JSON, QStringLiteral("DATEPRO"), DATEPRO);
-    JsonToVDouble(JSON, QStringLiteral("NDS"), NDS);
-    USN_FLAG = JsonToBool(JSON, QStringLiteral("USN_FLAG"));
-    JsonToVDouble(JSON, QStringLiteral("COST"), COST);
-    JsonToVDate(JSON, QStringLiteral("COSTDATE"), COSTDATE);
-    JsonToVDouble(JSON, QStringLiteral("USER_COST"), USER_COST);
-    JsonToVDate(JSON, QStringLiteral("USER_COST_DATE"), USER_COST_DATE);
-    USER_COST_FLAG = JsonToBool(JSON, QStringLiteral("USER_COST_FLAG"));
+    TagValues.Parse(Json::Member(JSON, "TAGVALUES"));
+    TemplatesList = JsonToText(JSON, "TEMPLATESLIST");
+    JsonToVDate(JSON, "DATEB", DATEB);
+    JsonToVDate(JSON, "DATEE", DATEE);
+    JsonToVDate(JSON, "DATECALC", DATECALC);
+    JsonToVDate(JSON, "DATEPRO", DATEPRO);
+    JsonToVDouble(JSON, "NDS", NDS);
+    USN_FLAG = JsonToBool(JSON, "USN_FLAG");
+    JsonToVDouble(JSON, "COST", COST);
+    JsonToVDate(JSON, "COSTDATE", COSTDATE);
+    JsonToVDouble(JSON, "USER_COST", USER_COST);
+    JsonToVDate(JSON, "USER_COST_DATE", USER_COST_DATE);
+    USER_COST_FLAG = JsonToBool(JSON, "USER_COST_FLAG");
     DOG_COEFF_NZT = DoubleOrOne(JSON, QStringLiteral("DOG_COEFF_NZT"));
     DOG_COEFF_COST = DoubleOrOne(JSON, QStringLiteral("DOG_COEFF_COST"));
-    JsonToVDate(JSON, QStringLiteral("SMR_DATE_BASE"), SMR_DATE_BASE);
-    JsonToVDate(JSON, QStringLiteral("SSR_DATE"), SSR_DATE);
-    JsonToVDate(JSON, QStringLiteral("SSR_BASEDATE"), SSR_BASEDATE);
-    JsonToVDouble(JSON, QStringLiteral("SSR_BASECOST"), SSR_BASECOST);
-    JsonToVDouble(JSON, QStringLiteral("SSR_COSTINDEX"), SSR_COSTINDEX);
-    JsonToVDouble(JSON, QStringLiteral("SSR_KIND"), SSR_KIND);
+    JsonToVDate(JSON, "SMR_DATE_BASE", SMR_DATE_BASE);
+    JsonToVDate(JSON, "SSR_DATE", SSR_DATE);
+    JsonToVDate(JSON, "SSR_BASEDATE", SSR_BASEDATE);
+    JsonToVDouble(JSON, "SSR_BASECOST", SSR_BASECOST);
+    JsonToVDouble(JSON, "SSR_COSTINDEX", SSR_COSTINDEX);
+    JsonToVDouble(JSON, "SSR_KIND", SSR_KIND);
   } catch (const std::exception &) {
     return false;
   }

@@ -82,9 +82,9 @@ TPObject::TPObject(TPSmeta *AOwner) : Parent(AOwner), JSON(TJSON::object()) {
   WBList->ConType->CON_TYPE = vsConstruction;
   WBList->STAGE->STAGE = Parent != nullptr && Parent->CLR.TYP == 2 ? st18_1 : stSingle;
   // The parts' pairs are placed first, so the object's own pairs follow them when written.
-  Json::SetPairCopy(JSON, QStringLiteral("BASEWORK"), WBList->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("ADDWORK"), WAList->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("RELWORK"), WRList->JSON);
+  Json::SetPairCopy(JSON, "BASEWORK", WBList->JSON);
+  Json::SetPairCopy(JSON, "ADDWORK", WAList->JSON);
+  Json::SetPairCopy(JSON, "RELWORK", WRList->JSON);
   MODIFY_FLAG = false;
 }
 TPObject::~TPObject() = default;
@@ -367,7 +367,7 @@ bool TPObject::isChangeDescription(TDate ADate) {
   }
   AppLogLine(QStringLiteral("-> строка %1").arg(rowId));
   VInteger rowVersion;
-  JsonToVInteger(row, QStringLiteral("REC_VER"), rowVersion);
+  JsonToVInteger(row, "REC_VER", rowVersion);
   if (REC_VER.IsNull() || rowVersion.IsNull() || REC_VER.VALUE == rowVersion.VALUE)
     return false;
   AppLogLine(QString());
@@ -375,12 +375,12 @@ bool TPObject::isChangeDescription(TDate ADate) {
   const auto changed = [](const char *field) {
     AppLogLine(QStringLiteral("-> %1 : заменено").arg(QLatin1String(field)));
   };
-  const int type = JsonToInt(row, QStringLiteral("TYPE"));
+  const int type = JsonToInt(row, "TYPE");
   AppLogLine(QStringLiteral("-> TYPECALC : <%1> заменено на <%2>").arg(TYPECALC).arg(type));
   TYPECALC = type;
-  CATNAME = JsonToText(row, QStringLiteral("NAME"));
+  CATNAME = JsonToText(row, "NAME");
   changed("CATNAME");
-  const QString docId = JsonToText(row, QStringLiteral("DOC_ID"));
+  const QString docId = JsonToText(row, "DOC_ID");
   AppLogLine(
       QStringLiteral("-> OBJECT_FROM : <%1> заменено на <%2>").arg(OBJECT_FROM.VALUE, docId));
   OBJECT_FROM = docId;
@@ -388,10 +388,10 @@ bool TPObject::isChangeDescription(TDate ADate) {
                  .arg(REC_VER.ToString(), rowVersion.ToString()));
   REC_VER = rowVersion;
   QString name;
-  DTA->GetMeasureShortName(JsonToInt(row, QStringLiteral("MEASURE_ID")), name);
+  DTA->GetMeasureShortName(JsonToInt(row, "MEASURE_ID"), name);
   MEASURE_TEXT = name;
   changed("MEASURE_TEXT");
-  DTA->GetNatIndicName(JsonToInt(row, QStringLiteral("NAT_INDIC_ID")), name);
+  DTA->GetNatIndicName(JsonToInt(row, "NAT_INDIC_ID"), name);
   NATINDIC_TEXT = name;
   changed("NATINDIC_TEXT");
   return true;
@@ -483,9 +483,9 @@ TJSON &TPObject::JSGenerate() {
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
   // Copies of the parts' current JSON: the parts write their own.
-  Json::SetPairCopy(JSON, QStringLiteral("BASEWORK"), WBList->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("ADDWORK"), WAList->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("RELWORK"), WRList->JSON);
+  Json::SetPairCopy(JSON, "BASEWORK", WBList->JSON);
+  Json::SetPairCopy(JSON, "ADDWORK", WAList->JSON);
+  Json::SetPairCopy(JSON, "RELWORK", WRList->JSON);
   const auto put = [this](const char *key, const QString &value) {
     Json::SetPair(JSON, QLatin1String(key), value);
   };

@@ -170,7 +170,7 @@ bool TPObject::ReadNorms(TDate ADate, TMemTable &ATable) {
         continue;
       QVariant v;
       ATable.Append();
-      JsonToVariantStr(obj, QStringLiteral("NORM_IDENT"), v);
+      JsonToVariantStr(obj, "NORM_IDENT", v);
       c->IDNT.SetValue(v);
       for (const auto &[field, key] : {std::pair{&c->C_VAL, "NAT_INDIC_VAL"},
                                        {&c->C_DIFFIC, "IND_DIFFIC"},
@@ -179,7 +179,7 @@ bool TPObject::ReadNorms(TDate ADate, TMemTable &ATable) {
         JsonToVDouble(obj, QString::fromLatin1(key), d);
         field->SetValue(d.VGetVar());
       }
-      JsonToVariantStr(obj, QStringLiteral("PARAM"), v);
+      JsonToVariantStr(obj, "PARAM", v);
       c->PARAM.SetValue(v);
       c->ID.SetAsInteger(id);
       c->SRT.SetAsInteger(q.value(c->Srt).toInt());

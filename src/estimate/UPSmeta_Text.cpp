@@ -35,9 +35,9 @@ void errorBox(const QString &Text) {
 // A missing or unreadable stored status reads as 0 (used, not deleted, not calculated), as the
 // parts read theirs.
 int storedStatus(const TJSON &JS) {
-  if (Json::Member(JS, QStringLiteral("STATUS")) == nullptr)
+  if (Json::Member(JS, "STATUS") == nullptr)
     return 0;
-  const int code = JsonToInt(JS, QStringLiteral("STATUS"));
+  const int code = JsonToInt(JS, "STATUS");
   return code < 0 ? 0 : code;
 }
 
@@ -148,7 +148,7 @@ QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
     items.resize(List.size());
     for (std::size_t i = 0; i < List.size(); ++i)
       Json::Assign(items[i], List[i]->JSON);
-    Json::SetPair(JCLOSE, QStringLiteral("SMETA"), std::move(objects));
+    Json::SetPair(JCLOSE, "SMETA", std::move(objects));
   } catch (const std::exception &) {
     errorBox(QStringLiteral("JCLOSE AddPairs Error [GetSmetaString]"));
   }
@@ -227,28 +227,28 @@ bool TPSmeta::ParseOpenPart(const QString &OPEN_STRING) {
     return true;
   try {
     QVariant v;
-    JsonToVInteger(js, QStringLiteral("OP_KIND"), OP_KIND);
-    JsonToVariantInt(js, QStringLiteral("OP_ORG_ID"), v);
+    JsonToVInteger(js, "OP_KIND", OP_KIND);
+    JsonToVariantInt(js, "OP_ORG_ID", v);
     SetOP_ORG_ID(v);
-    JsonToVariantStr(js, QStringLiteral("OP_ORG_NAME"), v);
+    JsonToVariantStr(js, "OP_ORG_NAME", v);
     SetOP_ORG_NAME(v);
-    JsonToVariantInt(js, QStringLiteral("OP_USER_ID"), v);
+    JsonToVariantInt(js, "OP_USER_ID", v);
     SetOP_USER_ID(v);
-    JsonToVariantStr(js, QStringLiteral("OP_USER_TEXT"), v);
+    JsonToVariantStr(js, "OP_USER_TEXT", v);
     SetOP_USER_TEXT(v);
-    JsonToVString(js, QStringLiteral("OP_SMETA_NAME"), OP_SMETA_NAME);
-    JsonToVariantDate(js, QStringLiteral("OP_CALC_DATE"), v);
+    JsonToVString(js, "OP_SMETA_NAME", OP_SMETA_NAME);
+    JsonToVariantDate(js, "OP_CALC_DATE", v);
     SetOP_CALC_DATE(v);
-    JsonToVariantStr(js, QStringLiteral("OP_BUILD_TEXT"), v);
+    JsonToVariantStr(js, "OP_BUILD_TEXT", v);
     SetOP_BUILD_TEXT(v);
-    JsonToVariantInt(js, QStringLiteral("OP_SMETA_TYPE"), v);
+    JsonToVariantInt(js, "OP_SMETA_TYPE", v);
     SetOP_SMETA_TYPE(v);
     // The level is the one pair an open part cannot be without.
-    const int level = JsonToInt(js, QStringLiteral("OP_SMETA_LEVEL"));
+    const int level = JsonToInt(js, "OP_SMETA_LEVEL");
     if (level != lvOpen && level != lvClose)
       return false;
     SetOP_SMETA_LEVEL(TSmetaLevel(level));
-    JsonToVInteger(js, QStringLiteral("OP_VERSION"), VERSION);
+    JsonToVInteger(js, "OP_VERSION", VERSION);
     return true;
   } catch (const std::exception &) {
     return false;
@@ -260,12 +260,12 @@ bool TPSmeta::EqualKind(const QString &OPEN_STRING) {
   if (Json::ParseObject(OPEN_STRING, js) != Json::ParseResult::Ok)
     return false;
   try {
-    if (Json::Member(js, QStringLiteral("OP_KIND")) == nullptr) {
+    if (Json::Member(js, "OP_KIND") == nullptr) {
       errorBox(QStringLiteral("Не найдена информация о типе открываемой сметы"));
       return false;
     }
     VInteger kind;
-    JsonToVInteger(js, QStringLiteral("OP_KIND"), kind);
+    JsonToVInteger(js, "OP_KIND", kind);
     if (kind.NotNull() && OP_KIND.NotNull() && kind.VALUE == OP_KIND.VALUE)
       return true;
     // OP_KIND is the entry's type, counted from 1.
@@ -298,58 +298,58 @@ bool TPSmeta::ParseNetworks(const TJSON &JS) {
 // The object's text is taken over whole (a reader that keeps its own passes a copy): a closed
 // part of a thousand objects is not copied once more on its way in.
 bool TPSmeta::InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject) {
-  if (!JS.is_object() || !Json::IsObject(Json::Member(JS, QStringLiteral("BASEWORK"))))
+  if (!JS.is_object() || !Json::IsObject(Json::Member(JS, "BASEWORK")))
     return false;
   auto object = std::make_unique<TPObject>(this);
   TPObject &o = *object;
   o.JSON = std::move(JS);
   const TJSON &js = o.JSON;
-  const TJSON *baseWork = Json::Member(js, QStringLiteral("BASEWORK"));
+  const TJSON *baseWork = Json::Member(js, "BASEWORK");
 
-  JsonToVInteger(js, QStringLiteral("UID"), o.UID);
-  JsonToVInteger(js, QStringLiteral("OBJECT_ID"), o.OBJECT_ID);
-  o.OBJECT_TYPE = JsonToInt(js, QStringLiteral("OBJECT_TYPE"));
-  JsonToVString(js, QStringLiteral("NAME"), o.NAME);
-  JsonToVString(js, QStringLiteral("CATNAME"), o.CATNAME);
-  JsonToVInteger(js, QStringLiteral("NET_ID"), o.NET_ID);
-  JsonToVInteger(js, QStringLiteral("NET_SECTION_ID"), o.NET_SECTION_ID);
-  JsonToVString(js, QStringLiteral("NATINDIC_TEXT"), o.NATINDIC_TEXT);
-  JsonToVString(js, QStringLiteral("MEASURE_TEXT"), o.MEASURE_TEXT);
-  JsonToVString(js, QStringLiteral("OBJECT_FROM"), o.OBJECT_FROM);
-  JsonToVInteger(js, QStringLiteral("REC_VER"), o.REC_VER);
-  o.OBJ_CALC = JsonToBool(js, QStringLiteral("OBJ_CALC"));
+  JsonToVInteger(js, "UID", o.UID);
+  JsonToVInteger(js, "OBJECT_ID", o.OBJECT_ID);
+  o.OBJECT_TYPE = JsonToInt(js, "OBJECT_TYPE");
+  JsonToVString(js, "NAME", o.NAME);
+  JsonToVString(js, "CATNAME", o.CATNAME);
+  JsonToVInteger(js, "NET_ID", o.NET_ID);
+  JsonToVInteger(js, "NET_SECTION_ID", o.NET_SECTION_ID);
+  JsonToVString(js, "NATINDIC_TEXT", o.NATINDIC_TEXT);
+  JsonToVString(js, "MEASURE_TEXT", o.MEASURE_TEXT);
+  JsonToVString(js, "OBJECT_FROM", o.OBJECT_FROM);
+  JsonToVInteger(js, "REC_VER", o.REC_VER);
+  o.OBJ_CALC = JsonToBool(js, "OBJ_CALC");
   o.ST_Parse(storedStatus(js));
-  o.SMR_FLAG = JsonToBool(js, QStringLiteral("SMR_FLAG"));
-  JsonToVDate(js, QStringLiteral("SMR_DATE_SSO"), o.SMR_DATE_SSO);
-  JsonToVDouble(js, QStringLiteral("SMR_SSO"), o.SMR_SSO);
-  JsonToVDouble(js, QStringLiteral("SMR_STO"), o.SMR_STO);
-  JsonToVDouble(js, QStringLiteral("SMR_PERCENT"), o.SMR_PERCENT);
-  JsonToVString(js, QStringLiteral("SMR_RAZ"), o.SMR_RAZ);
-  JsonToVDouble(js, QStringLiteral("SMR_PERCENT_LIMIT"), o.SMR_PERCENT_LIMIT);
-  JsonToVString(js, QStringLiteral("SMR_CATEGORY_TXT"), o.SMR_CATEGORY_TXT);
-  JsonToVInteger(js, QStringLiteral("SMR_CATEGORY_ID"), o.SMR_CATEGORY_ID);
-  JsonToVString(js, QStringLiteral("SMR_ECON_TXT"), o.SMR_ECON_TXT);
-  JsonToVInteger(js, QStringLiteral("SMR_ECON_ID"), o.SMR_ECON_ID);
-  JsonToVDouble(js, QStringLiteral("SMR_NZT"), o.SMR_NZT);
-  JsonToVString(js, QStringLiteral("SMR_FORMULA"), o.SMR_FORMULA);
-  JsonToVString(js, QStringLiteral("SMR_FORMULA_INDEX"), o.SMR_FORMULA_INDEX);
-  JsonToVDouble(js, QStringLiteral("SMR_MIN"), o.SMR_MIN);
-  JsonToVDouble(js, QStringLiteral("SMR_MAX"), o.SMR_MAX);
-  JsonToVDouble(js, QStringLiteral("SMR_NZTMIN"), o.SMR_NZTMIN);
-  JsonToVDouble(js, QStringLiteral("SMR_NZTMAX"), o.SMR_NZTMAX);
+  o.SMR_FLAG = JsonToBool(js, "SMR_FLAG");
+  JsonToVDate(js, "SMR_DATE_SSO", o.SMR_DATE_SSO);
+  JsonToVDouble(js, "SMR_SSO", o.SMR_SSO);
+  JsonToVDouble(js, "SMR_STO", o.SMR_STO);
+  JsonToVDouble(js, "SMR_PERCENT", o.SMR_PERCENT);
+  JsonToVString(js, "SMR_RAZ", o.SMR_RAZ);
+  JsonToVDouble(js, "SMR_PERCENT_LIMIT", o.SMR_PERCENT_LIMIT);
+  JsonToVString(js, "SMR_CATEGORY_TXT", o.SMR_CATEGORY_TXT);
+  JsonToVInteger(js, "SMR_CATEGORY_ID", o.SMR_CATEGORY_ID);
+  JsonToVString(js, "SMR_ECON_TXT", o.SMR_ECON_TXT);
+  JsonToVInteger(js, "SMR_ECON_ID", o.SMR_ECON_ID);
+  JsonToVDouble(js, "SMR_NZT", o.SMR_NZT);
+  JsonToVString(js, "SMR_FORMULA", o.SMR_FORMULA);
+  JsonToVString(js, "SMR_FORMULA_INDEX", o.SMR_FORMULA_INDEX);
+  JsonToVDouble(js, "SMR_MIN", o.SMR_MIN);
+  JsonToVDouble(js, "SMR_MAX", o.SMR_MAX);
+  JsonToVDouble(js, "SMR_NZTMIN", o.SMR_NZTMIN);
+  JsonToVDouble(js, "SMR_NZTMAX", o.SMR_NZTMAX);
   // A type outside the enumeration keeps the object's own.
-  const int smrType = JsonToInt(js, QStringLiteral("SMR_TYPE"));
+  const int smrType = JsonToInt(js, "SMR_TYPE");
   if (smrType >= smtLow && smrType <= smtHigh)
     o.SMR_TYPE = TSMRType(smrType);
-  JsonToVDouble(js, QStringLiteral("SMR_INDEX"), o.SMR_INDEX);
-  JsonToVDouble(js, QStringLiteral("SMR_PRICE"), o.SMR_PRICE);
-  JsonToVDouble(js, QStringLiteral("SMR_PRICE_LIMIT"), o.SMR_PRICE_LIMIT);
+  JsonToVDouble(js, "SMR_INDEX", o.SMR_INDEX);
+  JsonToVDouble(js, "SMR_PRICE", o.SMR_PRICE);
+  JsonToVDouble(js, "SMR_PRICE_LIMIT", o.SMR_PRICE_LIMIT);
   ResultFromJSON(o.R, js);
   SSRResultFromJSON(o.R, js);
 
   TWorkBase &wb = *o.WBList;
   wb.JSON = *baseWork;
-  JsonToVInteger(wb.JSON, QStringLiteral("PARTNOSSR"), wb.PARTNOSSR);
+  JsonToVInteger(wb.JSON, "PARTNOSSR", wb.PARTNOSSR);
   if (ET != nullptr)
     wb.PARTNOSSRTEXT = ET->GetDir10ShortName(wb.PARTNOSSR);
   wb.ST_Parse(storedStatus(wb.JSON));
@@ -406,21 +406,21 @@ bool TPSmeta::ParseSmeta(const QString &ASmetaString) {
   try {
     TJSON js;
     if (Json::ParseObject(ASmetaString, js) == Json::ParseResult::Ok) {
-      JsonToVInteger(js, QStringLiteral("VERSION"), VERSION);
+      JsonToVInteger(js, "VERSION", VERSION);
       LogWindowLine(VERSION.NotNull() ? QStringLiteral("---> VERSION : ") + VERSION.ToString()
                                       : QStringLiteral("---> VERSION READ ERROR"));
     }
     // A text that is no object fails every step below.
-    const TJSON *networks = Json::Member(js, QStringLiteral("NETWORKS"));
+    const TJSON *networks = Json::Member(js, "NETWORKS");
     if (networks == nullptr || !ParseNetworks(*networks))
       errorBox(QStringLiteral("PARSING NETWORKS ERROR [TPSmeta.ParseSmeta]"));
 
-    const TJSON *options = Json::Member(js, QStringLiteral("OPTIONS"));
+    const TJSON *options = Json::Member(js, "OPTIONS");
     if (!js.is_object() || (Json::IsObject(options) && !Options->Parse(Json::Dump(*options))))
       errorBox(QStringLiteral("PARSING OPTIONS ERROR [TPSmeta.ParseSmeta]"));
 
     try {
-      TJSON *objects = Json::Member(js, QStringLiteral("SMETA"));
+      TJSON *objects = Json::Member(js, "SMETA");
       if (!Json::IsArray(objects))
         throw std::runtime_error("no object list");
       for (TJSON &element : *objects) {

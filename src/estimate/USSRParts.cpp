@@ -33,25 +33,25 @@ void TSSRElement::AddValues(const TSSRElement &Other) {
 }
 
 void TSSRElement::WriteValues(TJSON &Obj) const {
-  Json::SetPair(Obj, QStringLiteral("NZT"), NZT.ToUtf8());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSR"), NORMPRICESSR.ToUtf8());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSRIND"), NORMPRICESSRIND.ToUtf8());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSROBL"), NORMPRICESSROBL.ToUtf8());
-  Json::SetPair(Obj, QStringLiteral("NORMPRICESSROBLIND"), NORMPRICESSROBLIND.ToUtf8());
+  Json::SetPair(Obj, "NZT", NZT.ToUtf8());
+  Json::SetPair(Obj, "NORMPRICESSR", NORMPRICESSR.ToUtf8());
+  Json::SetPair(Obj, "NORMPRICESSRIND", NORMPRICESSRIND.ToUtf8());
+  Json::SetPair(Obj, "NORMPRICESSROBL", NORMPRICESSROBL.ToUtf8());
+  Json::SetPair(Obj, "NORMPRICESSROBLIND", NORMPRICESSROBLIND.ToUtf8());
 }
 
 void TSSRElement::ReadValues(const TJSON &Obj) {
-  JsonToVDouble(Obj, QStringLiteral("NZT"), NZT);
-  JsonToVDouble(Obj, QStringLiteral("NORMPRICESSR"), NORMPRICESSR);
-  JsonToVDouble(Obj, QStringLiteral("NORMPRICESSRIND"), NORMPRICESSRIND);
-  JsonToVDouble(Obj, QStringLiteral("NORMPRICESSROBL"), NORMPRICESSROBL);
-  JsonToVDouble(Obj, QStringLiteral("NORMPRICESSROBLIND"), NORMPRICESSROBLIND);
+  JsonToVDouble(Obj, "NZT", NZT);
+  JsonToVDouble(Obj, "NORMPRICESSR", NORMPRICESSR);
+  JsonToVDouble(Obj, "NORMPRICESSRIND", NORMPRICESSRIND);
+  JsonToVDouble(Obj, "NORMPRICESSROBL", NORMPRICESSROBL);
+  JsonToVDouble(Obj, "NORMPRICESSROBLIND", NORMPRICESSROBLIND);
 }
 
 TJSON TSSRElement::JSONElement() const {
   TJSON obj = TJSON::object();
-  Json::SetPair(obj, QStringLiteral("CAPTION"), CAPTION);
-  Json::SetPair(obj, QStringLiteral("NAME"), NAME);
+  Json::SetPair(obj, "CAPTION", CAPTION);
+  Json::SetPair(obj, "NAME", NAME);
   WriteValues(obj);
   return obj;
 }
@@ -81,13 +81,13 @@ void TSSRPart::Calculate() {
 
 TJSON TSSRPart::JSONObject(bool WithElements) const {
   TJSON obj = TJSON::object();
-  Json::SetPair(obj, QStringLiteral("ID"), QString::number(ID));
+  Json::SetPair(obj, "ID", QString::number(ID));
   WriteValues(obj);
   if (WithElements) {
     TJSON elements = TJSON::array();
     for (const auto &e : Elems)
       Json::Append(elements, e->JSONElement());
-    Json::SetPair(obj, QStringLiteral("ELEMENTS"), std::move(elements));
+    Json::SetPair(obj, "ELEMENTS", std::move(elements));
   }
   return obj;
 }
@@ -128,12 +128,12 @@ void TSSRPartList::AddList(const QString &APartListString, const QString &ACapti
   TJSON root;
   if (Json::ParseObject(APartListString, root) != Json::ParseResult::Ok)
     return;
-  const TJSON *parts = Json::Member(root, QStringLiteral("PARTS"));
+  const TJSON *parts = Json::Member(root, "PARTS");
   if (!Json::IsArray(parts))
     return;
   for (const TJSON &p : *parts) {
     VInteger id;
-    JsonToVInteger(p, QStringLiteral("ID"), id);
+    JsonToVInteger(p, "ID", id);
     if (id.IsNull())
       continue;
     AddElement(id.VALUE, ACaption)->ReadValues(p);
@@ -159,7 +159,7 @@ QString TSSRPartList::Text(bool WithElements) const {
   TJSON parts = TJSON::array();
   for (const auto &p : PartsList)
     Json::Append(parts, p->JSONObject(WithElements));
-  Json::SetPair(obj, QStringLiteral("PARTS"), std::move(parts));
+  Json::SetPair(obj, "PARTS", std::move(parts));
   return Json::Dump(obj);
 }
 

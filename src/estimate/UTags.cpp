@@ -118,14 +118,14 @@ bool TTagList::ParsePrefix(const QString &Value, int Prefix, bool ClearBeforePar
     if (!element.is_object())
       continue;
     auto item = std::make_unique<TTagItem>();
-    item->ID = JsonToInt(element, QStringLiteral("ID")) + Prefix;
-    item->PARENT_ID = JsonToInt(element, QStringLiteral("PARENT_ID")) + Prefix;
-    item->SRT = JsonToInt(element, QStringLiteral("SRT")) + Prefix;
-    item->TAGNAME = JsonToText(element, QStringLiteral("TAGNAME"));
-    item->CAPTION = JsonToText(element, QStringLiteral("CAPTION"));
+    item->ID = JsonToInt(element, "ID") + Prefix;
+    item->PARENT_ID = JsonToInt(element, "PARENT_ID") + Prefix;
+    item->SRT = JsonToInt(element, "SRT") + Prefix;
+    item->TAGNAME = JsonToText(element, "TAGNAME");
+    item->CAPTION = JsonToText(element, "CAPTION");
     // Kept in one byte as stored: a missing type (-1) matches none of the four kinds.
     item->ITEMTYPE =
-        static_cast<TTagItemType>(static_cast<quint8>(JsonToInt(element, QStringLiteral("TYPE"))));
+        static_cast<TTagItemType>(static_cast<quint8>(JsonToInt(element, "TYPE")));
     Items.push_back(std::move(item));
   }
   return true;
@@ -135,12 +135,12 @@ QString TTagList::AsString() const {
   TJSON array = TJSON::array();
   for (const auto &item : Items) {
     TJSON obj = TJSON::object();
-    Json::SetPair(obj, QStringLiteral("ID"), QString::number(item->ID));
-    Json::SetPair(obj, QStringLiteral("PARENT_ID"), QString::number(item->PARENT_ID));
-    Json::SetPair(obj, QStringLiteral("SRT"), QString::number(item->SRT));
-    Json::SetPair(obj, QStringLiteral("TAGNAME"), item->TAGNAME);
-    Json::SetPair(obj, QStringLiteral("CAPTION"), item->CAPTION);
-    Json::SetPair(obj, QStringLiteral("TYPE"), QString::number(int(item->ITEMTYPE)));
+    Json::SetPair(obj, "ID", QString::number(item->ID));
+    Json::SetPair(obj, "PARENT_ID", QString::number(item->PARENT_ID));
+    Json::SetPair(obj, "SRT", QString::number(item->SRT));
+    Json::SetPair(obj, "TAGNAME", item->TAGNAME);
+    Json::SetPair(obj, "CAPTION", item->CAPTION);
+    Json::SetPair(obj, "TYPE", QString::number(int(item->ITEMTYPE)));
     Json::Append(array, std::move(obj));
   }
   return Json::Dump(array);
@@ -259,8 +259,8 @@ TJSON TTagValueList::ToJSON() const {
   TJSON array = TJSON::array();
   for (const auto &pair : TAGS) {
     TJSON obj = TJSON::object();
-    Json::SetPair(obj, QStringLiteral("TAG"), pair->TAG);
-    Json::SetPair(obj, QStringLiteral("VALUE"), pair->VALUE);
+    Json::SetPair(obj, "TAG", pair->TAG);
+    Json::SetPair(obj, "VALUE", pair->VALUE);
     Json::Append(array, std::move(obj));
   }
   return array;
@@ -270,8 +270,8 @@ void TTagValueList::Parse(const TJSON *JA) {
   if (!Json::IsArray(JA))
     return;
   for (const TJSON &element : *JA) {
-    const auto tag = Json::MemberText(element, QStringLiteral("TAG"));
-    const auto value = Json::MemberText(element, QStringLiteral("VALUE"));
+    const auto tag = Json::MemberText(element, "TAG");
+    const auto value = Json::MemberText(element, "VALUE");
     if (tag && value)
       Insert(*tag, *value);
   }

@@ -31,7 +31,7 @@ QString flagText(bool value) {
 
 // A missing or unreadable status reads as 0 (used, not deleted, not calculated).
 int storedStatus(const TJSON &JSON) {
-  const int status = JsonToInt(JSON, QStringLiteral("STATUS"));
+  const int status = JsonToInt(JSON, "STATUS");
   return status < 0 ? 0 : status;
 }
 
@@ -158,25 +158,25 @@ TJSON &TBaseData::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("CALCBASEDATA"), flagText(CALCBASEDATA));
-  Json::SetPair(JSON, QStringLiteral("NP"), NP.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("TAXPERCENT"), TAXPERCENT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("FORMULA"), FORMULA.VALUE);
-  Json::SetPair(JSON, QStringLiteral("NPP"), NPP.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("PHASE"), PHASE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NPMIN"), NPMIN.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NPMAX"), NPMAX.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NZTMIN"), NZTMIN.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NZTMAX"), NZTMAX.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("IDENTMIN"), IDENTMIN.VALUE);
-  Json::SetPair(JSON, QStringLiteral("IDENTMAX"), IDENTMAX.VALUE);
-  Json::SetPair(JSON, QStringLiteral("TYPECALC"), TYPECALC.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
-  Json::SetPair(JSON, QStringLiteral("PERCENT"), PERCENT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("KOB_VALUE"), KOB_VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("KOB_NP"), KOB_NP.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("KOB_TEXT"), KOB_TEXT.VALUE);
-  Json::SetPair(JSON, QStringLiteral("KOB_ACTIVE"), flagText(KOB_ACTIVE));
+  Json::SetPair(JSON, "CALCBASEDATA", flagText(CALCBASEDATA));
+  Json::SetPair(JSON, "NP", NP.ToUtf8());
+  Json::SetPair(JSON, "TAXPERCENT", TAXPERCENT.ToUtf8());
+  Json::SetPair(JSON, "FORMULA", FORMULA.VALUE);
+  Json::SetPair(JSON, "NPP", NPP.ToUtf8());
+  Json::SetPair(JSON, "PHASE", PHASE.ToUtf8());
+  Json::SetPair(JSON, "NPMIN", NPMIN.ToUtf8());
+  Json::SetPair(JSON, "NPMAX", NPMAX.ToUtf8());
+  Json::SetPair(JSON, "NZTMIN", NZTMIN.ToUtf8());
+  Json::SetPair(JSON, "NZTMAX", NZTMAX.ToUtf8());
+  Json::SetPair(JSON, "IDENTMIN", IDENTMIN.VALUE);
+  Json::SetPair(JSON, "IDENTMAX", IDENTMAX.VALUE);
+  Json::SetPair(JSON, "TYPECALC", TYPECALC.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
+  Json::SetPair(JSON, "PERCENT", PERCENT.ToUtf8());
+  Json::SetPair(JSON, "KOB_VALUE", KOB_VALUE.ToUtf8());
+  Json::SetPair(JSON, "KOB_NP", KOB_NP.ToUtf8());
+  Json::SetPair(JSON, "KOB_TEXT", KOB_TEXT.VALUE);
+  Json::SetPair(JSON, "KOB_ACTIVE", flagText(KOB_ACTIVE));
   ResultToJSON(R, JSON);
   return JSON;
 }
@@ -185,24 +185,24 @@ void TBaseData::Parse() {
   if (!JSON.is_object())
     return;
   ResultFromJSON(R, JSON);
-  CALCBASEDATA = JsonToBool(JSON, QStringLiteral("CALCBASEDATA"));
-  JsonToVDouble(JSON, QStringLiteral("NP"), NP);
-  JsonToVDouble(JSON, QStringLiteral("TAXPERCENT"), TAXPERCENT);
-  JsonToVString(JSON, QStringLiteral("FORMULA"), FORMULA);
-  JsonToVDouble(JSON, QStringLiteral("NPP"), NPP);
-  JsonToVInteger(JSON, QStringLiteral("PHASE"), PHASE);
-  JsonToVDouble(JSON, QStringLiteral("NPMIN"), NPMIN);
-  JsonToVDouble(JSON, QStringLiteral("NPMAX"), NPMAX);
-  JsonToVDouble(JSON, QStringLiteral("NZTMIN"), NZTMIN);
-  JsonToVDouble(JSON, QStringLiteral("NZTMAX"), NZTMAX);
-  JsonToVString(JSON, QStringLiteral("IDENTMIN"), IDENTMIN);
-  JsonToVString(JSON, QStringLiteral("IDENTMAX"), IDENTMAX);
-  JsonToVInteger(JSON, QStringLiteral("TYPECALC"), TYPECALC);
-  JsonToVDouble(JSON, QStringLiteral("PERCENT"), PERCENT);
-  JsonToVDouble(JSON, QStringLiteral("KOB_VALUE"), KOB_VALUE);
-  JsonToVDouble(JSON, QStringLiteral("KOB_NP"), KOB_NP);
-  JsonToVString(JSON, QStringLiteral("KOB_TEXT"), KOB_TEXT);
-  KOB_ACTIVE = JsonToBool(JSON, QStringLiteral("KOB_ACTIVE"));
+  CALCBASEDATA = JsonToBool(JSON, "CALCBASEDATA");
+  JsonToVDouble(JSON, "NP", NP);
+  JsonToVDouble(JSON, "TAXPERCENT", TAXPERCENT);
+  JsonToVString(JSON, "FORMULA", FORMULA);
+  JsonToVDouble(JSON, "NPP", NPP);
+  JsonToVInteger(JSON, "PHASE", PHASE);
+  JsonToVDouble(JSON, "NPMIN", NPMIN);
+  JsonToVDouble(JSON, "NPMAX", NPMAX);
+  JsonToVDouble(JSON, "NZTMIN", NZTMIN);
+  JsonToVDouble(JSON, "NZTMAX", NZTMAX);
+  JsonToVString(JSON, "IDENTMIN", IDENTMIN);
+  JsonToVString(JSON, "IDENTMAX", IDENTMAX);
+  JsonToVInteger(JSON, "TYPECALC", TYPECALC);
+  JsonToVDouble(JSON, "PERCENT", PERCENT);
+  JsonToVDouble(JSON, "KOB_VALUE", KOB_VALUE);
+  JsonToVDouble(JSON, "KOB_NP", KOB_NP);
+  JsonToVString(JSON, "KOB_TEXT", KOB_TEXT);
+  KOB_ACTIVE = JsonToBool(JSON, "KOB_ACTIVE");
   ST_Parse(storedStatus(JSON));
 }
 
@@ -287,14 +287,14 @@ TJSON &TWorkBase::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
-  Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
+  Json::SetPair(JSON, "PARTNOSSR", PARTNOSSR.ToUtf8());
   // Copies of the parts' current JSON as they stand: the parts write their own.
-  Json::SetPairCopy(JSON, QStringLiteral("BASEDATA"), BaseData->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("COEFFS"), CoeffList->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("STAGE"), STAGE->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("CONSTRUCTIONTYPE"), ConType->JSON);
-  Json::SetPairCopy(JSON, QStringLiteral("SECTIONS"), Sections->JSON);
+  Json::SetPairCopy(JSON, "BASEDATA", BaseData->JSON);
+  Json::SetPairCopy(JSON, "COEFFS", CoeffList->JSON);
+  Json::SetPairCopy(JSON, "STAGE", STAGE->JSON);
+  Json::SetPairCopy(JSON, "CONSTRUCTIONTYPE", ConType->JSON);
+  Json::SetPairCopy(JSON, "SECTIONS", Sections->JSON);
   ResultToJSON(R, JSON);
   SSRResultToJSON(R, JSON);
   JSON.erase("PARTNOSSRTEXT");

@@ -53,7 +53,7 @@ void reportFailure(const QString &Where, const VInteger &ID, const std::exceptio
 
 // The stored status code of an item's JSON: 0 when it is missing or no integer.
 int statusCode(const TJSON &Obj) {
-  const int code = JsonToInt(Obj, QStringLiteral("STATUS"));
+  const int code = JsonToInt(Obj, "STATUS");
   return code < 0 ? 0 : code;
 }
 
@@ -246,9 +246,9 @@ double TCoeff::GetDBValue(TDate ADate) {
   VDouble valMin, valMax;
   VInteger rowType;
   if (found == TRowLookup::Found) {
-    JsonToVDouble(row, QStringLiteral("VAL_MIN"), valMin);
-    JsonToVDouble(row, QStringLiteral("VAL_MAX"), valMax);
-    JsonToVInteger(row, QStringLiteral("TYPE"), rowType);
+    JsonToVDouble(row, "VAL_MIN", valMin);
+    JsonToVDouble(row, "VAL_MAX", valMax);
+    JsonToVInteger(row, "TYPE", rowType);
   }
   if (valMin.IsNull()) {
     AppLogLine(QStringLiteral("TCoeff.GetDBValue ERROR: коэффициент ID = %1").arg(ID.ToString()));
@@ -287,9 +287,9 @@ bool TCoeff::isChangeDescription(TDate ADate) {
     AppLogLine(QStringLiteral("TCoeff.isChangeDescription ERROR"));
     return false;
   }
-  const QString factor = JsonToText(row, QStringLiteral("NAME_FACTOR"));
-  const QString sname = JsonToText(row, QStringLiteral("S_NAME"));
-  const QString docname = JsonToText(row, QStringLiteral("DOC_NAME"));
+  const QString factor = JsonToText(row, "NAME_FACTOR");
+  const QString sname = JsonToText(row, "S_NAME");
+  const QString docname = JsonToText(row, "DOC_NAME");
   if (factor == FACTOR.ToString() && sname == SNAME.ToString() && docname == DOCNAME.ToString())
     return false;
   FACTOR = factor;
@@ -308,9 +308,9 @@ bool TCoeff::isChangeValue(TDate ADate) {
   }
   VInteger rowType;
   VDouble valMin, valMax;
-  JsonToVInteger(row, QStringLiteral("TYPE"), rowType);
-  JsonToVDouble(row, QStringLiteral("VAL_MIN"), valMin);
-  JsonToVDouble(row, QStringLiteral("VAL_MAX"), valMax);
+  JsonToVInteger(row, "TYPE", rowType);
+  JsonToVDouble(row, "VAL_MIN", valMin);
+  JsonToVDouble(row, "VAL_MAX", valMax);
   const bool changed = (rowType != TYP) || (valMin.NotNull() && !(valMin == MIN)) ||
                        (valMax.NotNull() && !(valMax == MAX));
   if (!changed)
@@ -365,45 +365,45 @@ QString TCoeff::ToScreen() {
 
 TJSON &TCoeff::JSGenerate() {
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("ID"), ID.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NK"), QString::number(NK));
-  Json::SetPair(JSON, QStringLiteral("WEIGHT"), WEIGHT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NAME"), NAME.ToString());
-  Json::SetPair(JSON, QStringLiteral("SNAME"), SNAME.ToString());
-  Json::SetPair(JSON, QStringLiteral("FACTOR"), FACTOR.ToString());
-  Json::SetPair(JSON, QStringLiteral("KOEFF"), KOEFF.ToString());
-  Json::SetPair(JSON, QStringLiteral("DOCNAME"), DOCNAME.ToString());
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("VALUEW"), VALUEW.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NP"), NP.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NPW"), NPW.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("FORMULA"), FORMULA.ToString());
-  Json::SetPair(JSON, QStringLiteral("USE"), USE ? "1" : "0");
-  Json::SetPair(JSON, QStringLiteral("TYP"), TYP.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("MIN"), MIN.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("MAX"), MAX.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  Json::SetPair(JSON, "ID", ID.ToUtf8());
+  Json::SetPair(JSON, "NK", QString::number(NK));
+  Json::SetPair(JSON, "WEIGHT", WEIGHT.ToUtf8());
+  Json::SetPair(JSON, "NAME", NAME.ToString());
+  Json::SetPair(JSON, "SNAME", SNAME.ToString());
+  Json::SetPair(JSON, "FACTOR", FACTOR.ToString());
+  Json::SetPair(JSON, "KOEFF", KOEFF.ToString());
+  Json::SetPair(JSON, "DOCNAME", DOCNAME.ToString());
+  Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
+  Json::SetPair(JSON, "VALUEW", VALUEW.ToUtf8());
+  Json::SetPair(JSON, "NP", NP.ToUtf8());
+  Json::SetPair(JSON, "NPW", NPW.ToUtf8());
+  Json::SetPair(JSON, "FORMULA", FORMULA.ToString());
+  Json::SetPair(JSON, "USE", USE ? "1" : "0");
+  Json::SetPair(JSON, "TYP", TYP.ToUtf8());
+  Json::SetPair(JSON, "MIN", MIN.ToUtf8());
+  Json::SetPair(JSON, "MAX", MAX.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   return JSON;
 }
 
 void TCoeff::Parse() {
-  JsonToVInteger(JSON, QStringLiteral("ID"), ID);
-  NK = Json::Member(JSON, QStringLiteral("NK")) ? JsonToInt(JSON, QStringLiteral("NK")) : 0;
-  JsonToVDouble(JSON, QStringLiteral("WEIGHT"), WEIGHT);
-  JsonToVString(JSON, QStringLiteral("NAME"), NAME);
-  JsonToVString(JSON, QStringLiteral("SNAME"), SNAME);
-  JsonToVString(JSON, QStringLiteral("FACTOR"), FACTOR);
-  JsonToVString(JSON, QStringLiteral("KOEFF"), KOEFF);
-  JsonToVString(JSON, QStringLiteral("DOCNAME"), DOCNAME);
-  JsonToVDouble(JSON, QStringLiteral("VALUE"), VALUE);
-  JsonToVDouble(JSON, QStringLiteral("VALUEW"), VALUEW);
-  JsonToVDouble(JSON, QStringLiteral("NP"), NP);
-  JsonToVDouble(JSON, QStringLiteral("NPW"), NPW);
-  JsonToVString(JSON, QStringLiteral("FORMULA"), FORMULA);
-  USE = JsonToBool(JSON, QStringLiteral("USE"));
-  JsonToVInteger(JSON, QStringLiteral("TYP"), TYP);
-  JsonToVDouble(JSON, QStringLiteral("MIN"), MIN);
-  JsonToVDouble(JSON, QStringLiteral("MAX"), MAX);
+  JsonToVInteger(JSON, "ID", ID);
+  NK = Json::Member(JSON, "NK") ? JsonToInt(JSON, "NK") : 0;
+  JsonToVDouble(JSON, "WEIGHT", WEIGHT);
+  JsonToVString(JSON, "NAME", NAME);
+  JsonToVString(JSON, "SNAME", SNAME);
+  JsonToVString(JSON, "FACTOR", FACTOR);
+  JsonToVString(JSON, "KOEFF", KOEFF);
+  JsonToVString(JSON, "DOCNAME", DOCNAME);
+  JsonToVDouble(JSON, "VALUE", VALUE);
+  JsonToVDouble(JSON, "VALUEW", VALUEW);
+  JsonToVDouble(JSON, "NP", NP);
+  JsonToVDouble(JSON, "NPW", NPW);
+  JsonToVString(JSON, "FORMULA", FORMULA);
+  USE = JsonToBool(JSON, "USE");
+  JsonToVInteger(JSON, "TYP", TYP);
+  JsonToVDouble(JSON, "MIN", MIN);
+  JsonToVDouble(JSON, "MAX", MAX);
   ST_Parse(statusCode(JSON));
   if (TYP.IsNull()) {
     AppLogLine(QStringLiteral("COEFF ID=%1 <%2> NEED VALUE RELOAD...")
@@ -591,11 +591,11 @@ void TCoeffList::MarkStatus(int AStatus) {
 
 TJSON &TCoeffList::JSGenerate() {
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("MAXVALUE"), MAXVALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
-  if (TJSON::array_t *lines = Json::ArrayPair(JSON, QStringLiteral("LINES"), List.size()))
+  Json::SetPair(JSON, "NZT", NZT.ToUtf8());
+  Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
+  Json::SetPair(JSON, "MAXVALUE", MAXVALUE.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
+  if (TJSON::array_t *lines = Json::ArrayPair(JSON, "LINES", List.size()))
     for (std::size_t i = 0; i < List.size(); ++i)
       Json::Assign((*lines)[i], List[i]->JSGenerate());
   return JSON;
@@ -604,11 +604,11 @@ TJSON &TCoeffList::JSGenerate() {
 void TCoeffList::Parse() {
   if (!JSON.is_object())
     return;
-  JsonToVDouble(JSON, QStringLiteral("NZT"), NZT);
-  JsonToVDouble(JSON, QStringLiteral("VALUE"), VALUE);
-  JsonToVDouble(JSON, QStringLiteral("MAXVALUE"), MAXVALUE);
+  JsonToVDouble(JSON, "NZT", NZT);
+  JsonToVDouble(JSON, "VALUE", VALUE);
+  JsonToVDouble(JSON, "MAXVALUE", MAXVALUE);
   ST_Parse(statusCode(JSON));
-  const TJSON *lines = Json::Member(JSON, QStringLiteral("LINES"));
+  const TJSON *lines = Json::Member(JSON, "LINES");
   if (!Json::IsArray(lines))
     return;
   for (const TJSON &line : *lines) {

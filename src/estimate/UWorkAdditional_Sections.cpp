@@ -122,30 +122,30 @@ TJSON &TSection::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("VALUE"), SC_VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NZT"), SC_NZT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("RAZ"), QString(SC_RAZ));
-  Json::SetPair(JSON, QStringLiteral("ID"), SC_ID.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("WEIGHT"), SC_WEIGHT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("BASE"), SC_BASE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NAME"), QString(SC_NAME));
-  Json::SetPair(JSON, QStringLiteral("SNAME"), QString(SC_SNAME));
-  Json::SetPair(JSON, QStringLiteral("USE"), SC_USE ? "1" : "0");
+  Json::SetPair(JSON, "VALUE", SC_VALUE.ToUtf8());
+  Json::SetPair(JSON, "NZT", SC_NZT.ToUtf8());
+  Json::SetPair(JSON, "RAZ", QString(SC_RAZ));
+  Json::SetPair(JSON, "ID", SC_ID.ToUtf8());
+  Json::SetPair(JSON, "WEIGHT", SC_WEIGHT.ToUtf8());
+  Json::SetPair(JSON, "BASE", SC_BASE.ToUtf8());
+  Json::SetPair(JSON, "NAME", QString(SC_NAME));
+  Json::SetPair(JSON, "SNAME", QString(SC_SNAME));
+  Json::SetPair(JSON, "USE", SC_USE ? "1" : "0");
   ResultToJSON(R, JSON);
   return JSON;
 }
 
 void TSection::Parse() {
   ResultFromJSON(R, JSON);
-  JsonToVDouble(JSON, QStringLiteral("BASE"), SC_BASE);
-  JsonToVInteger(JSON, QStringLiteral("ID"), SC_ID);
-  JsonToVString(JSON, QStringLiteral("NAME"), SC_NAME);
-  JsonToVDouble(JSON, QStringLiteral("NZT"), SC_NZT);
-  JsonToVString(JSON, QStringLiteral("RAZ"), SC_RAZ);
-  JsonToVString(JSON, QStringLiteral("SNAME"), SC_SNAME);
-  SC_USE = JsonToBool(JSON, QStringLiteral("USE"));
-  JsonToVDouble(JSON, QStringLiteral("VALUE"), SC_VALUE);
-  JsonToVDouble(JSON, QStringLiteral("WEIGHT"), SC_WEIGHT);
+  JsonToVDouble(JSON, "BASE", SC_BASE);
+  JsonToVInteger(JSON, "ID", SC_ID);
+  JsonToVString(JSON, "NAME", SC_NAME);
+  JsonToVDouble(JSON, "NZT", SC_NZT);
+  JsonToVString(JSON, "RAZ", SC_RAZ);
+  JsonToVString(JSON, "SNAME", SC_SNAME);
+  SC_USE = JsonToBool(JSON, "USE");
+  JsonToVDouble(JSON, "VALUE", SC_VALUE);
+  JsonToVDouble(JSON, "WEIGHT", SC_WEIGHT);
 }
 
 QString TSection::ToScreen() {
@@ -404,10 +404,10 @@ TJSON &TSectionsList::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   ResultToJSON(R, JSON);
-  if (TJSON::array_t *lines = Json::ArrayPair(JSON, QStringLiteral("LINES"), List.size()))
+  if (TJSON::array_t *lines = Json::ArrayPair(JSON, "LINES", List.size()))
     for (std::size_t i = 0; i < List.size(); ++i)
       Json::Assign((*lines)[i], List[i]->JSGenerate());
   return JSON;
@@ -418,10 +418,10 @@ void TSectionsList::Parse() {
     LogWindowLine(QStringLiteral("---> Ошибка в TSECTIONSLIST.JSON"));
     return;
   }
-  VALUE = JsonToFloat(JSON, QStringLiteral("VALUE"));
-  ST_Parse(JsonToInt(JSON, QStringLiteral("STATUS")));
+  VALUE = JsonToFloat(JSON, "VALUE");
+  ST_Parse(JsonToInt(JSON, "STATUS"));
   ResultFromJSON(R, JSON);
-  const TJSON *lines = Json::Member(JSON, QStringLiteral("LINES"));
+  const TJSON *lines = Json::Member(JSON, "LINES");
   if (!Json::IsArray(lines))
     return;
   for (const TJSON &line : *lines) {

@@ -48,8 +48,8 @@ bool ValidKind(int Ordinal) {
 
 // A missing STATUS reads as 0 (used, not deleted, not calculated); an unreadable one as -1.
 int StoredStatus(const TJSON &JSON) {
-  return Json::Member(JSON, QStringLiteral("STATUS")) != nullptr
-             ? JsonToInt(JSON, QStringLiteral("STATUS"))
+  return Json::Member(JSON, "STATUS") != nullptr
+             ? JsonToInt(JSON, "STATUS")
              : 0;
 }
 
@@ -122,15 +122,15 @@ TJSON &TConType::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("TYPE"), QString::number(int(CON_TYPE)));
-  Json::SetPair(JSON, QStringLiteral("TEXT"), QString(CON_TYPE_TEXT));
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  Json::SetPair(JSON, "TYPE", QString::number(int(CON_TYPE)));
+  Json::SetPair(JSON, "TEXT", QString(CON_TYPE_TEXT));
+  Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
+  Json::SetPair(JSON, "NZT", NZT.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   // The document gets its own copy; a type without a description writes none.
   JSON.erase("DESCRIPTION");
   if (DESCRIPTION.is_object())
-    Json::SetPair(JSON, QStringLiteral("DESCRIPTION"), TJSON(DESCRIPTION));
+    Json::SetPair(JSON, "DESCRIPTION", TJSON(DESCRIPTION));
   return JSON;
 }
 
@@ -139,15 +139,15 @@ void TConType::Parse() {
     LogWindowLine(QStringLiteral("---> Ошибка в TCONTYPE.JSON"));
     return;
   }
-  const int type = JsonToInt(JSON, QStringLiteral("TYPE"));
+  const int type = JsonToInt(JSON, "TYPE");
   if (ValidKind(type))
     CON_TYPE = TPConstructionType(type);
   else
     LogWindowLine(QStringLiteral("---> TConType.Parse: TYPE %1 is no construction type").arg(type));
-  JsonToVString(JSON, QStringLiteral("TEXT"), CON_TYPE_TEXT);
-  JsonToVDouble(JSON, QStringLiteral("VALUE"), VALUE);
-  JsonToVDouble(JSON, QStringLiteral("NZT"), NZT);
-  const TJSON *description = Json::Member(JSON, QStringLiteral("DESCRIPTION"));
+  JsonToVString(JSON, "TEXT", CON_TYPE_TEXT);
+  JsonToVDouble(JSON, "VALUE", VALUE);
+  JsonToVDouble(JSON, "NZT", NZT);
+  const TJSON *description = Json::Member(JSON, "DESCRIPTION");
   DESCRIPTION = Json::IsObject(description) ? *description : TJSON();
   ST_Parse(StoredStatus(JSON));
 }
@@ -213,11 +213,11 @@ TJSON &TStage::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("STAGE"), QString::number(int(STAGE)));
-  Json::SetPair(JSON, QStringLiteral("STAGETEXT"), STAGETEXT.VALUE);
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("NZT"), NZT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  Json::SetPair(JSON, "STAGE", QString::number(int(STAGE)));
+  Json::SetPair(JSON, "STAGETEXT", STAGETEXT.VALUE);
+  Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
+  Json::SetPair(JSON, "NZT", NZT.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   return JSON;
 }
 
@@ -226,14 +226,14 @@ void TStage::Parse() {
     LogWindowLine(QStringLiteral("Ошибка в TSTAGE.JSON"));
     return;
   }
-  const int stage = JsonToInt(JSON, QStringLiteral("STAGE"));
+  const int stage = JsonToInt(JSON, "STAGE");
   if (ValidKind(stage))
     STAGE = TPStage(stage);
   else
     LogWindowLine(QStringLiteral("---> TStage.Parse: STAGE %1 is no design stage").arg(stage));
-  JsonToVString(JSON, QStringLiteral("STAGETEXT"), STAGETEXT);
-  JsonToVDouble(JSON, QStringLiteral("VALUE"), VALUE);
-  JsonToVDouble(JSON, QStringLiteral("NZT"), NZT);
+  JsonToVString(JSON, "STAGETEXT", STAGETEXT);
+  JsonToVDouble(JSON, "VALUE", VALUE);
+  JsonToVDouble(JSON, "NZT", NZT);
   ST_Parse(StoredStatus(JSON));
 }
 

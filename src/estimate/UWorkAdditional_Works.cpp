@@ -26,9 +26,9 @@ const QString kLines = QStringLiteral("LINES");
 // The stored status code of an item's JSON; a missing or unreadable one is 0 (used, not
 // deleted, not calculated).
 int storedStatus(const TJSON &obj) {
-  if (!Json::Member(obj, QStringLiteral("STATUS")))
+  if (!Json::Member(obj, "STATUS"))
     return 0;
-  const int code = JsonToInt(obj, QStringLiteral("STATUS"));
+  const int code = JsonToInt(obj, "STATUS");
   return code < 0 ? 0 : code;
 }
 
@@ -248,9 +248,9 @@ bool TWork::IsChangeValue(TDate ADate) {
     return false;
   }
   const double value =
-      Json::Member(row, QStringLiteral("VALUE")) ? JsonToFloat(row, QStringLiteral("VALUE")) : -1.0;
-  const int calcMethod = Json::Member(row, QStringLiteral("CALC_METHOD"))
-                             ? JsonToInt(row, QStringLiteral("CALC_METHOD"))
+      Json::Member(row, "VALUE") ? JsonToFloat(row, "VALUE") : -1.0;
+  const int calcMethod = Json::Member(row, "CALC_METHOD")
+                             ? JsonToInt(row, "CALC_METHOD")
                              : -1;
   METHOD = calcMethod;
   if (calcMethod != 2 || value == VALUE.VALUE)
@@ -309,14 +309,14 @@ TJSON &TWork::JSGenerate() {
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
   JSON.erase("PARTNOSSRTEXT");
-  Json::SetPair(JSON, QStringLiteral("ID"), QString::number(WORK_ID));
-  Json::SetPair(JSON, QStringLiteral("NAME"), NAME);
-  Json::SetPair(JSON, QStringLiteral("DATA"), CATNAME);
-  Json::SetPair(JSON, QStringLiteral("VALUE"), VALUE.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("METHOD"), QString::number(METHOD));
-  Json::SetPair(JSON, QStringLiteral("DOCNAME"), DOCNAME);
-  Json::SetPair(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  Json::SetPair(JSON, "ID", QString::number(WORK_ID));
+  Json::SetPair(JSON, "NAME", NAME);
+  Json::SetPair(JSON, "DATA", CATNAME);
+  Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
+  Json::SetPair(JSON, "METHOD", QString::number(METHOD));
+  Json::SetPair(JSON, "DOCNAME", DOCNAME);
+  Json::SetPair(JSON, "PARTNOSSR", PARTNOSSR.ToUtf8());
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   ResultToJSON(R, JSON);
   SSRResultToJSON(R, JSON);
   return JSON;
@@ -328,12 +328,12 @@ void TWork::Parse() {
   ResultFromJSON(R, JSON);
   SSRResultFromJSON(R, JSON);
   WORK_ID = storedInt(JSON, QStringLiteral("ID"));
-  NAME = JsonToText(JSON, QStringLiteral("NAME"));
-  CATNAME = JsonToText(JSON, QStringLiteral("DATA"));
-  DOCNAME = JsonToText(JSON, QStringLiteral("DOCNAME"));
-  JsonToVDouble(JSON, QStringLiteral("VALUE"), VALUE);
+  NAME = JsonToText(JSON, "NAME");
+  CATNAME = JsonToText(JSON, "DATA");
+  DOCNAME = JsonToText(JSON, "DOCNAME");
+  JsonToVDouble(JSON, "VALUE", VALUE);
   METHOD = storedInt(JSON, QStringLiteral("METHOD"));
-  JsonToVInteger(JSON, QStringLiteral("PARTNOSSR"), PARTNOSSR);
+  JsonToVInteger(JSON, "PARTNOSSR", PARTNOSSR);
   PARTNOSSRTEXT = ET != nullptr ? ET->GetDir10ShortName(PARTNOSSR) : VString();
   ST_Parse(storedStatus(JSON));
 }
@@ -361,7 +361,7 @@ QString TWork::GetManPERCENT(int AIndex) const {
   const TJSON *line = Man(AIndex);
   if (line == nullptr)
     return {};
-  const std::optional<QString> text = Json::MemberText(*line, QStringLiteral("PERCENT"));
+  const std::optional<QString> text = Json::MemberText(*line, "PERCENT");
   return text ? *text + QLatin1Char('%') : QString();
 }
 
@@ -375,7 +375,7 @@ QString TWork::GetManETS_DOLJN(int AIndex) const {
   const TJSON *line = Man(AIndex);
   if (line == nullptr)
     return {};
-  return Json::MemberText(*line, QStringLiteral("ETS_DOLJN")).value_or(QString());
+  return Json::MemberText(*line, "ETS_DOLJN").value_or(QString());
 }
 
 // ---- a list of works ----
@@ -592,9 +592,9 @@ TJSON &TWorkList::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  Json::SetPair(JSON, QStringLiteral("NZT"), R.NZT.ToUtf8());
-  Json::SetPair(JSON, QStringLiteral("RAZ"), R.RAZ.VALUE);
-  Json::SetPair(JSON, QStringLiteral("STATUS"), QString::number(ST_Generate()));
+  Json::SetPair(JSON, "NZT", R.NZT.ToUtf8());
+  Json::SetPair(JSON, "RAZ", R.RAZ.VALUE);
+  Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   if (TJSON::array_t *lines = Json::ArrayPair(JSON, kLines, List.size()))
     for (std::size_t i = 0; i < List.size(); ++i)
       Json::Assign((*lines)[i], List[i]->JSGenerate());

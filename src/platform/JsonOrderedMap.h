@@ -18,6 +18,7 @@
 // then a look-up finds every pair, but iterating shows the written pairs first.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -75,6 +76,7 @@ struct TOrderedMap
   TOrderedMap(const TOrderedMap &other) : Container(other) { settleCopy(other.rewritten); }
   TOrderedMap(TOrderedMap &&other) noexcept
       : Container(std::move(other)), rewritten(std::exchange(other.rewritten, kSettled)) {}
+  ~TOrderedMap() = default;
   TOrderedMap &operator=(const TOrderedMap &other) {
     if (this != &other) {
       Container::operator=(other);
@@ -98,11 +100,24 @@ struct TOrderedMap
     rewritten = kSettled;
   }
 
+  // Readers mostly ask for the pairs in the order they were written: the scan starts after the
+  // pair found last and wraps around, so such a reader finds each pair at the first look.
   template <class K, TKeyText<K> = 0> iterator find(const K &key) {
     const std::string_view k(key);
-    for (auto it = this->begin(); it != this->end(); ++it)
-      if (std::string_view(it->first) == k)
-        return it;
+    const std::size_t n = this->size();
+    std::size_t start = hint_.load(std::memory_order_relaxed);
+    if (start >= n)
+      start = 0;
+    const auto at = [&](std::size_t i) {
+      hint_.store(i + 1, std::memory_order_relaxed);
+      return this->begin() + std::ptrdiff_t(i);
+    };
+    for (std::size_t i = start; i < n; ++i)
+      if (std::string_view((*this).Container::operator[](i).first) == k)
+        return at(i);
+    for (std::size_t i = 0; i < start; ++i)
+      if (std::string_view((*this).Container::operator[](i).first) == k)
+        return at(i);
     return this->end();
   }
   template <class K, TKeyText<K> = 0> const_iterator find(const K &key) const {
@@ -166,6 +181,10 @@ struct TOrderedMap
   }
 
 private:
+  // Where the next look-up starts. Atomic because readers on several threads may share a
+  // value; a stale start only costs a longer scan.
+  mutable std::atomic<std::size_t> hint_{0};
+
   void settleCopy(std::size_t sourceRewritten) {
     if (sourceRewritten != kSettled)
       std::rotate(this->begin(), this->begin() + std::ptrdiff_t(sourceRewritten), this->end());

@@ -448,6 +448,35 @@ private slots:
     }
   }
 
+  // A look-up starts where the last one ended: every order of look-ups, pairs taken out
+  // meanwhile, copies and moves still find each pair and nothing else.
+  void lookupsInAnyOrder() {
+    std::mt19937 random(11);
+    TJSON obj = TJSON::object();
+    std::vector<std::string> keys;
+    for (int i = 0; i < 12; ++i) {
+      keys.push_back("K" + std::to_string(i));
+      Json::SetPair(obj, keys.back().c_str(), std::to_string(i).c_str());
+    }
+    for (int round = 0; round < 2000; ++round) {
+      const std::string &key = keys[random() % keys.size()];
+      const TJSON *found = Json::Member(obj, QUtf8StringView(key));
+      QVERIFY(found != nullptr);
+      QCOMPARE(found->get<std::string>(), key.substr(1));
+      QVERIFY(Json::Member(obj, "K99") == nullptr);
+      if (round % 400 == 399) {
+        const std::size_t gone = random() % keys.size();
+        obj.erase(keys[gone]);
+        QVERIFY(Json::Member(obj, QUtf8StringView(keys[gone])) == nullptr);
+        keys.erase(keys.begin() + std::ptrdiff_t(gone));
+        TJSON copy = obj;
+        TJSON moved = std::move(copy);
+        for (const std::string &k : keys)
+          QVERIFY(Json::Member(moved, QUtf8StringView(k)) != nullptr);
+      }
+    }
+  }
+
   // Keys are looked up as given, whatever the view holds: UTF-8, Latin-1 or UTF-16, ASCII or
   // not, short or longer than the look-up's own buffer.
   void keysOfEveryView() {
