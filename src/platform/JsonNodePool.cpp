@@ -68,9 +68,9 @@ public:
       Enlist();
     TLock lock(busy);
     if (cache.Retired) {
+      TFreeBlock *block = Take(c, 1);
       ++outstanding;
-      TFreeBlock *head = Take(c, 1);
-      return head;
+      return block;
     }
     const std::uint32_t n = BatchOf(c);
     TFreeBlock *head = Take(c, n);
@@ -191,14 +191,21 @@ private:
       --n;
     }
     const std::size_t size = kClassBytes[c];
-    while (n != 0) {
-      if (std::size_t(chunkEnd - next) < size)
-        NewChunk();
-      auto *block = reinterpret_cast<TFreeBlock *>(next);
-      next += size;
-      *tail = block;
-      tail = &block->Next;
-      --n;
+    try {
+      while (n != 0) {
+        if (std::size_t(chunkEnd - next) < size)
+          NewChunk();
+        auto *block = reinterpret_cast<TFreeBlock *>(next);
+        next += size;
+        *tail = block;
+        tail = &block->Next;
+        --n;
+      }
+    } catch (...) {
+      // No chunk to be had: the blocks already taken go back before the failure is passed on.
+      *tail = free[c];
+      free[c] = head;
+      throw;
     }
     *tail = nullptr;
     return head;
