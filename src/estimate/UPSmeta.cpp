@@ -48,6 +48,29 @@ void addSummary(TObjectSummary &ASummary, const TForCalc &R) {
   }
 }
 
+// The sums of the estimate's totals over its objects, while the object is calculated and not
+// deleted.
+void addTotals(TForCalc &Totals, const TPObject &O) {
+  if (!O.is_Calculated() || O.is_ST_Deleted())
+    return;
+  const TForCalc &r = O.R;
+  // A sum is set from its first addend on, even when every addend is unset...
+  for (auto f : {&TForCalc::NZT, &TForCalc::NORMPRICE, &TForCalc::NZTTOTAL, &TForCalc::TOTALPRICE,
+                 &TForCalc::TAXSUM, &TForCalc::TAXPRICE, &TForCalc::NORMPRICESSR,
+                 &TForCalc::NORMPRICESSRIND})
+    Totals.*f = Totals.*f + r.*f;
+  // ...the taxable and tax-free amounts only while they are not 0.
+  Totals.TOTAX.Add(r.TOTAX);
+  Totals.TAXFREE.Add(r.TAXFREE);
+}
+
+// The estimate's totals replaced at once, after every object was added: an object whose
+// calculation throws leaves them as they were.
+void takeTotals(TForCalc &R, const TForCalc &Totals) {
+  for (auto f : kEstimateTotals)
+    R.*f = Totals.*f;
+}
+
 // A date value: the day of a date or moment, a day serial, or a date text of the program's
 // short form or of the stored form. Null for anything else.
 QVariant dateValue(const QVariant &Value) {
@@ -253,9 +276,28 @@ void TPSmeta::CheckNetworks() {
 // ---- changes applied to every object ----
 
 void TPSmeta::ApplyPeriod(const VDate &ADateBegin, const VDate &ADateEnd) {
-  for (const auto &o : List)
-    o->ApplyPeriod(ADateBegin, ADateEnd);
-  Calculate();
+  // The period's index depends on the options and the dates alone: worked out once, its
+  // formula is one text every part shares instead of a new one for each object.
+  std::optional<TCostIndexCache::TScope> scope;
+  TForCalc period;
+  bool indexed = false;
+  if (Options != nullptr && DTA != nullptr) {
+    scope.emplace(DTA->CostIndexes());
+    indexed = TPObject::PeriodIndex(*Options, ADateBegin, ADateEnd, period);
+  }
+  // The totals are taken while each object is still in the cache from its own calculation:
+  // a second walk over every object would read them all from memory again.
+  TForCalc totals;
+  for (const auto &object : List) {
+    TPObject &o = *object;
+    // An object of another estimate takes the index under that estimate's options.
+    if (scope && o.Parent == this)
+      o.ApplyPeriod(period, indexed);
+    else
+      o.ApplyPeriod(ADateBegin, ADateEnd);
+    addTotals(totals, o);
+  }
+  takeTotals(R, totals);
 }
 
 void TPSmeta::ApplyNDS(const VDouble &ANDS) {
@@ -285,21 +327,10 @@ void TPSmeta::ApplyDogIndex(const VDouble &Value) {
 // ---- calculation ----
 
 void TPSmeta::Calculate() {
-  for (auto f : kEstimateTotals)
-    (R.*f).Clear();
-  for (const auto &o : List) {
-    if (!o->is_Calculated() || o->is_ST_Deleted())
-      continue;
-    const TForCalc &r = o->R;
-    // A sum is set from its first addend on, even when every addend is unset...
-    for (auto f : {&TForCalc::NZT, &TForCalc::NORMPRICE, &TForCalc::NZTTOTAL, &TForCalc::TOTALPRICE,
-                   &TForCalc::TAXSUM, &TForCalc::TAXPRICE, &TForCalc::NORMPRICESSR,
-                   &TForCalc::NORMPRICESSRIND})
-      R.*f = R.*f + r.*f;
-    // ...the taxable and tax-free amounts only while they are not 0.
-    R.TOTAX.Add(r.TOTAX);
-    R.TAXFREE.Add(r.TAXFREE);
-  }
+  TForCalc totals;
+  for (const auto &o : List)
+    addTotals(totals, *o);
+  takeTotals(R, totals);
 }
 
 void TPSmeta::Recalc() {
