@@ -122,12 +122,13 @@ void askAhead(const TObjects &List, size_t I) {
 }
 
 // For a sum of a part's records at object I: the head of the object 2 * kSumAhead on, and the
-// part PartOf gives of the object kSumAhead on, whose head was asked for as many steps before.
-template <typename PartOf> void askAhead(const TObjects &List, size_t I, PartOf partOf) {
+// record (or the part holding it) Pick gives of the object kSumAhead on, whose head was asked for
+// as many steps before.
+template <typename Pick> void askAhead(const TObjects &List, size_t I, Pick pick) {
   if (I + 2 * kSumAhead < List.size())
     askForHead(*List[I + 2 * kSumAhead]);
   if (I + kSumAhead < List.size())
-    askFor(&partOf(*List[I + kSumAhead]));
+    askFor(&pick(*List[I + kSumAhead]));
 }
 
 // For the calculation of object I, one step of the walk down the parts of each of the next
@@ -135,7 +136,7 @@ template <typename PartOf> void askAhead(const TObjects &List, size_t I, PartOf 
 // to the sections, coefficients and works of the next one. Each step reads only pointers that
 // the step before asked for, one object earlier, so none of them waits on memory; an object
 // takes long enough to calculate for every request to end in time.
-constexpr size_t kPartLevels = 5;
+constexpr size_t kLevelsAhead = 5;
 
 void askForLevel(const TPObject &O, size_t Level) {
   const TWorkBase *wb = O.WBList.get();
@@ -187,9 +188,9 @@ void askForLevel(const TPObject &O, size_t Level) {
   }
 }
 
-void askPartsAhead(const TObjects &List, size_t I) {
-  for (size_t level = 0; level < kPartLevels; ++level) {
-    const size_t next = I + kPartLevels - level;
+void askLevelsAhead(const TObjects &List, size_t I) {
+  for (size_t level = 0; level < kLevelsAhead; ++level) {
+    const size_t next = I + kLevelsAhead - level;
     if (next < List.size())
       askForLevel(*List[next], level);
   }
@@ -413,7 +414,7 @@ void TPSmeta::ApplyPeriod(const VDate &ADateBegin, const VDate &ADateEnd) {
   // a second walk over every object would read them all from memory again.
   TForCalc totals;
   for (size_t i = 0; i < List.size(); ++i) {
-    askPartsAhead(List, i);
+    askLevelsAhead(List, i);
     TPObject &o = *List[i];
     // An object of another estimate takes the index under that estimate's options.
     if (scope && o.Parent == this)
