@@ -195,22 +195,31 @@ void TPObject::CalculateParts() {
   Calculate();
 }
 
+bool TPObject::PeriodIndex(const POptions &AOptions, const VDate &ADateBegin, const VDate &ADateEnd,
+                           TForCalc &APeriod) {
+  APeriod.DATEB = ADateBegin;
+  APeriod.DATEE = ADateEnd;
+  return CalcCostIndex(DTA->Connection(), &AOptions, APeriod);
+}
+
 void TPObject::ApplyPeriod(const VDate &ADateBegin, const VDate &ADateEnd) {
   const POptions *options = Options();
   if (options == nullptr || DTA == nullptr)
     return;
   TCostIndexCache::TScope scope(DTA->CostIndexes());
   TForCalc period;
-  period.DATEB = ADateBegin;
-  period.DATEE = ADateEnd;
-  if (!CalcCostIndex(DTA->Connection(), options, period))
+  ApplyPeriod(period, PeriodIndex(*options, ADateBegin, ADateEnd, period));
+}
+
+void TPObject::ApplyPeriod(const TForCalc &APeriod, bool AIndexed) {
+  if (!AIndexed)
     LogWindowLine(QStringLiteral("---> TPObject.ApplyPeriod: индекс периода %1 - %2 не рассчитан")
-                      .arg(ADateBegin.ToString(), ADateEnd.ToString()));
+                      .arg(APeriod.DATEB.ToString(), APeriod.DATEE.ToString()));
   auto take = [&](TForCalc &R) {
-    R.DATEB = period.DATEB;
-    R.DATEE = period.DATEE;
-    R.KIND = period.KIND;
-    R.FORMULA = period.FORMULA;
+    R.DATEB = APeriod.DATEB;
+    R.DATEE = APeriod.DATEE;
+    R.KIND = APeriod.KIND;
+    R.FORMULA = APeriod.FORMULA;
   };
   take(WBList->BaseData->R);
   for (TWorkList *list : {WAList.get(), WRList.get()})

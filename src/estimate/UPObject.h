@@ -79,6 +79,14 @@ public:
   void Init();
   void Calculate();
   void ApplyPeriod(const VDate &ADateBegin, const VDate &ADateEnd);
+  // ApplyPeriod with the period and its index (KIND, FORMULA) already worked out by PeriodIndex,
+  // AIndexed its answer. The index depends on the estimate's options and the dates alone: the
+  // estimate works it out once for all its objects.
+  void ApplyPeriod(const TForCalc &APeriod, bool AIndexed);
+  // APeriod's dates and the cost index of that period under AOptions; false, the index left
+  // unset, when it does not calculate. Needs the client data module (DTA).
+  static bool PeriodIndex(const POptions &AOptions, const VDate &ADateBegin, const VDate &ADateEnd,
+                          TForCalc &APeriod);
   void ApplyNDS(const VDouble &ANDS);
   void ApplyCost(const VDouble &Value);
   void ApplyDogNZT(const VDouble &Value);

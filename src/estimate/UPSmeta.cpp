@@ -48,6 +48,154 @@ void addSummary(TObjectSummary &ASummary, const TForCalc &R) {
   }
 }
 
+// The sums of the estimate's totals over its objects, while the object is calculated and not
+// deleted.
+void addTotals(TForCalc &Totals, const TPObject &O) {
+  if (!O.is_Calculated() || O.is_ST_Deleted())
+    return;
+  const TForCalc &r = O.R;
+  // A sum is set from its first addend on, even when every addend is unset...
+  for (auto f : {&TForCalc::NZT, &TForCalc::NORMPRICE, &TForCalc::NZTTOTAL, &TForCalc::TOTALPRICE,
+                 &TForCalc::TAXSUM, &TForCalc::TAXPRICE, &TForCalc::NORMPRICESSR,
+                 &TForCalc::NORMPRICESSRIND})
+    Totals.*f = Totals.*f + r.*f;
+  // ...the taxable and tax-free amounts only while they are not 0.
+  Totals.TOTAX.Add(r.TOTAX);
+  Totals.TAXFREE.Add(r.TAXFREE);
+}
+
+// The estimate's totals replaced at once, after every object was added: an object whose
+// calculation throws leaves them as they were.
+void takeTotals(TForCalc &R, const TForCalc &Totals) {
+  for (auto f : kEstimateTotals)
+    R.*f = Totals.*f;
+}
+
+// ---- asking for an object's lines ahead ----
+//
+// An object and each of its parts are blocks of their own spread over the heap, and a walk over
+// every object touches each of them once. Past a few hundred objects none of them is in a cache
+// when the walk reaches it, and the walk waits on memory for every record in turn, one pointer
+// after another: the four summaries over 10,000 objects took seven to eight times as long an
+// object as over 100.
+// The walks ask for the lines of the objects a few steps ahead, so that memory fetches them
+// while the current object is added or calculated. A request is only a hint: it reads nothing
+// and changes nothing, whatever the address holds.
+
+// The size of the lines the processors fetch.
+constexpr size_t kLine = 64;
+// How many objects ahead a sum asks for the record it adds (twice as many for the head of the
+// object that points to it): enough for a fetch from memory to end before the sum comes there.
+constexpr size_t kSumAhead = 8;
+
+// GCC counts a request as no effect at all: the walks that make nothing but requests would be
+// judged pure and dropped where they are called. The empty statement, which it must keep,
+// keeps them.
+void askFor(const void *Begin, size_t Size) {
+  const char *p = static_cast<const char *>(Begin);
+  for (size_t at = 0; at < Size; at += kLine)
+    __builtin_prefetch(p + at);
+  if (Size > 0)
+    __builtin_prefetch(p + Size - 1);
+  asm volatile("");
+}
+
+template <typename T> void askFor(const T *Item) {
+  if (Item != nullptr)
+    askFor(Item, sizeof(T));
+}
+
+// The part of an object every walk reads first: its status, its result record and the
+// pointers to its parts, which come first in its layout.
+void askForHead(const TPObject &O) {
+  const char *begin = reinterpret_cast<const char *>(&O);
+  const char *end = reinterpret_cast<const char *>(&O.WRList + 1);
+  askFor(begin, end > begin ? size_t(end - begin) : sizeof(TBaseClass));
+}
+
+using TObjects = std::vector<std::unique_ptr<TPObject>>;
+
+// For a sum of the objects' own records at object I: the head of the object kSumAhead on.
+void askAhead(const TObjects &List, size_t I) {
+  if (I + kSumAhead < List.size())
+    askForHead(*List[I + kSumAhead]);
+}
+
+// For a sum of a part's records at object I: the head of the object 2 * kSumAhead on, and the
+// record (or the part holding it) Pick gives of the object kSumAhead on, whose head was asked for
+// as many steps before.
+template <typename Pick> void askAhead(const TObjects &List, size_t I, Pick pick) {
+  if (I + 2 * kSumAhead < List.size())
+    askForHead(*List[I + 2 * kSumAhead]);
+  if (I + kSumAhead < List.size())
+    askFor(&pick(*List[I + kSumAhead]));
+}
+
+// For the calculation of object I, one step of the walk down the parts of each of the next
+// objects: the head of the fifth one on, the parts the head points to of the fourth, and so on
+// to the sections, coefficients and works of the next one. Each step reads only pointers that
+// the step before asked for, one object earlier, so none of them waits on memory; an object
+// takes long enough to calculate for every request to end in time.
+constexpr size_t kLevelsAhead = 5;
+
+void askForLevel(const TPObject &O, size_t Level) {
+  const TWorkBase *wb = O.WBList.get();
+  switch (Level) {
+  case 0:
+    askForHead(O);
+    break;
+  case 1:
+    askFor(wb);
+    askFor(O.WAList.get());
+    askFor(O.WRList.get());
+    break;
+  case 2:
+    if (wb != nullptr) {
+      askFor(wb->BaseData.get());
+      askFor(wb->STAGE.get());
+      askFor(wb->ConType.get());
+      askFor(wb->Sections.get());
+      askFor(wb->CoeffList.get());
+    }
+    for (const TWorkList *list : {O.WAList.get(), O.WRList.get()})
+      if (list != nullptr)
+        askFor(list->List.data(), list->List.size() * sizeof(list->List[0]));
+    break;
+  case 3:
+    if (wb != nullptr) {
+      if (wb->Sections)
+        askFor(wb->Sections->List.data(),
+               wb->Sections->List.size() * sizeof(wb->Sections->List[0]));
+      if (wb->CoeffList)
+        askFor(wb->CoeffList->List.data(),
+               wb->CoeffList->List.size() * sizeof(wb->CoeffList->List[0]));
+    }
+    for (const TWorkList *list : {O.WAList.get(), O.WRList.get()})
+      if (list != nullptr)
+        for (const auto &w : list->List)
+          askFor(w.get());
+    break;
+  default:
+    if (wb != nullptr) {
+      if (wb->Sections)
+        for (const auto &s : wb->Sections->List)
+          askFor(s.get());
+      if (wb->CoeffList)
+        for (const auto &c : wb->CoeffList->List)
+          askFor(c.get());
+    }
+    break;
+  }
+}
+
+void askLevelsAhead(const TObjects &List, size_t I) {
+  for (size_t level = 0; level < kLevelsAhead; ++level) {
+    const size_t next = I + kLevelsAhead - level;
+    if (next < List.size())
+      askForLevel(*List[next], level);
+  }
+}
+
 // A date value: the day of a date or moment, a day serial, or a date text of the program's
 // short form or of the stored form. Null for anything else.
 QVariant dateValue(const QVariant &Value) {
@@ -253,9 +401,29 @@ void TPSmeta::CheckNetworks() {
 // ---- changes applied to every object ----
 
 void TPSmeta::ApplyPeriod(const VDate &ADateBegin, const VDate &ADateEnd) {
-  for (const auto &o : List)
-    o->ApplyPeriod(ADateBegin, ADateEnd);
-  Calculate();
+  // The period's index depends on the options and the dates alone: worked out once, its
+  // formula is one text every part shares instead of a new one for each object.
+  std::optional<TCostIndexCache::TScope> scope;
+  TForCalc period;
+  bool indexed = false;
+  if (Options != nullptr && DTA != nullptr) {
+    scope.emplace(DTA->CostIndexes());
+    indexed = TPObject::PeriodIndex(*Options, ADateBegin, ADateEnd, period);
+  }
+  // The totals are taken while each object is still in the cache from its own calculation:
+  // a second walk over every object would read them all from memory again.
+  TForCalc totals;
+  for (size_t i = 0; i < List.size(); ++i) {
+    askLevelsAhead(List, i);
+    TPObject &o = *List[i];
+    // An object of another estimate takes the index under that estimate's options.
+    if (scope && o.Parent == this)
+      o.ApplyPeriod(period, indexed);
+    else
+      o.ApplyPeriod(ADateBegin, ADateEnd);
+    addTotals(totals, o);
+  }
+  takeTotals(R, totals);
 }
 
 void TPSmeta::ApplyNDS(const VDouble &ANDS) {
@@ -285,21 +453,12 @@ void TPSmeta::ApplyDogIndex(const VDouble &Value) {
 // ---- calculation ----
 
 void TPSmeta::Calculate() {
-  for (auto f : kEstimateTotals)
-    (R.*f).Clear();
-  for (const auto &o : List) {
-    if (!o->is_Calculated() || o->is_ST_Deleted())
-      continue;
-    const TForCalc &r = o->R;
-    // A sum is set from its first addend on, even when every addend is unset...
-    for (auto f : {&TForCalc::NZT, &TForCalc::NORMPRICE, &TForCalc::NZTTOTAL, &TForCalc::TOTALPRICE,
-                   &TForCalc::TAXSUM, &TForCalc::TAXPRICE, &TForCalc::NORMPRICESSR,
-                   &TForCalc::NORMPRICESSRIND})
-      R.*f = R.*f + r.*f;
-    // ...the taxable and tax-free amounts only while they are not 0.
-    R.TOTAX.Add(r.TOTAX);
-    R.TAXFREE.Add(r.TAXFREE);
+  TForCalc totals;
+  for (size_t i = 0; i < List.size(); ++i) {
+    askAhead(List, i);
+    addTotals(totals, *List[i]);
   }
+  takeTotals(R, totals);
 }
 
 void TPSmeta::Recalc() {
@@ -342,33 +501,48 @@ void TPSmeta::SetDateCalc(TDate ADate) {
 
 void TPSmeta::GetSummary(TObjectSummary &ASummary) {
   ClearObjectSummary(ASummary);
-  for (const auto &o : List)
-    if (!o->is_ST_Deleted() && o->is_Calculated())
-      addSummary(ASummary, o->R);
+  for (size_t i = 0; i < List.size(); ++i) {
+    askAhead(List, i);
+    const TPObject &o = *List[i];
+    if (!o.is_ST_Deleted() && o.is_Calculated())
+      addSummary(ASummary, o.R);
+  }
   AssignSummary(FTOTAL, ASummary);
 }
 
 void TPSmeta::GetSummaryA(TObjectSummary &ASummary) {
   ClearObjectSummary(ASummary);
-  for (const auto &o : List)
-    if (!o->is_ST_Deleted() && o->is_Calculated())
-      addSummary(ASummary, o->WAList->R);
+  for (size_t i = 0; i < List.size(); ++i) {
+    askAhead(List, i, [](const TPObject &o) -> const TForCalc & { return o.WAList->R; });
+    const TPObject &o = *List[i];
+    if (!o.is_ST_Deleted() && o.is_Calculated())
+      addSummary(ASummary, o.WAList->R);
+  }
   AssignSummary(ATOTAL, ASummary);
 }
 
 void TPSmeta::GetSummaryO(TObjectSummary &ASummary) {
   ClearObjectSummary(ASummary);
-  for (const auto &o : List)
-    if (!o->is_ST_Deleted() && o->isCalcBaseData())
-      addSummary(ASummary, o->WBList->R);
+  for (size_t i = 0; i < List.size(); ++i) {
+    askAhead(List, i, [](const TPObject &o) -> const TWorkBase & { return *o.WBList; });
+    // Whether the base data counts is read from the base data, one pointer further.
+    if (i + kSumAhead / 2 < List.size())
+      askFor(&List[i + kSumAhead / 2]->WBList->BaseData->CALCBASEDATA, 1);
+    const TPObject &o = *List[i];
+    if (!o.is_ST_Deleted() && o.isCalcBaseData())
+      addSummary(ASummary, o.WBList->R);
+  }
   AssignSummary(OTOTAL, ASummary);
 }
 
 void TPSmeta::GetSummaryS(TObjectSummary &ASummary) {
   ClearObjectSummary(ASummary);
-  for (const auto &o : List)
-    if (!o->is_ST_Deleted() && o->is_Calculated())
-      addSummary(ASummary, o->WRList->R);
+  for (size_t i = 0; i < List.size(); ++i) {
+    askAhead(List, i, [](const TPObject &o) -> const TForCalc & { return o.WRList->R; });
+    const TPObject &o = *List[i];
+    if (!o.is_ST_Deleted() && o.is_Calculated())
+      addSummary(ASummary, o.WRList->R);
+  }
   AssignSummary(STOTAL, ASummary);
 }
 

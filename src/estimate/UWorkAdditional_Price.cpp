@@ -326,8 +326,11 @@ void CalcSSRIndexed(TForCalc &R, const POptions &AOptions, double Q) {
                               R.DATEE.VALUE, AOptions.DATECALC.VALUE, value, formula)) {
     R.NORMPRICESSRIND = value;
     R.SSRINDFORMULA = formula;
-    LogWindowLine(QStringLiteral("---> INDEX   = %1").arg(value.ToString()));
-    LogWindowLine(QStringLiteral("---> FORMULA = %1").arg(formula.VALUE));
+    // Built only for a log window that shows them, as every priced item comes here.
+    if (DTAReporter() != nullptr) {
+      LogWindowLine(QStringLiteral("---> INDEX   = %1").arg(value.ToString()));
+      LogWindowLine(QStringLiteral("---> FORMULA = %1").arg(formula.VALUE));
+    }
   }
   R.NORMPRICESSROBL = rnd2(R.NORMPRICESSR.VALUE * Q);
   // Only the first price's formula is shown and kept.

@@ -13,21 +13,29 @@ namespace {
 
 constexpr int KindsCount = 7;
 
-const char *const ConstructionTypeTexts[KindsCount] = {"Возведение",
-                                                       "Реконструкция/модернизация",
-                                                       "Капитальный ремонт",
-                                                       "Текущий ремонт",
-                                                       "Снос",
-                                                       "Реставрация",
-                                                       "Привязка"};
+// Texts of the program's own, shared by every item that shows one: a stage calculates for every
+// change of its object and sets its text anew each time, which then costs no new text.
+const QString &ConstructionTypeTexts(int Ordinal) {
+  static const QString texts[KindsCount] = {QStringLiteral("Возведение"),
+                                            QStringLiteral("Реконструкция/модернизация"),
+                                            QStringLiteral("Капитальный ремонт"),
+                                            QStringLiteral("Текущий ремонт"),
+                                            QStringLiteral("Снос"),
+                                            QStringLiteral("Реставрация"),
+                                            QStringLiteral("Привязка")};
+  return texts[Ordinal];
+}
 
-const char *const StageTexts[KindsCount] = {"Архитектурный проект",
-                                            "Строительный проект",
-                                            "Одностадийное проектирование",
-                                            "Одноэтажные здания",
-                                            "Многоэтажные здания, этажерки",
-                                            "Галереи",
-                                            "Эстакады"};
+const QString &StageTexts(int Ordinal) {
+  static const QString texts[KindsCount] = {QStringLiteral("Архитектурный проект"),
+                                            QStringLiteral("Строительный проект"),
+                                            QStringLiteral("Одностадийное проектирование"),
+                                            QStringLiteral("Одноэтажные здания"),
+                                            QStringLiteral("Многоэтажные здания, этажерки"),
+                                            QStringLiteral("Галереи"),
+                                            QStringLiteral("Эстакады")};
+  return texts[Ordinal];
+}
 
 // The stage factors before and from the day the stage table changed.
 const double StageValuesBefore[KindsCount] = {0.6, 0.4, 1.0, 1.0, 1.0, 1.0, 1.0};
@@ -76,11 +84,11 @@ void ItemCalculationFailed(TBaseClass &Item, const QString &Where, const char *R
 const double ConstructionTypeValues[7] = {1.0, 1.3, 0.6, 0.15, 0.15, 1.3, 0.1};
 
 QString ConstructionTypeText(TPConstructionType AValue) {
-  return ValidKind(AValue) ? QString::fromUtf8(ConstructionTypeTexts[AValue]) : QString();
+  return ValidKind(AValue) ? ConstructionTypeTexts(AValue) : QString();
 }
 
 QString StageText(TPStage AValue) {
-  return ValidKind(AValue) ? QString::fromUtf8(StageTexts[AValue]) : QString();
+  return ValidKind(AValue) ? StageTexts(AValue) : QString();
 }
 
 double StageValue(TPStage AValue, TDate ADatePro) {

@@ -272,6 +272,10 @@ void TWork::RecalcSSR() {
     return;
   const double share = R.TAX.NotNull() ? RoundDigits(4, 1 - R.TAX.VALUE / 100) : 1.0;
   CalcSSRIndexed(R, *options, share);
+  // The lines are built only for a log window that shows them: every work of every object is
+  // recalculated on a change of the estimate's period or rates.
+  if (DTAReporter() == nullptr)
+    return;
   LogWindowLine(QStringLiteral("WORK.R.TAX                = ") + R.TAX.ToString());
   LogWindowLine(QStringLiteral("WORK.R.NORMPRICESSR       = ") + R.NORMPRICESSR.ToString());
   LogWindowLine(QStringLiteral("WORK.R.NORMPRICESSRIND    = ") + R.NORMPRICESSRIND.ToString());

@@ -1,8 +1,10 @@
 // labels: unit
 // Seeded estimates built in memory: what the generator makes (every shape priced, the same seed
-// the same estimate), and the round trip of their text forms: the saved text read into a fresh
-// estimate gives the same text and the same figures, and the plain file written, read and
-// written again gives the same bytes.
+// the same estimate), a new period applied to the whole estimate as to each object on its own,
+// and the round trip of their text forms: the saved text read into a fresh estimate gives the
+// same text and the same figures, and the plain file written, read and written again gives the
+// same bytes.
+#include "DtaReplicatedRows.h"
 #include "EstimateSeed.h"
 #include "TestWorkDir.h"
 
@@ -35,6 +37,17 @@ QStringList figures(TPSmeta &smeta) {
           &s.TAXPRICE, &s.SSR, &s.SSRIND, &s.SSR_TOTAX, &s.SSRIND_TOTAX})
       out << v->ToString();
   }
+  return out;
+}
+
+// The estimate's totals as they stand, without a calculation.
+QStringList totals(const TPSmeta &smeta) {
+  QStringList out;
+  const TForCalc &r = smeta.R;
+  for (const VDouble *v : {&r.NZT, &r.NORMPRICE, &r.NZTTOTAL, &r.TOTALPRICE, &r.TOTAX, &r.TAXFREE,
+                           &r.TAXSUM, &r.TAXPRICE, &r.NORMPRICESSR, &r.NORMPRICESSRIND,
+                           &r.NORMPRICESSROBL, &r.NORMPRICESSROBLIND})
+    out << (v->NotNull() ? v->ToString() : QStringLiteral("-"));
   return out;
 }
 
@@ -82,6 +95,8 @@ private slots:
 
   void seededShapes();
   void sameSeedSameEstimate();
+  void periodOverEstimate_data();
+  void periodOverEstimate();
   void textRoundTrip_data() { seedRows(200); }
   void textRoundTrip();
   void fileRoundTrip_data() { seedRows(100); }
@@ -132,6 +147,55 @@ void tst_UPSmeta_RoundTrip::sameSeedSameEstimate() {
   QCOMPARE(objectTexts(a), objectTexts(b));
   QVERIFY(objectTexts(a) != objectTexts(c));
   QCOMPARE(Json::Dump(a.Networks->JSGenerate()), Json::Dump(b.Networks->JSGenerate()));
+}
+
+void tst_UPSmeta_RoundTrip::periodOverEstimate_data() {
+  QTest::addColumn<TDate>("begin");
+  QTest::addColumn<TDate>("end");
+  QTest::addColumn<bool>("indexed");
+  QTest::newRow("published months")
+      << EstimateSeed::Ymd(2024, 3, 5) << EstimateSeed::Ymd(2025, 2, 10) << true;
+  // No month of 2031 is published: every object says so and its parts lose their index.
+  QTest::newRow("months not published")
+      << EstimateSeed::Ymd(2031, 1, 16) << EstimateSeed::Ymd(2031, 3, 20) << false;
+}
+
+// The estimate works the period's index out once for all its objects and takes its totals while
+// it goes: every object ends as its own ApplyPeriod leaves it, the totals and the summaries as a
+// calculation after those gives them. Enough objects, deleted and locked ones among them, for
+// every walk to look ahead past its end.
+void tst_UPSmeta_RoundTrip::periodOverEstimate() {
+  QFETCH(TDate, begin);
+  QFETCH(TDate, end);
+  QFETCH(bool, indexed);
+  const EstimateSeed::TSettings settings{.Seed = 7, .Objects = 40, .Variety = true};
+  TPSmeta whole, each;
+  EstimateSeed::Build(whole, settings);
+  EstimateSeed::Build(each, settings);
+  // The totals left from before are replaced, not added to.
+  whole.R.TOTALPRICE = 1.0;
+  const QString notIndexed =
+      QStringLiteral("---> TPObject.ApplyPeriod: индекс периода %1 - %2 не рассчитан")
+          .arg(VDate(begin).ToString(), VDate(end).ToString());
+  QStringList wholeLines, eachLines;
+  {
+    DtaTest::TDebugLines lines;
+    whole.ApplyPeriod(VDate(begin), VDate(end));
+    wholeLines = lines.Lines;
+  }
+  {
+    DtaTest::TDebugLines lines;
+    for (const auto &obj : each.List)
+      obj->ApplyPeriod(VDate(begin), VDate(end));
+    eachLines = lines.Lines;
+  }
+  QCOMPARE(wholeLines, eachLines);
+  QCOMPARE(wholeLines.count(notIndexed), indexed ? 0 : settings.Objects);
+  QCOMPARE(whole.List.front()->WBList->BaseData->R.KIND.NotNull(), indexed);
+  each.Calculate();
+  QCOMPARE(totals(whole), totals(each));
+  QCOMPARE(objectTexts(whole), objectTexts(each));
+  QCOMPARE(figures(whole), figures(each));
 }
 
 // Saved, read into a fresh estimate and saved again, twice over: the same two lines each time,
