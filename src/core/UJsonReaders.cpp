@@ -28,16 +28,27 @@ bool PairText(const TJSON &obj, QAnyStringView key, QString *text) {
   return true;
 }
 
-// The stored form of nearly every number is a JSON string of plain digits ("1234,56"): read
-// straight from its UTF-8. Anything else (other forms, JSON numbers) goes the general way.
-bool PairPlainNumber(const TJSON *value, double *number) {
-  return value != nullptr && value->is_string() &&
-         TextFormat::readPlainNumber(value->get_ref<const std::string &>(), number);
+// The stored form of nearly every number is a JSON string of plain digits ("1234,56"), and of
+// an unset one the empty string: both are read straight from the UTF-8. Anything else (other
+// forms, JSON numbers) goes the general way.
+enum class TQuick { Number, NoNumber, Unknown };
+
+TQuick PairPlainNumber(const TJSON *value, double *number) {
+  if (value == nullptr || !value->is_string())
+    return TQuick::Unknown;
+  const std::string &text = value->get_ref<const std::string &>();
+  if (text.empty())
+    return TQuick::NoNumber;
+  return TextFormat::readPlainNumber(text, number) ? TQuick::Number : TQuick::Unknown;
 }
 
-bool PairPlainInt(const TJSON *value, int *number) {
-  return value != nullptr && value->is_string() &&
-         TextFormat::readPlainInt(value->get_ref<const std::string &>(), number);
+TQuick PairPlainInt(const TJSON *value, int *number) {
+  if (value == nullptr || !value->is_string())
+    return TQuick::Unknown;
+  const std::string &text = value->get_ref<const std::string &>();
+  if (text.empty())
+    return TQuick::NoNumber;
+  return TextFormat::readPlainInt(text, number) ? TQuick::Number : TQuick::Unknown;
 }
 
 bool TextToInt(const QString &text, int *value) {
@@ -76,6 +87,10 @@ bool DateByRule(const QString &text, TDate *serial) {
 }
 
 bool PairDate(const TJSON &obj, QAnyStringView key, TDate *serial) {
+  // An unset date is stored as the empty string, which no rule reads.
+  if (const TJSON *value = Json::Member(obj, key);
+      value != nullptr && value->is_string() && value->get_ref<const std::string &>().empty())
+    return false;
   QString text;
   return PairText(obj, key, &text) && DateByRule(text, serial);
 }
@@ -155,9 +170,15 @@ void JsonToVStringDecrypted(const TJSON &obj, QAnyStringView key, VString &Value
 
 void JsonToVInteger(const TJSON &obj, QAnyStringView key, VInteger &Value) {
   int v = 0;
-  if (PairPlainInt(Json::Member(obj, key), &v)) {
+  switch (PairPlainInt(Json::Member(obj, key), &v)) {
+  case TQuick::Number:
     Value.VSet(v);
     return;
+  case TQuick::NoNumber:
+    Value.Clear();
+    return;
+  case TQuick::Unknown:
+    break;
   }
   QString text;
   if (PairText(obj, key, &text) && TextToInt(text, &v))
@@ -168,9 +189,15 @@ void JsonToVInteger(const TJSON &obj, QAnyStringView key, VInteger &Value) {
 
 void JsonToVDouble(const TJSON &obj, QAnyStringView key, VDouble &Value) {
   double v = 0;
-  if (PairPlainNumber(Json::Member(obj, key), &v)) {
+  switch (PairPlainNumber(Json::Member(obj, key), &v)) {
+  case TQuick::Number:
     Value.VSet(v);
     return;
+  case TQuick::NoNumber:
+    Value.Clear();
+    return;
+  case TQuick::Unknown:
+    break;
   }
   QString text;
   if (PairText(obj, key, &text) && NumberByRule(text, &v))
@@ -226,8 +253,14 @@ QString JsonToText(const TJSON &obj, QAnyStringView key) {
 
 int JsonToInt(const TJSON &obj, QAnyStringView key) {
   int v = 0;
-  if (PairPlainInt(Json::Member(obj, key), &v))
+  switch (PairPlainInt(Json::Member(obj, key), &v)) {
+  case TQuick::Number:
     return v;
+  case TQuick::NoNumber:
+    return -1;
+  case TQuick::Unknown:
+    break;
+  }
   QString text;
   return PairText(obj, key, &text) && TextToInt(text, &v) ? v : -1;
 }
@@ -258,8 +291,14 @@ double JsonToFloatDef2(const TJSON &obj, QAnyStringView key) {
 
 bool JsonToBool(const TJSON &obj, QAnyStringView key) {
   int v = 0;
-  if (PairPlainInt(Json::Member(obj, key), &v))
+  switch (PairPlainInt(Json::Member(obj, key), &v)) {
+  case TQuick::Number:
     return v != 0;
+  case TQuick::NoNumber:
+    return false;
+  case TQuick::Unknown:
+    break;
+  }
   QString text;
   return PairText(obj, key, &text) && TextToInt(text, &v) && v != 0;
 }
