@@ -218,6 +218,33 @@ QVariant TMemTable::Convert(TFieldType type, const QVariant &value) {
   if (!value.isValid() || value.isNull())
     return {};
   const int id = value.typeId();
+  // A value already of the field's own kind is stored as it is (what every case below would
+  // make of it anyway): the usual write, taken without a round of conversions.
+  switch (type) {
+  case TFieldType::Integer:
+    if (id == QMetaType::Int)
+      return value;
+    break;
+  case TFieldType::LargeInt:
+    if (id == QMetaType::LongLong)
+      return value;
+    break;
+  case TFieldType::Float:
+    if (id == QMetaType::Double)
+      return value;
+    break;
+  case TFieldType::Boolean:
+    if (id == QMetaType::Bool)
+      return value;
+    break;
+  case TFieldType::String:
+  case TFieldType::Memo:
+    if (id == QMetaType::QString)
+      return value;
+    break;
+  default:
+    break;
+  }
   const bool text = id == QMetaType::QString || id == QMetaType::QByteArray;
   if (text && !IsText(type) && type != TFieldType::Blob && type != TFieldType::Variant &&
       value.toString().trimmed().isEmpty())
