@@ -76,6 +76,22 @@ bool NumberByRule(const QString &text, double *value) {
   return TextToFloat(commas, value);
 }
 
+// A number of the pair: the quick reading of the stored forms, else the value text read by
+// the slow rule. False when there is none.
+template <class T, class Quick, class Slow>
+bool PairNumber(const TJSON &obj, QAnyStringView key, T *value, Quick quick, Slow slow) {
+  switch (quick(Json::Member(obj, key), value)) {
+  case TQuick::Number:
+    return true;
+  case TQuick::NoNumber:
+    return false;
+  case TQuick::Unknown:
+    break;
+  }
+  QString text;
+  return PairText(obj, key, &text) && slow(text, value);
+}
+
 // The date rule: by position as year-month-day, by position as day.month.year, then the short
 // date form as the platform's conversion reads it ("5.3.2021", " 5.3.21 "); the year-less
 // "5.3" is not taken (a stored value never means "this year").
@@ -170,18 +186,7 @@ void JsonToVStringDecrypted(const TJSON &obj, QAnyStringView key, VString &Value
 
 void JsonToVInteger(const TJSON &obj, QAnyStringView key, VInteger &Value) {
   int v = 0;
-  switch (PairPlainInt(Json::Member(obj, key), &v)) {
-  case TQuick::Number:
-    Value.VSet(v);
-    return;
-  case TQuick::NoNumber:
-    Value.Clear();
-    return;
-  case TQuick::Unknown:
-    break;
-  }
-  QString text;
-  if (PairText(obj, key, &text) && TextToInt(text, &v))
+  if (PairNumber(obj, key, &v, PairPlainInt, TextToInt))
     Value.VSet(v);
   else
     Value.Clear();
@@ -189,18 +194,7 @@ void JsonToVInteger(const TJSON &obj, QAnyStringView key, VInteger &Value) {
 
 void JsonToVDouble(const TJSON &obj, QAnyStringView key, VDouble &Value) {
   double v = 0;
-  switch (PairPlainNumber(Json::Member(obj, key), &v)) {
-  case TQuick::Number:
-    Value.VSet(v);
-    return;
-  case TQuick::NoNumber:
-    Value.Clear();
-    return;
-  case TQuick::Unknown:
-    break;
-  }
-  QString text;
-  if (PairText(obj, key, &text) && NumberByRule(text, &v))
+  if (PairNumber(obj, key, &v, PairPlainNumber, NumberByRule))
     Value.VSet(v);
   else
     Value.Clear();
@@ -253,16 +247,7 @@ QString JsonToText(const TJSON &obj, QAnyStringView key) {
 
 int JsonToInt(const TJSON &obj, QAnyStringView key) {
   int v = 0;
-  switch (PairPlainInt(Json::Member(obj, key), &v)) {
-  case TQuick::Number:
-    return v;
-  case TQuick::NoNumber:
-    return -1;
-  case TQuick::Unknown:
-    break;
-  }
-  QString text;
-  return PairText(obj, key, &text) && TextToInt(text, &v) ? v : -1;
+  return PairNumber(obj, key, &v, PairPlainInt, TextToInt) ? v : -1;
 }
 
 namespace {
@@ -291,16 +276,7 @@ double JsonToFloatDef2(const TJSON &obj, QAnyStringView key) {
 
 bool JsonToBool(const TJSON &obj, QAnyStringView key) {
   int v = 0;
-  switch (PairPlainInt(Json::Member(obj, key), &v)) {
-  case TQuick::Number:
-    return v != 0;
-  case TQuick::NoNumber:
-    return false;
-  case TQuick::Unknown:
-    break;
-  }
-  QString text;
-  return PairText(obj, key, &text) && TextToInt(text, &v) && v != 0;
+  return PairNumber(obj, key, &v, PairPlainInt, TextToInt) && v != 0;
 }
 
 TDate JsonToDate(const TJSON &obj, QAnyStringView key) {
