@@ -496,7 +496,7 @@ TJSON &TPObject::JSGenerate() {
   Json::SetPairCopy(JSON, "ADDWORK", WAList->JSON);
   Json::SetPairCopy(JSON, "RELWORK", WRList->JSON);
   const auto put = [this](const char *key, const QString &value) {
-    Json::SetPair(JSON, QLatin1String(key), value);
+    Json::SetPair(JSON, key, value);
   };
   put("UID", UID.ToString());
   put("OBJECT_ID", OBJECT_ID.ToString());

@@ -499,50 +499,61 @@ void TPSmeta::SetDateCalc(TDate ADate) {
   Options->SMR_DATE_BASE = base;
 }
 
-void TPSmeta::GetSummary(TObjectSummary &ASummary) {
+namespace {
+// The summary of the records Pick gives of the objects Counts admits, each asked for ahead of
+// its turn; Ahead asks for whatever else Counts reads, at the object it is given.
+template <typename Pick, typename Counts, typename Ahead>
+void summarise(const TObjects &List, TObjectSummary &ASummary, Pick pick, Counts counts,
+               Ahead ahead) {
   ClearObjectSummary(ASummary);
   for (size_t i = 0; i < List.size(); ++i) {
-    askAhead(List, i);
+    askAhead(List, i, pick);
+    ahead(List, i);
     const TPObject &o = *List[i];
-    if (!o.is_ST_Deleted() && o.is_Calculated())
-      addSummary(ASummary, o.R);
+    if (counts(o))
+      addSummary(ASummary, pick(o));
   }
+}
+
+bool countsCalculated(const TPObject &o) {
+  return !o.is_ST_Deleted() && o.is_Calculated();
+}
+
+void nothingMoreAhead(const TObjects &, size_t) {}
+} // namespace
+
+void TPSmeta::GetSummary(TObjectSummary &ASummary) {
+  summarise(
+      List, ASummary, [](const TPObject &o) -> const TForCalc & { return o.R; }, countsCalculated,
+      nothingMoreAhead);
   AssignSummary(FTOTAL, ASummary);
 }
 
 void TPSmeta::GetSummaryA(TObjectSummary &ASummary) {
-  ClearObjectSummary(ASummary);
-  for (size_t i = 0; i < List.size(); ++i) {
-    askAhead(List, i, [](const TPObject &o) -> const TForCalc & { return o.WAList->R; });
-    const TPObject &o = *List[i];
-    if (!o.is_ST_Deleted() && o.is_Calculated())
-      addSummary(ASummary, o.WAList->R);
-  }
+  summarise(
+      List, ASummary, [](const TPObject &o) -> const TForCalc & { return o.WAList->R; },
+      countsCalculated, nothingMoreAhead);
   AssignSummary(ATOTAL, ASummary);
 }
 
 void TPSmeta::GetSummaryO(TObjectSummary &ASummary) {
-  ClearObjectSummary(ASummary);
-  for (size_t i = 0; i < List.size(); ++i) {
-    askAhead(List, i, [](const TPObject &o) -> const TWorkBase & { return *o.WBList; });
-    // Whether the base data counts is read from the base data, one pointer further.
-    if (i + kSumAhead / 2 < List.size())
-      askFor(&List[i + kSumAhead / 2]->WBList->BaseData->CALCBASEDATA, 1);
-    const TPObject &o = *List[i];
-    if (!o.is_ST_Deleted() && o.isCalcBaseData())
-      addSummary(ASummary, o.WBList->R);
-  }
+  summarise(
+      List, ASummary, [](const TPObject &o) -> const TForCalc & { return o.WBList->R; },
+      [](const TPObject &o) { return !o.is_ST_Deleted() && o.isCalcBaseData(); },
+      // Whether the base data counts is read from the base data, two pointers further.
+      [](const TObjects &L, size_t i) {
+        if (i + kSumAhead < L.size())
+          askFor(L[i + kSumAhead]->WBList.get());
+        if (i + kSumAhead / 2 < L.size())
+          askFor(&L[i + kSumAhead / 2]->WBList->BaseData->CALCBASEDATA, 1);
+      });
   AssignSummary(OTOTAL, ASummary);
 }
 
 void TPSmeta::GetSummaryS(TObjectSummary &ASummary) {
-  ClearObjectSummary(ASummary);
-  for (size_t i = 0; i < List.size(); ++i) {
-    askAhead(List, i, [](const TPObject &o) -> const TForCalc & { return o.WRList->R; });
-    const TPObject &o = *List[i];
-    if (!o.is_ST_Deleted() && o.is_Calculated())
-      addSummary(ASummary, o.WRList->R);
-  }
+  summarise(
+      List, ASummary, [](const TPObject &o) -> const TForCalc & { return o.WRList->R; },
+      countsCalculated, nothingMoreAhead);
   AssignSummary(STOTAL, ASummary);
 }
 

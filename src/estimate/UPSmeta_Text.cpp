@@ -44,7 +44,7 @@ int storedStatus(const TJSON &JS) {
 // The member as a part's JSON: a copy of it, or null when there is none (the part's reader
 // then reports its own missing object).
 TJSON partJSON(const TJSON &JS, const char *Key) {
-  const TJSON *member = Json::Member(JS, QLatin1String(Key));
+  const TJSON *member = Json::Member(JS, Key);
   return member != nullptr ? *member : TJSON();
 }
 
