@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -24,6 +25,7 @@ constexpr std::array<std::size_t, NodePool::kClasses> kClassBytes = {
     16,  32,  48,  64,  80,  96,  112, 128,  144,  160,  176,  192,
     208, 224, 240, 256, 384, 512, 768, 1024, 1536, 2048, 3072, kPoolLargestBlock};
 static_assert(kClassBytes[NodePool::kFineLargest / 16 - 1] == NodePool::kFineLargest);
+static_assert(kClassBytes[0] >= 2 * sizeof(void *), "a batch head holds two links");
 constexpr std::size_t kClasses = NodePool::kClasses;
 
 using NodePool::TCache;
@@ -104,11 +106,11 @@ public:
     for (std::uint32_t i = 1; i < n; ++i)
       last = last->Next;
     cache.Free[c] = last->Next;
+    last->Next = nullptr;
     Increase(cache.Room[c], n - 1);
     TLock lock(busy);
     outstanding -= n;
-    last->Next = free[c];
-    free[c] = block;
+    PushBatch(c, block);
   }
 
   // When the thread ends: its blocks go back to the shared lists, and whatever it frees or
@@ -179,12 +181,25 @@ private:
     cache.Enlisted = true;
   }
 
-  // A list of n blocks of the class, from the free list or else carved from the chunk; the lock
-  // is held.
+  // A list of n blocks of the class, from the shared lists or else carved from the chunk; the
+  // lock is held. A cache's whole batch is one step: walking the blocks of a list one by one
+  // would wait on memory at each of them, for blocks freed long ago and no longer cached.
   TFreeBlock *Take(std::size_t c, std::uint32_t n) {
+    if (n == BatchOf(c) && batches[c] != nullptr) {
+      TFreeBlock *head = batches[c];
+      batches[c] = NextBatch(head);
+      return head;
+    }
     TFreeBlock *head = nullptr;
     TFreeBlock **tail = &head;
-    while (n != 0 && free[c] != nullptr) {
+    while (n != 0) {
+      // The loose blocks first; when they run out, a batch's blocks become loose.
+      if (free[c] == nullptr && batches[c] != nullptr) {
+        free[c] = batches[c];
+        batches[c] = NextBatch(free[c]);
+      }
+      if (free[c] == nullptr)
+        break;
       *tail = free[c];
       free[c] = free[c]->Next;
       tail = &(*tail)->Next;
@@ -211,6 +226,19 @@ private:
     return head;
   }
 
+  // A batch on the shared lists is its blocks chained by Next, ended by null, and linked to the
+  // next batch by the second word of its first block (every block has at least 16 bytes).
+  static TFreeBlock *NextBatch(TFreeBlock *head) noexcept {
+    TFreeBlock *next;
+    std::memcpy(&next, reinterpret_cast<char *>(head) + sizeof(TFreeBlock *), sizeof next);
+    return next;
+  }
+  void PushBatch(std::size_t c, TFreeBlock *head) noexcept {
+    std::memcpy(reinterpret_cast<char *>(head) + sizeof(TFreeBlock *), &batches[c],
+                sizeof batches[c]);
+    batches[c] = head;
+  }
+
   // The rest of the old chunk (less than one block of the size asked) is left unused.
   void NewChunk() {
     // Twice the size asked, so that an aligned chunk lies inside; the ends are given back.
@@ -233,7 +261,9 @@ private:
   }
 
   std::atomic_flag busy = ATOMIC_FLAG_INIT;
+  // Free blocks one by one (from ended threads), and whole batches given back by caches.
   std::array<TFreeBlock *, kClasses> free{};
+  std::array<TFreeBlock *, kClasses> batches{};
   char *next = nullptr;
   char *chunkEnd = nullptr;
   std::size_t chunkBytes = 0;
