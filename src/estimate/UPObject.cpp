@@ -68,6 +68,14 @@ QString intText(int Value) {
   return QString::number(Value);
 }
 
+// The parts keep their JSON themselves: a copy in the object as well would be one more copy of
+// nearly all of an estimate's text to build, read and keep. The pairs hold their places (and so
+// the order of the text) with a null until the object is written out.
+void placeParts(TJSON &JSON) {
+  for (const char *key : {"BASEWORK", "ADDWORK", "RELWORK"})
+    Json::SetPair(JSON, key, TJSON());
+}
+
 } // namespace
 
 TPObject::TPObject(TPSmeta *AOwner) : Parent(AOwner), JSON(TJSON::object()) {
@@ -82,9 +90,7 @@ TPObject::TPObject(TPSmeta *AOwner) : Parent(AOwner), JSON(TJSON::object()) {
   WBList->ConType->CON_TYPE = vsConstruction;
   WBList->STAGE->STAGE = Parent != nullptr && Parent->CLR.TYP == 2 ? st18_1 : stSingle;
   // The parts' pairs are placed first, so the object's own pairs follow them when written.
-  Json::SetPairCopy(JSON, "BASEWORK", WBList->JSON);
-  Json::SetPairCopy(JSON, "ADDWORK", WAList->JSON);
-  Json::SetPairCopy(JSON, "RELWORK", WRList->JSON);
+  placeParts(JSON);
   MODIFY_FLAG = false;
 }
 TPObject::~TPObject() = default;
@@ -491,10 +497,7 @@ TJSON &TPObject::JSGenerate() {
   if (!JSON.is_object())
     JSON = TJSON::object();
   const Json::TRewrite rewrite(JSON);
-  // Copies of the parts' current JSON: the parts write their own.
-  Json::SetPairCopy(JSON, "BASEWORK", WBList->JSON);
-  Json::SetPairCopy(JSON, "ADDWORK", WAList->JSON);
-  Json::SetPairCopy(JSON, "RELWORK", WRList->JSON);
+  placeParts(JSON);
   const auto put = [this](const char *key, const QString &value) {
     Json::SetPair(JSON, key, value);
   };
@@ -538,9 +541,18 @@ TJSON &TPObject::JSGenerate() {
   return JSON;
 }
 
+void TPObject::ComposeJSON(TJSON &Into) const {
+  Json::AssignParts(Into, JSON,
+                    {{"BASEWORK", [this](TJSON &v) { WBList->ComposeJSON(v); }},
+                     {"ADDWORK", [this](TJSON &v) { Json::Assign(v, WAList->JSON); }},
+                     {"RELWORK", [this](TJSON &v) { Json::Assign(v, WRList->JSON); }}});
+}
+
 QString TPObject::ToScreen() {
   try {
-    return Json::Dump(JSON);
+    TJSON whole;
+    ComposeJSON(whole);
+    return Json::Dump(whole);
   } catch (const std::exception &) {
     return QStringLiteral("TPObject.ToScreen Error");
   }

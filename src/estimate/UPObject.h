@@ -15,6 +15,8 @@ public:
   ~TPObject() override;
 
   TPSmeta *Parent = nullptr;
+  // The object's own pairs; its "BASEWORK", "ADDWORK" and "RELWORK" pairs stand in for the
+  // parts' JSON, which the parts keep (ComposeJSON puts the whole together).
   TJSON JSON;
   TForCalc R;
   std::unique_ptr<TWorkBase> WBList;
@@ -99,6 +101,9 @@ public:
   bool Recalc(TDate ADate);
   void RecalcSSR();
   TJSON &JSGenerate();
+  // The whole object as its text holds it: its own pairs with the parts' JSON in their places,
+  // written onto what Into holds already.
+  void ComposeJSON(TJSON &Into) const;
   QString ToScreen();
   // Appends the rows of this object, at position Index of its estimate, to the editor's tree
   // table.

@@ -41,11 +41,12 @@ int storedStatus(const TJSON &JS) {
   return code < 0 ? 0 : code;
 }
 
-// The member as a part's JSON: a copy of it, or null when there is none (the part's reader
-// then reports its own missing object).
-TJSON partJSON(const TJSON &JS, const char *Key) {
-  const TJSON *member = Json::Member(JS, Key);
-  return member != nullptr ? *member : TJSON();
+// The member as a part's JSON, taken out of its owner's (where a null holds its place: the
+// part keeps its JSON itself), or null when there is none (the part's reader then reports its
+// own missing object).
+TJSON takePart(TJSON &JS, const char *Key) {
+  TJSON *member = Json::Member(JS, Key);
+  return member != nullptr ? std::move(*member) : TJSON();
 }
 
 QString exceptionClass(const std::exception &E) {
@@ -147,7 +148,7 @@ QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
     auto &items = objects.get_ref<TJSON::array_t &>();
     items.resize(List.size());
     for (std::size_t i = 0; i < List.size(); ++i)
-      Json::Assign(items[i], List[i]->JSON);
+      List[i]->ComposeJSON(items[i]);
     Json::SetPair(JCLOSE, "SMETA", std::move(objects));
   } catch (const std::exception &) {
     errorBox(QStringLiteral("JCLOSE AddPairs Error [GetSmetaString]"));
@@ -206,8 +207,10 @@ bool TPSmeta::SaveToFile(const QString &AFileName) {
   try {
     QByteArray text = Json::DumpAscii(Networks->JSGenerate()).toLatin1();
     text += "\r\n\r\n";
+    TJSON whole;
     for (const auto &object : List) {
-      text += Json::DumpAscii(object->JSON).toLatin1();
+      object->ComposeJSON(whole);
+      text += Json::DumpAscii(whole).toLatin1();
       text += "\r\n";
     }
     QSaveFile file(AFileName);
@@ -304,7 +307,6 @@ bool TPSmeta::InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject)
   TPObject &o = *object;
   o.JSON = std::move(JS);
   const TJSON &js = o.JSON;
-  const TJSON *baseWork = Json::Member(js, "BASEWORK");
 
   JsonToVInteger(js, "UID", o.UID);
   JsonToVInteger(js, "OBJECT_ID", o.OBJECT_ID);
@@ -348,22 +350,22 @@ bool TPSmeta::InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject)
   SSRResultFromJSON(o.R, js);
 
   TWorkBase &wb = *o.WBList;
-  wb.JSON = *baseWork;
+  wb.JSON = takePart(o.JSON, "BASEWORK");
   JsonToVInteger(wb.JSON, "PARTNOSSR", wb.PARTNOSSR);
   if (ET != nullptr)
     wb.PARTNOSSRTEXT = ET->GetDir10ShortName(wb.PARTNOSSR);
   wb.ST_Parse(storedStatus(wb.JSON));
   ResultFromJSON(wb.R, wb.JSON);
   SSRResultFromJSON(wb.R, wb.JSON);
-  wb.BaseData->JSON = partJSON(wb.JSON, "BASEDATA");
+  wb.BaseData->JSON = takePart(wb.JSON, "BASEDATA");
   wb.BaseData->Parse();
-  wb.CoeffList->JSON = partJSON(wb.JSON, "COEFFS");
+  wb.CoeffList->JSON = takePart(wb.JSON, "COEFFS");
   wb.CoeffList->Parse();
-  wb.STAGE->JSON = partJSON(wb.JSON, "STAGE");
+  wb.STAGE->JSON = takePart(wb.JSON, "STAGE");
   wb.STAGE->Parse();
-  wb.ConType->JSON = partJSON(wb.JSON, "CONSTRUCTIONTYPE");
+  wb.ConType->JSON = takePart(wb.JSON, "CONSTRUCTIONTYPE");
   wb.ConType->Parse();
-  wb.Sections->JSON = partJSON(wb.JSON, "SECTIONS");
+  wb.Sections->JSON = takePart(wb.JSON, "SECTIONS");
   wb.Sections->Parse();
 
   // The base work's result is its sections' (its summary-estimate values and formula stay as
@@ -389,9 +391,9 @@ bool TPSmeta::InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject)
   wb.R.TAXSUM = s.TAXSUM;
   wb.R.TAXPRICE = s.TAXPRICE;
 
-  o.WAList->JSON = partJSON(js, "ADDWORK");
+  o.WAList->JSON = takePart(o.JSON, "ADDWORK");
   o.WAList->Parse(wcAdditional);
-  o.WRList->JSON = partJSON(js, "RELWORK");
+  o.WRList->JSON = takePart(o.JSON, "RELWORK");
   o.WRList->Parse(wcRelated);
 
   NewObject = std::move(object);

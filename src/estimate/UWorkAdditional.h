@@ -446,6 +446,8 @@ public:
   explicit TWorkBase(TPObject *AParent);
   ~TWorkBase() override;
 
+  // The base work's own pairs; its "BASEDATA", "COEFFS", "STAGE", "CONSTRUCTIONTYPE" and
+  // "SECTIONS" pairs stand in for the parts' JSON, which the parts keep (ComposeJSON).
   TJSON JSON;
   TPObject *Parent = nullptr;
   std::unique_ptr<TBaseData> BaseData;
@@ -464,6 +466,8 @@ public:
   void Calculate();
   void RecalcSSR();
   TJSON &JSGenerate();
+  // The whole base work as its text holds it, written onto what Into holds already.
+  void ComposeJSON(TJSON &Into) const;
   void Parse() {}
   bool CopyFrom(const TWorkBase &Source);
   void MarkDelete();

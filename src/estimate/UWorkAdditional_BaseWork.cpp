@@ -15,6 +15,10 @@
 
 namespace {
 
+// The parts' pairs, in the order the base work writes them.
+constexpr const char *kPartKeys[] = {"BASEDATA", "COEFFS", "STAGE", "CONSTRUCTIONTYPE",
+                                     "SECTIONS"};
+
 TDate dateOf(int year, int month, int day) {
   TDate serial = 0;
   TextFormat::tryEncodeDate(year, month, day, &serial);
@@ -289,16 +293,26 @@ TJSON &TWorkBase::JSGenerate() {
   const Json::TRewrite rewrite(JSON);
   Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   Json::SetPair(JSON, "PARTNOSSR", PARTNOSSR.ToUtf8());
-  // Copies of the parts' current JSON as they stand: the parts write their own.
-  Json::SetPairCopy(JSON, "BASEDATA", BaseData->JSON);
-  Json::SetPairCopy(JSON, "COEFFS", CoeffList->JSON);
-  Json::SetPairCopy(JSON, "STAGE", STAGE->JSON);
-  Json::SetPairCopy(JSON, "CONSTRUCTIONTYPE", ConType->JSON);
-  Json::SetPairCopy(JSON, "SECTIONS", Sections->JSON);
+  // The parts keep their JSON themselves (ComposeJSON puts them in): their pairs hold their
+  // places with a null.
+  for (const char *key : kPartKeys)
+    Json::SetPair(JSON, key, TJSON());
   ResultToJSON(R, JSON);
   SSRResultToJSON(R, JSON);
   JSON.erase("PARTNOSSRTEXT");
   return JSON;
+}
+
+void TWorkBase::ComposeJSON(TJSON &Into) const {
+  const auto part = [](const TJSON &value) {
+    return [&value](TJSON &v) { Json::Assign(v, value); };
+  };
+  Json::AssignParts(Into, JSON,
+                    {{"BASEDATA", part(BaseData->JSON)},
+                     {"COEFFS", part(CoeffList->JSON)},
+                     {"STAGE", part(STAGE->JSON)},
+                     {"CONSTRUCTIONTYPE", part(ConType->JSON)},
+                     {"SECTIONS", part(Sections->JSON)}});
 }
 
 bool TWorkBase::CopyFrom(const TWorkBase &Source) {
@@ -340,12 +354,13 @@ void TWorkBase::MarkStatus(int AStatus) {
 
 QString TWorkBase::ToScreen() {
   QStringList parts;
-  for (const char *key : {"BASEDATA", "COEFFS", "STAGE", "CONSTRUCTIONTYPE", "SECTIONS"}) {
-    const QString k = QLatin1String(key);
-    const TJSON *part = Json::Member(JSON, k);
-    if (part == nullptr)
+  const TJSON *values[] = {&BaseData->JSON, &CoeffList->JSON, &STAGE->JSON, &ConType->JSON,
+                           &Sections->JSON};
+  for (std::size_t i = 0; i < std::size(kPartKeys); ++i) {
+    const QString k = QLatin1String(kPartKeys[i]);
+    if (Json::Member(JSON, k) == nullptr)
       return QStringLiteral("ToScreen Error");
-    parts << k + u'\r' + Json::Dump(*part);
+    parts << k + u'\r' + Json::Dump(*values[i]);
   }
   return parts.join(QStringLiteral("\r\r"));
 }

@@ -267,6 +267,37 @@ void Assign(TJSON &target, const TJSON &source) {
   target = source;
 }
 
+void AssignParts(TJSON &target, const TJSON &source, std::initializer_list<TPart> parts) {
+  if (!source.is_object()) {
+    Assign(target, source);
+    return;
+  }
+  if (!target.is_object())
+    target = TJSON::object();
+  target.get_ref<TJSON::object_t &>().Settle();
+  auto &to = static_cast<TJSON::object_t::Container &>(target.get_ref<TJSON::object_t &>());
+  const auto &from =
+      static_cast<const TJSON::object_t::Container &>(source.get_ref<const TJSON::object_t &>());
+  if (to.size() > from.size())
+    to.erase(to.begin() + std::ptrdiff_t(from.size()), to.end());
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (i == to.size())
+      to.emplace_back(from[i].first, TJSON());
+    else if (to[i].first != from[i].first)
+      to[i].first = from[i].first;
+    const TPart *part = nullptr;
+    for (const TPart &p : parts)
+      if (p.Key == from[i].first) {
+        part = &p;
+        break;
+      }
+    if (part != nullptr)
+      part->Write(to[i].second);
+    else
+      Assign(to[i].second, from[i].second);
+  }
+}
+
 bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value) {
   TJSON::object_t *pairs = WritablePairs(obj);
   if (pairs == nullptr)

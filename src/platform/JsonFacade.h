@@ -9,6 +9,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -90,6 +92,16 @@ bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text);
 // pairs, elements and texts are overwritten in place as far as they go. source must not lie
 // inside target.
 void Assign(TJSON &target, const TJSON &source);
+// An object whose parts keep their own JSON apart (an estimate's design object and its works):
+// its own pairs hold only a stand-in for each part's value, and the whole object exists only
+// where it is written out. Assign of source, except that the value of each pair named by a part
+// is written by the part itself, onto what the target already holds there. A part whose key
+// source lacks is not written.
+struct TPart {
+  std::string_view Key;
+  std::function<void(TJSON &)> Write;
+};
+void AssignParts(TJSON &target, const TJSON &source, std::initializer_list<TPart> parts);
 // SetPair of a copy of value, through Assign onto the pair's old value.
 bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value);
 // The value of the pair of this key moved to the end of the object (a new null pair when there

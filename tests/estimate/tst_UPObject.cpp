@@ -306,11 +306,23 @@ void tst_UPObject::jsonWrittenTwice() {
   QCOMPARE(JsonToText(obj.JSON, QStringLiteral("SMR_DATE_SSO")), QStringLiteral("2022-12-01"));
   QCOMPARE(JsonToText(obj.JSON, QStringLiteral("SMR_PERCENT")), QStringLiteral("12,5"));
   QCOMPARE(JsonToText(obj.JSON, QStringLiteral("STATUS")), QStringLiteral("90"));
-  // A copy of the list's JSON as it stood: writing the list later does not reach the object.
-  QCOMPARE(*Json::Member(obj.JSON, QStringLiteral("ADDWORK")), obj.WAList->JSON);
+  // The parts keep their JSON: the object holds stand-ins, and the whole, composed, carries
+  // each part's JSON as it stands when composed.
+  for (const char *key : {"BASEWORK", "ADDWORK", "RELWORK"})
+    QVERIFY2(obj.JSON.at(key).is_null(), key);
+  TJSON whole;
+  obj.ComposeJSON(whole);
+  QCOMPARE(keysOf(whole), keys);
+  QCOMPARE(*Json::Member(whole, QStringLiteral("ADDWORK")), obj.WAList->JSON);
+  QCOMPARE(JsonToText(whole, QStringLiteral("LINES")), QStringLiteral("kept"));
+  const TJSON before = whole;
   obj.WAList->Append();
   obj.WAList->JSGenerate();
-  QVERIFY(*Json::Member(obj.JSON, QStringLiteral("ADDWORK")) != obj.WAList->JSON);
+  QCOMPARE(before.at("ADDWORK"), *Json::Member(whole, QStringLiteral("ADDWORK")));
+  obj.ComposeJSON(whole);
+  QCOMPARE(*Json::Member(whole, QStringLiteral("ADDWORK")), obj.WAList->JSON);
+  QVERIFY(whole != before);
+  QCOMPARE(obj.ToScreen(), Json::Dump(whole));
 }
 
 void tst_UPObject::checkNetwork_data() {

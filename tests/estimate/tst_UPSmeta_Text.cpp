@@ -451,7 +451,7 @@ void tst_UPSmeta_Text::objectNotRead() {
   QVERIFY(Json::Parse(QStringLiteral("{\"NAME\":\"А\",\"BASEWORK\":\"\"}"), noBaseWork));
   QVERIFY(!s.InsertParsedObject(noBaseWork, o));
   QVERIFY(!o);
-  // What is missing reads unset; the object's JSON is the one read.
+  // What is missing reads unset; the object, whole, is the one read.
   TJSON bare;
   QVERIFY(Json::Parse(QStringLiteral("{\"NAME\":\"А\",\"BASEWORK\":{}}"), bare));
   QVERIFY(s.InsertParsedObject(bare, o));
@@ -460,7 +460,9 @@ void tst_UPSmeta_Text::objectNotRead() {
   QCOMPARE(o->OBJECT_TYPE, -1);
   QVERIFY(o->UID.IsNull());
   QCOMPARE(o->Get_ST_Status(), 0);
-  QCOMPARE(o->JSON, bare);
+  TJSON whole;
+  o->ComposeJSON(whole);
+  QCOMPARE(whole, bare);
   QCOMPARE(s.ObjectsCount(), 0);
 }
 
@@ -491,12 +493,14 @@ void tst_UPSmeta_Text::asStringChapters() {
   QCOMPARE(JsonToText(total, QStringLiteral("NZT")), QStringLiteral("8,125"));
   QCOMPARE(JsonToText(total, QStringLiteral("NORMPRICESSR")), QStringLiteral("731,25"));
 
-  // Every part's JSON is refreshed, the object's holding copies of its parts'.
+  // Every part's JSON is refreshed; the object, whole, carries its parts'.
   QCOMPARE(JsonToText(a->JSON, QStringLiteral("NAME")), QStringLiteral("А"));
   QCOMPARE(JsonToText(a->WBList->BaseData->JSON, QStringLiteral("NP")), QStringLiteral("12,5"));
-  QCOMPARE(a->JSON.at("BASEWORK"), a->WBList->JSON);
-  QCOMPARE(a->JSON.at("ADDWORK"), a->WAList->JSON);
-  QCOMPARE(a->WBList->JSON.at("BASEDATA"), a->WBList->BaseData->JSON);
+  TJSON whole;
+  a->ComposeJSON(whole);
+  QCOMPARE(whole.at("ADDWORK"), a->WAList->JSON);
+  QCOMPARE(whole.at("BASEWORK").at("BASEDATA"), a->WBList->BaseData->JSON);
+  QCOMPARE(whole.at("BASEWORK").at("STATUS"), a->WBList->JSON.at("STATUS"));
   QVERIFY(s.Options->JSON.contains("COST"));
   // Steps and names reach the application log, never an object's text.
   QVERIFY(m_log->LOG.contains(QStringLiteral("O.WBList.Sections.JSGenerate")));
@@ -573,8 +577,11 @@ void tst_UPSmeta_Text::fileWithBrokenFirstLine() {
   addObject(s, QStringLiteral("Второй"), 2, 1, 1.5);
   s.AsString();
   QByteArray text = "{\"COUNTER_NET\":\"1\",\"NETWORKS\":[\r\n\r\n";
-  for (const auto &o : s.List)
-    text += Json::DumpAscii(o->JSON).toLatin1() + "\r\nне объект\r\n";
+  for (const auto &o : s.List) {
+    TJSON whole;
+    o->ComposeJSON(whole);
+    text += Json::DumpAscii(whole).toLatin1() + "\r\nне объект\r\n";
+  }
   QVERIFY(TestFiles::writeAll(QStringLiteral("broken.txt"), text));
 
   TPSmeta fresh;
@@ -598,7 +605,9 @@ void tst_UPSmeta_Text::fileInWindows1251() {
   QStringEncoder cp1251("windows-1251");
   QByteArray text = cp1251(Json::Dump(s.Networks->JSGenerate()));
   text += "\r\n\r\n";
-  text += cp1251(Json::Dump(s.List.at(0)->JSON));
+  TJSON whole;
+  s.List.at(0)->ComposeJSON(whole);
+  text += cp1251(Json::Dump(whole));
   text += "\r\n";
   QVERIFY(!cp1251.hasError());
   QVERIFY(text.contains('\xC6')); // "Ж" as the code page has it

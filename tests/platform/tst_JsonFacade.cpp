@@ -358,6 +358,49 @@ private slots:
         QVERIFY(Json::Member(to, QString::fromStdString(key)) != nullptr);
   }
 
+  // A whole put together from an owner's own pairs and its parts kept apart: the parts' values
+  // in their pairs' places, whatever the target held before; a part the owner has no pair for
+  // is left out.
+  void assignPartsComposesTheWhole_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("expected");
+    const QString owner = R"({"A":null,"n":"1","B":null,"m":{"k":"2"}})";
+    QTest::newRow("fresh") << "null" << owner
+                           << R"({"A":{"x":"1"},"n":"1","B":["b"],"m":{"k":"2"}})";
+    QTest::newRow("over the last whole")
+        << R"({"A":{"x":"0","y":"9"},"n":"0","B":["a","b"],"m":{"k":"0"}})" << owner
+        << R"({"A":{"x":"1"},"n":"1","B":["b"],"m":{"k":"2"}})";
+    QTest::newRow("over other keys") << R"({"B":"1","z":"2","A":"3","q":{},"r":[]})" << owner
+                                     << R"({"A":{"x":"1"},"n":"1","B":["b"],"m":{"k":"2"}})";
+    QTest::newRow("part not in the owner")
+        << R"({"A":"1"})" << R"({"n":"1","B":null})" << R"({"n":"1","B":["b"]})";
+    QTest::newRow("stand-in not null") << "{}" << R"({"A":"old","B":{"old":"1"}})"
+                                       << R"({"A":{"x":"1"},"B":["b"]})";
+    QTest::newRow("owner not an object") << R"({"A":"1"})" << R"(["A"])" << R"(["A"])";
+  }
+  void assignPartsComposesTheWhole() {
+    QFETCH(QString, target);
+    QFETCH(QString, owner);
+    QFETCH(QString, expected);
+    TJSON to, from, a, b;
+    QVERIFY(Json::Parse(target, to));
+    QVERIFY(Json::Parse(owner, from));
+    QVERIFY(Json::Parse(R"({"x":"1"})", a));
+    QVERIFY(Json::Parse(R"(["b"])", b));
+    const TJSON ownerBefore = from;
+    const auto part = [](const TJSON &value) {
+      return [&value](TJSON &v) { Json::Assign(v, value); };
+    };
+    Json::AssignParts(to, from, {{"A", part(a)}, {"B", part(b)}});
+    QCOMPARE(Json::Dump(to), expected);
+    QVERIFY(from == ownerBefore);
+    // Keys found after being put in place.
+    if (to.is_object())
+      for (const auto &[key, value] : to.items())
+        QVERIFY(Json::Member(to, QString::fromStdString(key)) != nullptr);
+  }
+
   void setPairCopyAndArrayPair() {
     TJSON obj;
     QVERIFY(Json::Parse(R"({"P":{"x":"1","y":"2"},"Q":"3","L":["a","b","c"]})", obj));
