@@ -544,8 +544,8 @@ TJSON &TPObject::JSGenerate() {
 void TPObject::ComposeJSON(TJSON &Into) const {
   Json::AssignParts(Into, JSON,
                     {{"BASEWORK", [this](TJSON &v) { WBList->ComposeJSON(v); }},
-                     {"ADDWORK", [this](TJSON &v) { Json::Assign(v, WAList->JSON); }},
-                     {"RELWORK", [this](TJSON &v) { Json::Assign(v, WRList->JSON); }}});
+                     {"ADDWORK", [this](TJSON &v) { WAList->ComposeJSON(v); }},
+                     {"RELWORK", [this](TJSON &v) { WRList->ComposeJSON(v); }}});
 }
 
 QString TPObject::ToScreen() {

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <utility>
 
 void LogWindowLine(const QString &Text) {
   if (IDTAReporter *reporter = DTAReporter())
@@ -68,6 +69,55 @@ TDate PeriodBeginSearchStart() {
 TDate PeriodEndSearchStart() {
   static const TDate date = dateOf(1900, 1, 1);
   return date;
+}
+
+TJSON TakeLine(TJSON &Line) {
+  return std::exchange(Line, TJSON::object());
+}
+
+void PlaceLines(TJSON &JSON, std::size_t Count) {
+  if (TJSON::array_t *lines = Json::ArrayPair(JSON, "LINES", Count))
+    for (TJSON &line : *lines)
+      if (!line.is_object() || !line.empty())
+        line = TJSON::object();
+}
+
+namespace {
+// The "LINES" array of a list's whole: own's lines with Item(k) in the k-th stand-in's place.
+void composeLineArray(TJSON &Into, const TJSON &Own, std::size_t Count,
+                      const std::function<const TJSON &(std::size_t)> &Item) {
+  if (!Own.is_array()) {
+    Json::Assign(Into, Own);
+    return;
+  }
+  if (!Into.is_array())
+    Into = TJSON::array();
+  auto &to = Into.get_ref<TJSON::array_t &>();
+  std::size_t n = 0, k = 0;
+  const auto put = [&](const TJSON &value) {
+    if (n < to.size())
+      Json::Assign(to[n], value);
+    else
+      to.push_back(value);
+    ++n;
+  };
+  for (const TJSON &line : Own) {
+    if (!line.is_object())
+      put(line);
+    else if (k < Count)
+      put(Item(k++));
+  }
+  while (k < Count)
+    put(Item(k++));
+  to.erase(to.begin() + std::ptrdiff_t(n), to.end());
+}
+} // namespace
+
+void ComposeLines(TJSON &Into, const TJSON &JSON, std::size_t Count,
+                  const std::function<const TJSON &(std::size_t)> &Item) {
+  Json::AssignParts(Into, JSON, {{"LINES", [&](TJSON &v) {
+                                    composeLineArray(v, JSON.at("LINES"), Count, Item);
+                                  }}});
 }
 
 int TBaseClass::ST_ImageIndex() const {

@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -132,6 +133,26 @@ void ResultFromJSON(TForCalc &R, const TJSON &JSON);
 void SSRResultToJSON(const TForCalc &R, TJSON &JSON);
 void SSRResultFromJSON(TForCalc &R, const TJSON &JSON);
 
+// ---- lists' lines ----
+// A list (coefficients, sections, works) leaves its elements' JSON to the elements: the
+// "LINES" of its own JSON hold an empty object standing in for each element, in order, and any
+// line of a text read that was no object, where it stood. ComposeList puts the whole together.
+
+// A line of a text read, taken out for the element made from it; a stand-in takes its place.
+TJSON TakeLine(TJSON &Line);
+// The list's "LINES": a stand-in for each of Count elements.
+void PlaceLines(TJSON &JSON, std::size_t Count);
+// The list's whole, written onto what Into holds already: its own pairs, and in "LINES" the
+// elements' JSON (Item(k) for the k-th) in the stand-ins' places. Elements beyond the
+// stand-ins follow them; stand-ins beyond the elements are left out.
+void ComposeLines(TJSON &Into, const TJSON &JSON, std::size_t Count,
+                  const std::function<const TJSON &(std::size_t)> &Item);
+template <class T>
+void ComposeList(TJSON &Into, const TJSON &JSON, const std::vector<std::unique_ptr<T>> &List) {
+  ComposeLines(Into, JSON, List.size(),
+               [&List](std::size_t k) -> const TJSON & { return List[k]->JSON; });
+}
+
 // ---- price chain, cost index and tax split ----
 
 // KIND and FORMULA of R's development period from the published monthly cost indexes; false,
@@ -220,6 +241,7 @@ public:
 
   std::vector<std::unique_ptr<TCoeff>> List;
   TWorkBase *Parent = nullptr;
+  // Its own pairs; its "LINES" hold stand-ins for the elements' JSON (ComposeJSON).
   TJSON JSON;
   TForCalc R;
   VDouble MAXVALUE;
@@ -251,6 +273,8 @@ public:
   void MarkDelete();
   void MarkStatus(int AStatus);
   TJSON &JSGenerate();
+  // The whole list as its text holds it, written onto what Into holds already.
+  void ComposeJSON(TJSON &Into) const;
   void Parse();
   QString ToScreen();
 };
@@ -367,6 +391,7 @@ public:
 
   TWorkBase *Parent = nullptr;
   std::vector<std::unique_ptr<TSection>> List;
+  // Its own pairs; its "LINES" hold stand-ins for the elements' JSON (ComposeJSON).
   TJSON JSON;
   TForCalc R;
   VDouble VALUE;
@@ -391,6 +416,8 @@ public:
   bool SetPercentAll(double APercent);
   bool CopyFrom(const TSectionsList &Source);
   TJSON &JSGenerate();
+  // The whole list as its text holds it, written onto what Into holds already.
+  void ComposeJSON(TJSON &Into) const;
   void Parse();
   void MarkStatus(int AStatus);
   QString UsedSectionsString() const;
@@ -549,6 +576,7 @@ public:
 
   TPObject *Parent = nullptr;
   std::vector<std::unique_ptr<TWork>> List;
+  // Its own pairs; its "LINES" hold stand-ins for the elements' JSON (ComposeJSON).
   TJSON JSON;
   TWorkClass CLASSWORK = wcAdditional;
   bool EXPANDED = false;
@@ -574,6 +602,8 @@ public:
   void MarkDelete();
   void MarkStatus(int AStatus);
   TJSON &JSGenerate();
+  // The whole list as its text holds it, written onto what Into holds already.
+  void ComposeJSON(TJSON &Into) const;
   void Parse(TWorkClass AWorkClass);
   QString ToScreen();
 };

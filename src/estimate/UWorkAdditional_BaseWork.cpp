@@ -309,10 +309,10 @@ void TWorkBase::ComposeJSON(TJSON &Into) const {
   };
   Json::AssignParts(Into, JSON,
                     {{"BASEDATA", part(BaseData->JSON)},
-                     {"COEFFS", part(CoeffList->JSON)},
+                     {"COEFFS", [this](TJSON &v) { CoeffList->ComposeJSON(v); }},
                      {"STAGE", part(STAGE->JSON)},
                      {"CONSTRUCTIONTYPE", part(ConType->JSON)},
-                     {"SECTIONS", part(Sections->JSON)}});
+                     {"SECTIONS", [this](TJSON &v) { Sections->ComposeJSON(v); }}});
 }
 
 bool TWorkBase::CopyFrom(const TWorkBase &Source) {
@@ -354,8 +354,10 @@ void TWorkBase::MarkStatus(int AStatus) {
 
 QString TWorkBase::ToScreen() {
   QStringList parts;
-  const TJSON *values[] = {&BaseData->JSON, &CoeffList->JSON, &STAGE->JSON, &ConType->JSON,
-                           &Sections->JSON};
+  TJSON coeffs, sections;
+  CoeffList->ComposeJSON(coeffs);
+  Sections->ComposeJSON(sections);
+  const TJSON *values[] = {&BaseData->JSON, &coeffs, &STAGE->JSON, &ConType->JSON, &sections};
   for (std::size_t i = 0; i < std::size(kPartKeys); ++i) {
     const QString k = QLatin1String(kPartKeys[i]);
     if (Json::Member(JSON, k) == nullptr)

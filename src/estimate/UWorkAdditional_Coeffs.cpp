@@ -595,10 +595,14 @@ TJSON &TCoeffList::JSGenerate() {
   Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
   Json::SetPair(JSON, "MAXVALUE", MAXVALUE.ToUtf8());
   Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
-  if (TJSON::array_t *lines = Json::ArrayPair(JSON, "LINES", List.size()))
-    for (std::size_t i = 0; i < List.size(); ++i)
-      Json::Assign((*lines)[i], List[i]->JSGenerate());
+  for (const auto &c : List)
+    c->JSGenerate();
+  PlaceLines(JSON, List.size());
   return JSON;
+}
+
+void TCoeffList::ComposeJSON(TJSON &Into) const {
+  ComposeList(Into, JSON, List);
 }
 
 void TCoeffList::Parse() {
@@ -608,21 +612,23 @@ void TCoeffList::Parse() {
   JsonToVDouble(JSON, "VALUE", VALUE);
   JsonToVDouble(JSON, "MAXVALUE", MAXVALUE);
   ST_Parse(statusCode(JSON));
-  const TJSON *lines = Json::Member(JSON, "LINES");
+  TJSON *lines = Json::Member(JSON, "LINES");
   if (!Json::IsArray(lines))
     return;
-  for (const TJSON &line : *lines) {
+  for (TJSON &line : *lines) {
     if (!line.is_object())
       continue;
     TCoeff *coeff = Append();
-    coeff->JSON = line;
+    coeff->JSON = TakeLine(line);
     coeff->Parse();
   }
 }
 
 QString TCoeffList::ToScreen() {
   try {
-    return QStringLiteral("Список коэффициентов\r\r") + Json::Dump(JSON);
+    TJSON whole;
+    ComposeJSON(whole);
+    return QStringLiteral("Список коэффициентов\r\r") + Json::Dump(whole);
   } catch (const std::exception &) {
     return QStringLiteral("TCoeffList.ToScreen Error");
   }

@@ -407,10 +407,14 @@ TJSON &TSectionsList::JSGenerate() {
   Json::SetPair(JSON, "VALUE", VALUE.ToUtf8());
   Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
   ResultToJSON(R, JSON);
-  if (TJSON::array_t *lines = Json::ArrayPair(JSON, "LINES", List.size()))
-    for (std::size_t i = 0; i < List.size(); ++i)
-      Json::Assign((*lines)[i], List[i]->JSGenerate());
+  for (const auto &section : List)
+    section->JSGenerate();
+  PlaceLines(JSON, List.size());
   return JSON;
+}
+
+void TSectionsList::ComposeJSON(TJSON &Into) const {
+  ComposeList(Into, JSON, List);
 }
 
 void TSectionsList::Parse() {
@@ -421,14 +425,14 @@ void TSectionsList::Parse() {
   VALUE = JsonToFloat(JSON, "VALUE");
   ST_Parse(JsonToInt(JSON, "STATUS"));
   ResultFromJSON(R, JSON);
-  const TJSON *lines = Json::Member(JSON, "LINES");
+  TJSON *lines = Json::Member(JSON, "LINES");
   if (!Json::IsArray(lines))
     return;
-  for (const TJSON &line : *lines) {
+  for (TJSON &line : *lines) {
     if (!line.is_object())
       continue;
     TSection *section = Append();
-    section->JSON = line;
+    section->JSON = TakeLine(line);
     section->Parse();
   }
 }
@@ -468,7 +472,10 @@ QString TSectionsList::GetTextUsedSectionsWeight() const {
 
 QString TSectionsList::ToScreen() {
   try {
-    return QStringLiteral("Список разрабатываемых разделов\r\r") + Json::Dump(JSGenerate());
+    JSGenerate();
+    TJSON whole;
+    ComposeJSON(whole);
+    return QStringLiteral("Список разрабатываемых разделов\r\r") + Json::Dump(whole);
   } catch (const std::exception &) {
     return QStringLiteral("TSectionList.ToScreen Error");
   }

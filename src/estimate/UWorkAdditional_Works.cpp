@@ -599,12 +599,16 @@ TJSON &TWorkList::JSGenerate() {
   Json::SetPair(JSON, "NZT", R.NZT.ToUtf8());
   Json::SetPair(JSON, "RAZ", R.RAZ.VALUE);
   Json::SetPair(JSON, "STATUS", QString::number(ST_Generate()));
-  if (TJSON::array_t *lines = Json::ArrayPair(JSON, kLines, List.size()))
-    for (std::size_t i = 0; i < List.size(); ++i)
-      Json::Assign((*lines)[i], List[i]->JSGenerate());
+  for (const auto &w : List)
+    w->JSGenerate();
+  PlaceLines(JSON, List.size());
   ResultToJSON(R, JSON);
   SSRResultToJSON(R, JSON);
   return JSON;
+}
+
+void TWorkList::ComposeJSON(TJSON &Into) const {
+  ComposeList(Into, JSON, List);
 }
 
 void TWorkList::Parse(TWorkClass AWorkClass) {
@@ -613,21 +617,23 @@ void TWorkList::Parse(TWorkClass AWorkClass) {
   ST_Parse(storedStatus(JSON));
   ResultFromJSON(R, JSON);
   SSRResultFromJSON(R, JSON);
-  const TJSON *lines = Json::Member(JSON, kLines);
+  TJSON *lines = Json::Member(JSON, kLines);
   if (!Json::IsArray(lines))
     return;
-  for (const TJSON &line : *lines) {
+  for (TJSON &line : *lines) {
     if (!line.is_object())
       continue;
     TWork *work = Append();
     if (work == nullptr)
       return;
     work->WORKCLASS = AWorkClass;
-    work->JSON = line;
+    work->JSON = TakeLine(line);
     work->Parse();
   }
 }
 
 QString TWorkList::ToScreen() {
-  return Json::Dump(JSON);
+  TJSON whole;
+  ComposeJSON(whole);
+  return Json::Dump(whole);
 }

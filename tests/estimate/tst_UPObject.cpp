@@ -313,14 +313,20 @@ void tst_UPObject::jsonWrittenTwice() {
   TJSON whole;
   obj.ComposeJSON(whole);
   QCOMPARE(keysOf(whole), keys);
-  QCOMPARE(*Json::Member(whole, QStringLiteral("ADDWORK")), obj.WAList->JSON);
+  const auto listWhole = [](const TWorkList &list) {
+    TJSON w;
+    list.ComposeJSON(w);
+    return w;
+  };
+  QCOMPARE(*Json::Member(whole, QStringLiteral("ADDWORK")), listWhole(*obj.WAList));
   QCOMPARE(JsonToText(whole, QStringLiteral("LINES")), QStringLiteral("kept"));
   const TJSON before = whole;
   obj.WAList->Append();
   obj.WAList->JSGenerate();
   QCOMPARE(before.at("ADDWORK"), *Json::Member(whole, QStringLiteral("ADDWORK")));
   obj.ComposeJSON(whole);
-  QCOMPARE(*Json::Member(whole, QStringLiteral("ADDWORK")), obj.WAList->JSON);
+  QCOMPARE(*Json::Member(whole, QStringLiteral("ADDWORK")), listWhole(*obj.WAList));
+  QCOMPARE(whole.at("ADDWORK").at("LINES").size(), std::size_t(2));
   QVERIFY(whole != before);
   QCOMPARE(obj.ToScreen(), Json::Dump(whole));
 }

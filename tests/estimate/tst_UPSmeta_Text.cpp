@@ -498,7 +498,8 @@ void tst_UPSmeta_Text::asStringChapters() {
   QCOMPARE(JsonToText(a->WBList->BaseData->JSON, QStringLiteral("NP")), QStringLiteral("12,5"));
   TJSON whole;
   a->ComposeJSON(whole);
-  QCOMPARE(whole.at("ADDWORK"), a->WAList->JSON);
+  QCOMPARE(whole.at("ADDWORK").at("LINES").at(1), a->WAList->GetWork(1)->JSON);
+  QCOMPARE(whole.at("ADDWORK").at("STATUS"), a->WAList->JSON.at("STATUS"));
   QCOMPARE(whole.at("BASEWORK").at("BASEDATA"), a->WBList->BaseData->JSON);
   QCOMPARE(whole.at("BASEWORK").at("STATUS"), a->WBList->JSON.at("STATUS"));
   QVERIFY(s.Options->JSON.contains("COST"));

@@ -391,15 +391,20 @@ private slots:
     b.Set_ST_UnUsed();
     b.Set_ST_Deleted();
     list.JSGenerate();
-    const QString once = Json::Dump(list.JSON);
+    TJSON whole;
+    list.ComposeJSON(whole);
+    const QString once = Json::Dump(whole);
     list.JSGenerate();
-    QCOMPARE(Json::Dump(list.JSON), once);
+    list.ComposeJSON(whole);
+    QCOMPARE(Json::Dump(whole), once);
 
     QStringList keys;
     for (auto it = list.JSON.begin(); it != list.JSON.end(); ++it)
       keys << QString::fromStdString(it.key());
     QCOMPARE(keys, (QStringList{"OLD", "NZT", "VALUE", "MAXVALUE", "STATUS", "LINES"}));
-    const TJSON &first = list.JSON["LINES"][0];
+    // The list's own lines stand in for the coefficients', which the whole carries.
+    QCOMPARE(Json::Dump(list.JSON["LINES"]), QStringLiteral("[{},{}]"));
+    const TJSON &first = whole["LINES"][0];
     keys.clear();
     for (auto it = first.begin(); it != first.end(); ++it)
       keys << QString::fromStdString(it.key());
@@ -409,15 +414,15 @@ private slots:
     QCOMPARE(JsonToText(first, "VALUE"), QStringLiteral("1,2"));
     QCOMPARE(JsonToText(first, "NP"), QString());
     QCOMPARE(JsonToText(first, "USE"), QStringLiteral("1"));
-    QCOMPARE(JsonToText(list.JSON["LINES"][1], "STATUS"), QStringLiteral("1190"));
-    // The list holds copies: changing the stored form does not reach the coefficient's own.
-    list.JSON["LINES"][0]["VALUE"] = "5";
+    QCOMPARE(JsonToText(whole["LINES"][1], "STATUS"), QStringLiteral("1190"));
+    // The whole is a copy: changing it does not reach the coefficient's own.
+    whole["LINES"][0]["VALUE"] = "5";
     QCOMPARE(JsonToText(a.JSON, "VALUE"), QStringLiteral("1,2"));
-    list.JSGenerate();
+    list.ComposeJSON(whole);
 
     TObjectFixture back(ymd(2021, 5, 1));
     TCoeffList &read = back.list();
-    read.JSON = list.JSON;
+    read.JSON = whole;
     read.Parse();
     QCOMPARE(read.NZT.ToString(), QStringLiteral("12,5"));
     QCOMPARE(read.VALUE.ToString(), QStringLiteral("1,25"));
@@ -446,17 +451,21 @@ private slots:
     QVERIFY2(!f.LogText().contains(QStringLiteral("NEED VALUE RELOAD")), qPrintable(f.LogText()));
   }
 
-  // A missing "NK" reads 0; an element of "LINES" that is no object is passed over; a list
-  // without JSON reads nothing.
+  // A missing "NK" reads 0; an element of "LINES" that is no object is passed over, and kept in
+  // its place in the whole until the list is written again; a list without JSON reads nothing.
   void parseEdges() {
     TObjectFixture o(kInside);
     TCoeffList &list = o.list();
-    list.JSON = Record(R"({"VALUE":"1,2","LINES":["x",{"ID":"5","TYP":"1","STATUS":"190"}]})");
+    const QString text = R"({"VALUE":"1,2","LINES":["x",{"ID":"5","TYP":"1","STATUS":"190"},7]})";
+    list.JSON = Record(text);
     list.Parse();
     QCOMPARE(list.Count(), 1);
     QCOMPARE(list.GetCoeff(0)->NK, 0);
     QVERIFY(!list.GetCoeff(0)->is_ST_Used());
     QCOMPARE(list.Get_ST_Status(), 0);
+    TJSON whole;
+    list.ComposeJSON(whole);
+    QCOMPARE(Json::Dump(whole), text);
 
     TObjectFixture empty(kInside);
     empty.list().JSON = TJSON();
@@ -830,11 +839,14 @@ private slots:
     list.MarkDelete();
     QVERIFY(list.is_ST_Deleted());
     QCOMPARE(list.Get_ST_Status(), 80);
-    QCOMPARE(JsonToText(list.JSON["LINES"][1], "STATUS"), QStringLiteral("1090"));
+    TJSON whole;
+    list.ComposeJSON(whole);
+    QCOMPARE(JsonToText(whole["LINES"][1], "STATUS"), QStringLiteral("1090"));
     list.MarkStatus(10);
     QCOMPARE(list.GetCoeff(0)->Get_ST_Status(), 10);
     QCOMPARE(JsonToText(list.JSON, "STATUS"), QStringLiteral("1010"));
-    QCOMPARE(JsonToText(list.JSON["LINES"][0], "STATUS"), QStringLiteral("1010"));
+    list.ComposeJSON(whole);
+    QCOMPARE(JsonToText(whole["LINES"][0], "STATUS"), QStringLiteral("1010"));
   }
 };
 

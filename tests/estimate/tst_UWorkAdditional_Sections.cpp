@@ -77,6 +77,7 @@ private slots:
   void texts_data();
   void texts();
   void jsonWrittenTwiceAndReadBack();
+  void wholeFollowsTheElements();
   void parse_data();
   void parse();
   void copyFrom();
@@ -445,15 +446,21 @@ void tst_UWorkAdditional_Sections::jsonWrittenTwiceAndReadBack() {
   Json::SetPair(list.JSON, QStringLiteral("KEEP"), "list");
   Json::SetPair(list.GetSection(1)->JSON, QStringLiteral("KEEP"), "section");
 
-  const QString first = Json::Dump(list.JSGenerate());
-  QCOMPARE(Json::Dump(list.JSGenerate()), first);
+  // The list's own lines stand in for the sections'; the whole carries them.
+  QCOMPARE(Json::Dump(list.JSGenerate().at("LINES")), QStringLiteral("[{},{},{}]"));
+  TJSON whole;
+  list.ComposeJSON(whole);
+  const QString first = Json::Dump(whole);
+  list.JSGenerate();
+  list.ComposeJSON(whole);
+  QCOMPARE(Json::Dump(whole), first);
   QCOMPARE(list.ToScreen(), QStringLiteral("Список разрабатываемых разделов\r\r") + first);
 
   const QStringList listKeys = Keys(list.JSON);
   QCOMPARE(listKeys.mid(0, 4), QStringList({"KEEP", "VALUE", "STATUS", "R-NZT"}));
   QCOMPARE(listKeys.last(), QStringLiteral("LINES"));
   QCOMPARE(JsonToText(list.JSON, QStringLiteral("VALUE")), QStringLiteral("0,7941"));
-  const TJSON &lines = *Json::Member(list.JSON, QStringLiteral("LINES"));
+  const TJSON &lines = *Json::Member(whole, QStringLiteral("LINES"));
   QCOMPARE(int(lines.size()), 3);
   const QStringList sectionKeys = Keys(lines[1]);
   QCOMPARE(sectionKeys.mid(0, 11), QStringList({"KEEP", "VALUE", "NZT", "RAZ", "ID", "WEIGHT",
@@ -466,7 +473,7 @@ void tst_UWorkAdditional_Sections::jsonWrittenTwiceAndReadBack() {
 
   TWorkBaseFixture g;
   TSectionsList &back = g.Sections();
-  back.JSON = list.JSON;
+  back.JSON = whole;
   back.Parse();
   QCOMPARE(back.Count(), 3);
   QCOMPARE(back.VALUE.ToString(), QStringLiteral("0,7941"));
@@ -479,7 +486,32 @@ void tst_UWorkAdditional_Sections::jsonWrittenTwiceAndReadBack() {
   QCOMPARE(s.SC_BASE.ToString(), QStringLiteral("20"));
   QCOMPARE(s.SC_NZT.ToString(), QStringLiteral("0,2"));
   QCOMPARE(s.R.TOTALPRICE.ToString(), QStringLiteral("20"));
-  QCOMPARE(Json::Dump(back.JSGenerate()), first);
+  back.JSGenerate();
+  TJSON again;
+  back.ComposeJSON(again);
+  QCOMPARE(Json::Dump(again), first);
+}
+
+// The whole carries the sections as they stand: one added since the list was last written
+// follows the others, and the stand-in of one taken out is left out.
+void tst_UWorkAdditional_Sections::wholeFollowsTheElements() {
+  TWorkBaseFixture f;
+  TSectionsList &list = f.Sections();
+  AddSections(list, {60, 40}, {100, 100}, QStringLiteral("++"));
+  list.JSGenerate();
+  TSection *added = list.Append();
+  added->SC_NAME = QStringLiteral("Новый");
+  added->JSGenerate();
+  TJSON whole;
+  list.ComposeJSON(whole);
+  QCOMPARE(whole.at("LINES").size(), std::size_t(3));
+  QCOMPARE(whole.at("LINES").at(0), list.GetSection(0)->JSON);
+  QCOMPARE(whole.at("LINES").at(2), added->JSON);
+
+  list.List.erase(list.List.begin(), list.List.begin() + 2);
+  list.ComposeJSON(whole);
+  QCOMPARE(whole.at("LINES").size(), std::size_t(1));
+  QCOMPARE(whole.at("LINES").at(0), added->JSON);
 }
 
 void tst_UWorkAdditional_Sections::parse_data() {

@@ -618,8 +618,13 @@ void tst_UWorkAdditional_Works::jsonWrittenTwiceAndReadBack() {
   e.wa().Calculate();
   e.wa().JSGenerate();
   QCOMPARE(e.wa().R.NZT.ToString(), QStringLiteral("1,85"));
+  // The list's own line stands in for the work's; the whole carries it.
+  QCOMPARE(Json::Dump(e.wa().JSON.at("LINES")), QStringLiteral("[{}]"));
+  TJSON whole;
+  e.wa().ComposeJSON(whole);
+  QCOMPARE(whole.at("LINES").at(0), w->JSON);
   TEstimate back;
-  back.wa().JSON = e.wa().JSON;
+  back.wa().JSON = whole;
   back.wa().Parse(wcAdditional);
   ET = saved;
   QCOMPARE(back.wa().Count(), 1);
