@@ -2,8 +2,7 @@
 // Where the system's JSON values keep their nodes: the string, object and array holders and the
 // storage of objects' pairs and arrays' elements.
 //
-// A stored estimate of a thousand objects is some 14 MB of text but half a million small nodes,
-// held several times over (each part of an object keeps its own JSON beside its owner's), and
+// A stored estimate of a thousand objects is some 14 MB of text but 700,000 small nodes,
 // built and dropped whole on every save and every read. From the general heap each node costs a
 // search of its bins and 16 bytes of header, and the fresh memory arrives a page at a time,
 // each page a fault of its own. The pool hands out blocks of a few fixed sizes from large chunks
