@@ -212,8 +212,31 @@ bool SetPair(TJSON &obj, QAnyStringView key, const QString &text) {
   return true;
 }
 
+namespace {
+// A UTF-8 text written as SetPair writes a QString: into the old string's storage where there
+// is one, so that writing a number's text again allocates nothing.
+bool setUtf8Pair(TJSON &obj, QAnyStringView key, std::string_view text) {
+  TJSON::object_t *pairs = WritablePairs(obj);
+  if (pairs == nullptr)
+    return false;
+  const TUtf8 k(key);
+  TJSON *existing = PairToWrite(*pairs, k.view);
+  if (existing != nullptr && existing->is_string())
+    existing->get_ref<std::string &>().assign(text);
+  else if (existing != nullptr)
+    *existing = TJSON(std::string(text));
+  else
+    pairs->emplace_back(std::string(k.view), TJSON(std::string(text)));
+  return true;
+}
+} // namespace
+
 bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text) {
-  return SetPair(obj, key, TJSON(std::string(utf8Text == nullptr ? "" : utf8Text)));
+  return setUtf8Pair(obj, key, utf8Text == nullptr ? std::string_view() : utf8Text);
+}
+
+bool SetPair(TJSON &obj, QAnyStringView key, const std::string &utf8Text) {
+  return setUtf8Pair(obj, key, utf8Text);
 }
 
 void Assign(TJSON &target, const TJSON &source) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Json {
@@ -84,6 +85,7 @@ std::optional<QString> MemberText(const TJSON &obj, QAnyStringView key);
 bool SetPair(TJSON &obj, QAnyStringView key, TJSON value);
 bool SetPair(TJSON &obj, QAnyStringView key, const QString &text);
 bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text);
+bool SetPair(TJSON &obj, QAnyStringView key, const std::string &utf8Text);
 // Writers that write the same values again and again (an estimate's owners write their parts'
 // JSON anew on every save): a copy that reuses the storage the old value already has, instead
 // of dropping a whole tree and allocating it again.

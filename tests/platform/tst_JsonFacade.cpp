@@ -303,6 +303,41 @@ private slots:
              QStringLiteral("{\"B\":\"2\",\"C\":\"3\",\"A\":\"новое\",\"D\":[],\"b\":\"4\"}"));
   }
 
+  // A text in each of its forms: over an old text (longer than before), over another kind, as
+  // a new pair; never into an array.
+  void setPairTextForms_data() {
+    QTest::addColumn<int>("form");
+    QTest::newRow("QString") << 0;
+    QTest::newRow("UTF-8 pointer") << 1;
+    QTest::newRow("std::string") << 2;
+  }
+  void setPairTextForms() {
+    QFETCH(int, form);
+    const auto put = [form](TJSON &obj, const char *key, const QString &text) {
+      const QLatin1String k(key);
+      switch (form) {
+      case 0:
+        return Json::SetPair(obj, k, text);
+      case 1:
+        return Json::SetPair(obj, k, text.toUtf8().constData());
+      default:
+        return Json::SetPair(obj, k, text.toStdString());
+      }
+    };
+    TJSON obj;
+    QVERIFY(Json::Parse(R"({"A":"1","B":{"x":"2"},"C":"3"})", obj));
+    QVERIFY(put(obj, "A", QStringLiteral("длинный текст, длиннее короткой строки")));
+    QVERIFY(put(obj, "B", QStringLiteral("2,5")));
+    QVERIFY(put(obj, "N", QString()));
+    QCOMPARE(Json::Dump(obj),
+             QStringLiteral(R"({"C":"3","A":"длинный текст, длиннее короткой строки","B":"2,5","N":""})"));
+    QVERIFY(put(obj, "A", QStringLiteral("1")));
+    QCOMPARE(Json::MemberText(obj, QStringLiteral("A")), QStringLiteral("1"));
+    TJSON array = TJSON::array();
+    QVERIFY(!put(array, "A", QStringLiteral("1")));
+    QCOMPARE(Json::Dump(array), QStringLiteral("[]"));
+  }
+
   void setPairAndAppendOnOtherKinds() {
     TJSON null;
     QVERIFY(Json::SetPair(null, QStringLiteral("k"), 1));
