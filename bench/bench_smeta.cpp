@@ -4,7 +4,8 @@
 //  - ApplyPeriod (every object: cost index, base data, coefficients, stage, construction type,
 //    sections, tax split, summary-estimate prices, works, object), then Calculate and the four
 //    summaries: 1,000 objects under 50 ms; time per object at 10,000 within 1.25 times that
-//    at 100. The index rows and category indexes are in memory: no database.
+//    at 100 (BM_ApplyPeriodSizeRatio). The index rows and category indexes are in memory: no
+//    database.
 //  - AsString, GetSmetaString(lvClose) and ParseSmeta into a fresh estimate, 1,000 objects:
 //    under 0.5 s.
 //  - Redraw of 1,000 objects: under 0.2 s.
@@ -21,6 +22,9 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,50 @@ void BM_ApplyPeriodCalculate(benchmark::State &state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ApplyPeriodCalculate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The size goal as one figure. The machine's speed drifts over seconds, which moves the
+// separate runs above by more than the 25 % the goal allows; here the two sizes take turns in
+// one process, a quarter of a second each (100 objects 100 times, 10,000 objects once), and
+// each turn's per-object time is set against its neighbour's. Reported: the median of those
+// ratios, and the per-object times of the fastest turn of each size.
+void BM_ApplyPeriodSizeRatio(benchmark::State &state) {
+  constexpr int kSmall = 100, kLarge = 10000, kSmallRuns = 100, kRounds = 11;
+  EstimateSeed::TMemoryWorld world;
+  TPSmeta small, large;
+  EstimateSeed::Build(small, {.Seed = 18, .Objects = kSmall});
+  EstimateSeed::Build(large, {.Seed = 18, .Objects = kLarge});
+  const auto perObject = [](TPSmeta &smeta, int objects, int runs) {
+    const VDate b = smeta.Options->DATEB, e = smeta.Options->DATEE;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < runs; ++i) {
+      smeta.ApplyPeriod(b, e);
+      smeta.Calculate();
+      Summaries(smeta);
+    }
+    return double(t.nsecsElapsed()) / 1e3 / (double(runs) * objects);
+  };
+  perObject(small, kSmall, kSmallRuns);
+  perObject(large, kLarge, 1);
+  std::vector<double> ratios;
+  double bestSmall = 1e300, bestLarge = 1e300;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const double s1 = perObject(small, kSmall, kSmallRuns / 2);
+      const double l = perObject(large, kLarge, 1);
+      const double s2 = perObject(small, kSmall, kSmallRuns / 2);
+      ratios.push_back(l * 2 / (s1 + s2));
+      bestSmall = std::min({bestSmall, s1, s2});
+      bestLarge = std::min(bestLarge, l);
+    }
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio_median"] = ratios[ratios.size() / 2];
+  state.counters["ratio_of_fastest"] = bestLarge / bestSmall;
+  state.counters["us_per_object_100"] = bestSmall;
+  state.counters["us_per_object_10000"] = bestLarge;
+}
+BENCHMARK(BM_ApplyPeriodSizeRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What the editor runs to save and reopen: every part's JSON refreshed, the text built, and the
 // closed part read into a fresh estimate. The editor saves the same estimate again and again:
