@@ -196,25 +196,9 @@ bool SetPair(TJSON &obj, QAnyStringView key, TJSON value) {
   return true;
 }
 
-bool SetPair(TJSON &obj, QAnyStringView key, const QString &text) {
-  TJSON::object_t *pairs = WritablePairs(obj);
-  if (pairs == nullptr)
-    return false;
-  const TUtf8 k(key);
-  TJSON *existing = PairToWrite(*pairs, k.view);
-  // A string already there keeps its storage.
-  if (existing != nullptr && existing->is_string())
-    existing->get_ref<std::string &>() = TUtf8::String(text);
-  else if (existing != nullptr)
-    *existing = Str(text);
-  else
-    pairs->emplace_back(std::string(k.view), Str(text));
-  return true;
-}
-
 namespace {
-// A UTF-8 text written as SetPair writes a QString: into the old string's storage where there
-// is one, so that writing a number's text again allocates nothing.
+// A text pair: a string already there keeps its storage, so that writing a part's texts again
+// allocates nothing.
 bool setUtf8Pair(TJSON &obj, QAnyStringView key, std::string_view text) {
   TJSON::object_t *pairs = WritablePairs(obj);
   if (pairs == nullptr)
@@ -230,6 +214,10 @@ bool setUtf8Pair(TJSON &obj, QAnyStringView key, std::string_view text) {
   return true;
 }
 } // namespace
+
+bool SetPair(TJSON &obj, QAnyStringView key, const QString &text) {
+  return setUtf8Pair(obj, key, TUtf8::String(text));
+}
 
 bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text) {
   return setUtf8Pair(obj, key, utf8Text == nullptr ? std::string_view() : utf8Text);
