@@ -33,23 +33,17 @@ bool PairText(const TJSON &obj, QAnyStringView key, QString *text) {
 // forms, JSON numbers) goes the general way.
 enum class TQuick { Number, NoNumber, Unknown };
 
-TQuick PairPlainNumber(const TJSON *value, double *number) {
+template <typename T, bool (*ReadPlain)(std::string_view, T *)>
+TQuick PairPlain(const TJSON *value, T *number) {
   if (value == nullptr || !value->is_string())
     return TQuick::Unknown;
   const std::string &text = value->get_ref<const std::string &>();
   if (text.empty())
     return TQuick::NoNumber;
-  return TextFormat::readPlainNumber(text, number) ? TQuick::Number : TQuick::Unknown;
+  return ReadPlain(text, number) ? TQuick::Number : TQuick::Unknown;
 }
-
-TQuick PairPlainInt(const TJSON *value, int *number) {
-  if (value == nullptr || !value->is_string())
-    return TQuick::Unknown;
-  const std::string &text = value->get_ref<const std::string &>();
-  if (text.empty())
-    return TQuick::NoNumber;
-  return TextFormat::readPlainInt(text, number) ? TQuick::Number : TQuick::Unknown;
-}
+constexpr auto PairPlainNumber = PairPlain<double, TextFormat::readPlainNumber>;
+constexpr auto PairPlainInt = PairPlain<int, TextFormat::readPlainInt>;
 
 bool TextToInt(const QString &text, int *value) {
   bool ok = false;

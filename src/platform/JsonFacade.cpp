@@ -309,18 +309,6 @@ void AssignParts(TJSON &target, const TJSON &source, std::initializer_list<TPart
   }
 }
 
-bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value) {
-  TJSON::object_t *pairs = WritablePairs(obj);
-  if (pairs == nullptr)
-    return false;
-  const TUtf8 k(key);
-  if (TJSON *existing = PairToWrite(*pairs, k.view))
-    Assign(*existing, value);
-  else
-    pairs->emplace_back(std::string(k.view), value);
-  return true;
-}
-
 TJSON::array_t *ArrayPair(TJSON &obj, QAnyStringView key, std::size_t n) {
   TJSON::object_t *pairs = WritablePairs(obj);
   if (pairs == nullptr)

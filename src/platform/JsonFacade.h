@@ -86,8 +86,8 @@ bool SetPair(TJSON &obj, QAnyStringView key, TJSON value);
 bool SetPair(TJSON &obj, QAnyStringView key, const QString &text);
 bool SetPair(TJSON &obj, QAnyStringView key, const char *utf8Text);
 bool SetPair(TJSON &obj, QAnyStringView key, const std::string &utf8Text);
-// Writers that write the same values again and again (an estimate's owners write their parts'
-// JSON anew on every save): a copy that reuses the storage the old value already has, instead
+// Writers that write the same values again and again (an estimate's closed part is put together
+// anew on every save): a copy that reuses the storage the old value already has, instead
 // of dropping a whole tree and allocating it again.
 //
 // Makes target equal to source. Where target already holds an object, array or string, its
@@ -104,15 +104,12 @@ struct TPart {
   std::function<void(TJSON &)> Write;
 };
 void AssignParts(TJSON &target, const TJSON &source, std::initializer_list<TPart> parts);
-// SetPair of a copy of value, through Assign onto the pair's old value.
-bool SetPairCopy(TJSON &obj, QAnyStringView key, const TJSON &value);
 // The value of the pair of this key moved to the end of the object (a new null pair when there
 // is none), made an array of exactly n elements that keeps its first ones: for a writer that
 // fills a list in place with Assign. Null when obj is neither an object nor null.
 TJSON::array_t *ArrayPair(TJSON &obj, QAnyStringView key, std::size_t n);
 
-// A writer rewriting a whole object for the scope of this guard: SetPair, SetPairCopy and
-// ArrayPair give exactly what they give without it, but the pairs written in the order they
+// A writer rewriting a whole object for the scope of this guard: SetPair and ArrayPair give exactly what they give without it, but the pairs written in the order they
 // already stand in are overwritten in place instead of each being moved to the end. Look-ups
 // work throughout; the pairs stand in their final order only once the guard is gone (or a write
 // breaks the old order), so nothing may iterate, dump or copy the object meanwhile.

@@ -436,13 +436,13 @@ private slots:
         QVERIFY(Json::Member(to, QString::fromStdString(key)) != nullptr);
   }
 
-  void setPairCopyAndArrayPair() {
+  void setPairOfAnObjectAndArrayPair() {
     TJSON obj;
     QVERIFY(Json::Parse(R"({"P":{"x":"1","y":"2"},"Q":"3","L":["a","b","c"]})", obj));
     TJSON part;
     QVERIFY(Json::Parse(R"({"y":"5"})", part));
-    QVERIFY(Json::SetPairCopy(obj, QStringLiteral("P"), part));
-    QVERIFY(Json::SetPairCopy(obj, QStringLiteral("N"), part));
+    QVERIFY(Json::SetPair(obj, QStringLiteral("P"), part));
+    QVERIFY(Json::SetPair(obj, QStringLiteral("N"), part));
     QCOMPARE(Json::Dump(part), QStringLiteral(R"({"y":"5"})"));
     TJSON::array_t *list = Json::ArrayPair(obj, QStringLiteral("L"), 2);
     QVERIFY(list != nullptr);
@@ -457,7 +457,7 @@ private slots:
     QCOMPARE(Json::Dump(obj),
              QStringLiteral(R"({"P":{"y":"5"},"N":{"y":"5"},"L":["a",{"y":"5"}],"Q":[null],"M":[]})"));
     TJSON array = TJSON::array({1});
-    QVERIFY(!Json::SetPairCopy(array, QStringLiteral("k"), part));
+    QVERIFY(!Json::SetPair(array, QStringLiteral("k"), part));
     QVERIFY(Json::ArrayPair(array, QStringLiteral("k"), 1) == nullptr);
     QCOMPARE(Json::Dump(array), QStringLiteral("[1]"));
   }
@@ -498,7 +498,7 @@ private slots:
             const Json::TRewrite inner(obj);
             Json::SetPair(obj, "B", "inner");
           } else if (n % 3 == 0) {
-            Json::SetPairCopy(obj, keys[op], TJSON::object({{"x", std::to_string(n)}}));
+            Json::SetPair(obj, keys[op], TJSON::object({{"x", std::to_string(n)}}));
           } else if (n % 5 == 0) {
             Json::ArrayPair(obj, keys[op], 1);
           } else {
