@@ -60,6 +60,25 @@ void readScientific(const char *p, const char *end, Decimal &d) {
   stripTrailingZeros(d);
 }
 
+void roundToDigits(Decimal &d, int keep);
+
+// Whether the positive double is exactly the decimal (no digits beyond d's). Every double's
+// exact decimal text has at most 767 significant digits, so that many show all of it.
+bool isExactly(double value, const Decimal &d) {
+  char exact[800];
+  const auto res = std::to_chars(exact, exact + sizeof exact, value,
+                                 std::chars_format::scientific, 766);
+  size_t seen = 0;
+  for (const char *p = exact; p < res.ptr && *p != 'e'; ++p) {
+    if (*p == '.')
+      continue;
+    if (seen < d.digits.size() ? *p != d.digits[seen] : *p != '0')
+      return false;
+    ++seen;
+  }
+  return true;
+}
+
 // The shortest correctly rounded text with `precision` significant digits, taken apart.
 // std::to_chars is the one conversion that neither the C locale nor Qt's locale touches.
 //
@@ -81,6 +100,15 @@ Decimal toDecimal(double value, int precision) {
     readScientific(buf, shortest.ptr, d);
     if (static_cast<int>(d.digits.size()) <= precision)
       return d;
+    // to_chars settles an exact tie to even, while every other rounding of our texts goes half
+    // away from zero. A value lying exactly on a tie at the last kept digit has that tie as its
+    // shortest text (a double is far closer to its shortest text than the 5 units of the next
+    // digit), so only such texts need the exact look.
+    if (static_cast<int>(d.digits.size()) == precision + 1 && d.digits.back() == '5' &&
+        isExactly(std::fabs(value), d)) {
+      roundToDigits(d, precision);
+      return d;
+    }
   }
   const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
                                  std::chars_format::scientific, precision - 1);

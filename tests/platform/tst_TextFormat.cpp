@@ -98,6 +98,12 @@ void tst_TextFormat::generalText_data() {
   QTest::newRow("15 integer digits") << 999999999999999.0 << "999999999999999";
   QTest::newRow("16 integer digits") << 1e15 << "1E15";
   QTest::newRow("rounds to 16 integer digits") << 9999999999999999.0 << "1E16";
+  // An exact tie at the 15th digit rounds away from zero, as every other rounding does.
+  QTest::newRow("exact tie rounds away") << 8263228223240145.0 << "8,26322822324015E15";
+  QTest::newRow("exact negative tie") << -8263228223240145.0 << "-8,26322822324015E15";
+  QTest::newRow("exact tie, odd digit") << 8263228223240135.0 << "8,26322822324014E15";
+  // Its shortest text ends in 5, but the value lies just below the tie.
+  QTest::newRow("just below a tie") << 0.1234567890123455 << "0,123456789012345";
   QTest::newRow("long mantissa") << 123456789012345678.0 << "1,23456789012346E17";
   QTest::newRow("huge") << 1e308 << "1E308";
   QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << "4,94065645841247E-324";
