@@ -1,4 +1,4 @@
-// labels: unit db
+// labels: db net
 // The design object: its creation defaults and handles, construction type switching to the
 // cost-based norm, totals over its parts, copies, its stored form, the network check and its
 // recalculation against the norms collection's rows on a private MariaDB server.

@@ -1,4 +1,4 @@
-// labels: unit db
+// labels: db net
 // The estimate: its set-up, its objects and their questions, the status and the totals of an
 // estimate, the summaries of the calculation entry, the changes applied to every object, the
 // norms of construction works loaded for a calculation date from a private MariaDB server, the

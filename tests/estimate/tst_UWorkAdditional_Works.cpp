@@ -1,4 +1,4 @@
-// labels: unit db
+// labels: db net
 // Additional and related works: their calculation, the sums and tax split of their lists, their
 // stored form and their check against the norms collection's rows on a private MariaDB server.
 
