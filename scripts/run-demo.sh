@@ -29,9 +29,21 @@ if ! command -v openssl >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends openssl \
     >/dev/null
 fi
-"$root/scripts/build.sh"
-
 build=${TESVAR_BUILD_DIR:-$root/build}
+# Only what the demo starts is built: the module, the settings tool and our web API server (the
+# tests and benchmarks are the test command's business). A first build is long enough that the
+# wait is said first; the figure is the compile steps still to do at the CPU time a step took on
+# average in a clean build (about 25 s of one core), spread over this machine's cores.
+demo_targets=(tesvar_admin_app tesvar_ini tesvar-webapi-server)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TESVAR_CMAKE_ARGS:-} \
+  >/dev/null
+steps=$(ninja -C "$build" -n "${demo_targets[@]}" 2>/dev/null | grep -c '^\[' || true)
+if [ "$steps" -gt 20 ]; then
+  cores=$(nproc)
+  echo "run-demo.sh: building the programs: $steps steps, about $(( (steps * 25 + cores * 60 - 1) / (cores * 60) )) minutes on $cores cores."
+fi
+"$root/scripts/build.sh" "${demo_targets[@]}"
+
 demo="$root/run/demo"
 mkdir -p "$demo"
 
