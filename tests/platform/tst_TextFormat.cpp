@@ -155,12 +155,39 @@ TDigits takeApart(QString text) {
     d.digits.chop(1);
   return d;
 }
+
+// The value's exact decimal text rounded to `keep` significant digits, half away from zero.
+TDigits roundedAwayFromZero(double v, int keep) {
+  char exact[800];
+  const auto end =
+      std::to_chars(exact, exact + sizeof exact, v, std::chars_format::scientific, 766);
+  TDigits d = takeApart(QString::fromLatin1(exact, end.ptr - exact));
+  if (d.digits.size() <= keep)
+    return d;
+  const bool up = d.digits[keep] >= u'5';
+  d.digits.truncate(keep);
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && d.digits[i] == u'9')
+      d.digits[i--] = u'0';
+    if (i < 0) {
+      d.digits.prepend(u'1');
+      ++d.exponent;
+    } else {
+      d.digits[i] = QChar(d.digits[i].unicode() + 1);
+    }
+  }
+  while (d.digits.endsWith(u'0'))
+    d.digits.chop(1);
+  return d;
+}
 } // namespace
 
 // Every value gives the digits of its rounding to 15 significant digits: values read from short
 // decimal texts (the estimate's), values of every magnitude and random bit patterns, the edges
-// of the normal range. The yardstick is the rounding itself, as std::to_chars does it with 15
-// significant digits (ties to even, as C's printf; Qt's own rounds them up).
+// of the normal range. The yardstick is the rounding itself, done here on the value's exact
+// decimal text (every double has one of at most 767 significant digits), half away from zero:
+// std::to_chars would settle an exact tie to even.
 void tst_TextFormat::generalTextAgreesWithRounding() {
   std::mt19937_64 random(2026);
   QList<double> values = {std::numeric_limits<double>::min(),
@@ -187,14 +214,12 @@ void tst_TextFormat::generalTextAgreesWithRounding() {
   }
   for (const double v : values) {
     const TDigits ours = takeApart(TextFormat::generalText(v));
-    char rounded[64];
-    const auto end =
-        std::to_chars(rounded, rounded + sizeof rounded, v, std::chars_format::scientific, 14);
-    const TDigits yardstick = takeApart(QString::fromLatin1(rounded, end.ptr - rounded));
+    const TDigits yardstick = roundedAwayFromZero(v, 15);
     if (!(ours == yardstick))
-      QFAIL(qPrintable(QStringLiteral("%1: %2 against %3")
+      QFAIL(qPrintable(QStringLiteral("%1: %2 against %3E%4")
                            .arg(QString::number(v, 'g', 17), TextFormat::generalText(v),
-                                QString::fromLatin1(rounded, end.ptr - rounded))));
+                                yardstick.digits)
+                           .arg(yardstick.exponent)));
   }
 }
 
