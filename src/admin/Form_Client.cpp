@@ -1,5 +1,6 @@
 #include "Form_Client.h"
 
+#include "FSlotGuard.h"
 #include "Form_MsgW.h"
 #include "UApp_Options.h"
 #include "UInterfaceHelpers.h"
@@ -140,14 +141,16 @@ void TClient::buildWindow() {
   layout->addLayout(boxes, 1);
   layout->addLayout(buttons);
 
-  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-  connect(btnClose, &QPushButton::clicked, this, [this] {
+  GuardedConnect(btnSave, &QPushButton::clicked, this, "Сохранить информацию",
+                 [this] { btnSaveClick(); });
+  GuardedConnect(btnClose, &QPushButton::clicked, this, "Закрыть окно", [this] {
     if (EditMode == emEdit_Client)
       close();
     else
       reject();
   });
-  connect(btnShowPassw, &QToolButton::clicked, this, [this] { btnShowPasswClick(); });
+  GuardedConnect(btnShowPassw, &QToolButton::clicked, this, "Показать пароль",
+                 [this] { btnShowPasswClick(); });
 }
 
 void TClient::fillBoxes() {

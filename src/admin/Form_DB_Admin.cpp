@@ -1,5 +1,6 @@
 #include "Form_DB_Admin.h"
 
+#include "FSlotGuard.h"
 #include "Form_MsgW.h"
 #include "MemTable.h"
 #include "MemTableModels.h"
@@ -159,20 +160,29 @@ void TDB_Admin::buildWindow() {
     Grid->setModel(m_model);
     m_model->BindCurrentRow(Grid->selectionModel());
     ShowGridColumns(Grid, t, kColumns);
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { currentRowChanged(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
+    GuardedConnect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   "Выбор таблицы", [this] { currentRowChanged(); });
+    GuardedConnect(m_model, &QAbstractItemModel::modelReset, this, "Обновление списка таблиц",
+                   [this] { updateEmptyText(); });
+    GuardedConnect(m_model, &QAbstractItemModel::rowsInserted, this, "Обновление списка таблиц",
+                   [this] { updateEmptyText(); });
+    GuardedConnect(m_model, &QAbstractItemModel::rowsRemoved, this, "Обновление списка таблиц",
+                   [this] { updateEmptyText(); });
   }
   updateEmptyText();
 
-  connect(btnLoad_TableData, &QPushButton::clicked, this, [this] { btnLoad_TableDataClick(); });
-  connect(btnCreateDB, &QPushButton::clicked, this, [this] { btnCreateDBClick(); });
-  connect(btnCreateTab, &QPushButton::clicked, this, [this] { btnCreateTabClick(); });
-  connect(btnTemlpates, &QPushButton::clicked, this, [this] { btnTemlpatesClick(); });
-  connect(btnDeleteDB, &QPushButton::clicked, this, [this] { btnDeleteDBClick(); });
-  connect(btnPnlClose, &QPushButton::clicked, this, [this] { btnPnlCloseClick(); });
+  GuardedConnect(btnLoad_TableData, &QPushButton::clicked, this, "Загрузить таблицу",
+                 [this] { btnLoad_TableDataClick(); });
+  GuardedConnect(btnCreateDB, &QPushButton::clicked, this, "Создать базу данных",
+                 [this] { btnCreateDBClick(); });
+  GuardedConnect(btnCreateTab, &QPushButton::clicked, this, "Создать структуру таблиц",
+                 [this] { btnCreateTabClick(); });
+  GuardedConnect(btnTemlpates, &QPushButton::clicked, this, "Загрузить шаблоны документов",
+                 [this] { btnTemlpatesClick(); });
+  GuardedConnect(btnDeleteDB, &QPushButton::clicked, this, "Удалить базу данных",
+                 [this] { btnDeleteDBClick(); });
+  GuardedConnect(btnPnlClose, &QPushButton::clicked, this, "Закрыть панель создания базы",
+                 [this] { btnPnlCloseClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 

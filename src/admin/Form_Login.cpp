@@ -1,5 +1,6 @@
 #include "Form_Login.h"
 
+#include "FSlotGuard.h"
 #include "Form_MsgW.h"
 #include "MemTableModels.h"
 #include "UApp_Options.h"
@@ -129,9 +130,12 @@ TFLogin::TFLogin() : QDialog(nullptr) {
     header->setSectionResizeMode(level, QHeaderView::Fixed);
     Grid->setColumnWidth(level, kLevelWidth);
   }
-  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::modelReset, this,
+                 "Обновление списка учетных записей", [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsInserted, this,
+                 "Обновление списка учетных записей", [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsRemoved, this,
+                 "Обновление списка учетных записей", [this] { updateEmptyText(); });
   updateEmptyText();
 
   // The dialog sees every key before the control that has the focus.
@@ -140,9 +144,10 @@ TFLogin::TFLogin() : QDialog(nullptr) {
   installEventFilter(this);
 
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnLogin, &QPushButton::clicked, this, &TFLogin::btnLoginClick);
-  connect(actShowPwd, &QAction::triggered, this, &TFLogin::actShowPwdClick);
-  connect(this, &QDialog::finished, this, [this] { m_closed = true; });
+  GuardedConnect(btnLogin, &QPushButton::clicked, this, "Войти в систему", &TFLogin::btnLoginClick);
+  GuardedConnect(actShowPwd, &QAction::triggered, this, "Показать пароль",
+                 &TFLogin::actShowPwdClick);
+  GuardedConnect(this, &QDialog::finished, this, "Закрытие окна", [this] { m_closed = true; });
 
   ApplyLayout();
 }

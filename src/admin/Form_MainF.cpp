@@ -1,6 +1,7 @@
 #include "Form_MainF.h"
 
 #include "ConnectForm_Unit.h"
+#include "FSlotGuard.h"
 #include "Form_Client.h"
 #include "Form_DB_Admin.h"
 #include "Form_EditText.h"
@@ -201,20 +202,25 @@ void TMainF::buildWindow() {
   StatusBar->addPermanentWidget(StatusDB);
 
   for (QPushButton *b : {btnNetwork, btnDownload, btnSetup})
-    connect(b, &QPushButton::clicked, this, [this, b] { PanelButtonClick(b); });
+    GuardedConnect(b, &QPushButton::clicked, this, b->text(), [this, b] { PanelButtonClick(b); });
 
   connect(Menu_Close, &QPushButton::clicked, this, &QWidget::close);
   // The request viewer has no button of its own: F12 opens it, for whoever traces a request.
   auto *viewer = new QShortcut(QKeySequence(Qt::Key_F12), this);
-  connect(viewer, &QShortcut::activated, this, [] {
+  GuardedConnect(viewer, &QShortcut::activated, this, "Просмотр запросов (F12)", [] {
     if (RequestForm)
       RequestForm->ShowForm();
   });
-  connect(WaitCheck, &QCheckBox::clicked, this, [this] { WaitCheckClick(); });
-  connect(btnDataBase, &QPushButton::clicked, this, [this] { btnDataBaseClick(); });
-  connect(btnUsers, &QPushButton::clicked, this, [this] { btnUsersClick(); });
-  connect(btnWorkPlace, &QPushButton::clicked, this, [this] { btnWorkPlaceClick(); });
-  connect(btnClientInfo, &QPushButton::clicked, this, [this] { btnClientInfoClick(); });
+  GuardedConnect(WaitCheck, &QCheckBox::clicked, this, "Окно ожидания",
+                 [this] { WaitCheckClick(); });
+  GuardedConnect(btnDataBase, &QPushButton::clicked, this, "Локальная база данных",
+                 [this] { btnDataBaseClick(); });
+  GuardedConnect(btnUsers, &QPushButton::clicked, this, "Пользователи системы",
+                 [this] { btnUsersClick(); });
+  GuardedConnect(btnWorkPlace, &QPushButton::clicked, this, "Рабочие места",
+                 [this] { btnWorkPlaceClick(); });
+  GuardedConnect(btnClientInfo, &QPushButton::clicked, this, "Реквизиты организации",
+                 [this] { btnClientInfoClick(); });
 }
 
 bool TMainF::showChild(const QString &className) {
@@ -227,7 +233,7 @@ void TMainF::registerChild(QWidget *window) {
   auto *node = new PChildList(window, Childs);
   Childs->Add(node);
   // The node goes when the window does (it frees itself on close).
-  connect(window, &QObject::destroyed, this, [this, node] {
+  GuardedConnect(window, &QObject::destroyed, this, "Закрытие дочернего окна", [this, node] {
     if (Childs)
       delete Childs->Delete_Child(node);
   });
@@ -465,15 +471,19 @@ void TMainF::buildNetworkPanel() {
 
   showTestResult(false);
   cbUseProxyClick();
-  connect(cbUseProxy, &QCheckBox::toggled, this, [this] { cbUseProxyClick(); });
-  connect(btnPassw, &QToolButton::clicked, this, [this] {
+  GuardedConnect(cbUseProxy, &QCheckBox::toggled, this, "Выход в Интернет через прокси сервер",
+                 [this] { cbUseProxyClick(); });
+  GuardedConnect(btnPassw, &QToolButton::clicked, this, "Показать пароль", [this] {
     edUserPassw->setEchoMode(edUserPassw->echoMode() == QLineEdit::Password ? QLineEdit::Normal
                                                                             : QLineEdit::Password);
   });
-  connect(btnDBPath, &QToolButton::clicked, this, [this] { btnDBPathClick(); });
-  connect(btnLocDB_Test, &QPushButton::clicked, this, [this] { btnLocDB_TestClick(); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
-  connect(btnClose, &QPushButton::clicked, this, [this] {
+  GuardedConnect(btnDBPath, &QToolButton::clicked, this, "Путь к файлам базы данных",
+                 [this] { btnDBPathClick(); });
+  GuardedConnect(btnLocDB_Test, &QPushButton::clicked, this, "Проверить соединение",
+                 [this] { btnLocDB_TestClick(); });
+  GuardedConnect(btnSave, &QPushButton::clicked, this, "Сохранить параметры",
+                 [this] { btnSaveClick(); });
+  GuardedConnect(btnClose, &QPushButton::clicked, this, "Закрыть без изменений", [this] {
     btnNetwork->setChecked(false);
     PanelButtonClick(btnNetwork);
   });
@@ -511,16 +521,21 @@ void TMainF::buildDownloadPanel() {
   v->addWidget(btnDownloadClose, 0, Qt::AlignRight);
   fitPanel(p, 420);
 
-  connect(btnClient, &QPushButton::clicked, this, [this] { DownloadComponent(1); });
-  connect(btnClientAdmin, &QPushButton::clicked, this, [this] { DownloadComponent(2); });
-  connect(btnLauncher, &QPushButton::clicked, this, [this] { DownloadComponent(4); });
-  connect(btnServer, &QPushButton::clicked, this,
-          [this] { DownloadComponent(ServerComponentId()); });
-  connect(btnODBC, &QPushButton::clicked, this, [this] { DownloadComponent(ODBCComponentId()); });
-  connect(btnDownloadClose, &QPushButton::clicked, this, [this] {
-    btnDownload->setChecked(false);
-    PanelButtonClick(btnDownload);
-  });
+  GuardedConnect(btnClient, &QPushButton::clicked, this, "Скачать клиентское приложение",
+                 [this] { DownloadComponent(1); });
+  GuardedConnect(btnClientAdmin, &QPushButton::clicked, this, "Скачать модуль администрирования",
+                 [this] { DownloadComponent(2); });
+  GuardedConnect(btnLauncher, &QPushButton::clicked, this, "Скачать загрузчик АИС",
+                 [this] { DownloadComponent(4); });
+  GuardedConnect(btnServer, &QPushButton::clicked, this, "Скачать ПО локального сервера",
+                 [this] { DownloadComponent(ServerComponentId()); });
+  GuardedConnect(btnODBC, &QPushButton::clicked, this, "Скачать ODBC_Connector",
+                 [this] { DownloadComponent(ODBCComponentId()); });
+  GuardedConnect(btnDownloadClose, &QPushButton::clicked, this, "Закрыть панель загрузки ПО",
+                 [this] {
+                   btnDownload->setChecked(false);
+                   PanelButtonClick(btnDownload);
+                 });
 }
 
 void TMainF::buildSetupPanel() {
@@ -555,14 +570,18 @@ void TMainF::buildSetupPanel() {
   v->addWidget(btnSetupClose, 0, Qt::AlignRight);
   fitPanel(p, 420);
 
-  connect(btnInstallClient, &QPushButton::clicked, this, [this] { btnInstallClientClick(); });
+  GuardedConnect(btnInstallClient, &QPushButton::clicked, this, "Установить клиентское ПО",
+                 [this] { btnInstallClientClick(); });
   for (QPushButton *b : {btnInstallConnector, cxButton3})
-    connect(b, &QPushButton::clicked, this, [] { TInstallClient::InstallConnector(); });
-  connect(btnInstallServer, &QPushButton::clicked, this, [] { TInstallClient::InstallServer(); });
-  connect(btnSetupClose, &QPushButton::clicked, this, [this] {
-    btnSetup->setChecked(false);
-    PanelButtonClick(btnSetup);
-  });
+    GuardedConnect(b, &QPushButton::clicked, this, b->text(),
+                   [] { TInstallClient::InstallConnector(); });
+  GuardedConnect(btnInstallServer, &QPushButton::clicked, this, "Установить локальный сервер",
+                 [] { TInstallClient::InstallServer(); });
+  GuardedConnect(btnSetupClose, &QPushButton::clicked, this, "Закрыть панель установки АИС",
+                 [this] {
+                   btnSetup->setChecked(false);
+                   PanelButtonClick(btnSetup);
+                 });
 }
 
 void TMainF::PanelButtonClick(QPushButton *button) {

@@ -1,5 +1,6 @@
 #include "Form_Permissions.h"
 
+#include "FSlotGuard.h"
 #include "MemTable.h"
 #include "MemTableModels.h"
 #include "UApp_Options.h"
@@ -72,10 +73,14 @@ void TPerm::buildWindow() {
   lblEmpty = new QLabel(QStringLiteral("Нет данных"), Grid->viewport());
   lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
   lblEmpty->setAlignment(Qt::AlignCenter);
-  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
-  connect(Grid, &QAbstractItemView::doubleClicked, this, [this] { ToggleCurrent(); });
+  GuardedConnect(m_model, &QAbstractItemModel::modelReset, this, "Обновление списка привилегий",
+                 [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsInserted, this, "Обновление списка привилегий",
+                 [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsRemoved, this, "Обновление списка привилегий",
+                 [this] { updateEmptyText(); });
+  GuardedConnect(Grid, &QAbstractItemView::doubleClicked, this, "Отметить привилегию",
+                 [this] { ToggleCurrent(); });
 
   btnCheckAll = button(QStringLiteral("btnCheckAll"), QStringLiteral("Отметить все"), this);
   btnUncheckAll = button(QStringLiteral("btnUncheckAll"), QStringLiteral("Снять выделение"), this);
@@ -93,9 +98,12 @@ void TPerm::buildWindow() {
   layout->addWidget(Grid, 1);
   layout->addLayout(buttons);
 
-  connect(btnCheckAll, &QPushButton::clicked, this, [this] { SetAll(true); });
-  connect(btnUncheckAll, &QPushButton::clicked, this, [this] { SetAll(false); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+  GuardedConnect(btnCheckAll, &QPushButton::clicked, this, "Отметить все",
+                 [this] { SetAll(true); });
+  GuardedConnect(btnUncheckAll, &QPushButton::clicked, this, "Снять выделение",
+                 [this] { SetAll(false); });
+  GuardedConnect(btnSave, &QPushButton::clicked, this, "Сохранить привилегии",
+                 [this] { btnSaveClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
   updateEmptyText();
 }

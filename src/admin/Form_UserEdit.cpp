@@ -1,5 +1,6 @@
 #include "Form_UserEdit.h"
 
+#include "FSlotGuard.h"
 #include "Form_MsgW.h"
 #include "Form_Permissions.h"
 #include "UApp_Options.h"
@@ -129,14 +130,19 @@ void TUserEdit::buildWindow() {
   for (QLineEdit *e : {edFIO, edGroup, edDoljn, edPwd, edPwd2, edPhone, edFax, edMail})
     e->installEventFilter(this);
 
-  connect(btnGroup, &QToolButton::clicked, this, [this] { notAvailable(); });
-  connect(btnDoljn, &QToolButton::clicked, this, [this] { notAvailable(); });
-  connect(btnPwdEcho, &QToolButton::clicked, this, [this] { TogglePasswordEcho(); });
-  connect(btnPwd2Echo, &QToolButton::clicked, this, [this] { TogglePasswordEcho(); });
-  connect(cbLevel, &QComboBox::activated, this, [this](int index) { levelChosen(index); });
+  GuardedConnect(btnGroup, &QToolButton::clicked, this, "Выбор группы", [this] { notAvailable(); });
+  GuardedConnect(btnDoljn, &QToolButton::clicked, this, "Выбор должности",
+                 [this] { notAvailable(); });
+  GuardedConnect(btnPwdEcho, &QToolButton::clicked, this, "Показать пароль",
+                 [this] { TogglePasswordEcho(); });
+  GuardedConnect(btnPwd2Echo, &QToolButton::clicked, this, "Показать пароль",
+                 [this] { TogglePasswordEcho(); });
+  GuardedConnect(cbLevel, &QComboBox::activated, this, "Выбор уровня доступа",
+                 [this](int index) { levelChosen(index); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnPerm, &QPushButton::clicked, this, [this] { btnPermClick(); });
-  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+  GuardedConnect(btnPerm, &QPushButton::clicked, this, "Привилегии пользователя",
+                 [this] { btnPermClick(); });
+  GuardedConnect(btnSave, &QPushButton::clicked, this, "Сохранить", [this] { btnSaveClick(); });
 }
 
 int TUserEdit::clientID() const {

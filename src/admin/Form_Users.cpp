@@ -1,5 +1,6 @@
 #include "Form_Users.h"
 
+#include "FSlotGuard.h"
 #include "Form_MsgW.h"
 #include "Form_Permissions.h"
 #include "Form_UserEdit.h"
@@ -104,18 +105,29 @@ void TUsers::buildWindow() {
   layout->addWidget(Grid, 1);
   layout->addLayout(buttons);
 
-  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
-  connect(MUsers, &TMemTable::currentRowChanged, this, [this] { updateBlockCaption(); });
-  connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
-  connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
-  connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
-  connect(btnEdit, &QPushButton::clicked, this, [this] { btnEditClick(); });
-  connect(btnPerm, &QPushButton::clicked, this, [this] { btnPermClick(); });
-  connect(btnBlock, &QPushButton::clicked, this, [this] { btnBlockClick(); });
-  connect(btnDown, &QPushButton::clicked, this, [this] { btnDownClick(); });
-  connect(btnUp, &QPushButton::clicked, this, [this] { btnUpClick(); });
+  GuardedConnect(m_model, &QAbstractItemModel::modelReset, this, "Обновление списка пользователей",
+                 [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsInserted, this,
+                 "Обновление списка пользователей", [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsRemoved, this, "Обновление списка пользователей",
+                 [this] { updateEmptyText(); });
+  GuardedConnect(MUsers, &TMemTable::currentRowChanged, this, "Выбор пользователя",
+                 [this] { updateBlockCaption(); });
+  GuardedConnect(btnClose, &QPushButton::clicked, this, "Закрыть окно",
+                 [this] { btnCloseClick(); });
+  GuardedConnect(btnAdd, &QPushButton::clicked, this, "Добавить пользователя",
+                 [this] { btnAddClick(); });
+  GuardedConnect(btnDelete, &QPushButton::clicked, this, "Удалить учетную запись",
+                 [this] { btnDeleteClick(); });
+  GuardedConnect(btnEdit, &QPushButton::clicked, this, "Изменить учетную запись",
+                 [this] { btnEditClick(); });
+  GuardedConnect(btnPerm, &QPushButton::clicked, this, "Привилегии пользователя",
+                 [this] { btnPermClick(); });
+  GuardedConnect(btnBlock, &QPushButton::clicked, this, "Блокировка пользователя",
+                 [this] { btnBlockClick(); });
+  GuardedConnect(btnDown, &QPushButton::clicked, this, "Переместить вниз",
+                 [this] { btnDownClick(); });
+  GuardedConnect(btnUp, &QPushButton::clicked, this, "Переместить вверх", [this] { btnUpClick(); });
   updateEmptyText();
 }
 

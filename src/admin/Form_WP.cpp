@@ -1,5 +1,6 @@
 #include "Form_WP.h"
 
+#include "FSlotGuard.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "MemTableModels.h"
@@ -166,20 +167,30 @@ void TWP::buildWindow() {
   ControlsDisable({CheckGrid, btnCancelPerm, btnSavePerm});
   ApplyStyle(CheckGrid, StyleRepository().TabStyleGrey);
 
-  connect(&MWP, &TMemTable::currentRowChanged, this, [this] { focusChanged(); });
-  connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyText(); });
-  connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyText(); });
+  GuardedConnect(&MWP, &TMemTable::currentRowChanged, this, "Выбор рабочего места",
+                 [this] { focusChanged(); });
+  GuardedConnect(m_model, &QAbstractItemModel::modelReset, this,
+                 "Обновление списка пользователей рабочего места", [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsInserted, this,
+                 "Обновление списка пользователей рабочего места", [this] { updateEmptyText(); });
+  GuardedConnect(m_model, &QAbstractItemModel::rowsRemoved, this,
+                 "Обновление списка пользователей рабочего места", [this] { updateEmptyText(); });
   // A double-click turns over the user under it. The view's own signal is not used: it is lost
   // when the press before it moved the focus to another row.
   CheckGrid->viewport()->installEventFilter(this);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(btnRegister, &QPushButton::clicked, this, [this] { btnRegisterClick(); });
-  connect(btnReplace, &QPushButton::clicked, this, [this] { btnReplaceClick(); });
-  connect(btnBlock, &QPushButton::clicked, this, [this] { btnBlockClick(); });
-  connect(btnEditPerm, &QPushButton::clicked, this, [this] { btnEditPermClick(); });
-  connect(btnCancelPerm, &QPushButton::clicked, this, [this] { btnCancelPermClick(); });
-  connect(btnSavePerm, &QPushButton::clicked, this, [this] { btnSavePermClick(); });
+  GuardedConnect(btnRegister, &QPushButton::clicked, this, "Зарегистрировать рабочее место",
+                 [this] { btnRegisterClick(); });
+  GuardedConnect(btnReplace, &QPushButton::clicked, this, "Заменить рабочее место",
+                 [this] { btnReplaceClick(); });
+  GuardedConnect(btnBlock, &QPushButton::clicked, this, "Блокировка рабочего места",
+                 [this] { btnBlockClick(); });
+  GuardedConnect(btnEditPerm, &QPushButton::clicked, this, "Изменить разрешения",
+                 [this] { btnEditPermClick(); });
+  GuardedConnect(btnCancelPerm, &QPushButton::clicked, this, "Отмена изменения разрешений",
+                 [this] { btnCancelPermClick(); });
+  GuardedConnect(btnSavePerm, &QPushButton::clicked, this, "Сохранить разрешения",
+                 [this] { btnSavePermClick(); });
   updateEmptyText();
   focusChanged();
 }

@@ -1,5 +1,6 @@
 #include "Form_CDate.h"
 
+#include "FSlotGuard.h"
 #include "Form_MsgW.h"
 #include "TextFormat.h"
 
@@ -99,25 +100,27 @@ TCDate::TCDate(QWidget *parent) : QDialog(parent) {
   layout->addStretch(1);
   layout->addWidget(pnlButtons);
 
-  connect(edDate, &QLineEdit::textChanged, this, &TCDate::edDateChanged);
-  connect(Calendar, &QCalendarWidget::selectionChanged, this, [this] {
-    FCalendarEmpty = false;
-    setCalendarEmptyLook(false);
-    CalendarChanged();
-  });
+  GuardedConnect(edDate, &QLineEdit::textChanged, this, "Ввод даты", &TCDate::edDateChanged);
+  GuardedConnect(Calendar, &QCalendarWidget::selectionChanged, this, "Выбор даты в календаре",
+                 [this] {
+                   FCalendarEmpty = false;
+                   setCalendarEmptyLook(false);
+                   CalendarChanged();
+                 });
   // A click on the date the empty-looking calendar still holds changes no selection.
-  connect(Calendar, &QCalendarWidget::clicked, this, [this] {
+  GuardedConnect(Calendar, &QCalendarWidget::clicked, this, "Выбор даты в календаре", [this] {
     if (!FCalendarEmpty)
       return;
     FCalendarEmpty = false;
     setCalendarEmptyLook(false);
     CalendarChanged();
   });
-  connect(cbToday, &QCheckBox::clicked, this, &TCDate::cbTodayClicked);
+  GuardedConnect(cbToday, &QCheckBox::clicked, this, "Сегодня", &TCDate::cbTodayClicked);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnSelect, &QPushButton::clicked, this, &TCDate::btnSelectClick);
-  connect(btnScaleUp, &QPushButton::clicked, this, &TCDate::btnScaleUpClick);
-  connect(btnScaleDown, &QPushButton::clicked, this, &TCDate::btnScaleDownClick);
+  GuardedConnect(btnSelect, &QPushButton::clicked, this, "Выбрать", &TCDate::btnSelectClick);
+  GuardedConnect(btnScaleUp, &QPushButton::clicked, this, "Увеличить", &TCDate::btnScaleUpClick);
+  GuardedConnect(btnScaleDown, &QPushButton::clicked, this, "Уменьшить",
+                 &TCDate::btnScaleDownClick);
 
   SetScale(0);
 }

@@ -1,5 +1,6 @@
 #include "Form_EditText.h"
 
+#include "FSlotGuard.h"
 #include "Form_MsgW.h"
 #include "TextFormat.h"
 #include "UInterfaceHelpers.h"
@@ -71,7 +72,7 @@ TEditText::TEditText(QWidget *parent) : QDialog(parent) {
     b->setDefault(false);
   }
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnSave, &QPushButton::clicked, this, &TEditText::btnSaveClick);
+  GuardedConnect(btnSave, &QPushButton::clicked, this, "Сохранить", &TEditText::btnSaveClick);
   resize(350, HeightWithoutTick);
 }
 

@@ -1,5 +1,6 @@
 #include "Form_MsgW.h"
 
+#include "FSlotGuard.h"
 #include "UInterfaceHelpers.h"
 
 #include <QApplication>
@@ -157,7 +158,7 @@ TMsgW::TMsgW(QWidget *parent)
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false);
     b->setDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, b] { btnOkClick(b); });
+    GuardedConnect(b, &QPushButton::clicked, this, b->text(), [this, b] { btnOkClick(b); });
     FButtonWidgets[d.type] = b;
   }
 

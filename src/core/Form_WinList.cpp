@@ -1,5 +1,6 @@
 #include "Form_WinList.h"
 
+#include "FSlotGuard.h"
 #include "UBase_Form.h"
 #include "UInterfaceHelpers.h"
 
@@ -53,10 +54,12 @@ TWinList::TWinList(QWidget *parent) : QDialog(parent) {
   layout->addWidget(Tree, 1);
   layout->addLayout(buttons);
 
-  connect(btnGoTo, &QPushButton::clicked, this, &TWinList::GoToWindow);
-  connect(btnCloseWindow, &QPushButton::clicked, this, &TWinList::CloseWindow);
+  GuardedConnect(btnGoTo, &QPushButton::clicked, this, "Перейти к окну", &TWinList::GoToWindow);
+  GuardedConnect(btnCloseWindow, &QPushButton::clicked, this, "Закрыть окно",
+                 &TWinList::CloseWindow);
   connect(btnBack, &QPushButton::clicked, this, &QDialog::close);
-  connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { GoToWindow(); });
+  GuardedConnect(Tree, &QTreeWidget::itemDoubleClicked, this, "Перейти к окну",
+                 [this] { GoToWindow(); });
 }
 
 TWinList *TWinList::FindOpen() {

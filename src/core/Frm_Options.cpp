@@ -1,5 +1,6 @@
 #include "Frm_Options.h"
 
+#include "FSlotGuard.h"
 #include "Form_EditText.h"
 #include "MemTableModels.h"
 #include "UInterfaceHelpers.h"
@@ -72,16 +73,21 @@ TClient_Options::TClient_Options(QWidget *parent) : QDialog(parent) {
   GridOptions->horizontalHeader()->setSectionResizeMode(MOptions->FindFieldIndex(fFieldName),
                                                         QHeaderView::Stretch);
   GridOptions->installEventFilter(this);
-  connect(GridOptions, &QAbstractItemView::doubleClicked, this, [this] { ChangeView(); });
+  GuardedConnect(GridOptions, &QAbstractItemView::doubleClicked, this,
+                 "Включить/выключить отображение", [this] { ChangeView(); });
 
   acChangeView = new QAction(QStringLiteral("Включить/выключить отображение"), this);
   acChangeWidth = new QAction(QStringLiteral("Изменить ширину столбца"), this);
   acChangeName = new QAction(QStringLiteral("Изменить наименовнаие параметра"), this);
   acNameDefault = new QAction(QStringLiteral("Вернуть стандартное наименование"), this);
-  connect(acChangeView, &QAction::triggered, this, [this] { ChangeView(); });
-  connect(acChangeWidth, &QAction::triggered, this, [this] { ChangeWidth(); });
-  connect(acChangeName, &QAction::triggered, this, [this] { ChangeName(); });
-  connect(acNameDefault, &QAction::triggered, this, [this] { btnChNameDefaultClick(); });
+  GuardedConnect(acChangeView, &QAction::triggered, this, "Включить/выключить отображение",
+                 [this] { ChangeView(); });
+  GuardedConnect(acChangeWidth, &QAction::triggered, this, "Изменить ширину столбца",
+                 [this] { ChangeWidth(); });
+  GuardedConnect(acChangeName, &QAction::triggered, this, "Изменить наименование параметра",
+                 [this] { ChangeName(); });
+  GuardedConnect(acNameDefault, &QAction::triggered, this, "Вернуть стандартное наименование",
+                 [this] { btnChNameDefaultClick(); });
   GridOptions->setContextMenuPolicy(Qt::ActionsContextMenu);
   GridOptions->addActions({acChangeView, acChangeWidth, acChangeName, acNameDefault});
 
@@ -96,11 +102,14 @@ TClient_Options::TClient_Options(QWidget *parent) : QDialog(parent) {
   btnChangeName = button(QStringLiteral("Переименовать параметр"), "btnChangeName", pgTree);
   btnNodeUp = button(QStringLiteral("Вверх"), "btnNodeUp", pgTree);
   btnNodeDown = button(QStringLiteral("Вниз"), "btnNodeDown", pgTree);
-  connect(btnChangeView, &QPushButton::clicked, this, [this] { ChangeView(); });
-  connect(btnChangeWidth, &QPushButton::clicked, this, [this] { ChangeWidth(); });
-  connect(btnChangeName, &QPushButton::clicked, this, [this] { ChangeName(); });
-  connect(btnNodeUp, &QPushButton::clicked, this, [this] { btnNodeUpClick(); });
-  connect(btnNodeDown, &QPushButton::clicked, this, [this] { btnNodeDownClick(); });
+  GuardedConnect(btnChangeView, &QPushButton::clicked, this, "Включить/выключить отображение",
+                 [this] { ChangeView(); });
+  GuardedConnect(btnChangeWidth, &QPushButton::clicked, this, "Изменить ширину",
+                 [this] { ChangeWidth(); });
+  GuardedConnect(btnChangeName, &QPushButton::clicked, this, "Переименовать параметр",
+                 [this] { ChangeName(); });
+  GuardedConnect(btnNodeUp, &QPushButton::clicked, this, "Вверх", [this] { btnNodeUpClick(); });
+  GuardedConnect(btnNodeDown, &QPushButton::clicked, this, "Вниз", [this] { btnNodeDownClick(); });
 
   auto *treeTools = new QHBoxLayout;
   treeTools->addWidget(btnChangeView);
@@ -132,7 +141,8 @@ TClient_Options::TClient_Options(QWidget *parent) : QDialog(parent) {
   Pages->addTab(pgData, QStringLiteral("Данные"));
 
   btnSave = button(QStringLiteral("Сохранить настройки"), "btnSave", this);
-  connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+  GuardedConnect(btnSave, &QPushButton::clicked, this, "Сохранить настройки",
+                 [this] { btnSaveClick(); });
   auto *bottom = new QHBoxLayout;
   bottom->addStretch(1);
   bottom->addWidget(btnSave);

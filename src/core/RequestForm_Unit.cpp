@@ -1,5 +1,6 @@
 #include "RequestForm_Unit.h"
 
+#include "FSlotGuard.h"
 #include "UBase_Form.h"
 
 #include <QCheckBox>
@@ -91,8 +92,8 @@ TRequestForm::TRequestForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(Splitter, 1);
 
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(Splitter, &QSplitter::splitterMoved, this,
-          [this](int, int index) { onSplitterMoved(index); });
+  GuardedConnect(Splitter, &QSplitter::splitterMoved, this, "Перемещение разделителя",
+                 [this](int, int index) { onSplitterMoved(index); });
 }
 
 void TRequestForm::Init(int aUser_ID) {

@@ -4,8 +4,9 @@
 // at once) and shown to the user through the shower the program body registers; the program
 // goes on. Without this, Qt's event loop would end the program on the spot. Qt's own frames
 // between the throw and this handler are not built to be unwound, so a few bytes of the event
-// being handled may be lost with each such failure; a slot that can fail should still catch
-// and report its own errors, this is the last net.
+// being handled may be lost with each such failure. Windows therefore connect their slots
+// through the guard of FSlotGuard.h, which catches at the slot and reports through
+// ReportUnhandled; this stays the last net for event handlers and whatever else escapes.
 
 #include <QApplication>
 

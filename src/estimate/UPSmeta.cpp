@@ -255,12 +255,14 @@ void TPSmeta::SetOP_CALC_DATE(const QVariant &Value) {
 // ---- set-up ----
 
 namespace {
-// The tree table starts empty; a table that cannot be reopened is left as it is.
+// The tree table starts empty; a table that cannot be reopened is left as it is (and logged).
 void reopen(TMemTable &Table) {
   try {
     Table.Close();
     Table.Open();
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    AppLogLine(QStringLiteral("TPSMETA > Таблица дерева не открыта заново: ") +
+               QString::fromUtf8(e.what()));
   }
 }
 } // namespace
@@ -310,24 +312,21 @@ TPObject *TPSmeta::GetObjectByUID(const QString &UID) const {
 }
 
 void TPSmeta::Clear() {
+  bool cleared = false;
   try {
-    bool cleared = false;
-    try {
-      cleared = Networks->Clear();
-    } catch (const std::exception &) {
-      cleared = false;
-    }
-    // The log window shows the step's status on the line of the step.
-    LogWindowLine(QStringLiteral("---> Очистка сетей :: ") +
-                  (cleared ? QStringLiteral("ОК") : QStringLiteral("ОШИБКА")));
-    AppLogLine(QStringLiteral("TPSMETA > Очистка списка объектов"));
-    while (!List.empty()) {
-      const QString name = List.back()->NAME.VALUE;
-      // Releasing an object cannot fail: its parts are freed by their owners.
-      List.pop_back();
-      AppLogLine(QStringLiteral("TPSMETA > DELETE OBJECT <%1> OK").arg(name));
-    }
+    cleared = Networks->Clear();
   } catch (const std::exception &) {
+    cleared = false;
+  }
+  // The log window shows the step's status on the line of the step.
+  LogWindowLine(QStringLiteral("---> Очистка сетей :: ") +
+                (cleared ? QStringLiteral("ОК") : QStringLiteral("ОШИБКА")));
+  AppLogLine(QStringLiteral("TPSMETA > Очистка списка объектов"));
+  while (!List.empty()) {
+    const QString name = List.back()->NAME.VALUE;
+    // Releasing an object cannot fail: its parts are freed by their owners.
+    List.pop_back();
+    AppLogLine(QStringLiteral("TPSMETA > DELETE OBJECT <%1> OK").arg(name));
   }
 }
 
@@ -577,7 +576,9 @@ void TPSmeta::Redraw() {
       try {
         if (Table->State() != TDataSetState::Browse)
           Table->Cancel();
-      } catch (...) {
+      } catch (const std::exception &e) {
+        AppLogLine(QStringLiteral("TPSMETA > Строка дерева не отменена: ") +
+                   QString::fromUtf8(e.what()));
       }
       LogWindowLine(QLatin1Char('[') + LogTimeStamp() + QStringLiteral("] ---> ERROR IN REDRAW"));
     }
@@ -590,7 +591,10 @@ void TPSmeta::Redraw(quintptr ID) {
     return;
   try {
     Table->Locate(QStringLiteral("ID"), QString::number(ID));
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    // The tree is drawn; only the cursor stays where the fill left it.
+    AppLogLine(QStringLiteral("TPSMETA > Строка <%1> дерева не найдена: %2")
+                   .arg(QString::number(ID), QString::fromUtf8(e.what())));
   }
 }
 
@@ -615,7 +619,9 @@ int TPSmeta::GetTopVisibleNode() const {
     for (int i = 0; i < rows.size(); ++i)
       if (rows[i].ID.toString() == kept)
         return i;
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    AppLogLine(QStringLiteral("TPSMETA > Строки редактора не прочитаны: ") +
+               QString::fromUtf8(e.what()));
   }
   return -1;
 }
@@ -632,7 +638,9 @@ bool TPSmeta::CheckNodeByPointer(quintptr Addr) const {
       if (ok && id == Addr && rows[i].Expanded)
         return true;
     }
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    AppLogLine(QStringLiteral("TPSMETA > Строки редактора не прочитаны: ") +
+               QString::fromUtf8(e.what()));
   }
   return false;
 }

@@ -496,8 +496,11 @@ bool TPSmeta::LoadFromFile(const QString &AFileName) {
       std::unique_ptr<TPObject> object;
       if (InsertParsedObject(std::move(js), object))
         objects.push_back(std::move(object));
-    } catch (const std::exception &) {
-      // An unreadable object line is passed over like any other line that is no object.
+    } catch (const std::exception &e) {
+      // An unreadable object line is passed over like any other line that is no object, but
+      // not silently: the object is missing from the estimate.
+      AppLogLine(QStringLiteral("TPSMETA > Строка %1 файла сметы не прочитана: %2")
+                     .arg(QString::number(i + 1), QString::fromUtf8(e.what())));
     }
   }
 

@@ -122,13 +122,14 @@ bool foundRows(QSqlQuery &q, const char *keyColumn, int key) {
          check.next() && check.value(0).toInt() > 0;
 }
 
-// An array text as a JSON array; an empty one when it is not an array.
-TJSON arrayOf(const VString &text) {
+// An array text as a JSON array; an empty one when it is not JSON, and when it is JSON of
+// another kind, which is damaged data and logged (by its length: the text is the row's).
+TJSON arrayOf(const char *name, const VString &text) {
   try {
-    TJSON a = text.ToJSONArray();
-    if (a.is_array())
-      return a;
-  } catch (const std::exception &) {
+    return text.ToJSONArray();
+  } catch (const InvalidConversionError &) {
+    logLine(QStringLiteral("Поле %1 не является массивом JSON (%2 знаков), записан пустой массив")
+                .arg(QLatin1String(name), QString::number(text.VALUE.size())));
   }
   return TJSON::array();
 }
@@ -437,8 +438,8 @@ TJSON TPCalcData::NameJSON() const {
   TJSON obj = Json::Object(6);
   Json::AppendPair(obj, "NAME", NAME.VALUE);
   Json::AppendPair(obj, "USER_ID", USER_ID.ToString());
-  Json::AppendPair(obj, "PERMISS_VIEW", arrayOf(PERMISS_VIEW));
-  Json::AppendPair(obj, "PERMISS_EDIT", arrayOf(PERMISS_EDIT));
+  Json::AppendPair(obj, "PERMISS_VIEW", arrayOf("PERMISS_VIEW", PERMISS_VIEW));
+  Json::AppendPair(obj, "PERMISS_EDIT", arrayOf("PERMISS_EDIT", PERMISS_EDIT));
   Json::AppendPair(obj, "INUSE", INUSE.ToString());
   return obj;
 }
@@ -671,8 +672,8 @@ QString TPCalc::SetName() const {
 
 QString TPCalc::SetText() const {
   TJSON obj = Json::Object(14);
-  Json::AppendPair(obj, "ACTTEMPLATES", arrayOf(ACTTEMPLATES));
-  Json::AppendPair(obj, "TAGVALUES", arrayOf(TAGVALUES));
+  Json::AppendPair(obj, "ACTTEMPLATES", arrayOf("ACTTEMPLATES", ACTTEMPLATES));
+  Json::AppendPair(obj, "TAGVALUES", arrayOf("TAGVALUES", TAGVALUES));
   Json::AppendPair(obj, "STATUS", STATUS.ToString());
   Json::AppendPair(obj, "PRESSMARK", PRESSMARK.VALUE);
   Json::AppendPair(obj, "VERSION", VERSION.VALUE);
@@ -702,7 +703,7 @@ TJSON descriptionObject(const TJSON &list, const TPCalc &c) {
 } // namespace
 
 QString TPCalc::SetDescription() const {
-  return Json::Dump(descriptionObject(arrayOf(NOT_NORM_LIST), *this));
+  return Json::Dump(descriptionObject(arrayOf("NOT_NORM_LIST", NOT_NORM_LIST), *this));
 }
 
 bool TPCalc::DB_NameUpdate() {
