@@ -1,6 +1,8 @@
 #include "AdminModule.h"
 
 #include "ConnectForm_Unit.h"
+#include "Datamodule.h"
+#include "Etalon_Tabels.h"
 #include "FAppWindows.h"
 #include "FWebCLDReporter.h"
 #include "Form_DownloadProgress.h"
@@ -13,7 +15,9 @@
 #include "TesvarApplication.h"
 #include "UApp_Options.h"
 #include "UApp_Options_LocDB.h"
+#include "UApp_Options_Updates.h"
 #include "UDTACA.h"
+#include "ULocDB.h"
 #include "ULogStrings.h"
 #include "WaitWin_Unit.h"
 #include "Web_Client_Datamodule.h"
@@ -28,61 +32,74 @@
 namespace {
 const QString kInitText = QStringLiteral("Инициализация модуля администрирования...");
 constexpr int kAdminModuleType = 2;
-
-// Clears the global first, then frees the object, so nothing reaches a freed object through it.
-template <typename T> void release(std::unique_ptr<T> &owned, T *&global) {
-  if (global == owned.get())
-    global = nullptr;
-  owned.reset();
-}
 } // namespace
 
-AdminModule::AdminModule() {
+AdminModule::AdminModule(TAdminModuleParts Parts)
+    : m_parts(std::move(Parts)), m_mainF(MainF), m_msgW(MsgW),
+      m_log([](PLogStrings *log) { SetAppLog(log); },
+            [this](PLogStrings *log) {
+              // Every holder of the log lets go of it before it is freed.
+              if (m_mainF && m_mainF->tLog == log)
+                m_mainF->tLog = nullptr;
+              if (m_options && m_options->tLog == log)
+                m_options->tLog = nullptr;
+              if (m_webCLD && m_webCLD->tLog == log)
+                m_webCLD->tLog = nullptr;
+              if (AppLog() == log)
+                SetAppLog(nullptr);
+            }),
+      m_logForm(LogStringsForm), m_connectForm(ConnectForm), m_waitWin(WaitWin), m_dtaca(DTACA),
+      m_requestForm(RequestForm), m_options(App_Options),
+      // The shared store's layouts are the program's ET: the store publishes them when it is
+      // made shared and takes them back before it goes; the options object reaches the store.
+      m_normsStore(
+          [this](PLocDB *store) {
+            store->MakeShared();
+            m_options->gLocDB = store;
+          },
+          [this](PLocDB *store) {
+            if (m_options && m_options->gLocDB == store)
+              m_options->gLocDB = nullptr;
+            if (ET == store->ET.get())
+              ET = nullptr;
+          }),
+      m_webCLD(WebCLD),
+      m_localDB([this](TLocalDBMaintenance *service) { m_options->SetLocalDBMaintenance(service); },
+                [this](TLocalDBMaintenance *service) {
+                  if (m_options && m_options->LocalDBMaintenance() == service)
+                    m_options->SetLocalDBMaintenance(nullptr);
+                }),
+      m_updates([this](TComponentUpdates *service) { m_options->SetComponentUpdates(service); },
+                [this](TComponentUpdates *service) {
+                  if (m_options && m_options->ComponentUpdates() == service)
+                    m_options->SetComponentUpdates(nullptr);
+                }),
+      m_editText(EditText), m_dta(DTA) {
   // Widgets show and accept the decimal comma in the whole process; stored and sent numbers go
   // through the formatting module and do not depend on this.
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-  m_mainF = std::make_unique<TMainF>(this);
-  MainF = m_mainF.get();
-  m_msgW = std::make_unique<TMsgW>();
-  MsgW = m_msgW.get();
-  TMsgW::RegisterPromptShower();
-  TesvarApplication::SetErrorShower([](const QString &text) { TMsgW::Error(text); });
-  TWinList::Register();
-  // The options object's Init makes the shared norms store through this maker.
-  RegisterLocDBMaker();
+  m_mainF.Make(this);
+  m_msgW.Make();
+  m_msgWShowers.Set(
+      [] {
+        TMsgW::RegisterPromptShower();
+        TesvarApplication::SetErrorShower([](const QString &text) { TMsgW::Error(text); });
+      },
+      [] {
+        TesvarApplication::SetErrorShower({});
+        Prompts::SetShower(TPromptKind::Message, {});
+      });
+  m_windowsList.Set([] { TWinList::Register(); }, [] { TWinList::Unregister(); });
   // The options object's Login runs the login by workplace.
-  SetWPLoginDialog([](TUser &Result) { TFLogin::GetWPUser(Result); });
+  m_wpLoginDialog.Set([] { SetWPLoginDialog([](TUser &Result) { TFLogin::GetWPUser(Result); }); },
+                      [] { SetWPLoginDialog({}); });
+  // The options object owns the FTP store client, which lives in a layer above it.
+  if (m_parts.FTPStoreClientMaker)
+    m_ftpStoreClientMaker.Set([this] { SetFTPStoreClientMaker(m_parts.FTPStoreClientMaker); },
+                              [] { SetFTPStoreClientMaker({}); });
 }
 
-AdminModule::~AdminModule() {
-  SetWPLoginDialog({});
-  TWinList::Unregister();
-  TesvarApplication::SetErrorShower({});
-  Prompts::SetShower(TPromptKind::Message, {});
-
-  // The download window reads the options object's update settings.
-  FreeDownloadProgress();
-  SetDownloadProgressMaker({});
-  release(m_editText, EditText);
-  // No window may save its position into the options object once it is gone.
-  if (FormPositions() == m_options.get())
-    SetFormPositions(nullptr);
-  release(m_webCLD, WebCLD);
-  // The options object (with the norms store on the local connection) goes before the data
-  // module that owns that connection.
-  release(m_options, App_Options);
-  SetLocDBMaker({}, {});
-  SetAppWindows(nullptr);
-  release(m_requestForm, RequestForm);
-  release(m_dtaca, DTACA);
-  release(m_waitWin, WaitWin);
-  release(m_connectForm, ConnectForm);
-  release(m_logForm, LogStringsForm);
-  // Still there when the main window never closed.
-  ReleaseLog();
-  release(m_msgW, MsgW);
-  release(m_mainF, MainF);
-}
+AdminModule::~AdminModule() = default;
 
 bool AdminModule::Init() {
   return m_mainF->Init();
@@ -104,77 +121,77 @@ bool AdminModule::RunStartUp(TMainF &mainF) {
     return false;
   }
   mainF.OptionsLoaded();
-  m_editText = std::make_unique<TEditText>();
-  EditText = m_editText.get();
+  m_editText.Make();
+  // The check of the local database converts the calculation list through the client data
+  // module: it exists before the database window can run that check.
+  m_dta.Make(*m_options);
   return mainF.AskAdminPassword();
 }
 
 void AdminModule::createLog() {
-  m_log = std::make_unique<PLogStrings>(TMainF::LogName, TMainF::LogFile);
-  SetAppLog(m_log.get());
+  m_log.Make(TMainF::LogName, TMainF::LogFile);
   m_log->Addt(kInitText);
-  m_logForm = std::make_unique<TLogStringsForm>();
-  LogStringsForm = m_logForm.get();
+  m_logForm.Make();
   m_logForm->AttachLog(m_log.get());
 }
 
 void AdminModule::createWindowsAndClients() {
-  m_connectForm = std::make_unique<TConnectForm>();
-  ConnectForm = m_connectForm.get();
+  m_connectForm.Make();
   ConnectForm->k141label->setText(kInitText);
   ConnectForm->show();
   // The splash is painted before the slow steps that follow.
   QApplication::processEvents();
 
-  m_waitWin = std::make_unique<TWaitWin>();
-  WaitWin = m_waitWin.get();
+  m_waitWin.Make();
   WaitWin->ParForm = ConnectForm;
 
-  m_dtaca = std::make_unique<TDTACA>();
-  DTACA = m_dtaca.get();
-
-  m_requestForm = std::make_unique<TRequestForm>();
-  RequestForm = m_requestForm.get();
+  m_dtaca.Make();
+  m_requestForm.Make();
 }
 
 void AdminModule::createOptions() {
-  m_options = std::make_unique<PApp_Options>(kAdminModuleType, m_log.get());
-  App_Options = m_options.get();
+  m_options.Make(kAdminModuleType, m_log.get());
   // Base windows keep their positions in the module settings file.
-  SetFormPositions(App_Options);
+  m_formPositions.Set([this] { SetFormPositions(m_options.get()); },
+                      [this] {
+                        // No window may save its position into the options object once it is
+                        // gone.
+                        if (FormPositions() == m_options.get())
+                          SetFormPositions(nullptr);
+                      });
+  // The local connection is the data module's. The norms store shares it; it is made before
+  // the connection is open and reads directory 10 again once the module's database is reached.
+  App_Options->SetLoc_Connection(DTACA->LOCAL);
+  m_normsStore.Make(App_Options->Loc_Connection());
   // The web client is made right after the options object, whose installation settings and
   // session it reads at each request (filled by Init below). It reports to the wait window, the
   // request viewer and the error display through the window reporter.
-  m_webCLD = std::make_unique<TWebCLD>(App_Options->Install(), App_Options->Session());
-  WebCLD = m_webCLD.get();
+  m_webCLD.Make(App_Options->Install(), App_Options->Session());
   WebCLD->tLog = m_log.get();
   WebCLD->SetReporter(WebCLDWindowReporter());
   // The options object pushes the proxy settings into the web client's HTTP client during Init.
-  // The local connection is the data module's, set before Init makes the norms store on it.
-  App_Options->SetLoc_Connection(DTACA->LOCAL);
   App_Options->WebCLD = WebCLD;
   App_Options->WebCLD_RestClient = WebCLD->RestClient();
   App_Options->MsgW = MsgW;
   App_Options->ConnectForm = ConnectForm;
-  // The options object's window facades (dialogs, the wait window, the log window) are
-  // registered here, so they use the one wait window and log window made above.
-  SetAppWindows(std::make_unique<TAppWindows>(LogStringsForm));
+  // The services the options object's local-database and update members forward to.
+  m_localDB.Make(*m_options, m_parts.CalcListMigration, m_parts.CalcListPending);
+  m_updates.Make(*m_options);
+  // The options object's window facades (dialogs, the wait window, the log window) use the one
+  // wait window and log window made above.
+  m_appWindows.Set([] { SetAppWindows(std::make_unique<TAppWindows>(LogStringsForm)); },
+                   [] { SetAppWindows(nullptr); });
   RequestForm->Init(App_Options->Act_User.ID);
-  // Table reloads and component updates show their progress in the download window.
-  SetDownloadProgressMaker(DownloadProgressMaker(App_Options->Install()));
+  // Table reloads and component updates show their progress in the download window, which
+  // reads the options object's update settings.
+  m_downloadProgress.Set(
+      [this] { SetDownloadProgressMaker(DownloadProgressMaker(m_options->Install())); },
+      [] {
+        FreeDownloadProgress();
+        SetDownloadProgressMaker({});
+      });
 }
 
 void AdminModule::ReleaseLog() {
-  PLogStrings *log = m_log.get();
-  if (!log)
-    return;
-  if (m_mainF && m_mainF->tLog == log)
-    m_mainF->tLog = nullptr;
-  if (m_options && m_options->tLog == log)
-    m_options->tLog = nullptr;
-  if (m_webCLD && m_webCLD->tLog == log)
-    m_webCLD->tLog = nullptr;
-  if (AppLog() == log)
-    SetAppLog(nullptr);
-  m_log.reset();
+  m_log.Reset();
 }

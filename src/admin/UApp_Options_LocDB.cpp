@@ -1,5 +1,5 @@
-// The options object's local database routines (see UApp_Options_LocDB.h for why they are
-// defined in this layer).
+// The local-database maintenance service (see UApp_Options_LocDB.h for why it is defined in
+// this layer).
 #include "UApp_Options_LocDB.h"
 
 #include "JsonFacade.h"
@@ -34,16 +34,6 @@ const QString kModuleDatabase = QStringLiteral("Tesvar_Local");
 // writes them (a backslash escapes).
 const QString kSqlMode = QStringLiteral("STRICT_ALL_TABLES,NO_ZERO_DATE,NO_ENGINE_SUBSTITUTION,"
                                         "ERROR_FOR_DIVISION_BY_ZERO");
-
-TCalcListMigration &calcListMigration() {
-  static TCalcListMigration migration;
-  return migration;
-}
-
-TCalcListPending &calcListPending() {
-  static TCalcListPending pending;
-  return pending;
-}
 
 void errorBox(const QString &text) {
   Prompts::Ask(Prompts::MessageRequest(mError, {bClose}, text, Prompts::ErrorHeader.toString()));
@@ -244,24 +234,35 @@ QStringList AddedIndexes(const QString &Sql, const QString &TableName) {
 
 } // namespace LocDBStatements
 
-void RegisterLocDBMaker() {
-  SetLocDBMaker(
-      [](const QSqlDatabase &Connection) {
-        auto *store = new PLocDB(Connection);
-        store->MakeShared();
-        return store;
-      },
-      [](PLocDB *Store) { delete Store; });
+TLocalDBMaintenance::TLocalDBMaintenance(PApp_Options &Options, TCalcListMigration Migration,
+                                         TCalcListPending Pending)
+    : FOptions(Options), FLoc_Connection(Options.FLoc_Connection), LocDB(Options.LocDB),
+      LocDB_Root(Options.LocDB_Root), tLog(Options.tLog), Act_Identity(Options.Act_Identity),
+      WebCLD(Options.WebCLD), gLocDB(Options.gLocDB), FMigration(std::move(Migration)),
+      FPending(std::move(Pending)) {}
+
+void TLocalDBMaintenance::SetCalcListMigration(TCalcListMigration Migration,
+                                               TCalcListPending Pending) {
+  FMigration = std::move(Migration);
+  FPending = std::move(Pending);
 }
 
-void SetCalcListMigration(TCalcListMigration Migration, TCalcListPending Pending) {
-  calcListMigration() = std::move(Migration);
-  calcListPending() = std::move(Pending);
+void TLocalDBMaintenance::logt(const QString &text) const {
+  if (tLog)
+    tLog->Addt(text);
+}
+
+void TLocalDBMaintenance::WaitWin_Start(QWidget *aParForm, const QString &aMsg) {
+  FOptions.WaitWin_Start(aParForm, aMsg);
+}
+
+void TLocalDBMaintenance::WaitWin_Stop() {
+  FOptions.WaitWin_Stop();
 }
 
 // ---- connection ----
 
-TOperationResult PApp_Options::Local_DB_ConnectAs(const TLocDB &DB) {
+TOperationResult TLocalDBMaintenance::Local_DB_ConnectAs(const TLocDB &DB) {
   if (FLoc_Connection.isOpen())
     FLoc_Connection.close();
   logt(QStringLiteral("Подключение к серверу : ") + DB.IP + QStringLiteral(" (") + DB.PORT +
@@ -303,7 +304,7 @@ TOperationResult PApp_Options::Local_DB_ConnectAs(const TLocDB &DB) {
   return rOk;
 }
 
-TOperationResult PApp_Options::Local_DB_Connect() {
+TOperationResult TLocalDBMaintenance::Local_DB_Connect() {
   const TOperationResult r = Local_DB_ConnectAs(LocDB);
   // The shared store was made before the connection was open: directory 10 is read once the
   // module's database can be reached.
@@ -312,11 +313,11 @@ TOperationResult PApp_Options::Local_DB_Connect() {
   return r;
 }
 
-TOperationResult PApp_Options::Local_DB_Connect_root() {
+TOperationResult TLocalDBMaintenance::Local_DB_Connect_root() {
   return Local_DB_ConnectAs(LocDB_Root);
 }
 
-TOperationResult PApp_Options::Local_DB_Exist(const QString &DB_Name) {
+TOperationResult TLocalDBMaintenance::Local_DB_Exist(const QString &DB_Name) {
   if (!FLoc_Connection.isOpen()) {
     // The connection routine has shown its box; the caller decides what to say.
     if (Local_DB_Connect_root() != rOk)
@@ -336,7 +337,7 @@ TOperationResult PApp_Options::Local_DB_Exist(const QString &DB_Name) {
   return q.next() ? rOk : rNotFound;
 }
 
-TOperationResult PApp_Options::Local_DB_Create() {
+TOperationResult TLocalDBMaintenance::Local_DB_Create() {
   if (FLoc_Connection.isOpen())
     FLoc_Connection.close();
   if (Local_DB_Connect_root() != rOk)
@@ -399,7 +400,7 @@ TOperationResult PApp_Options::Local_DB_Create() {
 
 // ---- validation ----
 
-TOperationResult PApp_Options::Local_DB_Validate(TMemTable &MLTS) {
+TOperationResult TLocalDBMaintenance::Local_DB_Validate(TMemTable &MLTS) {
   if (tLog)
     tLog->Add(QString());
   logt(QStringLiteral("Проверка состояния таблиц базы данных"));
@@ -489,8 +490,8 @@ int fieldInt(TMemTable &t, const char *name) {
 
 } // namespace
 
-TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTable &LT,
-                                                       bool FullUpdate) {
+TOperationResult TLocalDBMaintenance::Local_DB_Validate_Table(TMemTable &MLTS, TLocTable &LT,
+                                                              bool FullUpdate) {
   const QString name = LT.Table_Name;
   auto errorLine = [this](const QString &text) {
     if (tLog)
@@ -614,8 +615,7 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
         }
         if (*present) {
           // Rows an earlier conversion could not write wait for the next check.
-          if (tag == QLatin1String("CL_all_v2") && calcListPending() && calcListPending()() &&
-              CL_all_v2() != rOk)
+          if (tag == QLatin1String("CL_all_v2") && FPending && FPending() && CL_all_v2() != rOk)
             StructFailed = true;
           continue;
         }
@@ -802,15 +802,15 @@ TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTabl
   return complete ? rOk : rError;
 }
 
-TOperationResult PApp_Options::CL_all_v2() {
+TOperationResult TLocalDBMaintenance::CL_all_v2() {
   const QString text = QStringLiteral("Обновление данных таблицы calculation_list");
   logt(text);
   WaitWin_Start(nullptr, text);
   TOperationResult result = rOk;
-  if (calcListMigration()) {
+  if (FMigration) {
     // The wait window closes whatever the migration does.
     try {
-      result = calcListMigration()();
+      result = FMigration();
     } catch (const std::exception &e) {
       if (tLog)
         tLog->Error(QStringLiteral("Ошибка обновления данных таблицы calculation_list :: ") +

@@ -1,7 +1,8 @@
 #pragma once
-// The local database routines of the options object (PApp_Options::Local_DB_*, CL_all_v2) are
-// defined in this layer, beside the web client that drives them: the options object sits in
-// the layer below, which cannot reach the web client, the download window or the norms store.
+// TLocalDBMaintenance: the local-database maintenance service of the administration layer. The
+// options object's Local_DB_* and CL_all_v2 forward to it (the start-up owner hands it over);
+// it lives in this layer beside the web client, the download window and the norms store it
+// drives, which the options object's layer below cannot reach.
 //
 // What the routines keep to:
 // - The connection is Loc_Connection over QMYSQL; every connection sets its own sql_mode and
@@ -16,23 +17,67 @@
 //   account; anything else is refused and logged.
 
 #include "Tesvar_Types.h"
+#include "UAppServices.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-// The program body registers the maker of the shared norms store (gLocDB) with the options
-// object. Called once at start-up, before the options object's Init.
-void RegisterLocDBMaker();
+class PApp_Options;
+class PClientIdentity;
+class PLocDB;
+class PLogStrings;
+class QWidget;
 
 // The calculation-list migration that a new column tagged "CL_all_v2" asks for belongs to a
-// higher layer, which registers it here. Without one the migration is logged as pending. A
-// result other than rOk (rows it could not convert) is a failed structure update. Pending says
-// whether rows still wait for it (a run that failed on some): the check of the table then runs
-// the migration again although its column exists.
+// higher layer, whose conversion the start-up owner gives the service. Without one the
+// migration is logged as pending. A result other than rOk (rows it could not convert) is a
+// failed structure update. Pending says whether rows still wait for it (a run that failed on
+// some): the check of the table then runs the migration again although its column exists.
 using TCalcListMigration = std::function<TOperationResult()>;
 using TCalcListPending = std::function<bool()>;
-void SetCalcListMigration(TCalcListMigration Migration, TCalcListPending Pending = {});
+
+class TLocalDBMaintenance final : public ILocalDBMaintenance {
+public:
+  // Works on Options' local connection, accounts, identity, web client and norms store, which
+  // must outlive it.
+  explicit TLocalDBMaintenance(PApp_Options &Options, TCalcListMigration Migration = {},
+                               TCalcListPending Pending = {});
+  TLocalDBMaintenance(const TLocalDBMaintenance &) = delete;
+  TLocalDBMaintenance &operator=(const TLocalDBMaintenance &) = delete;
+
+  TOperationResult Local_DB_ConnectAs(const TLocDB &DB) override;
+  TOperationResult Local_DB_Connect() override;
+  TOperationResult Local_DB_Connect_root() override;
+  TOperationResult Local_DB_Exist(const QString &DB_Name) override;
+  TOperationResult Local_DB_Create() override;
+  TOperationResult Local_DB_Validate(TMemTable &MLTS) override;
+  TOperationResult Local_DB_Validate_Table(TMemTable &MLTS, TLocTable &LT,
+                                           bool FullUpdate) override;
+  TOperationResult CL_all_v2() override;
+
+  // Replaces the migration given at construction (tests count the runs).
+  void SetCalcListMigration(TCalcListMigration Migration, TCalcListPending Pending = {});
+
+private:
+  void logt(const QString &text) const;
+  void WaitWin_Start(QWidget *aParForm, const QString &aMsg);
+  void WaitWin_Stop();
+
+  PApp_Options &FOptions;
+  // The options object's fields the routines work on, under the names they have always had.
+  QSqlDatabase &FLoc_Connection;
+  TLocDB &LocDB;
+  TLocDB &LocDB_Root;
+  PLogStrings *&tLog;
+  std::unique_ptr<PClientIdentity> &Act_Identity;
+  QObject *&WebCLD;
+  PLocDB *&gLocDB;
+  TCalcListMigration FMigration;
+  TCalcListPending FPending;
+};
 
 // The checks of a statement that came from the server, for the table TableName (compared
 // without regard to case, back-quoted or not). One statement: no ";" but one at the very end,

@@ -1,5 +1,5 @@
-// The options object's component and template updates: defined in this layer because they
-// drive the web client, the download window and the local database.
+// The component and template update service (see UApp_Options_Updates.h for why it is defined in
+// this layer).
 //
 // What they keep to:
 // - The folder and file name the server gives a component only ever choose a place under
@@ -13,6 +13,8 @@
 //   so a damaged file is fetched again. MD5 texts are compared without regard to case.
 // - Templates: the base template of a kind (Template_Type 0) is written before the templates
 //   that depend on it, whatever the order of the server's list, so that their PARENT_ID finds it.
+#include "UApp_Options_Updates.h"
+
 #include "JsonFacade.h"
 #include "SafePaths.h"
 #include "UApp_Options.h"
@@ -120,7 +122,29 @@ QVariant nullInt() {
 
 } // namespace
 
-TOperationResult PApp_Options::AppVersionsValidate(PApp_Ver &App_Ver, bool ShowMsg) {
+TComponentUpdates::TComponentUpdates(PApp_Options &Options)
+    : FOptions(Options), FLoc_Connection(Options.FLoc_Connection), tLog(Options.tLog),
+      Act_Identity(Options.Act_Identity), WebCLD(Options.WebCLD), AppPath(Options.AppPath),
+      ConnectForm(Options.ConnectForm), Wait_win(Options.Wait_win) {}
+
+void TComponentUpdates::logt(const QString &text) const {
+  if (tLog)
+    tLog->Addt(text);
+}
+
+std::optional<QString> TComponentUpdates::GetGIniPar(const QString &NamePar) const {
+  return FOptions.GetGIniPar(NamePar);
+}
+
+void TComponentUpdates::SetGIniVal(const QString &NamePar, const QString &Val) {
+  FOptions.SetGIniVal(NamePar, Val);
+}
+
+bool TComponentUpdates::SaveGOptions() {
+  return FOptions.SaveGOptions();
+}
+
+TOperationResult TComponentUpdates::AppVersionsValidate(PApp_Ver &App_Ver, bool ShowMsg) {
   const int askedId = App_Ver.APP_ID;
   TWebCLD *web = webClient(WebCLD);
   if (!web || !Act_Identity || !Act_Identity->IsAssigned() ||
@@ -259,11 +283,7 @@ TOperationResult PApp_Options::AppVersionsValidate(PApp_Ver &App_Ver, bool ShowM
   }
 }
 
-TOperationResult PApp_Options::AppVersionsValidate(PApp_Ver &App_Ver) {
-  return AppVersionsValidate(App_Ver, false);
-}
-
-TOperationResult PApp_Options::TemplateVerValidate() {
+TOperationResult TComponentUpdates::TemplateVerValidate() {
   logt(QStringLiteral("Получение списка шаблонов с сервера"));
   TWebCLD *web = webClient(WebCLD);
   PApp_List list;
@@ -278,7 +298,7 @@ TOperationResult PApp_Options::TemplateVerValidate() {
       tLog->Add(QString());
     logt(QStringLiteral("Проверка актуальности шаблона: ") + App_Ver->APP_NAME + QLatin1Char('[') +
          QString::number(App_Ver->APP_ID) + QLatin1Char(']'));
-    if (AppVersionsValidate(*App_Ver) == rError) {
+    if (AppVersionsValidate(*App_Ver, false) == rError) {
       logt(kTemplateListError);
       return rError;
     }
@@ -313,7 +333,7 @@ TOperationResult PApp_Options::TemplateVerValidate() {
   return rOk;
 }
 
-TOperationResult PApp_Options::Verify_DB_Info(PApp_Ver &App_Ver) {
+TOperationResult TComponentUpdates::Verify_DB_Info(PApp_Ver &App_Ver) {
   const bool base = App_Ver.Template_Type == 0;
   const QString condition = base ? QStringLiteral("(TYPE = :TYP) AND ISNULL(DOC_ID)")
                                  : QStringLiteral("(TYPE = :TYP) AND (DOC_ID = 0)");

@@ -1,13 +1,11 @@
 // The administration module's program body. It reads no arguments: it builds the module
 // through its start-up owner, whose main window asks the administrator password, and runs until
-// the main window closes.
+// the main window closes. The owner makes, publishes and frees every program-wide object; the
+// body only hands it what the layers above the administration layer provide.
 
 #include "AdminModule.h"
-#include "Datamodule.h"
 #include "FTP_Unit.h"
 #include "TesvarApplication.h"
-#include "UApp_Options.h"
-#include "UApp_Options_LocDB.h"
 #include "UCalcListMigration.h"
 
 #include <cstdio>
@@ -17,10 +15,7 @@ int main(int argc, char *argv[]) {
   // Closing the main window ends the program, whatever other windows are still open.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // The options object owns the FTP store client, which lives in a layer above it.
-  SetFTPStoreClientMaker(MakeTPFTP);
-
-  AdminModule module;
+  AdminModule module(TAdminModuleParts{MakeTPFTP, ConvertCalcList, CalcListConversionPending});
   QObject::connect(&module.mainWindow(), &TMainF::closed, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   if (!module.Init()) {
@@ -29,14 +24,6 @@ int main(int argc, char *argv[]) {
                stderr);
     return 1;
   }
-  // The check of the local database converts the calculation list through the client data
-  // module: both exist before the database window can run that check.
-  TDTA dta(*App_Options);
-  DTA = &dta;
-  RegisterCalcListMigration();
   module.mainWindow().show();
-  const int code = QApplication::exec();
-  SetCalcListMigration({});
-  DTA = nullptr;
-  return code;
+  return QApplication::exec();
 }

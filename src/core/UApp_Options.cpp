@@ -46,21 +46,6 @@ void SetFTPStoreClientMaker(TFTPStoreClientMaker maker) {
 }
 
 namespace {
-struct TLocDBFactory {
-  TLocDBMaker make;
-  TLocDBFree free;
-};
-TLocDBFactory &locDBFactory() {
-  static TLocDBFactory factory;
-  return factory;
-}
-} // namespace
-
-void SetLocDBMaker(TLocDBMaker maker, TLocDBFree free) {
-  locDBFactory() = {std::move(maker), std::move(free)};
-}
-
-namespace {
 TWPLoginDialog &wpLoginDialog() {
   static TWPLoginDialog dialog;
   return dialog;
@@ -114,23 +99,68 @@ PApp_Options::~PApp_Options() {
     g_serverDayKeyOwner = nullptr;
   }
   WaitWin_Stop();
-  freeLocDB();
   Query.reset();
-}
-
-// Freed by the free registered with the maker that made it; a store made by a maker that was
-// since replaced is freed by the free registered now, which is the same layer's.
-void PApp_Options::freeLocDB() {
-  if (!gLocDB)
-    return;
-  if (locDBFactory().free)
-    locDBFactory().free(gLocDB);
-  gLocDB = nullptr;
 }
 
 void PApp_Options::logt(const QString &text) const {
   if (tLog)
     tLog->Addt(text);
+}
+
+TOperationResult PApp_Options::noService(const char *member) const {
+  logt(QStringLiteral("Служба не подключена, операция не выполнена: ") + QLatin1String(member));
+  return rError;
+}
+
+TOperationResult PApp_Options::Local_DB_ConnectAs(const TLocDB &DB) {
+  return FLocalDB ? FLocalDB->Local_DB_ConnectAs(DB) : noService("Local_DB_ConnectAs");
+}
+
+TOperationResult PApp_Options::Local_DB_Connect() {
+  return FLocalDB ? FLocalDB->Local_DB_Connect() : noService("Local_DB_Connect");
+}
+
+TOperationResult PApp_Options::Local_DB_Connect_root() {
+  return FLocalDB ? FLocalDB->Local_DB_Connect_root() : noService("Local_DB_Connect_root");
+}
+
+TOperationResult PApp_Options::Local_DB_Exist(const QString &DB_Name) {
+  return FLocalDB ? FLocalDB->Local_DB_Exist(DB_Name) : noService("Local_DB_Exist");
+}
+
+TOperationResult PApp_Options::Local_DB_Create() {
+  return FLocalDB ? FLocalDB->Local_DB_Create() : noService("Local_DB_Create");
+}
+
+TOperationResult PApp_Options::Local_DB_Validate(TMemTable &MLTS) {
+  return FLocalDB ? FLocalDB->Local_DB_Validate(MLTS) : noService("Local_DB_Validate");
+}
+
+TOperationResult PApp_Options::Local_DB_Validate_Table(TMemTable &MLTS, TLocTable &LT,
+                                                       bool FullUpdate) {
+  return FLocalDB ? FLocalDB->Local_DB_Validate_Table(MLTS, LT, FullUpdate)
+                  : noService("Local_DB_Validate_Table");
+}
+
+TOperationResult PApp_Options::CL_all_v2() {
+  return FLocalDB ? FLocalDB->CL_all_v2() : noService("CL_all_v2");
+}
+
+TOperationResult PApp_Options::AppVersionsValidate(PApp_Ver &App_Ver, bool ShowMsg) {
+  return FUpdates ? FUpdates->AppVersionsValidate(App_Ver, ShowMsg)
+                  : noService("AppVersionsValidate");
+}
+
+TOperationResult PApp_Options::AppVersionsValidate(PApp_Ver &App_Ver) {
+  return AppVersionsValidate(App_Ver, false);
+}
+
+TOperationResult PApp_Options::TemplateVerValidate() {
+  return FUpdates ? FUpdates->TemplateVerValidate() : noService("TemplateVerValidate");
+}
+
+TOperationResult PApp_Options::Verify_DB_Info(PApp_Ver &App_Ver) {
+  return FUpdates ? FUpdates->Verify_DB_Info(App_Ver) : noService("Verify_DB_Info");
 }
 
 void PApp_Options::makeFTPStoreClient() {
@@ -145,11 +175,6 @@ void PApp_Options::SetLoc_Connection(const QSqlDatabase &Value) {
 }
 
 TOperationResult PApp_Options::Init() {
-  // The norms-collection store comes first: it shares the local connection, which the
-  // database routines open later.
-  freeLocDB();
-  if (locDBFactory().make)
-    gLocDB = locDBFactory().make(FLoc_Connection);
   Can_run = true;
   AppPath = QDir::currentPath();
 

@@ -35,6 +35,7 @@
 #include "SettingsFile.h"
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
+#include "UAppServices.h"
 #include "UAppSession.h"
 #include "UBase_Form.h"
 #include "UClientIdentity.h"
@@ -73,13 +74,6 @@ using TFTPStoreClientMaker = std::function<std::unique_ptr<IFTPStoreClient>(
 // Without a maker the options object holds no FTP store client (FTP stays empty).
 void SetFTPStoreClientMaker(TFTPStoreClientMaker maker);
 
-// The norms-collection store (gLocDB) lives in the administration layer above this one: Init
-// makes it on the local connection through the maker that layer registers, the destructor
-// frees it through the matching free. Without a maker gLocDB stays null.
-using TLocDBMaker = std::function<PLocDB *(const QSqlDatabase &Connection)>;
-using TLocDBFree = std::function<void(PLocDB *)>;
-void SetLocDBMaker(TLocDBMaker maker, TLocDBFree free);
-
 // The login-by-workplace dialog lives in the administration layer. It gets the user record to
 // fill (fields it does not set stay as the caller had them) and sets its OpResult. Without a
 // registered dialog nobody can log in.
@@ -112,9 +106,10 @@ public:
   void SetLoc_Connection(const QSqlDatabase &Value);
 
   // ---- the local database ----
-  // The web client of the administration layer drives these, so they are defined in that layer
-  // (src/admin/UApp_Options_LocDB.cpp); nothing in this layer calls them. The connection is
-  // Loc_Connection (QMYSQL); connecting with one account closes the other.
+  // Each member forwards to the local-database maintenance the start-up owner gives this object
+  // (SetLocalDBMaintenance, defined in the administration layer); without one it logs that the
+  // maintenance is not available and gives rError. The connection is Loc_Connection (QMYSQL);
+  // connecting with one account closes the other.
   // Opens Loc_Connection with DB's account (the box and rError when the server refuses) and
   // stores the server's data folder in LocDB.DBPath.
   TOperationResult Local_DB_ConnectAs(const TLocDB &DB);
@@ -130,6 +125,9 @@ public:
   TOperationResult Local_DB_Validate_Table(TMemTable &MLTS, TLocTable &LT, bool FullUpdate);
   // The migration of the calculation list that a new column tagged "CL_all_v2" asks for.
   TOperationResult CL_all_v2();
+  // The service the members above forward to (not owned; null: none).
+  void SetLocalDBMaintenance(ILocalDBMaintenance *Service) { FLocalDB = Service; }
+  ILocalDBMaintenance *LocalDBMaintenance() const { return FLocalDB; }
 
   // Settings files: the value by the look-up rule, nullopt when no line matches.
   std::optional<QString> GetIniPar(const QString &NamePar) const;
@@ -194,8 +192,9 @@ public:
   QString DecodeServerAnswer(const QString &aAnswer) const;
 
   // ---- program components and document templates ----
-  // Defined in the administration layer (src/admin/UApp_Options_Updates.cpp), which reaches the
-  // web client and the download window. App_Ver.APP_ID names the component on entry.
+  // Each member forwards to the component updates the start-up owner gives this object
+  // (SetComponentUpdates, defined in the administration layer); without one it logs that the
+  // updates are not available and gives rError. App_Ver.APP_ID names the component on entry.
   // rUpdated: a new file was installed; rNoUpdates: nothing to do; rError: failure.
   TOperationResult AppVersionsValidate(PApp_Ver &App_Ver, bool ShowMsg);
   TOperationResult AppVersionsValidate(PApp_Ver &App_Ver);
@@ -203,6 +202,9 @@ public:
   TOperationResult TemplateVerValidate();
   // The template's row in `templates` inserted, replaced or left as it is.
   TOperationResult Verify_DB_Info(PApp_Ver &App_Ver);
+  // The service the members above forward to (not owned; null: none).
+  void SetComponentUpdates(IComponentUpdates *Service) { FUpdates = Service; }
+  IComponentUpdates *ComponentUpdates() const { return FUpdates; }
 
   // ---- login by workplace ----
   // Runs the login dialog the program body registered (SetWPLoginDialog) and takes the user it
@@ -232,7 +234,8 @@ public:
   TUser &Act_User;
   TLocDB LocDB;
   TLocDB LocDB_Root;
-  // The norms-collection store on the local connection (a layer above this one makes it).
+  // The norms-collection store on the local connection, not owned: the start-up owner makes it
+  // (it lives in a layer above this one) and sets and clears this pointer.
   PLocDB *gLocDB = nullptr;
   QObject *WebCLD = nullptr; // the web API client, not owned
   QPointer<QNetworkAccessManager> WebCLD_RestClient;
@@ -249,7 +252,10 @@ private:
   void pushProxy(QNetworkAccessManager *client, const QString &name);
   void loadIdentity();
   void registerServerDayKey();
-  void freeLocDB();
+  // rError with a log line naming the member that found no service.
+  TOperationResult noService(const char *member) const;
+  ILocalDBMaintenance *FLocalDB = nullptr;
+  IComponentUpdates *FUpdates = nullptr;
 };
 
 extern PApp_Options *App_Options;

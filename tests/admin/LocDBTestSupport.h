@@ -14,9 +14,11 @@
 #include "TextFiles.h"
 #include "UApp_Options.h"
 #include "UApp_Options_LocDB.h"
+#include "UApp_Options_Updates.h"
 #include "UCiphers.h"
 #include "UDTACA.h"
 #include "UInstallSettings.h"
+#include "ULocDB.h"
 #include "ULogStrings.h"
 #include "WebApiTestSupport.h"
 #include "Web_Client_Datamodule.h"
@@ -37,31 +39,50 @@ struct TModule {
   std::unique_ptr<PLogStrings> log;
   std::unique_ptr<TDTACA> dtaca;
   std::unique_ptr<PApp_Options> options;
+  std::unique_ptr<PLocDB> normsStore;
   std::unique_ptr<TWebCLD> web;
+  // The services the options object's local-database and update members forward to.
+  std::unique_ptr<TLocalDBMaintenance> localDB;
+  std::unique_ptr<TComponentUpdates> updates;
 
-  // normsStore: the norms store registered, so that Init makes it on the local connection.
-  void BuildModule(bool normsStore) {
+  // withNormsStore: the shared norms store made on the local connection, as start-up makes it.
+  void BuildModule(bool withNormsStore) {
     log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
     SetAppLog(log.get());
-    if (normsStore)
-      RegisterLocDBMaker();
     dtaca = std::make_unique<TDTACA>();
     DTACA = dtaca.get();
     options = std::make_unique<PApp_Options>(2, log.get());
     App_Options = options.get();
     options->SetLoc_Connection(dtaca->LOCAL);
+    if (withNormsStore) {
+      normsStore = std::make_unique<PLocDB>(options->Loc_Connection());
+      normsStore->MakeShared();
+      options->gLocDB = normsStore.get();
+    }
     QCOMPARE(options->Init(), rOk);
     web = std::make_unique<TWebCLD>(options->Install(), options->Session());
     WebCLD = web.get();
     options->WebCLD = web.get();
+    localDB = std::make_unique<TLocalDBMaintenance>(*options);
+    options->SetLocalDBMaintenance(localDB.get());
+    updates = std::make_unique<TComponentUpdates>(*options);
+    options->SetComponentUpdates(updates.get());
   }
-  // In the reverse order; the norms store's maker goes after the options object that used it.
+  // In the reverse order.
   void ReleaseModule() {
+    if (options) {
+      options->SetComponentUpdates(nullptr);
+      options->SetLocalDBMaintenance(nullptr);
+    }
+    updates.reset();
+    localDB.reset();
     WebCLD = nullptr;
     web.reset();
+    if (options)
+      options->gLocDB = nullptr;
+    normsStore.reset();
     App_Options = nullptr;
     options.reset();
-    SetLocDBMaker({}, {});
     DTACA = nullptr;
     dtaca.reset();
     if (log)

@@ -4,10 +4,13 @@
 // administrator password prompt in the shared value-entry dialog, the program ending without an
 // identity, the main window's close saving positions, settings and log (and telling the user
 // when a save fails), base windows keeping their positions in the module settings file, an
-// exception that reaches the event loop, and the owner built and torn down twice.
+// exception that reaches the event loop, and the owner built and torn down twice, each global
+// cleared before its object goes.
 
 #include "AdminModule.h"
 #include "ConnectForm_Unit.h"
+#include "Datamodule.h"
+#include "Etalon_Tabels.h"
 #include "FTP_Unit.h"
 #include "Form_EditText.h"
 #include "Form_LOG.h"
@@ -24,7 +27,9 @@
 #include "UApp_Options.h"
 #include "UChild_List.h"
 #include "UCiphers.h"
+#include "UDTACA.h"
 #include "UInterfaceHelpers.h"
+#include "ULocDB.h"
 #include "ULogStrings.h"
 #include "WaitWin_Unit.h"
 #include "Web_Client_Datamodule.h"
@@ -44,6 +49,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -115,6 +121,7 @@ private slots:
   void failedSaveAtCloseIsLoggedAndShown();
   void exceptionInASlotIsLoggedShownAndTheProgramGoesOn();
   void builtAndTornDownTwice();
+  void everyGlobalClearedBeforeItsObjectGoes();
 
 private:
   TestWorkDir m_work;
@@ -660,6 +667,74 @@ void tst_Form_MainF::builtAndTornDownTwice() {
     QVERIFY(!FormPositions());
     QVERIFY(!WindowsList());
   }
+}
+
+// The owner frees its objects in the reverse order it made them, each global cleared before its
+// object goes: whenever one of its windows or clients dies, its own global and those of the
+// objects made after it are already clear, and those of the objects made before it still set.
+// The objects that are no QObject (the log, the data modules, the options object, the norms
+// layouts) are seen from the deaths around them.
+void tst_Form_MainF::everyGlobalClearedBeforeItsObjectGoes() {
+  writeSettings();
+  writeIdentity();
+  startUp();
+  // The client data module, the shared norms layouts and the services the options object
+  // forwards to are the owner's as well.
+  QVERIFY(DTA && ET && DTACA);
+  QVERIFY(&DTA->Options == App_Options);
+  QCOMPARE(App_Options->gLocDB->ET.get(), ET);
+  QVERIFY(App_Options->LocalDBMaintenance() && App_Options->ComponentUpdates());
+
+  // In the order the owner makes them.
+  const QList<std::pair<QString, std::function<bool()>>> globals = {
+      {QStringLiteral("MainF"), [] { return MainF != nullptr; }},
+      {QStringLiteral("MsgW"), [] { return MsgW != nullptr; }},
+      {QStringLiteral("AppLog"), [] { return AppLog() != nullptr; }},
+      {QStringLiteral("LogStringsForm"), [] { return LogStringsForm != nullptr; }},
+      {QStringLiteral("ConnectForm"), [] { return ConnectForm != nullptr; }},
+      {QStringLiteral("WaitWin"), [] { return WaitWin != nullptr; }},
+      {QStringLiteral("DTACA"), [] { return DTACA != nullptr; }},
+      {QStringLiteral("RequestForm"), [] { return RequestForm != nullptr; }},
+      {QStringLiteral("App_Options"), [] { return App_Options != nullptr; }},
+      {QStringLiteral("ET"), [] { return ET != nullptr; }},
+      {QStringLiteral("WebCLD"), [] { return WebCLD != nullptr; }},
+      {QStringLiteral("EditText"), [] { return EditText != nullptr; }},
+      {QStringLiteral("DTA"), [] { return DTA != nullptr; }}};
+  const QList<std::pair<QString, QObject *>> watched = {
+      {QStringLiteral("MainF"), MainF},
+      {QStringLiteral("MsgW"), MsgW},
+      {QStringLiteral("LogStringsForm"), LogStringsForm},
+      {QStringLiteral("ConnectForm"), ConnectForm},
+      {QStringLiteral("WaitWin"), WaitWin},
+      {QStringLiteral("RequestForm"), RequestForm},
+      {QStringLiteral("WebCLD"), WebCLD},
+      {QStringLiteral("EditText"), EditText}};
+  QStringList deaths, faults;
+  for (const auto &[name, object] : watched) {
+    QObject::connect(object, &QObject::destroyed, [&, name = name] {
+      deaths << name;
+      bool before = true;
+      for (const auto &[other, isSet] : globals) {
+        if (other == name) {
+          before = false;
+          if (isSet())
+            faults << name + QStringLiteral(" still set when it died");
+          continue;
+        }
+        if (isSet() != before)
+          faults << other +
+                        (before ? QStringLiteral(" already clear") : QStringLiteral(" still set")) +
+                        QStringLiteral(" when ") + name + QStringLiteral(" died");
+      }
+    });
+  }
+  freeModule();
+  QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+  QCOMPARE(deaths, QStringList({QStringLiteral("EditText"), QStringLiteral("WebCLD"),
+                                QStringLiteral("RequestForm"), QStringLiteral("WaitWin"),
+                                QStringLiteral("ConnectForm"), QStringLiteral("LogStringsForm"),
+                                QStringLiteral("MsgW"), QStringLiteral("MainF")}));
+  QVERIFY(!DTA && !ET && !DTACA);
 }
 
 // The program's own application object, so that exceptions reach its handler as in the program.

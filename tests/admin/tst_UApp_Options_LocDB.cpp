@@ -425,14 +425,14 @@ void tst_UApp_Options_LocDB::structureVersionAddsColumn() {
   putCatalogue(cat);
   int migrations = 0;
   if (migration)
-    SetCalcListMigration([&migrations] {
+    localDB->SetCalcListMigration([&migrations] {
       ++migrations;
       return rOk;
     });
 
   const int rows = rowsIn(QStringLiteral("measure"));
   validate();
-  SetCalcListMigration({});
+  localDB->SetCalcListMigration({});
   for (const auto &column : columns) {
     QVERIFY2(columnExists(QStringLiteral("measure"), column.first), qPrintable(column.first));
     QVERIFY(logText().contains(QStringLiteral("Создание поля: ") + column.first));

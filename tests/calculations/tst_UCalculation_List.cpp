@@ -162,7 +162,6 @@ private slots:
       f.Enter();
   }
   void cleanup() {
-    SetCalcListMigration({});
     if (validating())
       v.Leave();
     else
@@ -505,7 +504,7 @@ private slots:
     // The client's data module, made before the check as the program body makes it.
     TDTA dta(*v.options);
     DTA = &dta;
-    RegisterCalcListMigration();
+    v.localDB->SetCalcListMigration(ConvertCalcList, CalcListConversionPending);
     const auto drop = qScopeGuard([] { DTA = nullptr; });
     QSqlDatabase db = dta.Connection();
     QVERIFY(!db.record(QStringLiteral("calculation_list")).contains(QStringLiteral("TID")));

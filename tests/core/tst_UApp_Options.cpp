@@ -6,17 +6,20 @@
 // for dialogs, the wait window and the log window, and what Init hands to the core services
 // (privileged users, the server day key); this computer's address, hardware address and
 // volume id over fixed machine identities, the active user's privileges and the server's
-// enciphered answers.
+// enciphered answers; the local-database and update members forwarded to the services the
+// start-up owner hands over.
 
 #include "FAppWindows.h"
 #include "Form_LOG.h"
 #include "JsonFacade.h"
 #include "MachineIdentity.h"
+#include "MemTable.h"
 #include "PromptScript.h"
 #include "TestIdentity.h"
 #include "TestWorkDir.h"
 #include "TextFormat.h"
 #include "UApp_Options.h"
+#include "UChild_List.h"
 #include "UCiphers.h"
 #include "UInterfaceHelpers.h"
 #include "UJsonReaders.h"
@@ -113,6 +116,54 @@ QFileDevice::Permissions modeOf(const QString &path) {
 }
 } // namespace
 
+// The services the start-up owner hands the options object: each call is recorded with what it
+// was given, and answers with a result no forwarding would make up.
+class RecordingServices : public ILocalDBMaintenance, public IComponentUpdates {
+public:
+  QStringList calls;
+  TOperationResult answer = rNoUpdates;
+  const void *lastTarget = nullptr; // the table, row or component the call was given
+
+  TOperationResult Local_DB_ConnectAs(const TLocDB &DB) override {
+    return record(QStringLiteral("ConnectAs ") + DB.USER_NAME, &DB);
+  }
+  TOperationResult Local_DB_Connect() override { return record(QStringLiteral("Connect")); }
+  TOperationResult Local_DB_Connect_root() override {
+    return record(QStringLiteral("Connect_root"));
+  }
+  TOperationResult Local_DB_Exist(const QString &DB_Name) override {
+    return record(QStringLiteral("Exist ") + DB_Name);
+  }
+  TOperationResult Local_DB_Create() override { return record(QStringLiteral("Create")); }
+  TOperationResult Local_DB_Validate(TMemTable &MLTS) override {
+    return record(QStringLiteral("Validate"), &MLTS);
+  }
+  TOperationResult Local_DB_Validate_Table(TMemTable &, TLocTable &LT, bool FullUpdate) override {
+    return record(QStringLiteral("Validate_Table ") + LT.Table_Name +
+                      (FullUpdate ? QStringLiteral(" full") : QString()),
+                  &LT);
+  }
+  TOperationResult CL_all_v2() override { return record(QStringLiteral("CL_all_v2")); }
+  TOperationResult AppVersionsValidate(PApp_Ver &App_Ver, bool ShowMsg) override {
+    return record(QStringLiteral("AppVersionsValidate ") + QString::number(App_Ver.APP_ID) +
+                      (ShowMsg ? QStringLiteral(" shown") : QString()),
+                  &App_Ver);
+  }
+  TOperationResult TemplateVerValidate() override {
+    return record(QStringLiteral("TemplateVerValidate"));
+  }
+  TOperationResult Verify_DB_Info(PApp_Ver &App_Ver) override {
+    return record(QStringLiteral("Verify_DB_Info ") + QString::number(App_Ver.APP_ID), &App_Ver);
+  }
+
+private:
+  TOperationResult record(const QString &call, const void *target = nullptr) {
+    calls << call;
+    lastTarget = target;
+    return answer;
+  }
+};
+
 class TestWindow : public QWidget {
   Q_OBJECT
 };
@@ -165,6 +216,8 @@ private slots:
   void checkUserPerm();
   void decodeServerAnswer_data();
   void decodeServerAnswer();
+  void servicesForwarded_data();
+  void servicesForwarded();
 
 private:
   TestWorkDir m_work;
@@ -1190,6 +1243,117 @@ void tst_UApp_Options::decodeServerAnswer() {
   writeIdentity(Json::Dump(identityJson()));
   QCOMPARE(o->Init(), rOk);
   QCOMPARE(o->DecodeServerAnswer(answer), text);
+}
+
+// The local-database and update members reach the service the start-up owner gave, with the
+// caller's own objects and the service's result; without a service they fail and say which
+// member found none, so a program that forgot to hand one over never reports success.
+void tst_UApp_Options::servicesForwarded_data() {
+  QTest::addColumn<QString>("member");
+  QTest::addColumn<QString>("call"); // what the service saw; empty: no target to compare
+  QTest::addColumn<bool>("givesTarget");
+  QTest::newRow("connect as") << "Local_DB_ConnectAs"
+                              << "ConnectAs Tesvar_Loc_Admin" << true;
+  QTest::newRow("connect") << "Local_DB_Connect"
+                           << "Connect" << false;
+  QTest::newRow("connect root") << "Local_DB_Connect_root"
+                                << "Connect_root" << false;
+  QTest::newRow("exists") << "Local_DB_Exist"
+                          << "Exist Tesvar_Local" << false;
+  QTest::newRow("create") << "Local_DB_Create"
+                          << "Create" << false;
+  QTest::newRow("validate") << "Local_DB_Validate"
+                            << "Validate" << true;
+  QTest::newRow("validate table") << "Local_DB_Validate_Table"
+                                  << "Validate_Table measure full" << true;
+  QTest::newRow("calculation list migration") << "CL_all_v2"
+                                              << "CL_all_v2" << false;
+  QTest::newRow("component, message shown") << "AppVersionsValidate"
+                                            << "AppVersionsValidate 7 shown" << true;
+  QTest::newRow("component, quietly") << "AppVersionsValidate quietly"
+                                      << "AppVersionsValidate 7" << true;
+  QTest::newRow("templates") << "TemplateVerValidate"
+                             << "TemplateVerValidate" << false;
+  QTest::newRow("template row") << "Verify_DB_Info"
+                                << "Verify_DB_Info 7" << true;
+}
+
+void tst_UApp_Options::servicesForwarded() {
+  QFETCH(QString, member);
+  QFETCH(QString, call);
+  QFETCH(bool, givesTarget);
+  auto options = makeOptions();
+  TLocDB account;
+  account.USER_NAME = QStringLiteral("Tesvar_Loc_Admin");
+  TMemTable states;
+  TLocTable table;
+  table.Table_Name = QStringLiteral("measure");
+  PApp_Ver component;
+  component.APP_ID = 7;
+  const void *target = nullptr;
+  auto run = [&]() -> TOperationResult {
+    if (member == QLatin1String("Local_DB_ConnectAs")) {
+      target = &account;
+      return options->Local_DB_ConnectAs(account);
+    }
+    if (member == QLatin1String("Local_DB_Connect"))
+      return options->Local_DB_Connect();
+    if (member == QLatin1String("Local_DB_Connect_root"))
+      return options->Local_DB_Connect_root();
+    if (member == QLatin1String("Local_DB_Exist"))
+      return options->Local_DB_Exist(QStringLiteral("Tesvar_Local"));
+    if (member == QLatin1String("Local_DB_Create"))
+      return options->Local_DB_Create();
+    if (member == QLatin1String("Local_DB_Validate")) {
+      target = &states;
+      return options->Local_DB_Validate(states);
+    }
+    if (member == QLatin1String("Local_DB_Validate_Table")) {
+      target = &table;
+      return options->Local_DB_Validate_Table(states, table, true);
+    }
+    if (member == QLatin1String("CL_all_v2"))
+      return options->CL_all_v2();
+    if (member == QLatin1String("AppVersionsValidate")) {
+      target = &component;
+      return options->AppVersionsValidate(component, true);
+    }
+    if (member == QLatin1String("AppVersionsValidate quietly")) {
+      target = &component;
+      return options->AppVersionsValidate(component);
+    }
+    if (member == QLatin1String("TemplateVerValidate"))
+      return options->TemplateVerValidate();
+    if (member == QLatin1String("Verify_DB_Info")) {
+      target = &component;
+      return options->Verify_DB_Info(component);
+    }
+    qFatal("unknown member");
+  };
+
+  // No service handed over: a failure naming the member, never a success.
+  QCOMPARE(run(), rError);
+  const QString memberName = member.section(QLatin1Char(' '), 0, 0);
+  QVERIFY2(logText().contains(QStringLiteral("Служба не подключена, операция не выполнена: ") +
+                              memberName),
+           qPrintable(logText()));
+
+  RecordingServices services;
+  options->SetLocalDBMaintenance(&services);
+  options->SetComponentUpdates(&services);
+  for (const TOperationResult answer : {rNoUpdates, rNotFound}) {
+    services.answer = answer;
+    QCOMPARE(run(), answer);
+  }
+  QCOMPARE(services.calls, QStringList({call, call}));
+  if (givesTarget)
+    QCOMPARE(services.lastTarget, target);
+
+  // Taken back: failing again, the service no longer called.
+  options->SetLocalDBMaintenance(nullptr);
+  options->SetComponentUpdates(nullptr);
+  QCOMPARE(run(), rError);
+  QCOMPARE(services.calls.size(), 2);
 }
 
 QTEST_MAIN(tst_UApp_Options)

@@ -18,7 +18,6 @@
 #include "DatamoduleSupport.h"
 #include "JsonFacade.h"
 #include "UApp_Options.h"
-#include "UApp_Options_LocDB.h"
 #include "UClientIdentity.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
@@ -528,11 +527,7 @@ bool CalcListConversionPending() {
          (!plan.Nodes.empty() || !plan.Estimates.empty() || !plan.NotEnciphered.empty());
 }
 
-void RegisterCalcListMigration() {
-  SetCalcListMigration(
-      [] {
-        TPCalcList list(nullptr);
-        return list.UpdateDB();
-      },
-      CalcListConversionPending);
+TOperationResult ConvertCalcList() {
+  TPCalcList list(nullptr);
+  return list.UpdateDB();
 }
