@@ -473,6 +473,7 @@ struct TWebCLD::TPending {
   QString failure; // the request could not be prepared ("class :: text")
   QSslConfiguration ssl;
   std::unique_ptr<TFlight> flight;
+  QElapsedTimer posted;
 };
 
 TWebCLD::TTablePage::TTablePage() = default;
@@ -634,13 +635,15 @@ std::unique_ptr<TWebCLD::TPending> TWebCLD::startRequest(const PClientIdentity &
   if (!prepare(L, Req, Obj, Form, EncodeTyp, r.p, r.failure))
     return pending;
   r.ssl = sslConfiguration(r.p.caFile);
+  r.posted.start();
   r.flight = startOnce(QUrl(r.p.url), r.p.body, r.p.timeoutMs, r.p.maxBytes, r.ssl);
   return pending;
 }
 
 // A redirect is followed only within the same scheme, host and port: the request (and its
 // header token, valid for minutes) never reaches another server. The time the request may take
-// runs from here: a request posted ahead waits no less for having gone out early.
+// runs from here once it has gone out (a request posted ahead waits no less for having gone out
+// early), and from its posting while it has not.
 TWebCLD::TTransport TWebCLD::finishRequest(TPending &pending) {
   TTransport t;
   if (!pending.flight) {
@@ -649,6 +652,8 @@ TWebCLD::TTransport TWebCLD::finishRequest(TPending &pending) {
     return t;
   }
   const TPrepared &p = pending.p;
+  // A request still not out (no connection yet) has used part of its time already.
+  const int spent = pending.flight->sent ? 0 : int(pending.posted.elapsed());
   QElapsedTimer clock;
   clock.start();
   std::unique_ptr<TFlight> flight = std::move(pending.flight);
@@ -656,7 +661,7 @@ TWebCLD::TTransport TWebCLD::finishRequest(TPending &pending) {
     t = TTransport();
     QUrl next;
     const QUrl current = flight->reply->url();
-    finishOnce(*flight, p.timeoutMs - int(clock.elapsed()), t, next);
+    finishOnce(*flight, p.timeoutMs - spent - int(clock.elapsed()), t, next);
     if (next.isEmpty())
       return t;
     if (!sameOrigin(current, next)) {
@@ -670,7 +675,8 @@ TWebCLD::TTransport TWebCLD::finishRequest(TPending &pending) {
       t.errorText = QStringLiteral("слишком много переадресаций");
       return t;
     }
-    flight = startOnce(next, p.body, p.timeoutMs - int(clock.elapsed()), p.maxBytes, pending.ssl);
+    flight = startOnce(next, p.body, p.timeoutMs - spent - int(clock.elapsed()), p.maxBytes,
+                       pending.ssl);
   }
 }
 
