@@ -4,10 +4,14 @@
 // of the same rows, already enciphered, inserted with plain multi-row INSERTs of 100 rows in one
 // transaction. Counters: both rates in rows per second and their ratio (the goal is 0.5 or more).
 //
-// Needs the web API server started with "--generate measure=100000" (scripts/webapi-start.sh
-// RUN_DIR --generate measure=100000, then source RUN_DIR/webapi.env)
-// and the private MariaDB (source RUN_DIR/mariadb.env, TESVAR_TEST_DB_*). Runs in a database of
-// its own, dropped at the end.
+// BM_CatalogueLoad loads every table the server's catalogue has the client load (the replicated
+// ones but those never loaded), each through DownloadFullTable, as a first check of an empty
+// database does: against the server of the demo data it is the demo collection's full load.
+//
+// BM_Replication needs the web API server started with "--generate measure=100000"
+// (scripts/webapi-start.sh RUN_DIR --generate measure=100000, then source RUN_DIR/webapi.env)
+// and the private MariaDB (source RUN_DIR/mariadb.env, TESVAR_TEST_DB_*); filter the other out
+// with --benchmark_filter. Each runs in a database of its own, dropped at the end.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -17,6 +21,7 @@
 #include "UCiphers.h"
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
+#include "ULocDB.h"
 #include "ULogStrings.h"
 #include "USqlBatch.h"
 #include "Web_Client_Datamodule.h"
@@ -166,9 +171,108 @@ void BM_Replication(benchmark::State &state) {
   QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
 }
 
+void BM_CatalogueLoad(benchmark::State &state) {
+  TInstallSettings install;
+  TAppSession session;
+  if (!BenchSupport::WebApiSession(state, install, session))
+    return;
+  if (qEnvironmentVariable("TESVAR_TEST_DB_HOST").isEmpty()) {
+    state.SkipWithError("MariaDB is not running: source RUN_DIR/mariadb.env");
+    return;
+  }
+  PLogStrings log(QStringLiteral("bench"), QStringLiteral("bench_replication.log"));
+  TWebCLD web(install, session);
+  web.tLog = &log;
+  const PClientIdentity &L = *session.Act_Identity;
+  if (!web.GetLocTableList(L, false)) {
+    state.SkipWithError("the server's catalogue could not be read");
+    return;
+  }
+  struct TTable {
+    QString name;
+    int tabId = 0;
+    int count = 0;
+  };
+  QList<TTable> tables;
+  TMemTable &catalogue = *web.LocTables;
+  for (int row = 0; row < catalogue.RecordCount(); ++row) {
+    catalogue.SetRow(row);
+    const TLocTable LT = web.Loc_Tables_Get(catalogue);
+    if (LT.Table_Type == 2 && LT.Upd_Rec != QLatin1String("NotDownload"))
+      tables << TTable{LT.Table_Name, LT.Tab_ID, LT.Rec_Count};
+  }
+  const QString database =
+      QStringLiteral("bench_catalogue_%1").arg(QCoreApplication::applicationPid());
+  {
+    QSqlDatabase admin = openDb(QStringLiteral("bench_admin"), QString());
+    QSqlQuery q(admin);
+    if (!admin.isOpen() || !q.exec(QStringLiteral("CREATE DATABASE ") + database)) {
+      state.SkipWithError("no scratch database");
+      return;
+    }
+  }
+  QSqlDatabase db = openDb(QStringLiteral("bench"), database);
+  PApp_Options options(2, &log);
+  options.SetLoc_Connection(db);
+  App_Options = &options;
+  WebCLD = &web;
+  {
+    // The norms collection's objects and norms are stored by the norms store, whose pages go
+    // through the program's web client.
+    PLocDB store(db);
+    store.Identity = &L;
+    options.gLocDB = &store;
+    QSqlQuery q(db);
+    bool ok = true;
+    for (const TTable &t : std::as_const(tables)) {
+      QString create;
+      ok = ok &&
+           RC4DecryptTextRC(web.GetLocTable_CreateSQL(L, false, t.tabId),
+                            web.Get_RC4KEY(L.KEY_IDENT), create) == rOk &&
+           q.exec(create);
+    }
+    int rows = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+      if (!ok) {
+        state.SkipWithError("the tables could not be created");
+        break;
+      }
+      QElapsedTimer t;
+      t.start();
+      rows = 0;
+      for (const TTable &table : std::as_const(tables)) {
+        if (web.DownloadFullTable(L, false, table.name, table.count, nullptr, nullptr) !=
+            table.count) {
+          state.SkipWithError("a download failed (see bench_replication.log)");
+          break;
+        }
+        rows += table.count;
+      }
+      seconds = t.nsecsElapsed() / 1e9;
+    }
+    state.counters["tables"] = double(tables.size());
+    state.counters["rows"] = rows;
+    state.counters["load_ms"] = seconds * 1000;
+    options.gLocDB = nullptr;
+  }
+  WebCLD = nullptr;
+  App_Options = nullptr;
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+  {
+    QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("bench_admin"));
+    QSqlQuery drop(admin);
+    drop.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + database);
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
+}
+
 } // namespace
 
 BENCHMARK(BM_Replication)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CatalogueLoad)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
   return BenchSupport::RunWithApplication(argc, argv);

@@ -127,8 +127,8 @@ bool sameTable(const QString &named, const QString &table) {
   return LocTables::IsValidIdentifier(name) && name.compare(table, Qt::CaseInsensitive) == 0;
 }
 
-// Positions of the commas outside parentheses from `from` on; -1 in *close when a parenthesis
-// closes that was not opened there.
+// Positions of the commas outside parentheses from `from` on; *balanced false when a
+// parenthesis closes that was not opened there or one stays open.
 QList<qsizetype> topLevelCommas(const QString &masked, qsizetype from, bool *balanced) {
   QList<qsizetype> commas;
   int depth = 0;
@@ -145,6 +145,229 @@ QList<qsizetype> topLevelCommas(const QString &masked, qsizetype from, bool *bal
   if (depth != 0)
     *balanced = false;
   return commas;
+}
+
+// A piece of a masked statement: a bare word (keyword, name or number), a back-quoted name, a
+// quoted string (its inside masked) or one punctuation character.
+struct TToken {
+  enum TKind { Word, Name, String, Punct };
+  TKind Kind;
+  QString Text; // the word, the name without its quotes, the punctuation character
+};
+
+bool isWordChar(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// The tokens of masked[from, to); false when a quote does not close inside it.
+bool tokenize(const QString &masked, qsizetype from, qsizetype to, QList<TToken> *out) {
+  out->clear();
+  for (qsizetype i = from; i < to;) {
+    const QChar c = masked.at(i);
+    if (c.isSpace()) {
+      ++i;
+    } else if (c == QLatin1Char('`') || c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      const qsizetype close = masked.indexOf(c, i + 1);
+      if (close < 0 || close >= to)
+        return false;
+      out->append({c == QLatin1Char('`') ? TToken::Name : TToken::String,
+                   masked.mid(i + 1, close - i - 1)});
+      i = close + 1;
+    } else if (isWordChar(c)) {
+      qsizetype j = i;
+      while (j < to && isWordChar(masked.at(j)))
+        ++j;
+      out->append({TToken::Word, masked.mid(i, j - i)});
+      i = j;
+    } else {
+      out->append({TToken::Punct, QString(c)});
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Reads a token list from left to right.
+class TTokenReader {
+public:
+  explicit TTokenReader(const QList<TToken> &tokens) : m_tokens(tokens) {}
+  bool AtEnd() const { return m_at >= m_tokens.size(); }
+  const TToken *Peek() const { return AtEnd() ? nullptr : &m_tokens.at(m_at); }
+  bool IsWord(const char *word) const {
+    const TToken *t = Peek();
+    return t && t->Kind == TToken::Word &&
+           t->Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+  }
+  bool IsPunct(char c) const {
+    const TToken *t = Peek();
+    return t && t->Kind == TToken::Punct && t->Text == QLatin1Char(c);
+  }
+  bool Word(const char *word) { return IsWord(word) && step(); }
+  bool Punct(char c) { return IsPunct(c) && step(); }
+  bool Words(std::initializer_list<const char *> words) {
+    const qsizetype at = m_at;
+    for (const char *w : words)
+      if (!Word(w)) {
+        m_at = at;
+        return false;
+      }
+    return true;
+  }
+  // A bare word of the list, taken; null when the next token is none of them.
+  const char *OneOf(std::initializer_list<const char *> words) {
+    for (const char *w : words)
+      if (Word(w))
+        return w;
+    return nullptr;
+  }
+  // A table's own identifier, bare or back-quoted (a bare one that is a keyword of the clauses
+  // is not taken for a name).
+  bool Identifier(QString *name = nullptr) {
+    const TToken *t = Peek();
+    if (!t || (t->Kind != TToken::Word && t->Kind != TToken::Name) ||
+        !LocTables::IsValidIdentifier(t->Text))
+      return false;
+    if (t->Kind == TToken::Word && isReserved(t->Text))
+      return false;
+    if (name)
+      *name = t->Text;
+    return step();
+  }
+  bool Number() {
+    const TToken *t = Peek();
+    if (!t || t->Kind != TToken::Word)
+      return false;
+    for (QChar c : t->Text)
+      if (!c.isDigit())
+        return false;
+    return step();
+  }
+  bool String() {
+    const TToken *t = Peek();
+    return t && t->Kind == TToken::String && step();
+  }
+  // An option's value: one bare word of identifier characters.
+  bool Value() {
+    const TToken *t = Peek();
+    return t && t->Kind == TToken::Word && LocTables::IsValidIdentifier(t->Text) && step();
+  }
+  // Whether any bare word from here on is one of the list.
+  bool AnyWordAhead(std::initializer_list<const char *> words) const {
+    for (qsizetype i = m_at; i < m_tokens.size(); ++i) {
+      const TToken &t = m_tokens.at(i);
+      if (t.Kind != TToken::Word)
+        continue;
+      for (const char *w : words)
+        if (t.Text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+          return true;
+    }
+    return false;
+  }
+
+private:
+  static bool isReserved(const QString &word) {
+    static const QStringList reserved = {
+        QStringLiteral("ADD"),        QStringLiteral("CHECK"),   QStringLiteral("COLUMN"),
+        QStringLiteral("CONSTRAINT"), QStringLiteral("FOREIGN"), QStringLiteral("FULLTEXT"),
+        QStringLiteral("IF"),         QStringLiteral("INDEX"),   QStringLiteral("KEY"),
+        QStringLiteral("PARTITION"),  QStringLiteral("PERIOD"),  QStringLiteral("PRIMARY"),
+        QStringLiteral("REFERENCES"), QStringLiteral("SPATIAL"), QStringLiteral("SYSTEM"),
+        QStringLiteral("UNIQUE"),     QStringLiteral("USING")};
+    return reserved.contains(word, Qt::CaseInsensitive);
+  }
+  bool step() {
+    ++m_at;
+    return true;
+  }
+  const QList<TToken> &m_tokens;
+  qsizetype m_at = 0;
+};
+
+// Whether the tokens hold, outside quotes, a word that ties the table to another (a foreign key:
+// deleting rows here could delete or block rows there) or puts a condition on every later write.
+bool linksOrChecks(const QList<TToken> &tokens) {
+  return TTokenReader(tokens).AnyWordAhead({"FOREIGN", "REFERENCES", "CHECK", "CONSTRAINT"});
+}
+
+// ADD [COLUMN] [IF NOT EXISTS] name type [attributes]: one column of a plain type whose
+// attributes neither refer to another table nor check values.
+bool isAddColumnClause(const QList<TToken> &tokens) {
+  TTokenReader r(tokens);
+  if (!r.Word("ADD"))
+    return false;
+  r.Word("COLUMN");
+  r.Words({"IF", "NOT", "EXISTS"});
+  if (!r.Identifier())
+    return false;
+  if (!r.OneOf({"BIT",      "TINYINT",   "BOOL",      "BOOLEAN",    "SMALLINT", "MEDIUMINT",
+                "INT",      "INTEGER",   "BIGINT",    "DECIMAL",    "DEC",      "NUMERIC",
+                "FIXED",    "FLOAT",     "DOUBLE",    "REAL",       "DATE",     "TIME",
+                "DATETIME", "TIMESTAMP", "YEAR",      "CHAR",       "VARCHAR",  "NCHAR",
+                "NVARCHAR", "BINARY",    "VARBINARY", "TINYBLOB",   "BLOB",     "MEDIUMBLOB",
+                "LONGBLOB", "TINYTEXT",  "TEXT",      "MEDIUMTEXT", "LONGTEXT", "ENUM",
+                "SET",      "JSON"}))
+    return false;
+  return !linksOrChecks(tokens);
+}
+
+// ADD {INDEX | KEY | UNIQUE [INDEX | KEY]} [IF NOT EXISTS] [name] [USING type]
+// (column [(length)] [ASC | DESC], ...) [USING type] [COMMENT 'text']: an index over the table's
+// own columns, named plainly, nothing computed.
+bool isAddIndexClause(const QList<TToken> &tokens) {
+  TTokenReader r(tokens);
+  if (!r.Word("ADD"))
+    return false;
+  if (r.Word("UNIQUE"))
+    r.OneOf({"INDEX", "KEY"});
+  else if (!r.OneOf({"INDEX", "KEY"}))
+    return false;
+  r.Words({"IF", "NOT", "EXISTS"});
+  r.Identifier();
+  auto indexType = [&r] { return !r.Word("USING") || r.OneOf({"BTREE", "HASH"}); };
+  if (!indexType() || !r.Punct('('))
+    return false;
+  do {
+    if (!r.Identifier())
+      return false;
+    if (r.Punct('(') && !(r.Number() && r.Punct(')')))
+      return false;
+    r.OneOf({"ASC", "DESC"});
+  } while (r.Punct(','));
+  if (!r.Punct(')'))
+    return false;
+  while (!r.AtEnd()) {
+    if (r.IsWord("USING")) {
+      if (!indexType())
+        return false;
+    } else if (!(r.Word("COMMENT") && r.String())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The table options a creation statement may end with: the engine (InnoDB only, so that a
+// failed reload rolls back and the rows stay here), the character set, the collation and the
+// row format, each at most "[DEFAULT] name [=] value", separated by blanks or commas.
+bool areTableOptions(const QList<TToken> &tokens) {
+  TTokenReader r(tokens);
+  while (!r.AtEnd()) {
+    if (r.Word("ENGINE")) {
+      r.Punct('=');
+      if (!r.Word("InnoDB"))
+        return false;
+    } else {
+      r.Word("DEFAULT");
+      if (!(r.Word("CHARSET") || r.Words({"CHARACTER", "SET"}) || r.Word("COLLATE") ||
+            r.Word("ROW_FORMAT")))
+        return false;
+      r.Punct('=');
+      if (!r.Value())
+        return false;
+    }
+    r.Punct(',');
+  }
+  return true;
 }
 
 } // namespace
@@ -175,11 +398,11 @@ bool IsCreateTableOf(const QString &Sql, const QString &TableName) {
   }
   if (close < 0)
     return false;
-  static const QRegularExpression options(
-      QStringLiteral(R"(^(?:\s*,?\s*(?:DEFAULT\s+)?(?:ENGINE|CHARSET|CHARACTER\s+SET|COLLATE|)"
-                     R"(AUTO_INCREMENT|ROW_FORMAT|COMMENT)\s*=?\s*(?:'_*'|[A-Za-z0-9_]+))*\s*$)"),
-      QRegularExpression::CaseInsensitiveOption);
-  return options.match(masked.mid(close + 1)).hasMatch();
+  QList<TToken> columns, options;
+  if (!tokenize(masked, m.capturedEnd(0), close, &columns) ||
+      !tokenize(masked, close + 1, masked.size(), &options))
+    return false;
+  return !linksOrChecks(columns) && areTableOptions(options);
 }
 
 bool IsAddColumnsOf(const QString &Sql, const QString &TableName) {
@@ -196,12 +419,13 @@ bool IsAddColumnsOf(const QString &Sql, const QString &TableName) {
   const QList<qsizetype> commas = topLevelCommas(masked, m.capturedEnd(0), &balanced);
   if (!balanced)
     return false;
-  static const QRegularExpression add(QStringLiteral(R"(^\s*ADD\s+\S)"),
-                                      QRegularExpression::CaseInsensitiveOption);
+  // Clause by clause: each adds one column or one index, and nothing else.
   qsizetype start = m.capturedEnd(0);
   for (qsizetype i = 0; i <= commas.size(); ++i) {
     const qsizetype end = i < commas.size() ? commas.at(i) : masked.size();
-    if (!add.match(masked.mid(start, end - start)).hasMatch())
+    QList<TToken> clause;
+    if (!tokenize(masked, start, end, &clause) ||
+        !(isAddColumnClause(clause) || isAddIndexClause(clause)))
       return false;
     start = end + 1;
   }
@@ -284,8 +508,12 @@ TOperationResult TLocalDBMaintenance::Local_DB_ConnectAs(const TLocDB &DB) {
       why = QStringLiteral("QSqlError :: ") + FLoc_Connection.lastError().text();
     else {
       QSqlQuery session(FLoc_Connection);
+      // A table made without a named engine is InnoDB whatever the server's default: only such
+      // a table rolls back a failed reload.
       if (!session.exec(QStringLiteral("SET NAMES utf8mb4")) ||
-          !session.exec(QStringLiteral("SET SESSION sql_mode = '") + kSqlMode + QLatin1Char('\'')))
+          !session.exec(QStringLiteral("SET SESSION sql_mode = '") + kSqlMode +
+                        QLatin1Char('\'')) ||
+          !session.exec(QStringLiteral("SET SESSION default_storage_engine = InnoDB")))
         why = QStringLiteral("QSqlError :: ") + session.lastError().text();
     }
   }
@@ -475,6 +703,18 @@ std::optional<bool> indexExists(const QSqlDatabase &db, const QString &table,
                    {table, index});
 }
 
+// The table's storage engine as the server reports it (empty for a view); nullopt when it cannot
+// be asked.
+std::optional<QString> tableEngine(const QSqlDatabase &db, const QString &name) {
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral("SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                           "DATABASE() AND LOWER(TABLE_NAME) = LOWER(?)"));
+  q.addBindValue(name);
+  if (!q.exec() || !q.next())
+    return std::nullopt;
+  return q.value(0).toString();
+}
+
 std::optional<int> rowCount(const QSqlDatabase &db, const QString &name) {
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral("SELECT COUNT(*) AS CNT FROM ") + LocTables::Quoted(name)) ||
@@ -525,7 +765,7 @@ TOperationResult TLocalDBMaintenance::Local_DB_Validate_Table(TMemTable &MLTS, T
   const PClientIdentity &identity = *Act_Identity;
 
   bool StateExists = false, TableExists = false, MustCreate = false, Registered = false,
-       StructChanged = false, NeedReload = false;
+       StructChanged = false, NeedReload = false, NotInnoDB = false, CountUnread = false;
 
   logt(QStringLiteral("Проверка существования таблицы состояний"));
   const auto state = tableExists(FLoc_Connection, kStateTable);
@@ -554,6 +794,21 @@ TOperationResult TLocalDBMaintenance::Local_DB_Validate_Table(TMemTable &MLTS, T
       return stop(QStringLiteral("Ошибка определения количества записей в таблице ") + name);
     LocalCount = *count;
     logt(QStringLiteral("Количество записей в таблице: ") + QString::number(LocalCount));
+    // Only an InnoDB table rolls a failed reload back; in any other engine the DELETE of the
+    // reload would stay and the old rows be lost, so such a table is reported and not reloaded.
+    const auto engine = tableEngine(FLoc_Connection, name);
+    if (!engine)
+      return stop(QStringLiteral("Ошибка доступа к таблице ") + name);
+    if (engine->compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0) {
+      NotInnoDB = true;
+      const QString text = QStringLiteral("Таблица ") + name +
+                           QStringLiteral(" хранится не в InnoDB (") +
+                           (engine->isEmpty() ? QStringLiteral("нет") : *engine) +
+                           QStringLiteral("): ее загрузка не может быть отменена при сбое, "
+                                          "таблица не перезагружается");
+      errorLine(text);
+      errorBox(text);
+    }
   }
 
   if (StateExists) {
@@ -722,7 +977,11 @@ TOperationResult TLocalDBMaintenance::Local_DB_Validate_Table(TMemTable &MLTS, T
     const int LoadRec = fieldInt(MLTS, "Load_Rec");
     if (LT.Upd_Rec == QLatin1String("NotDownload"))
       logt(QStringLiteral("Загрузка данных таблицы не производится..."));
-    else if (FullUpdate) {
+    else if (LT.Rec_Count < 0) {
+      // The catalogue's count did not read (missing, not a number, too large): nothing can be
+      // compared with it, and a reload could not be checked against it.
+      CountUnread = true;
+    } else if (FullUpdate) {
       logt(QStringLiteral("Принудительная полная загрузка данных..."));
       NeedReload = true;
     } else if (LT.Table_Ver != LocalVer) {
@@ -748,17 +1007,37 @@ TOperationResult TLocalDBMaintenance::Local_DB_Validate_Table(TMemTable &MLTS, T
     }
   }
 
-  // Rows that need a column the structure update could not add are not loaded: the state says
-  // the table was not reloaded (its old data version stays), so the next check tries again.
-  if (NeedReload && StructFailed) {
-    errorLine(QStringLiteral("Перезагрузка данных таблицы ") + name +
-              QStringLiteral(" отменена: структура таблицы не обновлена"));
+  // The state row of a table that is not reloaded: its old data version and the rows it keeps,
+  // so that the next check tries again.
+  auto keepState = [&] {
     TLocTable kept = LT;
     kept.Table_Ver = LocalVer;
     kept.Struct_Ver = fieldInt(MLTS, "Struct_Ver");
     kept.Load_Rec = LocalCount;
     kept.Table_State = 1;
-    if (web->Update_Loc_Tables_State(kept))
+    return kept;
+  };
+  if (CountUnread) {
+    const int kept = rowCount(FLoc_Connection, name).value_or(LocalCount);
+    errorLine(QStringLiteral("Не прочитано количество записей таблицы ") + name +
+              QStringLiteral(" на сервере: таблица не перезагружена, сохранено записей: ") +
+              QString::number(kept));
+    TLocTable state = keepState();
+    state.Load_Rec = kept;
+    state.Rec_Count = fieldInt(MLTS, "Rec_Count");
+    errorBox(QStringLiteral("Ошибка загрузки данных таблицы ") + name +
+             QStringLiteral(". Таблица не перезагружена, прежние данные сохранены."));
+    if (web->Update_Loc_Tables_State(state))
+      web->Load_Loc_Tables_State(MLTS);
+    return rError;
+  }
+  // Rows that need a column the structure update could not add are not loaded, nor rows of a
+  // table that could not roll back: the state says the table was not reloaded.
+  if (NeedReload && (StructFailed || NotInnoDB)) {
+    errorLine(QStringLiteral("Перезагрузка данных таблицы ") + name +
+              (StructFailed ? QStringLiteral(" отменена: структура таблицы не обновлена")
+                            : QStringLiteral(" отменена: таблица хранится не в InnoDB")));
+    if (web->Update_Loc_Tables_State(keepState()))
       web->Load_Loc_Tables_State(MLTS);
     // Reported like the structure update itself: the check of the other tables goes on.
     return rOk;
@@ -775,7 +1054,7 @@ TOperationResult TLocalDBMaintenance::Local_DB_Validate_Table(TMemTable &MLTS, T
   progress.SetMaximum(LT.Rec_Count);
   const int Loaded =
       web->DownloadFullTable(identity, false, name, LT.Rec_Count, &progress, nullptr);
-  const bool complete = Loaded == LT.Rec_Count;
+  const bool complete = Loaded >= 0 && Loaded == LT.Rec_Count;
   if (complete) {
     LT.Table_State = 5;
     LT.Load_Rec = Loaded;

@@ -13,8 +13,15 @@
 // - Names from the server's catalogue reach SQL only when they are known tables (columns: valid
 //   identifiers), back-quoted. Existence tests ask information_schema with bound values.
 // - A statement from the server runs only when it is one CREATE TABLE of the table being
-//   checked, or one ALTER TABLE of that table that only adds, and only under the module
-//   account; anything else is refused and logged.
+//   checked, or one ALTER TABLE of that table that only adds columns or indexes of its own,
+//   and only under the module account; anything else is refused and logged. Nothing it runs
+//   may tie the table to another (a foreign key's cascade would let a reload's DELETE empty
+//   the other table) or put a check on later writes.
+// - Every table is InnoDB (the connection's default engine, the only engine a creation
+//   statement may name): a reload rolls back only there. A table found in another engine is
+//   reported and not reloaded.
+// - A catalogue record count that does not read is an error of its table, like a failed
+//   reload.
 
 #include "Tesvar_Types.h"
 #include "UAppServices.h"
@@ -81,8 +88,13 @@ private:
 
 // The checks of a statement that came from the server, for the table TableName (compared
 // without regard to case, back-quoted or not). One statement: no ";" but one at the very end,
-// no comments. A creation statement: CREATE TABLE [IF NOT EXISTS] name (...) followed only by
-// table options. An extension: ALTER TABLE name followed only by ADD clauses.
+// no comments. A creation statement: CREATE TABLE [IF NOT EXISTS] name (...) with no FOREIGN,
+// REFERENCES, CHECK or CONSTRAINT outside quotes, followed only by the options ENGINE (InnoDB),
+// [DEFAULT] CHARSET | CHARACTER SET, COLLATE and ROW_FORMAT. An extension: ALTER TABLE name
+// followed by clauses (split at the commas outside parentheses and quotes), each
+// ADD [COLUMN] [IF NOT EXISTS] name type [attributes without REFERENCES, CHECK, CONSTRAINT] or
+// ADD {INDEX | KEY | UNIQUE [INDEX | KEY]} [IF NOT EXISTS] [name] [USING t] (column [(n)]
+// [ASC | DESC], ...) [USING t] [COMMENT '...'].
 namespace LocDBStatements {
 bool IsCreateTableOf(const QString &Sql, const QString &TableName);
 bool IsAddColumnsOf(const QString &Sql, const QString &TableName);

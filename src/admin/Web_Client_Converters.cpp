@@ -9,13 +9,16 @@
 #include "DataSetRead.h"
 #include "JsonFacade.h"
 #include "TesvarUtil.h"
+#include "TextCipher.h"
 #include "UAppSession.h"
 #include "UCiphers.h"
 #include "UClientIdentity.h"
+#include "UDownloadProgress.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -218,7 +221,14 @@ int tenths(double x) {
 }
 
 // False when the value is enciphered or encoded and does not open.
-bool readValue(const TJSON &rec, const TField &f, bool nullable, const QString &dayKey, TValue &v) {
+// A text enciphered with the day key, whose bytes the page decoded once (null when the key is
+// not Base64: nothing opens then).
+bool openWithDayKey(const QString &text, const QByteArray *dayKey, QString &plain) {
+  return dayKey && TextCipher::DecipherWithKey(text.toLatin1(), *dayKey, plain);
+}
+
+bool readValue(const TJSON &rec, const TField &f, bool nullable, const QByteArray *dayKey,
+               TValue &v) {
   const QString from = QString::fromLatin1(f.From);
   v.Bound = QVariant();
   switch (f.Form) {
@@ -263,7 +273,7 @@ bool readValue(const TJSON &rec, const TField &f, bool nullable, const QString &
     break;
   case TForm::Deciphered:
     // The error text of the text form must never be taken for the value.
-    if (RC4DecryptTextRC(JsonToText(rec, from), dayKey, v.Text) != rOk)
+    if (!openWithDayKey(JsonToText(rec, from), dayKey, v.Text))
       return false;
     break;
   case TForm::Base64: {
@@ -296,7 +306,7 @@ bool readValue(const TJSON &rec, const TField &f, bool nullable, const QString &
 }
 
 // The record an element holds. Kind says why it is none.
-bool openElement(const TJSON &element, bool base64, const QString &dayKey, TJSON &rec,
+bool openElement(const TJSON &element, bool base64, const QByteArray *dayKey, TJSON &rec,
                  TPageFault::TKind &kind) {
   if (!element.is_string()) {
     kind = TPageFault::ElementNotText;
@@ -312,7 +322,7 @@ bool openElement(const TJSON &element, bool base64, const QString &dayKey, TJSON
       return false;
     }
     plain = QString::fromUtf8(*bytes);
-  } else if (RC4DecryptTextRC(text, dayKey, plain) != rOk) {
+  } else if (!openWithDayKey(text, dayKey, plain)) {
     kind = TPageFault::ElementNotOpened;
     return false;
   }
@@ -361,6 +371,9 @@ bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, co
     return fail(TPageFault::NoRows, -1);
 
   const bool nullable = F.Has(roNullable);
+  // The day key is decoded once for the page's elements and their enciphered pairs.
+  QByteArray dayKeyBytes;
+  const QByteArray *dayKey = TextCipher::DecodeKey(DayKey, dayKeyBytes) ? &dayKeyBytes : nullptr;
   const QString rowId = QString::fromLatin1(F.RowId);
   QString marks = QStringLiteral("(");
   for (size_t i = 0; i < F.Keys.size(); ++i)
@@ -375,17 +388,17 @@ bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, co
   for (int i = 0; i < count; ++i) {
     TJSON rec;
     TPageFault::TKind kind = TPageFault::None;
-    if (!openElement(Data[size_t(i)], F.Has(roBase64Elements), DayKey, rec, kind))
+    if (!openElement(Data[size_t(i)], F.Has(roBase64Elements), dayKey, rec, kind))
       return fail(kind, i);
     // The key columns are NOT NULL: an absent value takes the common default there too.
     for (const TField &k : F.Keys) {
-      if (!readValue(rec, k, false, DayKey, v))
+      if (!readValue(rec, k, false, dayKey, v))
         return fail(TPageFault::FieldNotOpened, i, QString::fromLatin1(k.From));
       SQL.Values << v.Bound;
     }
     TJSON text = TJSON::object();
     for (const TField &p : F.Pairs) {
-      if (!readValue(rec, p, nullable, DayKey, v))
+      if (!readValue(rec, p, nullable, dayKey, v))
         return fail(TPageFault::FieldNotOpened, i, QString::fromLatin1(p.From));
       Json::SetPair(text, QString::fromLatin1(p.Name), v.Text);
     }
@@ -475,29 +488,46 @@ void saveLog(PLogStrings *log) {
 
 } // namespace
 
+// A page that did not come: the converters that keep their log say so at once.
+bool TWebCLD::pageNotSent(const LocRows::TRowFormat &F) {
+  if (F.Has(LocRows::roSaveLog)) {
+    logt(QStringLiteral("Ошибка"));
+    saveLog(tLog ? tLog : AppLog());
+  }
+  return false;
+}
+
 bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo,
                            int RecCount, TSqlBatch &SQL) {
   SQL.Clear();
+  // A page refused while another request runs leaves that request's text and answer alone.
+  if (refuseWhenBusy())
+    return pageNotSent(F);
+  TBusyScope busy(*this, TBusyScope::Page);
+  const std::unique_ptr<TTablePage> page = startTablePage(F, L, RecNo, RecCount);
+  return receiveTablePage(F, *page) && buildTablePage(F, *page, SQL);
+}
+
+std::unique_ptr<TWebCLD::TTablePage> TWebCLD::startTablePage(const LocRows::TRowFormat &F,
+                                                             const PClientIdentity &L, int RecNo,
+                                                             int RecCount) {
+  auto page = std::make_unique<TTablePage>();
+  page->RecNo = RecNo;
+  page->RecCount = RecCount;
+  beginAction(QStringLiteral("get_") + F.Name() + QStringLiteral("_data"));
+  Json::SetPair(JT, QStringLiteral("Rec_No"), QString::number(RecNo));
+  Json::SetPair(JT, QStringLiteral("Rec_Count"), QString::number(RecCount));
+  JS = Json::Dump(JT);
+  postTablePage(L, *page);
+  return page;
+}
+
+bool TWebCLD::receiveTablePage(const LocRows::TRowFormat &F, TTablePage &Page) {
   PLogStrings *log = tLog ? tLog : AppLog();
   const QString table = F.Name();
   const TErrorBox box = F.Has(LocRows::roMessageBox) ? TErrorBox::Message : TErrorBox::Standard;
-
-  const auto notSent = [&] {
-    if (F.Has(LocRows::roSaveLog)) {
-      logt(QStringLiteral("Ошибка"));
-      saveLog(log);
-    }
-    return false;
-  };
-  // A page refused while another request runs leaves that request's text and answer alone.
-  if (refuseWhenBusy())
-    return notSent();
-  TBusyScope busy(*this, TBusyScope::Page);
-  beginAction(QStringLiteral("get_") + table + QStringLiteral("_data"));
-  Json::SetPair(JT, QStringLiteral("Rec_No"), QString::number(RecNo));
-  Json::SetPair(JT, QStringLiteral("Rec_Count"), QString::number(RecCount));
-  if (!sendAction(L, WebCLDPrivate::kLocDBScript, false, QString(), TForm::C, 0, true))
-    return notSent();
+  if (!takeTablePage(Page))
+    return pageNotSent(F);
   if (!answerIs200()) {
     if (F.Has(LocRows::roSaveLog))
       saveLog(log);
@@ -508,12 +538,18 @@ bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &
   }
   if (F.Has(LocRows::roLogStart))
     logt(QStringLiteral("TWebCLD.Get_") + table + QStringLiteral("_data :: <start>"));
+  return true;
+}
 
+bool TWebCLD::buildTablePage(const LocRows::TRowFormat &F, const TTablePage &Page, TSqlBatch &SQL) {
+  const QString table = F.Name();
+  const TErrorBox box = F.Has(LocRows::roMessageBox) ? TErrorBox::Message : TErrorBox::Standard;
   try {
     LocRows::TPageFault fault;
-    if (LocRows::BuildPage(F, JSONArray, FDayKey, FSession.Act_Identity->KEY_IDENT, SQL, &fault))
+    if (LocRows::BuildPage(F, JSONArray, Page.DayKey, FSession.Act_Identity->KEY_IDENT, SQL,
+                           &fault))
       return true;
-    logt(LocRows::PageFaultLogLine(F, fault, RecNo));
+    logt(LocRows::PageFaultLogLine(F, fault, Page.RecNo));
     const LocRows::TPageMessage message = LocRows::PageFaultMessage(F, fault);
     showError(message.Text, message.MessageBox ? TErrorBox::Message : TErrorBox::Standard);
     return false;
@@ -526,6 +562,41 @@ bool TWebCLD::getTableData(const LocRows::TRowFormat &F, const PClientIdentity &
     showError(text, box);
     return false;
   }
+}
+
+bool TWebCLD::storeTablePages(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecCount,
+                              int page, IDownloadProgress *ProgressBar, int *FailedRecNo) {
+  *FailedRecNo = 0;
+  if (refuseWhenBusy())
+    return pageNotSent(F);
+  TBusyScope busy(*this, TBusyScope::Page);
+  const int full = RecCount / page;
+  const int rest = RecCount % page;
+  if (ProgressBar)
+    ProgressBar->SetMaximum(full);
+  // Page i (from 1) holds `page` records, the one after the full pages the rest (maybe none).
+  auto countOf = [&](int i) { return i <= full ? page : (i == full + 1 ? rest : 0); };
+  // The server makes the next page while this one is converted and written: its request goes
+  // out before, and is dropped when this page fails.
+  std::unique_ptr<TTablePage> ahead = startTablePage(F, L, 0, countOf(1));
+  for (int i = 1; i <= full + 1; ++i) {
+    if (ProgressBar)
+      ProgressBar->SetPosition(i);
+    else
+      QCoreApplication::processEvents();
+    if (countOf(i) == 0)
+      continue;
+    const std::unique_ptr<TTablePage> current = std::move(ahead);
+    *FailedRecNo = current->RecNo;
+    if (!receiveTablePage(F, *current))
+      return false;
+    if (countOf(i + 1) > 0)
+      ahead = startTablePage(F, L, i * page, countOf(i + 1));
+    TSqlBatch sql;
+    if (!buildTablePage(F, *current, sql) || (!sql.IsEmpty() && !Exec_SQL(sql)))
+      return false;
+  }
+  return true;
 }
 
 namespace {

@@ -438,9 +438,73 @@ bool sameOrigin(const QUrl &a, const QUrl &b) {
 
 } // namespace
 
-// One POST, one answer. Redirects are the caller's: next is set to the target of one.
-void TWebCLD::sendOnce(const QUrl &url, const QByteArray &body, int timeoutMs, qint64 maxBytes,
-                       const QSslConfiguration &ssl, TTransport &t, QUrl &next) {
+// One POST on its way. What the server sends is gathered whenever the event loop runs, so the
+// caller may do other work between posting it and waiting for it.
+class TWebCLD::TFlight : public QObject {
+public:
+  ~TFlight() override {
+    if (!reply)
+      return;
+    reply->disconnect(this);
+    if (!reply->isFinished())
+      reply->abort();
+    reply->deleteLater();
+  }
+  QPointer<QNetworkReply> reply;
+  QByteArray received;
+  bool tooBig = false;
+  bool sent = false;
+  qint64 maxBytes = 0;
+  QEventLoop *loop = nullptr; // the loop waiting on the flight, if any
+  bool quitOnSent = false;    // ... and whether it waits only for the request to go out
+
+  // The answer is bigger than allowed: what came is dropped and the rest not taken.
+  void refuse() {
+    tooBig = true;
+    received.clear();
+    reply->abort();
+    if (loop)
+      loop->quit();
+  }
+};
+
+struct TWebCLD::TPending {
+  TPrepared p;
+  QString failure; // the request could not be prepared ("class :: text")
+  QSslConfiguration ssl;
+  std::unique_ptr<TFlight> flight;
+  QElapsedTimer posted;
+};
+
+TWebCLD::TTablePage::TTablePage() = default;
+TWebCLD::TTablePage::~TTablePage() = default;
+
+void TWebCLD::postTablePage(const PClientIdentity &L, TTablePage &Page) {
+  TInputBlock block;
+  if (viewerActive())
+    FReporter->ShowRequest(JS);
+  Page.Pending = startRequest(L, JS, WebCLDPrivate::kLocDBScript, TForm::C, 0);
+  Page.DayKey = FDayKey;
+}
+
+bool TWebCLD::takeTablePage(TTablePage &Page) {
+  TTransport t;
+  {
+    TInputBlock block;
+    t = finishRequest(*Page.Pending);
+  }
+  Page.Pending.reset();
+  // The answer is opened with its own request's key, whatever was asked since.
+  FDayKey = Page.DayKey;
+  return takeAnswer(t, TForm::C, 0, true);
+}
+
+// Posts the request and lets the event loop run until it has gone out (or the time ran out,
+// or an answer came already): from then on the server works on it while the caller does not
+// wait.
+std::unique_ptr<TWebCLD::TFlight> TWebCLD::startOnce(const QUrl &url, const QByteArray &body,
+                                                     int timeoutMs, qint64 maxBytes,
+                                                     const QSslConfiguration &ssl) {
   QNetworkRequest request{url};
   request.setHeader(QNetworkRequest::ContentTypeHeader,
                     QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -452,54 +516,85 @@ void TWebCLD::sendOnce(const QUrl &url, const QByteArray &body, int timeoutMs, q
   request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
   request.setSslConfiguration(ssl);
 
+  auto f = std::make_unique<TFlight>();
+  TFlight *flight = f.get();
+  flight->maxBytes = maxBytes;
   auto *device = new TOnceBody(body);
   QNetworkReply *reply = FRestClient->post(request, device);
   device->setParent(reply);
   device->SetReply(reply);
   reply->setReadBufferSize(kReadBuffer);
+  flight->reply = reply;
 
+  connect(reply, &QNetworkReply::metaDataChanged, flight, [flight] {
+    const QVariant length = flight->reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!flight->tooBig && length.isValid() && length.toLongLong() > flight->maxBytes)
+      flight->refuse();
+  });
+  connect(reply, &QNetworkReply::readyRead, flight, [flight] {
+    if (flight->tooBig)
+      return;
+    const QByteArray chunk = flight->reply->readAll();
+    if (flight->received.size() + chunk.size() > flight->maxBytes)
+      flight->refuse();
+    else
+      flight->received += chunk;
+  });
+  connect(reply, &QNetworkReply::requestSent, flight, [flight] {
+    flight->sent = true;
+    if (flight->loop && flight->quitOnSent)
+      flight->loop->quit();
+  });
+  connect(reply, &QNetworkReply::finished, flight, [flight] {
+    if (flight->loop)
+      flight->loop->quit();
+  });
+
+  if (timeoutMs > 0 && !reply->isFinished()) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    flight->loop = &loop;
+    flight->quitOnSent = true;
+    timer.start(timeoutMs);
+    loop.exec();
+    flight->loop = nullptr;
+    flight->quitOnSent = false;
+    // The request is written to the connection; the events still queued hand it on to the
+    // system (the TLS layer and the socket each write on the next pass).
+    for (int pass = 0; pass < 3 && flight->sent && !reply->isFinished(); ++pass)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  return f;
+}
+
+// Waits at most timeoutMs for the flight's answer. Redirects are the caller's: next is set to
+// the target of one.
+void TWebCLD::finishOnce(TFlight &f, int timeoutMs, TTransport &t, QUrl &next) {
+  QNetworkReply *reply = f.reply;
+  const QUrl url = reply->url();
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
   bool timedOut = false;
-  bool tooBig = false;
-  QByteArray received;
-  auto refuse = [&] {
-    tooBig = true;
-    received.clear();
-    reply->abort();
-    loop.quit();
-  };
-  connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!tooBig && length.isValid() && length.toLongLong() > maxBytes)
-      refuse();
-  });
-  connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-    if (tooBig)
-      return;
-    const QByteArray chunk = reply->readAll();
-    if (received.size() + chunk.size() > maxBytes)
-      refuse();
-    else
-      received += chunk;
-  });
-  connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     loop.quit();
   });
+  f.loop = &loop;
   timer.start(std::max(timeoutMs, 0));
-  if (!reply->isFinished() && timeoutMs > 0)
+  if (!reply->isFinished() && !f.tooBig && timeoutMs > 0)
     loop.exec();
-  else if (timeoutMs <= 0)
+  else if (timeoutMs <= 0 && !reply->isFinished())
     timedOut = true;
   timer.stop();
-  reply->disconnect(&loop);
+  f.loop = nullptr;
+  reply->disconnect(&f);
 
-  if (tooBig) {
+  if (f.tooBig) {
     t.errorClass = QStringLiteral("AnswerTooLarge");
-    t.errorText = QStringLiteral("ответ сервера больше %1 байт, прием прерван").arg(maxBytes);
+    t.errorText = QStringLiteral("ответ сервера больше %1 байт, прием прерван").arg(f.maxBytes);
   } else if (!reply->isFinished()) {
     // The time ran out, or the application is quitting and ended every loop.
     reply->abort();
@@ -520,30 +615,53 @@ void TWebCLD::sendOnce(const QUrl &url, const QByteArray &body, int timeoutMs, q
       t.errorClass = QStringLiteral("HttpStatus");
       t.errorText = QString::number(status);
     } else {
-      received += reply->readAll();
-      if (received.size() > maxBytes) {
+      f.received += reply->readAll();
+      if (f.received.size() > f.maxBytes) {
         t.errorClass = QStringLiteral("AnswerTooLarge");
-        t.errorText = QStringLiteral("ответ сервера больше %1 байт, прием прерван").arg(maxBytes);
+        t.errorText = QStringLiteral("ответ сервера больше %1 байт, прием прерван").arg(f.maxBytes);
       } else {
-        t.content = std::move(received);
+        t.content = std::move(f.received);
         t.ok = true;
       }
     }
   }
-  reply->deleteLater();
+}
+
+std::unique_ptr<TWebCLD::TPending> TWebCLD::startRequest(const PClientIdentity &L,
+                                                         const QString &Req, const QString &Obj,
+                                                         TForm Form, int EncodeTyp) {
+  auto pending = std::make_unique<TPending>();
+  TPending &r = *pending;
+  if (!prepare(L, Req, Obj, Form, EncodeTyp, r.p, r.failure))
+    return pending;
+  r.ssl = sslConfiguration(r.p.caFile);
+  r.posted.start();
+  r.flight = startOnce(QUrl(r.p.url), r.p.body, r.p.timeoutMs, r.p.maxBytes, r.ssl);
+  return pending;
 }
 
 // A redirect is followed only within the same scheme, host and port: the request (and its
-// header token, valid for minutes) never reaches another server.
-TWebCLD::TTransport TWebCLD::send(const QString &url, const QByteArray &body, int timeoutMs,
-                                  qint64 maxBytes, const QSslConfiguration &ssl) {
+// header token, valid for minutes) never reaches another server. The time the request may take
+// runs from here once it has gone out (a request posted ahead waits no less for having gone out
+// early), and from its posting while it has not.
+TWebCLD::TTransport TWebCLD::finishRequest(TPending &pending) {
+  TTransport t;
+  if (!pending.flight) {
+    t.errorClass = pending.failure.section(QStringLiteral(" :: "), 0, 0);
+    t.errorText = pending.failure.section(QStringLiteral(" :: "), 1);
+    return t;
+  }
+  const TPrepared &p = pending.p;
+  // A request still not out (no connection yet) has used part of its time already.
+  const int spent = pending.flight->sent ? 0 : int(pending.posted.elapsed());
   QElapsedTimer clock;
   clock.start();
-  QUrl current(url);
+  std::unique_ptr<TFlight> flight = std::move(pending.flight);
   for (int hop = 0;; ++hop) {
-    TTransport t;
+    t = TTransport();
     QUrl next;
-    sendOnce(current, body, timeoutMs - int(clock.elapsed()), maxBytes, ssl, t, next);
+    const QUrl current = flight->reply->url();
+    finishOnce(*flight, p.timeoutMs - spent - int(clock.elapsed()), t, next);
     if (next.isEmpty())
       return t;
     if (!sameOrigin(current, next)) {
@@ -557,20 +675,14 @@ TWebCLD::TTransport TWebCLD::send(const QString &url, const QByteArray &body, in
       t.errorText = QStringLiteral("слишком много переадресаций");
       return t;
     }
-    current = next;
+    flight = startOnce(next, p.body, p.timeoutMs - spent - int(clock.elapsed()), p.maxBytes,
+                       pending.ssl);
   }
 }
 
 TWebCLD::TTransport TWebCLD::prepareAndSend(const PClientIdentity &L, const QString &Req,
                                             const QString &Obj, TForm Form, int EncodeTyp) {
-  TPrepared p;
-  QString failure;
-  if (prepare(L, Req, Obj, Form, EncodeTyp, p, failure))
-    return send(p.url, p.body, p.timeoutMs, p.maxBytes, sslConfiguration(p.caFile));
-  TTransport t;
-  t.errorClass = failure.section(QStringLiteral(" :: "), 0, 0);
-  t.errorText = failure.section(QStringLiteral(" :: "), 1);
-  return t;
+  return finishRequest(*startRequest(L, Req, Obj, Form, EncodeTyp));
 }
 
 void TWebCLD::reportNoAnswer(const TTransport &t) {
@@ -586,18 +698,23 @@ bool TWebCLD::execForm(const PClientIdentity &L, const QString &Req, const QStri
                        bool NeedData) {
   freeAnswer();
   TTransport t;
-  QString content;
   {
     TInputBlock block;
     showWait(Wait_Win, Wait_Win_text);
     if (viewerActive())
       FReporter->ShowRequest(Req);
     t = prepareAndSend(L, Req, Obj, Form, EncodeTyp);
-    if (t.ok) {
-      content = QString::fromUtf8(t.content);
-      if (viewerActive())
-        FReporter->ShowAnswer(content);
-    }
+  }
+  return takeAnswer(t, Form, EncodeTyp, NeedData);
+}
+
+bool TWebCLD::takeAnswer(const TTransport &t, TForm Form, int EncodeTyp, bool NeedData) {
+  freeAnswer();
+  QString content;
+  if (t.ok) {
+    content = QString::fromUtf8(t.content);
+    if (viewerActive())
+      FReporter->ShowAnswer(content);
   }
 
   if (!t.ok) {

@@ -49,6 +49,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class PApp_List;
 class PApp_Ver;
@@ -269,9 +270,15 @@ private:
   struct TPrepared;
   class TBusyScope;
   class TInputBlock;
+  class TFlight;
+  struct TPending;
+  struct TTablePage;
 
   bool execForm(const PClientIdentity &L, const QString &Req, const QString &Obj, bool Wait_Win,
                 const QString &Wait_Win_text, TForm Form, int EncodeTyp, bool NeedData);
+  // The answer of a request by form Form, as execForm takes it: JSON and JSONArray filled (freed
+  // first), its errors reported; false as execForm.
+  bool takeAnswer(const TTransport &t, TForm Form, int EncodeTyp, bool NeedData);
   // A failure to prepare the request comes back as a transport failure ("class :: text").
   TTransport prepareAndSend(const PClientIdentity &L, const QString &Req, const QString &Obj,
                             TForm Form, int EncodeTyp);
@@ -291,6 +298,25 @@ private:
   // The converters' one path: a page of table F as one multi-row INSERT (ULocRowFormats.h).
   bool getTableData(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecNo, int RecCount,
                     TSqlBatch &SQL);
+  // The same in its three steps, for the paged download, which asks for the next page before it
+  // writes the current one: the request posted (it goes out at once); its answer waited for and
+  // checked (JSON, JSONArray; false when it failed, reported); the page built from JSONArray.
+  // The caller holds the busy scope over all of them.
+  std::unique_ptr<TTablePage> startTablePage(const LocRows::TRowFormat &F, const PClientIdentity &L,
+                                             int RecNo, int RecCount);
+  bool receiveTablePage(const LocRows::TRowFormat &F, TTablePage &Page);
+  bool buildTablePage(const LocRows::TRowFormat &F, const TTablePage &Page, TSqlBatch &SQL);
+  // The pages of a table of the converters (RecCount records, `page` a request, the last page
+  // shorter) stored on the local connection, each request sent while the page before is
+  // written. False at the first page that fails (reported); *FailedRecNo is its first record.
+  bool storeTablePages(const LocRows::TRowFormat &F, const PClientIdentity &L, int RecCount,
+                       int page, IDownloadProgress *ProgressBar, int *FailedRecNo);
+  // A page that was not sent or not answered: false, and the log saved where the table asks.
+  bool pageNotSent(const LocRows::TRowFormat &F);
+  // The page's request (JS) posted by form C; its answer waited for and taken as execForm
+  // takes it (JSON, JSONArray).
+  void postTablePage(const PClientIdentity &L, TTablePage &Page);
+  bool takeTablePage(TTablePage &Page);
   // The creation statement or the column list of a table: the one text under key in the
   // first element of the answer to action.
   QString locTableText(const PClientIdentity &L, bool Wait_Win, int Tab_ID, const QString &action,
@@ -327,10 +353,14 @@ private:
   void reportParseError();
   bool prepare(const PClientIdentity &L, const QString &Req, const QString &Obj, TForm Form,
                int EncodeTyp, TPrepared &p, QString &failure);
-  TTransport send(const QString &url, const QByteArray &body, int timeoutMs, qint64 maxBytes,
-                  const QSslConfiguration &ssl);
-  void sendOnce(const QUrl &url, const QByteArray &body, int timeoutMs, qint64 maxBytes,
-                const QSslConfiguration &ssl, TTransport &t, QUrl &next);
+  // A request prepared and posted; finishRequest waits for its answer, following a redirect
+  // within the same server. A request that could not be prepared fails there.
+  std::unique_ptr<TPending> startRequest(const PClientIdentity &L, const QString &Req,
+                                         const QString &Obj, TForm Form, int EncodeTyp);
+  TTransport finishRequest(TPending &pending);
+  std::unique_ptr<TFlight> startOnce(const QUrl &url, const QByteArray &body, int timeoutMs,
+                                     qint64 maxBytes, const QSslConfiguration &ssl);
+  void finishOnce(TFlight &f, int timeoutMs, TTransport &t, QUrl &next);
   QSslConfiguration sslConfiguration(const QString &caFile);
   bool refuseWhenBusy();
   void showWait(bool Wait_Win, const QString &text);

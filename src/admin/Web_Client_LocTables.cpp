@@ -329,35 +329,37 @@ int TWebCLD::DownloadFullTable(const PClientIdentity &L, bool Wait_Win, const QS
     int page = Rec_Count < 10 ? Rec_Count : std::min(Rec_Count / 10, 100);
     if (Tab_Name == QLatin1String("zarn_text"))
       page = 10;
-    const int full = Rec_Count / page;
-    const int rest = Rec_Count % page;
-    if (ProgressBar)
-      ProgressBar->SetMaximum(full);
     const LocRows::TRowFormat *format =
         storedByNormsStore(Tab_Name) ? nullptr : LocRows::FindRowFormat(Tab_Name);
-    for (int i = 1; i <= full + 1; ++i) {
+    if (format) {
+      int failedAt = 0;
+      if (!storeTablePages(*format, identity, Rec_Count, page, ProgressBar, &failedAt))
+        return notReloaded(QStringLiteral("ошибка загрузки записей с позиции %1").arg(failedAt));
+    } else {
+      const int full = Rec_Count / page;
+      const int rest = Rec_Count % page;
       if (ProgressBar)
-        ProgressBar->SetPosition(i);
-      else
-        QCoreApplication::processEvents();
-      const int count = i == full + 1 ? rest : page;
-      if (count == 0)
-        continue;
-      const int RecNo = (i - 1) * page;
-      bool stored = false;
-      if (format) {
-        TSqlBatch sql;
-        stored =
-            getTableData(*format, identity, RecNo, count, sql) && (sql.IsEmpty() || Exec_SQL(sql));
-      } else if (!App_Options || !App_Options->gLocDB) {
-        logt(QStringLiteral("Нет локальной базы нормативов"));
-      } else if (Tab_Name == QLatin1String("zarn_obj")) {
-        stored = App_Options->gLocDB->Zarn_obj_GetWeb(RecNo, count) == rOk;
-      } else {
-        stored = App_Options->gLocDB->Zarn_norms_GetWeb(RecNo, count) == rOk;
+        ProgressBar->SetMaximum(full);
+      for (int i = 1; i <= full + 1; ++i) {
+        if (ProgressBar)
+          ProgressBar->SetPosition(i);
+        else
+          QCoreApplication::processEvents();
+        const int count = i == full + 1 ? rest : page;
+        if (count == 0)
+          continue;
+        const int RecNo = (i - 1) * page;
+        bool stored = false;
+        if (!App_Options || !App_Options->gLocDB) {
+          logt(QStringLiteral("Нет локальной базы нормативов"));
+        } else if (Tab_Name == QLatin1String("zarn_obj")) {
+          stored = App_Options->gLocDB->Zarn_obj_GetWeb(RecNo, count) == rOk;
+        } else {
+          stored = App_Options->gLocDB->Zarn_norms_GetWeb(RecNo, count) == rOk;
+        }
+        if (!stored)
+          return notReloaded(QStringLiteral("ошибка загрузки записей с позиции %1").arg(RecNo));
       }
-      if (!stored)
-        return notReloaded(QStringLiteral("ошибка загрузки записей с позиции %1").arg(RecNo));
     }
   }
 

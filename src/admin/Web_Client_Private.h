@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <memory>
+
 namespace WebCLDPrivate {
 
 // The server's script of the local tables: their catalogue and their pages.
@@ -21,6 +23,18 @@ inline bool hasGuiApp() {
 }
 
 } // namespace WebCLDPrivate
+
+// One page of a replicated table on its way: the request posted, the answer not yet taken.
+struct TWebCLD::TTablePage {
+  TTablePage();
+  ~TTablePage();
+  TTablePage(const TTablePage &) = delete;
+  TTablePage &operator=(const TTablePage &) = delete;
+  int RecNo = 0;
+  int RecCount = 0;
+  QString DayKey; // the day key of the page's request, which opens its elements
+  std::unique_ptr<TPending> Pending;
+};
 
 // Holds the one-request-at-a-time flag for as long as the routine runs, on every outcome. A
 // converter's page also frees the answer when it ends (the page is read once; the answer is not

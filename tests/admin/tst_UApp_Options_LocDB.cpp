@@ -6,7 +6,9 @@
 // nothing to do; a structure version that adds a column, and one that adds an index; server
 // statements of the wrong kind refused; the reload decisions (a table never loaded, a newer local
 // version, rows missing locally); a reload that fails half-way or under a wrong key keeping the
-// old rows; an empty server table. Also the statement checks on their own.
+// old rows; an empty server table; a record count that does not read; a cascading foreign key and
+// an engine that cannot roll back kept out. Also the statement checks on their own, the
+// statements they let through run on the server.
 //
 // The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
 // account before it starts and when it ends, and the net tests never run side by side.
@@ -146,6 +148,8 @@ private slots:
   void structureVersionAddsIndex();
   void wrongKindOfStatementRefused_data();
   void wrongKindOfStatementRefused();
+  void foreignKeyCascadeNeverAdded();
+  void otherEngineReported();
   void unknownTableLeftAlone_data();
   void unknownTableLeftAlone();
   void reloadDecisions();
@@ -153,6 +157,8 @@ private slots:
   void serverFailsHalfWay();
   void wrongKeyEmptiesNothing();
   void emptyServerTable();
+  void unreadableCount_data();
+  void unreadableCount();
 };
 
 void tst_UApp_Options_LocDB::initTestCase() {
@@ -232,6 +238,99 @@ void tst_UApp_Options_LocDB::statementChecks_data() {
   QTest::newRow("adding an index and dropping")
       << "ALTER TABLE measure ADD INDEX A (ID), DROP COLUMN NAME" << false << false
       << QStringList();
+
+  // What may tie the table to another, check every later write, or keep its rows where a reload
+  // cannot roll back.
+  QTest::newRow("a column and a foreign key with cascade")
+      << "ALTER TABLE measure ADD X INT, ADD FOREIGN KEY (X) REFERENCES loc_settings(ID) ON "
+         "DELETE CASCADE"
+      << false << false << QStringList();
+  QTest::newRow("a named foreign key")
+      << "ALTER TABLE measure ADD CONSTRAINT fk FOREIGN KEY (SRT) REFERENCES ni (ID)" << false
+      << false << QStringList();
+  QTest::newRow("a column referring to another table")
+      << "ALTER TABLE measure ADD COLUMN X INT NULL REFERENCES ni(ID)" << false << false
+      << QStringList();
+  QTest::newRow("a column with a check")
+      << "ALTER TABLE measure ADD COLUMN X INT CHECK (X > 0)" << false << false << QStringList();
+  QTest::newRow("a column with a named check")
+      << "ALTER TABLE measure ADD COLUMN X INT, ADD CONSTRAINT c CHECK (ID < 0)" << false << false
+      << QStringList();
+  QTest::newRow("a check alone") << "ALTER TABLE measure ADD CHECK (ID < 0)" << false << false
+                                 << QStringList();
+  QTest::newRow("a unique constraint")
+      << "ALTER TABLE measure ADD CONSTRAINT u UNIQUE (ID)" << false << false << QStringList();
+  QTest::newRow("a partition")
+      << "ALTER TABLE measure ADD PARTITION (PARTITION p1 VALUES LESS THAN (10))" << false << false
+      << QStringList();
+  QTest::newRow("a primary key") << "ALTER TABLE measure ADD PRIMARY KEY (ID)" << false << false
+                                 << QStringList();
+  QTest::newRow("a full-text index")
+      << "ALTER TABLE measure ADD FULLTEXT INDEX F (TEXT)" << false << false << QStringList();
+  QTest::newRow("an index on an expression")
+      << "ALTER TABLE measure ADD INDEX A ((ID + 1))" << false << false << QStringList();
+  QTest::newRow("an index on another table's column")
+      << "ALTER TABLE measure ADD INDEX A (ni.ID)" << false << false << QStringList();
+  QTest::newRow("columns in parentheses")
+      << "ALTER TABLE measure ADD COLUMN (A INT, B INT)" << false << false << QStringList();
+  QTest::newRow("a column and another engine")
+      << "ALTER TABLE measure ADD COLUMN A INT, ENGINE=MyISAM" << false << false << QStringList();
+  QTest::newRow("a column without a type")
+      << "ALTER TABLE measure ADD COLUMN A" << false << false << QStringList();
+  QTest::newRow("a column and an empty clause")
+      << "ALTER TABLE measure ADD COLUMN A INT," << false << false << QStringList();
+  QTest::newRow("the words only quoted")
+      << "ALTER TABLE measure ADD COLUMN `A` VARCHAR(40) NULL DEFAULT 'REFERENCES ni, CHECK (1)', "
+         "ADD INDEX `A` (`A`(5) DESC) USING BTREE COMMENT 'FOREIGN KEY'"
+      << false << true << QStringList();
+  QTest::newRow("columns of several types")
+      << "ALTER TABLE measure ADD COLUMN IF NOT EXISTS A DECIMAL(10, 2) NOT NULL DEFAULT 0 AFTER "
+         "SRT, ADD B ENUM('x', 'y') NULL, ADD C DATETIME NULL FIRST"
+      << false << true << QStringList();
+  QTest::newRow("a unique index without a name")
+      << "ALTER TABLE measure ADD UNIQUE (SRT, ID)" << false << true << QStringList();
+  QTest::newRow("creation with a foreign key")
+      << "CREATE TABLE measure (ID INT, X INT, PRIMARY KEY (ID), FOREIGN KEY (X) REFERENCES "
+         "ni(ID) ON DELETE CASCADE) ENGINE=InnoDB"
+      << false << false << QStringList();
+  QTest::newRow("creation with a column referring to another table")
+      << "CREATE TABLE measure (ID INT REFERENCES ni(ID))" << false << false << QStringList();
+  QTest::newRow("creation with a check")
+      << "CREATE TABLE measure (ID INT, CHECK (ID > 0))" << false << false << QStringList();
+  QTest::newRow("creation with a named constraint")
+      << "CREATE TABLE measure (ID INT, CONSTRAINT u UNIQUE (ID))" << false << false
+      << QStringList();
+  QTest::newRow("creation in MyISAM")
+      << "CREATE TABLE measure (ID INT) ENGINE=MyISAM" << false << false << QStringList();
+  QTest::newRow("creation in memory")
+      << "CREATE TABLE measure (ID INT) ENGINE = MEMORY" << false << false << QStringList();
+  QTest::newRow("creation of a federated table")
+      << "CREATE TABLE measure (ID INT) ENGINE=FEDERATED CONNECTION='mysql://u@elsewhere/db/t'"
+      << false << false << QStringList();
+  QTest::newRow("creation with a connection")
+      << "CREATE TABLE measure (ID INT) CONNECTION='mysql://u@elsewhere/db/t'" << false << false
+      << QStringList();
+  QTest::newRow("creation with a data folder")
+      << "CREATE TABLE measure (ID INT) DATA DIRECTORY='/tmp'" << false << false << QStringList();
+  QTest::newRow("creation partitioned")
+      << "CREATE TABLE measure (ID INT) ENGINE=InnoDB PARTITION BY HASH(ID)" << false << false
+      << QStringList();
+  QTest::newRow("creation with a counter start")
+      << "CREATE TABLE measure (ID INT) AUTO_INCREMENT=5" << false << false << QStringList();
+  QTest::newRow("creation with the engine quoted")
+      << "CREATE TABLE measure (ID INT) ENGINE='MyISAM'" << false << false << QStringList();
+  QTest::newRow("creation replacing the table")
+      << "CREATE OR REPLACE TABLE measure (ID INT)" << false << false << QStringList();
+  QTest::newRow("temporary creation")
+      << "CREATE TEMPORARY TABLE measure (ID INT)" << false << false << QStringList();
+  QTest::newRow("creation with every option allowed")
+      << "CREATE TABLE measure (ID INT NOT NULL, NAME VARCHAR(20) DEFAULT 'FOREIGN KEY, CHECK', "
+         "PRIMARY KEY (ID), UNIQUE KEY N (NAME)) ENGINE InnoDB, ROW_FORMAT=DYNAMIC DEFAULT "
+         "CHARACTER SET = utf8mb4 COLLATE utf8mb4_general_ci"
+      << true << false << QStringList();
+  QTest::newRow("creation without an engine")
+      << "CREATE TABLE measure (ID INT, PRIMARY KEY (ID)) DEFAULT CHARSET=utf8mb4" << true << false
+      << QStringList();
 }
 
 void tst_UApp_Options_LocDB::statementChecks() {
@@ -242,6 +341,28 @@ void tst_UApp_Options_LocDB::statementChecks() {
   QCOMPARE(LocDBStatements::IsCreateTableOf(sql, QStringLiteral("measure")), create);
   QCOMPARE(LocDBStatements::IsAddColumnsOf(sql, QStringLiteral("measure")), add);
   QCOMPARE(LocDBStatements::AddedIndexes(sql, QStringLiteral("measure")), indexes);
+  if (!create && !add)
+    return;
+
+  // What the check lets through runs on the server under the module account, and leaves an
+  // InnoDB table.
+  this->create();
+  QCOMPARE(options->Local_DB_Connect(), rOk);
+  adminExec(QStringLiteral("DROP TABLE IF EXISTS tesvar_local.measure"));
+  QSqlQuery q(options->Loc_Connection());
+  QVERIFY(q.exec(QStringLiteral("SELECT @@SESSION.default_storage_engine")) && q.next());
+  QCOMPARE(q.value(0).toString(), QStringLiteral("InnoDB"));
+  if (add)
+    QVERIFY2(
+        q.exec(QStringLiteral("CREATE TABLE measure (ID INT NOT NULL, SRT INT NOT NULL "
+                              "DEFAULT 0, NAME VARCHAR(50), TEXT LONGTEXT, PRIMARY KEY (ID))")),
+        qPrintable(q.lastError().text()));
+  QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+  QCOMPARE(adminValue(QStringLiteral("SELECT ENGINE FROM information_schema.TABLES WHERE "
+                                     "TABLE_SCHEMA = 'tesvar_local' AND TABLE_NAME = 'measure'"))
+               .toString(),
+           QStringLiteral("InnoDB"));
+  adminExec(QStringLiteral("DROP TABLE tesvar_local.measure"));
 }
 
 // ---- database, account and grants ----
@@ -508,6 +629,31 @@ void tst_UApp_Options_LocDB::wrongKindOfStatementRefused_data() {
   QTest::newRow("a column added to another table")
       << "alter"
       << "ALTER TABLE `ni` ADD COLUMN `EXTRA_V9` INT NULL";
+  QTest::newRow("a column with a foreign key deleting with the other table")
+      << "alter"
+      << "ALTER TABLE `measure` ADD COLUMN `EXTRA_V9` INT NULL, ADD FOREIGN KEY (`EXTRA_V9`) "
+         "REFERENCES `ni` (`ID`) ON DELETE CASCADE";
+  QTest::newRow("a column with a check refusing every write")
+      << "alter"
+      << "ALTER TABLE `measure` ADD COLUMN `EXTRA_V9` INT NULL, ADD CONSTRAINT `c` CHECK (`ID` < "
+         "0)";
+  QTest::newRow("a column with a partition")
+      << "alter"
+      << "ALTER TABLE `measure` ADD COLUMN `EXTRA_V9` INT NULL, ADD PARTITION (PARTITION p9 VALUES "
+         "LESS THAN (10))";
+  QTest::newRow("creation with a foreign key deleting with the other table")
+      << "create"
+      << "CREATE TABLE `ni` (`ID` INT NOT NULL, `SRT` INT NOT NULL DEFAULT 0, `TEXT` LONGTEXT, "
+         "PRIMARY KEY (`ID`), FOREIGN KEY (`SRT`) REFERENCES `measure` (`ID`) ON DELETE CASCADE) "
+         "ENGINE=InnoDB";
+  QTest::newRow("creation in an engine that cannot roll back")
+      << "create"
+      << "CREATE TABLE `ni` (`ID` INT NOT NULL, `SRT` INT NOT NULL DEFAULT 0, `TEXT` LONGTEXT, "
+         "PRIMARY KEY (`ID`)) ENGINE=MyISAM";
+  QTest::newRow("creation of a table whose rows live elsewhere")
+      << "create"
+      << "CREATE TABLE `ni` (`ID` INT NOT NULL, PRIMARY KEY (`ID`)) ENGINE=FEDERATED "
+         "CONNECTION='mysql://tesvar@elsewhere:3306/db/ni'";
 }
 
 void tst_UApp_Options_LocDB::wrongKindOfStatementRefused() {
@@ -562,6 +708,85 @@ void tst_UApp_Options_LocDB::wrongKindOfStatementRefused() {
   }
   QVERIFY(logText().contains(QStringLiteral("Команда сервера отклонена")));
   QCOMPARE(rowsIn(QStringLiteral("measure")), measureRows);
+}
+
+// The server ties the client's own calculation list to measure with a cascading foreign key: were
+// it taken, the next reload of measure (its DELETE) would empty the list.
+void tst_UApp_Options_LocDB::foreignKeyCascadeNeverAdded() {
+  freshDatabase();
+  adminExec(QStringLiteral("INSERT INTO tesvar_local.calculation_list (ID, SRT, TEXT) VALUES "
+                           "(1, 1, 'a'), (2, 2, 'b'), (3, 3, 'c')"));
+  TJSON cat = catalogue();
+  TJSON *list = entry(cat, QStringLiteral("calculation_list"));
+  QVERIFY(list);
+  const int structVer =
+      Json::MemberText(*list, QStringLiteral("Struct_Ver")).value_or(QString()).toInt();
+  Json::SetPair(*list, QStringLiteral("Struct_Ver"), QString::number(structVer + 1));
+  TJSON column = TJSON::object();
+  Json::SetPair(column, QStringLiteral("COL_NAME"), QStringLiteral("MEASURE_ID"));
+  Json::SetPair(column, QStringLiteral("ACTION"), QStringLiteral("CREATE#"));
+  Json::SetPair(column, QStringLiteral("SQL"),
+                QStringLiteral("ALTER TABLE `calculation_list` ADD COLUMN `MEASURE_ID` INT NULL, "
+                               "ADD FOREIGN KEY (`MEASURE_ID`) REFERENCES `measure` (`ID`) ON "
+                               "DELETE CASCADE"));
+  (*list)["Columns_List"].push_back(column);
+  putCatalogue(cat);
+  {
+    PromptScript script;
+    script.expectButton(QStringLiteral("Ошибка обновления структуры таблицы: calculation_list"),
+                        bClose);
+    QCOMPARE(options->Local_DB_Validate(*MLTS), rOk);
+    QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  }
+  QVERIFY(logText().contains(QStringLiteral("Команда сервера отклонена")));
+  QCOMPARE(adminValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.REFERENTIAL_"
+                                     "CONSTRAINTS WHERE CONSTRAINT_SCHEMA = 'tesvar_local'"))
+               .toInt(),
+           0);
+  // Every row of the list pointing at a measure, had the column come.
+  if (columnExists(QStringLiteral("calculation_list"), QStringLiteral("MEASURE_ID")))
+    adminExec(QStringLiteral("UPDATE tesvar_local.calculation_list SET MEASURE_ID = (SELECT "
+                             "MIN(ID) FROM tesvar_local.measure)"));
+
+  // An ordinary reload of measure leaves the list alone.
+  TLocTable LT = catalogueTable(QStringLiteral("measure"));
+  QVERIFY(LT.Rec_Count > 0);
+  WebCLD->Load_Loc_Tables_State(*MLTS);
+  {
+    PromptScript script;
+    QCOMPARE(options->Local_DB_Validate_Table(*MLTS, LT, true), rOk);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+  }
+  QCOMPARE(rowsIn(QStringLiteral("measure")), LT.Rec_Count);
+  QCOMPARE(rowsIn(QStringLiteral("calculation_list")), 3);
+}
+
+// A replicated table kept in an engine that cannot roll back: reported at every check, and
+// never reloaded, since a failed reload would lose its rows.
+void tst_UApp_Options_LocDB::otherEngineReported() {
+  freshDatabase();
+  adminExec(QStringLiteral("ALTER TABLE tesvar_local.ni ENGINE=MyISAM"));
+  const int rows = rowsIn(QStringLiteral("ni"));
+  QVERIFY(rows > 0);
+  const int localVer = stateValue(QStringLiteral("ni"), "Table_Ver");
+  TJSON cat = catalogue();
+  TJSON *e = entry(cat, QStringLiteral("ni"));
+  QVERIFY(e);
+  Json::SetPair(*e, QStringLiteral("Table_Ver"), QString::number(localVer + 1));
+  putCatalogue(cat);
+  {
+    PromptScript script;
+    script.expectButton(QStringLiteral("Таблица ni хранится не в InnoDB (MyISAM)"), bClose);
+    QCOMPARE(options->Local_DB_Validate(*MLTS), rOk);
+    QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  }
+  QVERIFY(logText().contains(QStringLiteral("отменена: таблица хранится не в InnoDB")));
+  QVERIFY(!logText().contains(QStringLiteral("Загрузка таблицы: ni")));
+  QCOMPARE(rowsIn(QStringLiteral("ni")), rows);
+  QCOMPARE(stateValue(QStringLiteral("ni"), "Table_State"), 1);
+  QCOMPARE(stateValue(QStringLiteral("ni"), "Table_Ver"), localVer);
+  // The tables after it were still checked.
+  QVERIFY(logText().contains(QStringLiteral("Таблица: zarn_texts")));
 }
 
 void tst_UApp_Options_LocDB::unknownTableLeftAlone_data() {
@@ -740,6 +965,62 @@ void tst_UApp_Options_LocDB::emptyServerTable() {
   QCOMPARE(stateValue(QStringLiteral("measure"), "Load_Rec"), 0);
   QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 5);
   QVERIFY(logText().contains(QStringLiteral("Загружено записей: 0")));
+}
+
+// The catalogue's record count of a table as the server may send it when it cannot be read.
+void tst_UApp_Options_LocDB::unreadableCount_data() {
+  QTest::addColumn<QString>("sent"); // the JSON value sent; null: the key left out
+  QTest::newRow("missing") << "null";
+  QTest::newRow("empty") << R"("")";
+  QTest::newRow("not a number") << R"("12 rows")";
+  QTest::newRow("a fraction") << R"("7.5")";
+  QTest::newRow("negative") << R"("-3")";
+  QTest::newRow("overflowing text") << R"("99999999999")";
+  QTest::newRow("overflowing number") << "1000000000000";
+  QTest::newRow("a list") << "[12]";
+}
+
+void tst_UApp_Options_LocDB::unreadableCount() {
+  QFETCH(QString, sent);
+  freshDatabase();
+  const int rows = rowsIn(QStringLiteral("measure"));
+  QVERIFY(rows > 0);
+  const int localVer = stateValue(QStringLiteral("measure"), "Table_Ver");
+  TJSON value;
+  QVERIFY(Json::Parse(sent, value));
+  TJSON cat = catalogue();
+  TJSON *m = entry(cat, QStringLiteral("measure"));
+  QVERIFY(m);
+  (*m)["Rec_Count"] = value;
+  Json::SetPair(*m, QStringLiteral("Table_Ver"), QString::number(localVer + 1));
+  putCatalogue(cat);
+  {
+    PromptScript script;
+    script.expectButton(QStringLiteral("Ошибка загрузки данных таблицы measure"), bClose);
+    QCOMPARE(options->Local_DB_Validate(*MLTS), rError);
+    QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  }
+  QVERIFY2(logText().contains(QStringLiteral("Не прочитано количество записей таблицы measure")),
+           qPrintable(logText()));
+  QVERIFY(!logText().contains(QStringLiteral("Загрузка таблицы: measure")));
+  // Not reloaded: the rows, and a state that says so, so that the next check tries again.
+  QCOMPARE(rowsIn(QStringLiteral("measure")), rows);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 1);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_Ver"), localVer);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Load_Rec"), rows);
+
+  // Once the server counts again, the table is reloaded.
+  QVERIFY(control->Reset());
+  cat = catalogue();
+  m = entry(cat, QStringLiteral("measure"));
+  QVERIFY(m);
+  Json::SetPair(*m, QStringLiteral("Table_Ver"), QString::number(localVer + 1));
+  putCatalogue(cat);
+  log->LOG.clear();
+  validate();
+  QVERIFY(logText().contains(QStringLiteral("Загрузка таблицы: measure")));
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_State"), 5);
+  QCOMPARE(stateValue(QStringLiteral("measure"), "Table_Ver"), localVer + 1);
 }
 
 QTEST_MAIN(tst_UApp_Options_LocDB)

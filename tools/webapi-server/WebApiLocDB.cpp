@@ -424,12 +424,18 @@ TActionAnswer EntryAnswer(TActionContext &context, const TJSON &request, TMake m
 }
 
 // The entry's texts of the keys given, then the count of the records the server holds for it.
+// An entry with a "Rec_Count" of its own sends that value instead, as it is (a test's miscounting
+// server); null leaves the key out.
 TJSON CountedElement(TServerData &data, const TJSON &entry,
                      std::initializer_list<const char *> keys) {
   TJSON element = TJSON::object();
   for (const char *key : keys)
     element[key] = TextOf(entry, key);
-  element["Rec_Count"] = std::to_string(RecordCount(data, TextOf(entry, "Table_Name")));
+  const auto given = entry.find("Rec_Count");
+  if (given == entry.end())
+    element["Rec_Count"] = std::to_string(RecordCount(data, TextOf(entry, "Table_Name")));
+  else if (!given->is_null())
+    element["Rec_Count"] = *given;
   return element;
 }
 

@@ -35,30 +35,55 @@ struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
+// The thread's RC4 context, set up for the cipher once and given each call's key only: setting
+// the cipher up again would make and free the provider's context every time (a page of rows
+// takes two keys a row).
+struct TRc4Context {
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx{EVP_CIPHER_CTX_new()};
+  int keyLength = 0; // of the setup; 0: not set up
+
+  bool rekey(const EVP_CIPHER *cipher, QByteArrayView key) {
+    const int length = static_cast<int>(std::min(key.size(), kRC4KeyBytes));
+    if (!ctx)
+      return false;
+    if (keyLength != length) {
+      keyLength = 0;
+      if (EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, 1, nullptr) != 1 ||
+          EVP_CIPHER_CTX_set_key_length(ctx.get(), length) != 1)
+        return false;
+      keyLength = length;
+    }
+    return EVP_CipherInit_ex2(ctx.get(), nullptr,
+                              reinterpret_cast<const unsigned char *>(key.data()), nullptr, 1,
+                              nullptr) == 1;
+  }
+  // The key schedule overwritten by that of a key of zeros, so that no key stays behind.
+  void wipe(const EVP_CIPHER *cipher) {
+    static const char zeros[kRC4KeyBytes] = {};
+    if (keyLength <= 0 || !rekey(cipher, QByteArrayView(zeros, keyLength))) {
+      EVP_CIPHER_CTX_reset(ctx.get());
+      keyLength = 0;
+    }
+  }
+};
+
 // Enciphers or deciphers (the same for RC4) len bytes in place. The key schedule is erased
 // before returning.
 bool rc4InPlace(QByteArrayView key, char *data, qsizetype len) {
   const EVP_CIPHER *cipher = rc4Cipher();
   if (!cipher || key.isEmpty())
     return false;
-  thread_local std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx)
-    return false;
-  const int keyLen = static_cast<int>(std::min(key.size(), kRC4KeyBytes));
-  bool ok =
-      EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, 1, nullptr) == 1 &&
-      EVP_CIPHER_CTX_set_key_length(ctx.get(), keyLen) == 1 &&
-      EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char *>(key.data()),
-                         nullptr, 1, nullptr) == 1;
+  thread_local TRc4Context rc4;
+  bool ok = rc4.rekey(cipher, key);
   auto *p = reinterpret_cast<unsigned char *>(data);
   while (ok && len > 0) {
     const int chunk = static_cast<int>(std::min<qsizetype>(len, INT_MAX / 2));
     int outLen = 0;
-    ok = EVP_CipherUpdate(ctx.get(), p, &outLen, p, chunk) == 1 && outLen == chunk;
+    ok = EVP_CipherUpdate(rc4.ctx.get(), p, &outLen, p, chunk) == 1 && outLen == chunk;
     p += chunk;
     len -= chunk;
   }
-  EVP_CIPHER_CTX_reset(ctx.get());
+  rc4.wipe(cipher);
   return ok;
 }
 
