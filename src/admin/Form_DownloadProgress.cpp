@@ -111,6 +111,7 @@ bool TDownloadProgress::HttpDownload(const QString &url, const QString &path,
   http.CAFile = FUpdate.CAFile;
   http.ConnectTimeoutMs = 60000;
   http.ResponseTimeoutMs = 60000;
+  http.MaxBytes = FUpdate.MaxFileBytes;
   return FileTransfer::HttpDownload(
       QUrl(FUpdate.BaseURL + url), path, http,
       [this](qint64 total, qint64 done) { showProgress(total, done); }, Check, &FLastError);
@@ -126,6 +127,7 @@ bool TDownloadProgress::FtpDownload(const QString &url, const QString &path,
   account.User = FUpdate.FTPUser;
   account.Password = FUpdate.FTPPassword;
   IdFTP1 = std::make_unique<TFtpSession>(account);
+  IdFTP1->SetMaxFileBytes(FUpdate.MaxFileBytes);
   bool ok = false;
   const qint64 size = IdFTP1->Size(url, &FLastError);
   if (size >= 0) {

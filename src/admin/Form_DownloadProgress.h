@@ -5,8 +5,9 @@
 // IDownloadProgress (the program body registers how the window is made).
 //
 // A download writes into a temporary file beside its target; the target is replaced only by a
-// complete transfer (HTTP status 200, FTP success) that the caller's check, when given,
-// accepts. On failure the old file stays and LastError says why.
+// complete transfer (HTTP status 200, FTP success) within the installation's size limit
+// (Update_Max_File_MB) that the caller's check, when given, accepts. On failure the old file
+// stays and LastError says why.
 
 #include "FileTransfer.h"
 #include "UDownloadProgress.h"

@@ -3,7 +3,8 @@
 //
 // What they keep to:
 // - The folder and file name the server gives a component only ever choose a place under
-//   AppPath ("\" taken as "/", absolute paths and ".." refused, SafePaths).
+//   AppPath ("\" taken as "/", absolute paths and ".." refused, SafePaths), also where a folder
+//   on the way is a link: it must lead under AppPath too, and a file that is a link is refused.
 // - A file is fetched into a temporary file beside its place and replaces the installed one only
 //   when the transfer was whole (HTTP 200, FTP success) and its MD5 is the server's; otherwise the
 //   installed file stays as it was. Nothing fetched is opened or run here.
@@ -81,7 +82,9 @@ bool sameMD5(const QString &a, const QString &b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The file of a component: its folder (created when missing) and name under AppPath.
+// The file of a component: its folder (created when missing) and name under AppPath. The
+// names are checked as text first (their own reasons); then the links on the way are followed
+// and must stay under AppPath, and the file must not be a link itself.
 QString componentFile(const QString &AppPath, const PApp_Ver &App_Ver,
                       const std::function<void(const QString &)> &log) {
   QString why;
@@ -94,13 +97,16 @@ QString componentFile(const QString &AppPath, const PApp_Ver &App_Ver,
   if (!file || *file == *folder)
     fail(QStringLiteral("недопустимое имя файла [") + App_Ver.FileName + QStringLiteral("]: ") +
          (App_Ver.FileName.isEmpty() ? QStringLiteral("имя не задано") : why));
-  const QString fileFolder = QFileInfo(*file).absolutePath();
-  if (!QFileInfo(fileFolder).isDir()) {
-    if (!QDir().mkpath(fileFolder))
-      fail(QStringLiteral("не удалось создать папку ") + fileFolder);
+  const QString base = QDir::cleanPath(QDir(AppPath).absolutePath());
+  bool created = false;
+  const auto place =
+      SafePaths::PrepareFileUnder(base, QDir(base).relativeFilePath(*file), &why, &created);
+  if (created)
     log(QStringLiteral("Создана папка для файла"));
-  }
-  return *file;
+  if (!place)
+    fail(QStringLiteral("недопустимое место файла [") + App_Ver.FilePath + QLatin1Char('/') +
+         App_Ver.FileName + QStringLiteral("]: ") + why);
+  return *place;
 }
 
 // The installed-component record as it is stored: all values texts, in this order.

@@ -14,6 +14,10 @@ namespace {
 // stays below 140 MB with the Base64 and JSON overhead, so 256 MB fails no real answer and
 // still stops a runaway one long before memory does. 4096 MB is the most one may set.
 constexpr int kMaxAnswerMBLimit = 4096;
+// The component file cap. The largest components (the database server's and the client's
+// installers) are some hundreds of MB; 1024 MB leaves room for them and still keeps an update
+// server from filling the disk. 16384 MB is the most one may set.
+constexpr int kMaxUpdateFileMBLimit = 16384;
 
 void readWebApi(const TSettingsFile &f, TWebApiSettings &w,
                 const std::function<void(const QString &)> &log) {
@@ -114,6 +118,14 @@ void readUpdate(const TSettingsFile &f, const TWebApiSettings &web, TUpdateSetti
   u.FTPPassword = user.isEmpty()
                       ? QString()
                       : UnscrambleTextSafe(kScrambleSettingsVariant, f.Value(KeyUpdateFTPPassw));
+
+  u.MaxFileBytes = qint64(DefaultUpdateMaxFileMB) * 1024 * 1024;
+  if (const auto cap = f.Find(KeyUpdateMaxFileMB)) {
+    if (const auto mb = TextFormat::digitsInRange(*cap, 1, kMaxUpdateFileMBLimit))
+      u.MaxFileBytes = qint64(*mb) * 1024 * 1024;
+    else if (log)
+      log(QStringLiteral("Неверный предел размера файла обновления: ") + *cap);
+  }
 }
 } // namespace
 

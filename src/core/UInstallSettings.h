@@ -31,6 +31,8 @@ inline const QString KeyUpdateFTPHost = QStringLiteral("Update_FTP_Host");
 inline const QString KeyUpdateFTPPort = QStringLiteral("Update_FTP_Port");
 inline const QString KeyUpdateFTPUser = QStringLiteral("Update_FTP_User");
 inline const QString KeyUpdateFTPPassw = QStringLiteral("Update_FTP_Passw");
+// The largest component file a download accepts, in MB.
+inline const QString KeyUpdateMaxFileMB = QStringLiteral("Update_Max_File_MB");
 inline const QString WebApiPath = QStringLiteral("tesvar_api/v1/");
 // The path of the update files under the update web address.
 inline const QString UpdatePath = QStringLiteral("/TesvarUpdate");
@@ -45,6 +47,7 @@ inline constexpr quint16 DefaultFTPPort = 21;
 // update servers are. No password is built in.
 inline constexpr quint16 DefaultUpdateFTPPort = 21;
 inline const QString DefaultUpdateFTPUser = QStringLiteral("anonymous");
+inline constexpr int DefaultUpdateMaxFileMB = 1024;
 } // namespace InstallSettings
 
 // What the web API client needs of the installation.
@@ -84,6 +87,9 @@ struct TUpdateSettings {
   quint16 FTPPort = InstallSettings::DefaultUpdateFTPPort;
   QString FTPUser;
   QString FTPPassword;
+  // The largest component file either transport accepts, in bytes (Update_Max_File_MB): a
+  // larger one fails its download and leaves the installed file as it was.
+  qint64 MaxFileBytes = qint64(InstallSettings::DefaultUpdateMaxFileMB) * 1024 * 1024;
 };
 
 struct TInstallSettings {

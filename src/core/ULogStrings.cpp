@@ -140,8 +140,9 @@ bool PLogStrings::writeFile(const QString &FileName) {
   }
   m_written.remove(absPath);
   m_unsynced.remove(absPath);
-  // The whole file through a temporary file, synced before it replaces the old one.
-  if (!TextFiles::SaveLines(absPath, LOG))
+  // The whole file through a temporary file, synced before it replaces the old one. The log
+  // names paths and servers: its files are the owner's only, like the settings files.
+  if (!TextFiles::SavePrivateLines(absPath, LOG, TextFiles::TTextEncoding()))
     return false;
   WrittenFile w;
   w.Lines = LOG.size();

@@ -13,7 +13,8 @@
 // rewriting the whole file; the appended files are synced to disk once per burst (when the
 // event loop next runs, or when the log is freed). Anything that breaks the match between the
 // file and the lines (Cleare, a shorter list, another writer changing the file) makes the next
-// save rewrite the file whole through a temporary file, as the first save of a file does.
+// save rewrite the file whole through a temporary file, as the first save of a file does. A file
+// written whole is readable and writable by its owner only (0600; a stricter mode stays).
 
 #include <QHash>
 #include <QSet>

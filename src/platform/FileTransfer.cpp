@@ -6,14 +6,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSslCertificate>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <curl/curl.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QSslConfiguration VerifyingTlsConfiguration(const QString &ExtraCAFile, bool *CARead) {
   QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
@@ -45,28 +49,70 @@ void setError(QString *Error, const QString &text) {
     *Error = text;
 }
 
+QString tooLargeText(qint64 MaxBytes) {
+  return QStringLiteral("файл больше допустимого размера (%1 байт)").arg(MaxBytes);
+}
+
 // The temporary file a transfer writes into, beside its target so that the final rename stays
 // on one file system and replaces the target in one step. Removed unless committed.
+//
+// The target's folder is opened once and every later step (the temporary file, the look at the
+// old file, the rename) is made relative to that open folder: a link planted on the way while a
+// transfer runs cannot send the file elsewhere. A target that is itself a link is refused: the
+// rename would replace the link, but whoever planted it meant the write for its destination.
 class TTempTarget {
 public:
+  TTempTarget() = default;
+  TTempTarget(const TTempTarget &) = delete;
+  TTempTarget &operator=(const TTempTarget &) = delete;
+  ~TTempTarget() {
+    m_file.close();
+    if (!m_committed && !m_tempName.isEmpty())
+      ::unlinkat(m_dir, QFile::encodeName(m_tempName).constData(), 0);
+    if (m_dir >= 0)
+      ::close(m_dir);
+  }
+
   bool Open(const QString &Target, QString *Error) {
     m_target = QFileInfo(Target).absoluteFilePath();
     const QFileInfo info(m_target);
-    if (!QDir().mkpath(info.absolutePath())) {
-      setError(Error, QStringLiteral("не удалось создать папку ") + info.absolutePath());
+    m_folder = info.absolutePath();
+    m_name = info.fileName();
+    if (!QDir().mkpath(m_folder)) {
+      setError(Error, QStringLiteral("не удалось создать папку ") + m_folder);
       return false;
     }
-    m_file.setFileTemplate(info.absolutePath() + QLatin1Char('/') + info.fileName() +
-                           QStringLiteral(".XXXXXX.part"));
-    if (!m_file.open()) {
-      setError(Error, QStringLiteral("не удалось создать временный файл рядом с ") + m_target +
-                          QStringLiteral(": ") + m_file.errorString());
+    m_dir = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dir < 0) {
+      setError(Error, QStringLiteral("не удалось открыть папку ") + m_folder);
+      return false;
+    }
+    if (!targetIsPlain(Error))
+      return false;
+    const QString pattern = m_name + QStringLiteral(".%1.part");
+    for (int attempt = 0; attempt < 100 && m_tempName.isEmpty(); ++attempt) {
+      const QString name = pattern.arg(QRandomGenerator::global()->generate64() & 0xffffffffffffULL,
+                                       12, 16, QLatin1Char('0'));
+      const int fd = ::openat(m_dir, QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        m_tempName = name;
+        if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+          ::close(fd);
+          break;
+        }
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    if (!m_file.isOpen()) {
+      setError(Error, QStringLiteral("не удалось создать временный файл рядом с ") + m_target);
       return false;
     }
     return true;
   }
   bool Write(const char *data, qint64 size) { return m_file.write(data, size) == size; }
-  QString TempName() const { return m_file.fileName(); }
+  QString TempName() const { return m_folder + QLatin1Char('/') + m_tempName; }
 
   // Closes the file, lets Check look at it and only then puts it in the target's place.
   bool Commit(const FileTransfer::TCheck &Check, QString *Error) {
@@ -74,32 +120,57 @@ public:
       setError(Error, QStringLiteral("ошибка записи файла: ") + m_file.errorString());
       return false;
     }
+    // A new file gets the usual mode; a replaced one keeps its own.
+    struct stat old;
+    const bool replaces =
+        ::fstatat(m_dir, QFile::encodeName(m_name).constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const mode_t mode = replaces ? (old.st_mode & 07777) : 0644;
+    if (::fchmod(m_file.handle(), mode) != 0) {
+      setError(Error, QStringLiteral("не удалось задать права файла ") + TempName());
+      return false;
+    }
     m_file.close();
     if (Check) {
       QString why;
-      if (!Check(m_file.fileName(), why)) {
+      if (!Check(TempName(), why)) {
         setError(Error,
                  why.isEmpty() ? QStringLiteral("загруженный файл не прошел проверку") : why);
         return false;
       }
     }
-    // A new file gets the usual mode; a replaced one keeps its own.
-    const QFileInfo old(m_target);
-    m_file.setPermissions(old.exists() ? old.permissions()
-                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(m_file.fileName()).constData(),
-                    QFile::encodeName(m_target).constData()) != 0) {
+    if (!targetIsPlain(Error))
+      return false;
+    if (::renameat(m_dir, QFile::encodeName(m_tempName).constData(), m_dir,
+                   QFile::encodeName(m_name).constData()) != 0) {
       setError(Error, QStringLiteral("не удалось заменить файл ") + m_target);
       return false;
     }
-    m_file.setAutoRemove(false);
+    m_committed = true;
     return true;
   }
 
 private:
-  QString m_target;
-  QTemporaryFile m_file;
+  // The target is missing or a plain file (not a link, not a folder).
+  bool targetIsPlain(QString *Error) const {
+    struct stat st;
+    if (::fstatat(m_dir, QFile::encodeName(m_name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return true;
+    if (S_ISLNK(st.st_mode)) {
+      setError(Error, QStringLiteral("файл ") + m_target + QStringLiteral(" является ссылкой"));
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      setError(Error,
+               QStringLiteral("на месте файла ") + m_target + QStringLiteral(" не обычный файл"));
+      return false;
+    }
+    return true;
+  }
+
+  QString m_target, m_folder, m_name, m_tempName;
+  int m_dir = -1;
+  QFile m_file;
+  bool m_committed = false;
 };
 
 } // namespace
@@ -126,43 +197,75 @@ bool HttpDownload(const QUrl &Url, const QString &Target, const THttpSettings &S
   request.setMaximumRedirectsAllowed(5);
   // No bytes for this long, while connecting or while receiving, ends the transfer.
   request.setTransferTimeout(std::max(Settings.ConnectTimeoutMs, Settings.ResponseTimeoutMs));
+  // The bytes as they travel, so that the declared length counts what arrives.
+  request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
 
   QNetworkReply *reply = manager.get(request);
   bool writeFailed = false;
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-    const QByteArray chunk = reply->readAll();
-    if (!writeFailed && !temp.Write(chunk.constData(), chunk.size())) {
+  bool tooLarge = false;
+  qint64 received = 0;
+  const qint64 limit = Settings.MaxBytes;
+  const auto take = [&](const QByteArray &chunk) {
+    if (writeFailed || tooLarge || chunk.isEmpty())
+      return;
+    received += chunk.size();
+    if (limit > 0 && received > limit)
+      tooLarge = true;
+    else if (!temp.Write(chunk.constData(), chunk.size()))
       writeFailed = true;
+    if (tooLarge || writeFailed)
+      reply->abort();
+  };
+  QEventLoop loop;
+  // A length declared over the limit ends the transfer before its body is read.
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (limit > 0 && declared.isValid() && declared.toLongLong() > limit &&
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 && !tooLarge) {
+      tooLarge = true;
       reply->abort();
     }
   });
-  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
-                   [&](qint64 received, qint64 total) {
-                     if (Progress)
-                       Progress(total, received);
-                   });
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    // Once aborted the reply is closed, though bytes it had may still be announced.
+    if (reply->isOpen())
+      take(reply->readAll());
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 done, qint64 total) {
+    if (Progress)
+      Progress(total, done);
+  });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished())
     loop.exec();
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray rest = reply->readAll();
+  if (reply->isFinished() && reply->isOpen())
+    take(reply->readAll());
+  const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
   bool ok = false;
-  if (writeFailed || !temp.Write(rest.constData(), rest.size())) {
+  if (tooLarge) {
+    setError(Error, tooLargeText(limit));
+  } else if (writeFailed) {
     setError(Error, QStringLiteral("ошибка записи временного файла ") + temp.TempName());
   } else if (!reply->isFinished()) {
     // The loop was ended from outside (the application is quitting).
     reply->abort();
     setError(Error, QStringLiteral("загрузка прервана"));
-  } else if (reply->error() != QNetworkReply::NoError && status == 0) {
+  } else if (status != 0 && status != 200) {
+    setError(Error, QStringLiteral("сервер ответил кодом HTTP %1").arg(status));
+  } else if (reply->error() != QNetworkReply::NoError) {
+    // Whether or not a status came first: a transfer cut short is no file.
     QString why = reply->errorString();
     if (!caRead)
       why +=
           QStringLiteral(" (не прочитан файл сертификатов ") + Settings.CAFile + QLatin1Char(')');
     setError(Error, why);
   } else if (status != 200) {
-    setError(Error, QStringLiteral("сервер ответил кодом HTTP %1").arg(status));
+    setError(Error, QStringLiteral("сервер не прислал код ответа HTTP"));
+  } else if (declared.isValid() && declared.toLongLong() != received) {
+    setError(Error,
+             QStringLiteral("получено %1 байт из %2").arg(received).arg(declared.toLongLong()));
   } else {
     ok = temp.Commit(Check, Error);
   }
@@ -182,6 +285,10 @@ struct TFtpSession::Impl {
   bool writeFailed = false;
   const FileTransfer::TProgress *progress = nullptr;
   qint64 knownSize = -1;
+  // The largest file Get keeps (0: any) and what the transfer in progress brought so far.
+  qint64 maxBytes = 0;
+  qint64 received = 0;
+  bool tooLarge = false;
 
   static size_t write(char *data, size_t size, size_t count, void *self) {
     auto *impl = static_cast<Impl *>(self);
@@ -190,6 +297,11 @@ struct TFtpSession::Impl {
     // for): nothing to keep.
     if (!impl->temp)
       return bytes;
+    impl->received += qint64(bytes);
+    if (impl->maxBytes > 0 && impl->received > impl->maxBytes) {
+      impl->tooLarge = true;
+      return 0;
+    }
     if (!impl->temp->Write(data, qint64(bytes))) {
       impl->writeFailed = true;
       return 0; // curl ends the transfer with a write error
@@ -198,6 +310,11 @@ struct TFtpSession::Impl {
   }
   static int xferInfo(void *self, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
     auto *impl = static_cast<Impl *>(self);
+    // A size the server declares over the limit ends the transfer before more arrives.
+    if (impl->temp && impl->maxBytes > 0 && total > impl->maxBytes) {
+      impl->tooLarge = true;
+      return 1;
+    }
     if (impl->progress && *impl->progress) {
       const qint64 all = total > 0 ? qint64(total) : impl->knownSize;
       (*impl->progress)(all, qint64(done));
@@ -335,7 +452,12 @@ bool TFtpSession::Get(const QString &RemotePath, const QString &Target,
   curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
   curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, curl_off_t(0));
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  // curl refuses a file whose size the server reports over the limit before it is sent.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(std::max<qint64>(m_maxBytes, 0)));
   m_impl->temp = &temp;
+  m_impl->maxBytes = m_maxBytes;
+  m_impl->received = 0;
+  m_impl->tooLarge = false;
   m_impl->writeFailed = false;
   m_impl->progress = &Progress;
   m_impl->knownSize = -1;
@@ -344,8 +466,10 @@ bool TFtpSession::Get(const QString &RemotePath, const QString &Target,
   m_impl->temp = nullptr;
   m_impl->progress = nullptr;
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
   if (code != CURLE_OK) {
-    setError(Error, m_impl->writeFailed
+    setError(Error, m_impl->tooLarge || code == CURLE_FILESIZE_EXCEEDED ? tooLargeText(m_maxBytes)
+                    : m_impl->writeFailed
                         ? QStringLiteral("ошибка записи временного файла ") + temp.TempName()
                         : m_impl->failure(code));
     return false;

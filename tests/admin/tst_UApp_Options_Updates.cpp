@@ -5,7 +5,8 @@
 // side, equal, the record's MD5, a damaged or missing file, the two version weightings); a wrong
 // file over HTTPS or an HTTP error fetched again over FTP; a file that never verifies (one try
 // of each, the installed file and the record untouched); folders and names from the server that
-// would leave the program's folder; document templates written base first whatever the server's
+// would leave the program's folder, as text or through links planted there; the size limit on
+// both transports; document templates written base first whatever the server's
 // order, repeated base rows replaced by one, rows whose version and MD5 agree left alone.
 //
 // The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
@@ -24,6 +25,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace WebApiTest;
 
@@ -176,6 +179,27 @@ class tst_UApp_Options_Updates : public QObject, LocDBTest::TLocalDbFixture {
     return r;
   }
 
+  // The module as start-up builds it, with the update FTP server of the tests and the download
+  // window the program body registers; more: further lines of the system settings.
+  void enter(const QStringList &more = {}) {
+    Enter(QStringList{InstallSettings::KeyUpdateFTPHost + QLatin1Char('=') + m_ftp.account.Host,
+                      InstallSettings::KeyUpdateFTPPort + QLatin1Char('=') +
+                          QString::number(m_ftp.account.Port),
+                      InstallSettings::KeyUpdateFTPUser + QLatin1Char('=') +
+                          scrambled(m_ftp.account.User),
+                      InstallSettings::KeyUpdateFTPPassw + QLatin1Char('=') +
+                          scrambled(m_ftp.account.Password)} +
+          more);
+    if (QTest::currentTestFailed())
+      return;
+    SetDownloadProgressMaker(DownloadProgressMaker(options->Install()));
+  }
+  void leave() {
+    FreeDownloadProgress();
+    SetDownloadProgressMaker({});
+    Leave();
+  }
+
 private slots:
   void initTestCase() {
     Start(QStringLiteral("updates_admin"));
@@ -186,25 +210,8 @@ private slots:
     m_files = data + QStringLiteral("/files");
   }
   void cleanupTestCase() { Stop(); }
-
-  // The module as start-up builds it, with the update FTP server of the tests and the download
-  // window the program body registers.
-  void init() {
-    Enter(
-        {InstallSettings::KeyUpdateFTPHost + QLatin1Char('=') + m_ftp.account.Host,
-         InstallSettings::KeyUpdateFTPPort + QLatin1Char('=') + QString::number(m_ftp.account.Port),
-         InstallSettings::KeyUpdateFTPUser + QLatin1Char('=') + scrambled(m_ftp.account.User),
-         InstallSettings::KeyUpdateFTPPassw + QLatin1Char('=') +
-             scrambled(m_ftp.account.Password)});
-    if (QTest::currentTestFailed())
-      return;
-    SetDownloadProgressMaker(DownloadProgressMaker(options->Install()));
-  }
-  void cleanup() {
-    FreeDownloadProgress();
-    SetDownloadProgressMaker({});
-    Leave();
-  }
+  void init() { enter(); }
+  void cleanup() { leave(); }
 
   // What the record and the file on disk decide for component 1 (Bin/Tesvar.exe, 1.1.4 on the
   // server unless the row publishes another version).
@@ -464,6 +471,133 @@ private slots:
     QVERIFY(!options->GetGIniPar(QStringLiteral("APP_1")));
     QVERIFY2(!QFileInfo::exists(escaped), qPrintable(escaped));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/tesvar-update-test")));
+  }
+
+  // Links planted in the program folder and at the file: a place they lead to outside the
+  // program's folder is refused before anything is fetched, and nothing is written there; a
+  // link that stays inside is followed.
+  void linksInProgramFolder_data() {
+    QTest::addColumn<QString>("link"); // "name>target": target "@out..." outside, else inside
+    QTest::addColumn<QString>("filePath");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("placed"); // under the working folder; "" refused
+    QTest::newRow("folder link leading outside") << "plugins>@out"
+                                                 << "plugins"
+                                                 << "evil.so"
+                                                 << "";
+    QTest::newRow("folder to make under a link outside") << "plugins>@out"
+                                                         << "plugins/new"
+                                                         << "evil.so"
+                                                         << "";
+    QTest::newRow("file name through a folder link") << "Bin/plugins>@out"
+                                                     << "Bin"
+                                                     << "plugins/evil.so"
+                                                     << "";
+    QTest::newRow("file is a link outside") << "Bin/Tesvar.exe>@out/victim"
+                                            << "Bin"
+                                            << "Tesvar.exe"
+                                            << "";
+    QTest::newRow("file is a link inside") << "Bin/Tesvar.exe>Tesvar.ini"
+                                           << "Bin"
+                                           << "Tesvar.exe"
+                                           << "";
+    QTest::newRow("folder link that stays inside") << "plugins>Real"
+                                                   << "plugins"
+                                                   << "Tesvar.exe"
+                                                   << "Real/Tesvar.exe";
+  }
+  void linksInProgramFolder() {
+    QFETCH(QString, link);
+    QFETCH(QString, filePath);
+    QFETCH(QString, fileName);
+    QFETCH(QString, placed);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QVERIFY(TestFiles::writeAll(out.filePath(QStringLiteral("victim")), kOld));
+    QVERIFY(QDir(workDir()).mkpath(QStringLiteral("Real")));
+    const QString name = QDir(workDir()).filePath(link.section(QLatin1Char('>'), 0, 0));
+    QString target = link.section(QLatin1Char('>'), 1);
+    target = target.startsWith(QLatin1String("@out")) ? out.path() + target.mid(4)
+                                                      : QDir(workDir()).filePath(target);
+    QVERIFY(QDir().mkpath(QFileInfo(name).absolutePath()));
+    QVERIFY(QFile::link(target, name));
+    const QByteArray settingsBefore = TestFiles::readAll(AppSettings::SystemFileName);
+    changeComponent(
+        1, {{QStringLiteral("FILE_PATH"), filePath}, {QStringLiteral("FILE_NAME"), fileName}});
+    const int downloadsBefore = httpDownloads();
+    log->LOG.clear();
+    PromptScript script;
+    if (placed.isEmpty())
+      script.expectButton(QStringLiteral("Ошибка проверки версий"), bClose);
+    const TOperationResult r = validate(1, false);
+    QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+    // The link is still the link it was.
+    QCOMPARE(QFileInfo(name).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    if (!placed.isEmpty()) {
+      QCOMPARE(r, rUpdated);
+      QCOMPARE(TestFiles::readAll(QDir(workDir()).filePath(placed)),
+               serverFile(QStringLiteral("/Bin/Tesvar.exe")));
+      return;
+    }
+    QCOMPARE(r, rError);
+    QVERIFY2(logText().contains(QStringLiteral("Error: EUpdateError::")), qPrintable(logText()));
+    QCOMPARE(httpDownloads(), downloadsBefore);
+    QVERIFY(!options->GetGIniPar(QStringLiteral("APP_1")));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("victim")});
+    QCOMPARE(TestFiles::readAll(out.filePath(QStringLiteral("victim"))), kOld);
+    QCOMPARE(TestFiles::readAll(AppSettings::SystemFileName), settingsBefore);
+  }
+
+  // Update_Max_File_MB bounds both transports: a file over it fails over HTTPS and again over
+  // FTP, the installed file and its record stay, and no temporary file is left; a file at the
+  // limit is installed.
+  void sizeLimitOnBothTransports_data() {
+    QTest::addColumn<int>("over"); // bytes beyond 1 MB
+    QTest::newRow("one byte over 1 MB") << 1;
+    QTest::newRow("exactly 1 MB") << 0;
+  }
+  void sizeLimitOnBothTransports() {
+    QFETCH(int, over);
+    leave();
+    enter({InstallSettings::KeyUpdateMaxFileMB + QStringLiteral("=1")});
+    if (QTest::currentTestFailed())
+      return;
+    const QString url = QStringLiteral("/Bin/Large.bin");
+    const QByteArray large(1024 * 1024 + over, 'L');
+    QVERIFY(TestFiles::writeAll(m_files + url, large));
+    const bool sameRoot = QDir(m_ftp.root).canonicalPath() == QDir(m_files).canonicalPath();
+    if (!sameRoot)
+      QVERIFY(TestFiles::writeAll(m_ftp.root + url, large));
+    const auto removeLarge = qScopeGuard([&] {
+      QFile::remove(m_files + url);
+      if (!sameRoot)
+        QFile::remove(m_ftp.root + url);
+    });
+    changeComponent(
+        1, {{QStringLiteral("URL"), url}, {QStringLiteral("CRC"), FileMD5(m_files + url)}});
+    const QString installed = QDir(workDir()).filePath(QStringLiteral("Bin/Tesvar.exe"));
+    QVERIFY(TestFiles::writeAll(installed, kOld));
+    putRecord(1, QStringLiteral("1.1.3"), FileMD5(installed), QStringLiteral("Bin"),
+              QStringLiteral("Tesvar.exe"));
+    const QString recordBefore = savedText(1);
+    log->LOG.clear();
+    PromptScript script;
+    const TOperationResult r = validate(1, false);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    const QString text = logText();
+    QCOMPARE(QDir(QFileInfo(installed).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Tesvar.exe")});
+    if (over == 0) {
+      QVERIFY2(r == rUpdated, qPrintable(text));
+      QCOMPARE(TestFiles::readAll(installed), large);
+      return;
+    }
+    QVERIFY2(r == rError, qPrintable(text));
+    QCOMPARE(count(text, QStringLiteral("Ошибка загрузки файла: файл больше допустимого размера")),
+             2);
+    QCOMPARE(TestFiles::readAll(installed), kOld);
+    QCOMPARE(savedText(1), recordBefore);
   }
 
   void versionRequestFails() {

@@ -1,6 +1,7 @@
 // labels: unit
 // Where component files are fetched from: the update web address and the update FTP server as
-// the installation's settings name them, and what stands in for each one that is missing.
+// the installation's settings name them, and what stands in for each one that is missing; the
+// largest file a download accepts.
 #include "SettingsFile.h"
 #include "UCiphers.h"
 #include "UInstallSettings.h"
@@ -78,6 +79,39 @@ private slots:
     QCOMPARE(!log.filter(QStringLiteral("FTP сервера обновлений")).isEmpty(), logged);
     // A credential never reaches the log.
     QVERIFY(log.filter(QStringLiteral("upd_pw")).isEmpty());
+  }
+
+  // The largest component file: MB in the settings, bytes for the transports; a value out of
+  // range or not a number is logged and the default stands.
+  void updateFileLimit_data() {
+    QTest::addColumn<QString>("value"); // "-" no key
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("logged");
+    const qint64 mb = 1024 * 1024;
+    QTest::newRow("missing: the default") << "-" << 1024 * mb << false;
+    QTest::newRow("smallest") << "1" << mb << false;
+    QTest::newRow("largest") << "16384" << 16384 * mb << false;
+    QTest::newRow("zero") << "0" << 1024 * mb << true;
+    QTest::newRow("above the range") << "16385" << 1024 * mb << true;
+    QTest::newRow("negative") << "-5" << 1024 * mb << true;
+    QTest::newRow("not a number") << "много" << 1024 * mb << true;
+    QTest::newRow("empty") << "" << 1024 * mb << true;
+  }
+  void updateFileLimit() {
+    QFETCH(QString, value);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, logged);
+    TSettingsFile file;
+    if (value != QLatin1String("-"))
+      file.Set(InstallSettings::KeyUpdateMaxFileMB, value);
+    QStringList log;
+    const TInstallSettings s =
+        ReadInstallSettings(file, [&log](const QString &line) { log << line; });
+    QCOMPARE(s.Update.MaxFileBytes, bytes);
+    const QStringList said = log.filter(QStringLiteral("размера файла обновления"));
+    QCOMPARE(!said.isEmpty(), logged);
+    if (logged)
+      QVERIFY2(said.first().endsWith(QStringLiteral(": ") + value), qPrintable(said.first()));
   }
 };
 

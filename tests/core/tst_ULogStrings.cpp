@@ -15,6 +15,8 @@
 #include <QTime>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 QString today() {
   return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -174,6 +176,51 @@ private slots:
     QVERIFY(QFile::remove(QStringLiteral("LogError.log")));
     QVERIFY(QDir().mkdir(QStringLiteral("LogError.log")));
     QVERIFY(!log.Save(QStringLiteral("target.log")));
+  }
+
+  // The log names paths and servers: its files are the owner's alone under a umask that lets
+  // others read, whichever way they are written (first save, append, the error file, the
+  // fallback), and an older file that others could read is closed to them when rewritten.
+  void filesAreTheOwnersOnly_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("new file") << "save";
+    QTest::newRow("appended to") << "append";
+    QTest::newRow("error file") << "error";
+    QTest::newRow("fallback file") << "fallback";
+    QTest::newRow("older file readable by all") << "older";
+  }
+  void filesAreTheOwnersOnly() {
+    QFETCH(QString, way);
+    const mode_t oldMask = ::umask(022);
+    PLogStrings log(QStringLiteral("app"), QStringLiteral("app.log"));
+    log.Add(QStringLiteral("сервер https://127.0.0.1:8443/"));
+    QString file = QStringLiteral("app.log");
+    bool saved = false;
+    if (way == QLatin1String("save")) {
+      saved = log.Save();
+    } else if (way == QLatin1String("append")) {
+      saved = log.Save();
+      log.Add(QStringLiteral("next"));
+      saved = saved && log.Save();
+    } else if (way == QLatin1String("error")) {
+      log.Error(QStringLiteral("сбой"));
+      file = QStringLiteral("Error_app.log");
+      saved = true;
+    } else if (way == QLatin1String("fallback")) {
+      saved = QDir().mkdir(QStringLiteral("app.log")) && log.Save();
+      file = QStringLiteral("LogError.log");
+    } else {
+      QFile older(file);
+      saved = older.open(QIODevice::WriteOnly) && older.write("old\n") == 4;
+      older.close();
+      saved = saved && QFileInfo(file).permissions().testFlag(QFileDevice::ReadOther) && log.Save();
+    }
+    ::umask(oldMask);
+    QVERIFY(saved);
+    QCOMPARE(fileLines(file), log.LOG);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
   }
 
   void memoMirrorsAppendsAndShowReplacesIt() {

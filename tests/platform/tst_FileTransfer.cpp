@@ -1,7 +1,8 @@
 // labels: net
 // Component files fetched from our web API server's update path over HTTPS and from the FTP
-// server over the one FTP transport: a target is replaced only by a whole, accepted transfer,
-// and a failed one leaves the old file and no temporary file behind.
+// server over the one FTP transport: a target is replaced only by a whole, accepted transfer
+// within the size limit, never through a link, and a failed one leaves the old file and no
+// temporary file behind.
 #include "FileTransfer.h"
 #include "TestFtp.h"
 #include "TestWebApiControl.h"
@@ -175,6 +176,135 @@ private slots:
     QCOMPARE(checked, !checkAccepts);
     QCOMPARE(TestFiles::readAll(m_target), kOld.toUtf8());
     QVERIFY(leftovers().isEmpty());
+  }
+
+  // What the server declares against what it sends, and the size limit: a transfer cut short
+  // (the connection closed after part of the declared length) is never whole, even with no
+  // check to catch it; a file over the limit fails whether its length is declared (before the
+  // body is read) or only counted as it comes (chunked). A file at the limit is taken.
+  void httpsLengthAndLimit_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("sent"); // -1: all of it
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<qint64>("limit"); // 0: none
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("declares 16000, sends 8000") << 16000LL << 8000LL << false << 0LL << false;
+    QTest::newRow("declares 16000, sends none") << 16000LL << 0LL << false << 0LL << false;
+    QTest::newRow("declares 300000, sends all but one")
+        << 300000LL << 299999LL << false << 0LL << false;
+    QTest::newRow("declared, at the limit") << 16000LL << -1LL << false << 16000LL << true;
+    QTest::newRow("chunked, at the limit") << 300000LL << -1LL << true << 300000LL << true;
+    QTest::newRow("declared over the limit")
+        << 1024LL * 1024 * 1024 << -1LL << false << 100000LL << false;
+    QTest::newRow("chunked over the limit")
+        << 3LL * 1024 * 1024 << -1LL << true << 100000LL << false;
+    QTest::newRow("chunked, one byte over the limit")
+        << 300001LL << -1LL << true << 300000LL << false;
+  }
+  void httpsLengthAndLimit() {
+    QFETCH(qint64, size);
+    QFETCH(qint64, sent);
+    QFETCH(bool, chunked);
+    QFETCH(qint64, limit);
+    QFETCH(bool, ok);
+    TJSON fault = TJSON::object();
+    Json::SetPair(fault, QStringLiteral("script"), QStringLiteral("TesvarUpdate"));
+    Json::SetPair(fault, QStringLiteral("action"), QStringLiteral("download"));
+    Json::SetPair(fault, QStringLiteral("mode"), QStringLiteral("big"));
+    fault["size"] = size;
+    if (sent >= 0)
+      fault["sent"] = sent;
+    if (chunked)
+      fault["chunked"] = true;
+    fault["once"] = true;
+    QVERIFY(m_control->AddFault(fault));
+    FileTransfer::THttpSettings settings;
+    settings.CAFile = m_ca;
+    settings.MaxBytes = limit;
+    TProgressLog progress;
+    QString error;
+    const bool done =
+        FileTransfer::HttpDownload(QUrl(m_updateBase + QStringLiteral("Bin/Tesvar.exe")), m_target,
+                                   settings, progress.callback(), {}, &error);
+    QVERIFY(leftovers().isEmpty());
+    if (ok) {
+      QVERIFY2(done, qPrintable(error));
+      QCOMPARE(TestFiles::readAll(m_target), QByteArray(int(size), 'x'));
+      return;
+    }
+    QVERIFY(!done);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(TestFiles::readAll(m_target), kOld.toUtf8());
+    if (limit > 0) {
+      QVERIFY2(error.contains(QStringLiteral("допустимого размера")), qPrintable(error));
+      // A declared length stopped the transfer before any of its body was read.
+      if (!chunked)
+        for (const auto &[total, received] : progress.calls)
+          QVERIFY2(received == 0, qPrintable(QStringLiteral("%1 of %2").arg(received).arg(total)));
+    }
+  }
+
+  void ftpLimit_data() {
+    QTest::addColumn<qint64>("below"); // the limit this far below the file's size
+    QTest::newRow("one byte over the limit") << 1LL;
+    QTest::newRow("far over the limit") << 3LL * 1024 * 1024;
+    QTest::newRow("at the limit") << 0LL;
+  }
+  void ftpLimit() {
+    QFETCH(qint64, below);
+    TFtpSession session(m_ftp.account);
+    session.SetMaxFileBytes(m_big.size() - below);
+    TProgressLog progress;
+    QString error;
+    const bool done = session.Get(m_bigPath, m_target, progress.callback(), {}, &error);
+    QVERIFY(leftovers().isEmpty());
+    if (below == 0) {
+      QVERIFY2(done, qPrintable(error));
+      QCOMPARE(TestFiles::readAll(m_target), m_big);
+      return;
+    }
+    QVERIFY(!done);
+    QVERIFY2(error.contains(QStringLiteral("допустимого размера")), qPrintable(error));
+    QCOMPARE(TestFiles::readAll(m_target), kOld.toUtf8());
+    // The size the server reports fails the transfer before its body comes.
+    for (const auto &[total, received] : progress.calls)
+      QCOMPARE(received, qint64(0));
+    // The session goes on once the limit is lifted.
+    session.SetMaxFileBytes(0);
+    QVERIFY2(session.Get(QStringLiteral("Bin/Tesvar.exe"), m_target, {}, {}, &error),
+             qPrintable(error));
+  }
+
+  // A target that is itself a link is refused on either transport: the link stays, and the
+  // file it names is not written through it.
+  void linkAtTargetRefused_data() {
+    QTest::addColumn<bool>("ftp");
+    QTest::newRow("https") << false;
+    QTest::newRow("ftp") << true;
+  }
+  void linkAtTargetRefused() {
+    QFETCH(bool, ftp);
+    const QString victim = m_work.path() + QStringLiteral("/victim.txt");
+    QVERIFY(TestFiles::writeAll(victim, kOld.toUtf8()));
+    QVERIFY(QFile::remove(m_target));
+    QVERIFY(QFile::link(victim, m_target));
+    QString error;
+    bool done = false;
+    if (ftp) {
+      TFtpSession session(m_ftp.account);
+      done = session.Get(QStringLiteral("Bin/Tesvar.exe"), m_target, {}, {}, &error);
+    } else {
+      FileTransfer::THttpSettings settings;
+      settings.CAFile = m_ca;
+      done = FileTransfer::HttpDownload(QUrl(m_updateBase + QStringLiteral("Bin/Tesvar.exe")),
+                                        m_target, settings, {}, {}, &error);
+    }
+    QVERIFY(!done);
+    QVERIFY2(error.contains(QStringLiteral("ссылкой")), qPrintable(error));
+    QCOMPARE(QFileInfo(m_target).symLinkTarget(), victim);
+    QCOMPARE(TestFiles::readAll(victim), kOld.toUtf8());
+    QVERIFY(leftovers().isEmpty());
+    QVERIFY(QFile::remove(m_target));
   }
 
   void httpAddressRefused() {

@@ -148,6 +148,7 @@ struct Wire {
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
   int status = 0;
   QByteArray body;
+  qint64 declared = -1; // the answer's Content-Length; -1 when it declared none
   bool timedOut = false;
   qint64 elapsedMs = 0;
 };
@@ -202,6 +203,9 @@ private:
     }
     wire.error = reply->error();
     wire.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        length.isValid())
+      wire.declared = length.toLongLong();
     if (!wire.timedOut)
       wire.body = reply->readAll();
     wire.elapsedMs = clock.elapsed();
@@ -927,6 +931,67 @@ private slots:
     QCOMPARE(send(root.resolved(QUrl("Bin/Tesvar.exe")), nullptr).status, 200);
   }
 
+  // A big answer to a download or a request: whole, cut short after part of the length it
+  // declares (the connection then closes), or chunked with no length declared.
+  void bigAnswers_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<int>("bytes");    // what arrives
+    QTest::addColumn<int>("declared"); // -1 none
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("download, whole")
+        << R"({"script":"TesvarUpdate","action":"download","mode":"big","size":20000})" << true
+        << 20000 << 20000 << true;
+    QTest::newRow("download, cut short")
+        << R"({"script":"TesvarUpdate","action":"download","mode":"big","size":200000,)"
+           R"("sent":5000})"
+        << true << 5000 << 200000 << false;
+    QTest::newRow("download, nothing sent")
+        << R"({"script":"TesvarUpdate","action":"download","mode":"big","size":20000,"sent":0})"
+        << true << 0 << 20000 << false;
+    QTest::newRow("download, chunked")
+        << R"({"script":"TesvarUpdate","action":"download","mode":"big","size":300000,)"
+           R"("chunked":true})"
+        << true << 300000 << -1 << true;
+    QTest::newRow("request, cut short")
+        << R"({"action":"get_doc_temlpates_list","mode":"big","size":9000,"sent":100})" << false
+        << 100 << 9000 << false;
+    QTest::newRow("request, chunked")
+        << R"({"action":"get_doc_temlpates_list","mode":"big","size":9000,"chunked":true})"
+        << false << 9000 << -1 << true;
+  }
+  void bigAnswers() {
+    QFETCH(QString, fault);
+    QFETCH(bool, download);
+    QFETCH(int, bytes);
+    QFETCH(int, declared);
+    QFETCH(bool, whole);
+    // Until cleared: a client may ask again on a fresh connection when one closes under it.
+    QVERIFY(addFault(fault));
+    Wire wire;
+    if (download) {
+      wire = send(base_.resolved(QUrl(QStringLiteral("/TesvarUpdate/Bin/Tesvar.exe"))), nullptr);
+    } else {
+      const Answer answer =
+          call("license.php", parse(R"({"action":"get_doc_temlpates_list"})"));
+      wire = answer.wire;
+      if (whole) {
+        QCOMPARE(answer.result, QStringLiteral("200"));
+        QCOMPARE(answer.description.size(), 9000 - 45);
+      }
+    }
+    QVERIFY(controlPost("/clear"));
+    QCOMPARE(wire.status, 200);
+    QCOMPARE(wire.declared, qint64(declared));
+    QCOMPARE(wire.error == QNetworkReply::NoError, whole);
+    QVERIFY2(wire.body.size() <= bytes, qPrintable(QString::number(wire.body.size())));
+    if (whole) {
+      QCOMPARE(wire.body.size(), bytes);
+      if (download)
+        QCOMPARE(wire.body, QByteArray(bytes, 'x'));
+    }
+  }
+
   // Each action takes its request in one form only. A clear request needs nothing but the
   // application key every installation shares; it must not act for an organisation.
   void requestInAnotherFormIsRefused_data() {
@@ -1544,6 +1609,12 @@ private slots:
     QVERIFY(!addFault(R"({"action":"get_app_ver","mode":"result","result":"abc"})"));
     QVERIFY(!addFault(R"({"action":"get_measure_data","mode":"result","after":"-1"})"));
     QVERIFY(!addFault(R"({"action":"get_measure_data","mode":"result","after":"two"})"));
+    QVERIFY(!addFault(R"({"action":"*","mode":"big","size":1000,"sent":1000})"));
+    QVERIFY(!addFault(R"({"action":"*","mode":"big","size":1000,"sent":-1})"));
+    QVERIFY(!addFault(R"({"action":"*","mode":"result","sent":10})"));
+    QVERIFY(!addFault(R"({"action":"*","mode":"big","size":1000,"sent":10,"chunked":true})"));
+    QVERIFY(!addFault(R"({"action":"*","mode":"drop","chunked":true})"));
+    QVERIFY(!addFault(R"({"action":"*","mode":"big","size":1000,"chunked":"yes"})"));
     QVERIFY(!setClock(QStringLiteral("31.12.2024 23:58")));
     QVERIFY(controlCall("/faults").empty());
   }

@@ -22,7 +22,7 @@ constexpr std::array<std::pair<TFaultMode, const char *>, 9> kModeNames{{
     {TFaultMode::Big, "big"},
 }};
 
-// A big answer is built in memory; beyond this a test asks for more than it needs.
+// Beyond this a test asks for more than it needs.
 constexpr long long kMaxBigSize = 1LL << 30;
 
 // The descriptions a result fault gets when none is given: texts a real server might send.
@@ -81,6 +81,14 @@ bool Finish(TFault &fault, bool haveDescription, std::string &error) {
     error = "size must be between 64 bytes and 1 GB";
     return false;
   }
+  if (fault.sent >= 0 && (fault.mode != TFaultMode::Big || fault.sent >= fault.size)) {
+    error = "sent is for a big answer and must be below its size";
+    return false;
+  }
+  if (fault.chunked && (fault.mode != TFaultMode::Big || fault.sent >= 0)) {
+    error = "chunked is for a big answer that is sent whole";
+    return false;
+  }
   if (fault.mode == TFaultMode::Result && !haveDescription)
     fault.description = DefaultDescription(fault.result);
   return true;
@@ -133,6 +141,17 @@ bool FaultFromJson(const nlohmann::json &definition, TFault &fault, std::string 
         error = "size must be a number of bytes";
         return false;
       }
+    } else if (key == "sent") {
+      if (!ParseInteger(text, parsed.sent) || parsed.sent < 0) {
+        error = "sent must be a number of bytes";
+        return false;
+      }
+    } else if (key == "chunked") {
+      if (!value.is_boolean()) {
+        error = "chunked must be true or false";
+        return false;
+      }
+      parsed.chunked = value.get<bool>();
     } else if (key == "after") {
       if (!ParseInteger(text, parsed.after) || parsed.after < 0) {
         error = "after must be a number of requests";
@@ -164,8 +183,8 @@ bool FaultFromText(const std::string &definition, TFault &fault, std::string &er
     if (end == std::string::npos || definition.compare(start, 12, "description=") == 0)
       end = definition.size();
     const std::string pair = definition.substr(start, end - start);
-    if (pair == "once") {
-      object["once"] = true;
+    if (pair == "once" || pair == "chunked") {
+      object[pair] = true;
     } else if (!pair.empty()) {
       const std::size_t eq = pair.find('=');
       if (eq == std::string::npos) {
@@ -195,6 +214,8 @@ nlohmann::json FaultToJson(const TFault &fault) {
           {"target", fault.target},
           {"status", fault.status},
           {"size", fault.size},
+          {"sent", fault.sent},
+          {"chunked", fault.chunked},
           {"once", fault.once},
           {"after", fault.after}};
 }

@@ -25,7 +25,8 @@ enum class TFaultMode {
   Hang,     // answer nothing until delay_ms passes or the faults are cleared, then close
   ActDrop,  // run the action (its changes stay), then close the connection without an answer
   Redirect, // answer the HTTP status (default 307) with Location: target; the action does not run
-  Big,      // answer a body of size bytes (a "200" answer padded in its description)
+  Big,      // answer a body of size bytes (a "200" answer padded in its description; for a
+            // download that many bytes), whole, cut short after "sent" bytes, or chunked
 };
 
 struct TFault {
@@ -39,6 +40,10 @@ struct TFault {
   std::string target; // for Redirect: the address the client is sent to
   int status = 307;   // for Redirect: the HTTP status
   long long size = 0; // for Big: the size of the body in bytes
+  // For Big: bytes sent before the connection closes (-1: the whole body), while the answer
+  // declares all size bytes; a transfer cut short.
+  long long sent = -1;
+  bool chunked = false; // for Big: the body sent in chunks, its length not declared
   bool once = false;  // removed after its first use; otherwise it stays until cleared
   // Matching requests still to let pass before the fault applies: a failure in the middle of a
   // run of requests (the fourth page of a reload). Counts down as they pass.
@@ -46,10 +51,10 @@ struct TFault {
 };
 
 // From a control request body: {"action", "script", "mode", "result", "description",
-// "delay_ms", "target", "status", "size", "once", "after"}.
+// "delay_ms", "target", "status", "size", "sent", "chunked", "once", "after"}.
 bool FaultFromJson(const nlohmann::json &definition, TFault &fault, std::string &error);
 // From a command-line text: the same names as key=value pairs separated by commas, "once"
-// alone for once=true; a description comes last and runs to the end of the text
+// and "chunked" alone for true; a description comes last and runs to the end of the text
 // ("action=get_app_ver,mode=result,result=500,once,description=Сбой, повторите позже").
 bool FaultFromText(const std::string &definition, TFault &fault, std::string &error);
 nlohmann::json FaultToJson(const TFault &fault);

@@ -10,6 +10,7 @@
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -102,6 +103,46 @@ bool OpenWith(const std::string &q, const std::string &key, TJSON &request) {
     return false;
   request = std::move(parsed);
   return true;
+}
+
+// The body of a "big" answer: head, 'x' padding, tail, fault.size bytes in all, made piece by
+// piece as it is sent. With fault.sent it declares its whole length but stops after that many
+// bytes and the connection closes; with fault.chunked it declares no length at all.
+void SetBigBody(httplib::Response &res, const TFault &fault, std::string head, std::string tail,
+                const char *type) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  const auto size = static_cast<std::size_t>(fault.size);
+  const long long sent = fault.sent;
+  auto write = [size, sent, head = std::move(head), tail = std::move(tail)](
+                   std::size_t offset, httplib::DataSink &sink) {
+    const std::size_t end =
+        std::min({size, offset + kPiece, sent >= 0 ? static_cast<std::size_t>(sent) : size});
+    if (offset >= end)
+      return false;
+    std::string piece(end - offset, 'x');
+    for (std::size_t i = offset; i < end && i < head.size(); ++i)
+      piece[i - offset] = head[i];
+    for (std::size_t i = std::max(offset, size - tail.size()); i < end; ++i)
+      piece[i - offset] = tail[i - (size - tail.size())];
+    return sink.write(piece.data(), piece.size());
+  };
+  res.status = 200;
+  if (fault.chunked) {
+    res.set_chunked_content_provider(type, [size, write](std::size_t offset,
+                                                         httplib::DataSink &sink) {
+      if (offset >= size) {
+        sink.done();
+        return true;
+      }
+      return write(offset, sink);
+    });
+  } else {
+    // A provider that returns false ends the answer there: the connection is closed.
+    res.set_content_provider(size, type,
+                             [write](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                               return write(offset, sink);
+                             });
+  }
 }
 
 } // namespace
@@ -302,15 +343,11 @@ bool TWebApiServer::ApplyFaultBeforeAnswer(const TFault &fault, const httplib::R
     res.set_header("Location", fault.target);
     res.set_content("", kAnswerType);
     return true;
-  case TFaultMode::Big: {
+  case TFaultMode::Big:
     // A "200" answer of exactly size bytes, the padding in its description.
-    const std::string head = R"({"result":"200","description":")";
-    const std::string tail = R"(","data":"[]"})";
-    const auto padding = static_cast<std::size_t>(fault.size) - head.size() - tail.size();
-    res.status = 200;
-    res.set_content(head + std::string(padding, 'x') + tail, kAnswerType);
+    SetBigBody(res, fault, R"({"result":"200","description":")", R"(","data":"[]"})",
+               kAnswerType);
     return true;
-  }
   case TFaultMode::Result:
   case TFaultMode::Garble:
   case TFaultMode::ActDrop:
@@ -485,6 +522,11 @@ void TWebApiServer::HandleDownload(const httplib::Request &req, httplib::Respons
       res.status = std::stoi(fault->result);
       res.set_content(fault->description, "text/plain; charset=UTF-8");
       Record("TesvarUpdate", "download", "none", path, "fault:" + fault->result);
+      return;
+    }
+    if (fault->mode == TFaultMode::Big) {
+      SetBigBody(res, *fault, {}, {}, "application/octet-stream");
+      Record("TesvarUpdate", "download", "none", path, "fault:big");
       return;
     }
     if (fault->mode == TFaultMode::Drop || fault->mode == TFaultMode::Hang ||
