@@ -122,8 +122,7 @@ TRaceCount RaceRounds(TPCalcSmeta &entry, const QSqlDatabase &db, int rounds) {
       ++c.witnessFailed;
     if (entry.NowInUse() != me)
       ++c.notHolder;
-    if (!witness.exec(
-            QStringLiteral("UPDATE lock_witness SET HOLDERS = HOLDERS - 1 WHERE ID = 1")))
+    if (!witness.exec(QStringLiteral("UPDATE lock_witness SET HOLDERS = HOLDERS - 1 WHERE ID = 1")))
       ++c.witnessFailed;
     if (!entry.DB_UnlockSmeta())
       ++c.notReleased;
@@ -528,33 +527,31 @@ private slots:
   // a session that ended without releasing it is recovered), and a lock of no user or of a row
   // that is gone or unreadable is not changed.
   void lockAndRelease_data() {
-    QTest::addColumn<bool>("lock"); // false: release
+    QTest::addColumn<bool>("lock");      // false: release
     QTest::addColumn<QString>("stored"); // INUSE as stored, or what is wrong with the row
     QTest::addColumn<int>("user");
     QTest::addColumn<bool>("done");
     QTest::addColumn<QString>("storedAfter"); // empty: the row as it was
     QTest::addColumn<int>("entryInUse");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("lock a free lock") << true << "0" << 7 << true << "7" << 7
-                                      << "Lock Smeta ID : 10";
-    QTest::newRow("lock an unassigned lock") << true << "" << 7 << true << "7" << 7
-                                             << "Lock Smeta ID : 10";
+    QTest::newRow("lock a free lock")
+        << true << "0" << 7 << true << "7" << 7 << "Lock Smeta ID : 10";
+    QTest::newRow("lock an unassigned lock")
+        << true << "" << 7 << true << "7" << 7 << "Lock Smeta ID : 10";
     QTest::newRow("lock one's own lock again")
         << true << "7" << 7 << true << "7" << 7 << "Lock Smeta ID : 10";
     QTest::newRow("lock another's lock")
         << true << "3" << 7 << false << QString() << 3 << "Lock Smeta ID : 10 REFUSED (held by 3)";
-    QTest::newRow("lock with no user")
-        << true << "0" << 0 << false << QString() << -1
-        << "Lock Smeta ID : 10 REFUSED (no current user)";
+    QTest::newRow("lock with no user") << true << "0" << 0 << false << QString() << -1
+                                       << "Lock Smeta ID : 10 REFUSED (no current user)";
     QTest::newRow("lock a gone row") << true << "deleted" << 7 << false << QString() << -1
                                      << "Lock Smeta ID : 10 REFUSED (no row)";
-    QTest::newRow("lock an unreadable NAME")
-        << true << "garbled" << 7 << false << QString() << -1
-        << "Lock Smeta ID : 10 REFUSED (NAME not readable)";
-    QTest::newRow("release one's own lock") << false << "7" << 7 << true << "0" << 0
-                                            << "Unlock Smeta ID : 10";
-    QTest::newRow("release a free lock") << false << "0" << 7 << true << QString() << 0
-                                         << "Unlock Smeta ID : 10";
+    QTest::newRow("lock an unreadable NAME") << true << "garbled" << 7 << false << QString() << -1
+                                             << "Lock Smeta ID : 10 REFUSED (NAME not readable)";
+    QTest::newRow("release one's own lock")
+        << false << "7" << 7 << true << "0" << 0 << "Unlock Smeta ID : 10";
+    QTest::newRow("release a free lock")
+        << false << "0" << 7 << true << QString() << 0 << "Unlock Smeta ID : 10";
     QTest::newRow("release another's lock")
         << false << "3" << 7 << false << QString() << 3 << "Unlock Smeta ID : 10 ERROR";
     QTest::newRow("release with no user")
@@ -594,12 +591,12 @@ private slots:
     QCOMPARE(lock ? s->DB_LockSmeta() : s->DB_UnlockSmeta(), done);
     QCOMPARE(s->INUSE.VALUE, entryInUse);
     // The whole line, after its time.
-    QVERIFY2(std::any_of(f.log->LOG.cbegin(), f.log->LOG.cend(),
-                         [&](const QString &l) { return l.endsWith(QStringLiteral("] ") + logLine); }),
-             qPrintable(f.LogText()));
+    QVERIFY2(
+        std::any_of(f.log->LOG.cbegin(), f.log->LOG.cend(),
+                    [&](const QString &l) { return l.endsWith(QStringLiteral("] ") + logLine); }),
+        qPrintable(f.LogText()));
     if (storedAfter.isEmpty()) {
-      QCOMPARE(f.Scalar(QStringLiteral("SELECT NAME FROM calculation_list WHERE ID = 10")),
-               before);
+      QCOMPARE(f.Scalar(QStringLiteral("SELECT NAME FROM calculation_list WHERE ID = 10")), before);
     } else {
       // Only INUSE changed, in its place.
       QCOMPARE(f.Deciphered(QStringLiteral("NAME"), 10),
@@ -626,9 +623,8 @@ private slots:
   // The holder's copy of the entry is older than the row: another user renamed the estimate
   // and narrowed its edit list meanwhile. Taking and releasing the lock keep what he stored.
   void lockKeepsAStaleCopysName() {
-    const QString stored = TCalcFixture::NameText(QStringLiteral("Смета"), f.userId,
-                                                  QStringLiteral("[7,3]"),
-                                                  QStringLiteral("[7,3]"), 0, 10);
+    const QString stored = TCalcFixture::NameText(
+        QStringLiteral("Смета"), f.userId, QStringLiteral("[7,3]"), QStringLiteral("[7,3]"), 0, 10);
     f.InsertRow(10, kPlan, kCalc, 10, stored);
     TTree mineTree, theirsTree;
     TPCalcSmeta *mine = mineTree.Add(*mineTree.calc->PLAN, 10);

@@ -89,8 +89,7 @@ struct TDtaFixture {
     options->SetLoc_Connection(scratch.db);
     auto identity = std::make_unique<PClientIdentity>();
     if (!identity->LoadFromJson(
-            Json::Dump(TestIdentity::client27(QStringLiteral("Тест"), QStringLiteral("pwd"))),
-            why))
+            Json::Dump(TestIdentity::client27(QStringLiteral("Тест"), QStringLiteral("pwd"))), why))
       return false;
     options->Act_Identity = std::move(identity);
     options->Act_User.ID = userId;

@@ -662,8 +662,7 @@ void tst_UPSmeta_Text::fileRefused_data() {
   const QString notJson = QStringLiteral("не объект JSON");
   const QString notObject = QStringLiteral("не объект сметы");
   const QStringList none;
-  QTest::newRow("not an estimate") << QStringList{"this is not an estimate"} << 2 << noHead
-                                   << none;
+  QTest::newRow("not an estimate") << QStringList{"this is not an estimate"} << 2 << noHead << none;
   QTest::newRow("empty file") << QStringList{} << 1 << noNetworks << none;
   QTest::newRow("blank lines only") << QStringList{" ", ""} << 1 << noNetworks << none;
   QTest::newRow("networks without the empty line") << QStringList{"N"} << 2 << noHead << none;
@@ -678,8 +677,8 @@ void tst_UPSmeta_Text::fileRefused_data() {
       << QStringList{"N", "", "O1", "head:O2", "tail:O2", "O3"} << 4 << notJson << none;
   QTest::newRow("text between objects")
       << QStringList{"N", "", "O1", "не объект", "O2"} << 4 << notJson << none;
-  QTest::newRow("JSON array line") << QStringList{"N", "", "O1", "[\"O2\"]"} << 4 << notJson
-                                   << none;
+  QTest::newRow("JSON array line")
+      << QStringList{"N", "", "O1", "[\"O2\"]"} << 4 << notJson << none;
   QTest::newRow("networks line repeated below")
       << QStringList{"N", "", "O1", "O2", "N"} << 5 << notObject << none;
   QTest::newRow("object without its base work")
@@ -827,7 +826,8 @@ void tst_UPSmeta_Text::fileMutated() {
       else if (n == 2)
         QVERIFY2(!named.isEmpty() || lines.size() < 2, where.constData());
       else
-        QVERIFY2(!named.isEmpty() && !saved.mid(2).contains(named), (where + " names a sound line").constData());
+        QVERIFY2(!named.isEmpty() && !saved.mid(2).contains(named),
+                 (where + " names a sound line").constData());
       QVERIFY2(closedPart(shown) == before, (where + " changed the estimate").constData());
       continue;
     }
