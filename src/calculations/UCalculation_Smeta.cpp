@@ -3,8 +3,12 @@
 //
 // The lock is the user id in INUSE of the entry's NAME. It is advisory (the updates here do not
 // look at it); the editor asks NowInUse before saving and refuses anything but 0 or its own id,
-// so a lock that cannot be read counts as held (-1), never as free. Taking it reads NAME under a
-// row lock and writes it in the same transaction, so two users cannot both take it.
+// so a lock that cannot be read counts as held (-1), never as free. Taking and releasing it
+// read the stored NAME under a row lock and write it back in the same transaction with only
+// INUSE changed: two users cannot both take it, a user releases only his own lock, and what
+// another user stored meanwhile in NAME (a new name, narrower rights) is never overwritten by
+// an older copy in memory. The lock is per user, not per session: a user takes his own lock
+// again, which is how the lock of a session that ended without releasing it is recovered.
 
 #include "UCalculation.h"
 
@@ -421,53 +425,112 @@ bool TPCalcSmeta::DB_Exist() {
   return q.value(0).toInt() > 0;
 }
 
-bool TPCalcSmeta::DB_LockSmeta() {
-  QSqlDatabase db = Connection();
-  const int me = CurrentUser();
-  if (!db.transaction()) {
-    logLine(QStringLiteral("Ошибка TPCalcSmeta.DB_LockSmeta :: ") + fault(db.lastError()));
-    return false;
-  }
-  const auto refuse = [&](const QString &why) {
-    db.rollback();
-    logLine(QStringLiteral("Lock Smeta ID : %1 REFUSED (%2)").arg(ID).arg(why));
-    return false;
-  };
+namespace {
 
-  int holder = 0;
-  {
+// One change of the lock: the stored NAME read under a row lock, its INUSE set to the new
+// holder, and the NAME written back, all in one transaction. The transaction is rolled back on
+// any refusal or failure; Why says what stopped it, Holder who holds the lock as it was read
+// (-1 when it was not read).
+struct TLockChange {
+  QSqlDatabase db;
+  int Holder = -1;
+  QString Why;
+
+  explicit TLockChange(const QSqlDatabase &Db) : db(Db) {}
+
+  // Reads the stored NAME and its holder; false, rolled back, when it cannot be read.
+  bool Read(int ID, TJSON &Name) {
+    if (!db.transaction()) {
+      Why = fault(db.lastError());
+      return false;
+    }
     QSqlQuery q(db);
     if (!DatamoduleSupport::runBound(q, kLockSql, {ID}))
-      return refuse(fault(q.lastError()));
+      return Refuse(fault(q.lastError()));
     if (!q.next())
-      return refuse(QStringLiteral("no row"));
-    TJSON name;
-    if (!RowObject(q.value(0).toString(), ID, name))
-      return refuse(QStringLiteral("NAME not readable"));
-    holder = lockHolder(name);
+      return Refuse(QStringLiteral("no row"));
+    if (!TPCalcData::RowObject(q.value(0).toString(), ID, Name))
+      return Refuse(QStringLiteral("NAME not readable"));
+    Holder = lockHolder(Name);
+    return true;
   }
-  if (holder != 0 && holder != me) {
-    // The entry learns who holds it.
-    INUSE.VSet(holder);
-    return refuse(QStringLiteral("held by %1").arg(holder));
+  // Writes NAME back with INUSE the new holder (in its place: nothing else of the stored text
+  // changes) and commits.
+  bool Write(int ID, TJSON &Name, int NewHolder) {
+    const TJSON inUse = Json::Str(number(NewHolder));
+    if (TJSON *pair = Json::Member(Name, "INUSE"))
+      *pair = inUse;
+    else
+      Json::AppendPair(Name, "INUSE", inUse);
+    if (!TPCalcData::DB_Update(TCalcColumn::NAME, Json::Dump(Name), ID))
+      return Refuse(QStringLiteral("NAME not written"));
+    if (!db.commit())
+      return Refuse(fault(db.lastError()));
+    return true;
   }
+  // Lets the row go without writing.
+  void End() { db.rollback(); }
+  bool Refuse(const QString &AWhy) {
+    Why = AWhy;
+    db.rollback();
+    return false;
+  }
+};
 
-  const VInteger before = INUSE;
-  INUSE.VSet(me);
-  if (!DB_NameUpdate() || !db.commit()) {
-    INUSE = before;
-    return refuse(fault(db.lastError()));
+} // namespace
+
+bool TPCalcSmeta::DB_LockSmeta() {
+  const int me = CurrentUser();
+  TLockChange change{Connection()};
+  TJSON name;
+  bool locked = false;
+  if (me <= 0) {
+    change.Why = QStringLiteral("no current user");
+  } else if (change.Read(ID, name)) {
+    if (change.Holder != 0 && change.Holder != me)
+      change.Refuse(QStringLiteral("held by %1").arg(change.Holder));
+    else
+      locked = change.Write(ID, name, me);
+  }
+  // The entry learns who holds the lock as it was read.
+  if (locked)
+    INUSE.VSet(me);
+  else if (change.Holder > 0)
+    INUSE.VSet(change.Holder);
+  if (!locked) {
+    logLine(QStringLiteral("Lock Smeta ID : %1 REFUSED (%2)").arg(ID).arg(change.Why));
+    return false;
   }
   logLine(QStringLiteral("Lock Smeta ID : ") + number(ID));
   return true;
 }
 
 bool TPCalcSmeta::DB_UnlockSmeta() {
-  INUSE.VSet(0);
-  const bool ok = DB_NameUpdate();
+  const int me = CurrentUser();
+  TLockChange change{Connection()};
+  TJSON name;
+  bool released = false;
+  if (change.Read(ID, name)) {
+    if (change.Holder == 0) {
+      change.End(); // already free: nothing to write
+      released = true;
+    } else if (change.Holder != me) {
+      change.Refuse(QStringLiteral("held by %1").arg(change.Holder));
+    } else {
+      released = change.Write(ID, name, 0);
+    }
+  }
+  if (released)
+    INUSE.VSet(0);
+  else if (change.Holder > 0)
+    INUSE.VSet(change.Holder);
+  if (!released)
+    logLine(QStringLiteral("TPCalcSmeta.DB_UnlockSmeta : ID = %1 not released (%2)")
+                .arg(ID)
+                .arg(change.Why));
   logLine(QStringLiteral("Unlock Smeta ID : ") + number(ID) +
-          (ok ? QString() : QStringLiteral(" ERROR")));
-  return ok;
+          (released ? QString() : QStringLiteral(" ERROR")));
+  return released;
 }
 
 int TPCalcSmeta::NowInUse() {

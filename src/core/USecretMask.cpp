@@ -23,6 +23,12 @@ bool hasSecretWord(QStringView text) {
   return false;
 }
 
+// Whether a decoded string still holds an escape that may spell a letter: JSON carried in the
+// string may name a secret in escapes of its own, decoded only when it is read in turn.
+bool hasUnicodeEscape(QStringView text) {
+  return text.contains(QLatin1String("\\u"));
+}
+
 bool isPunct(QChar c) {
   return c == u'{' || c == u'}' || c == u'[' || c == u']' || c == u':' || c == u',';
 }
@@ -267,7 +273,7 @@ QString maskLevel(const QString &t, int depth, bool &failed) {
       const QStringView raw = stringContent(t, k);
       if (!hasSecretWord(raw) && !raw.contains(u'\\'))
         continue;
-      if (!hasSecretWord(name))
+      if (!hasSecretWord(name) && !hasUnicodeEscape(name))
         continue;
       const QString masked = maskLevel(name, depth + 1, failed);
       if (masked != name)
@@ -287,6 +293,44 @@ QString maskLevel(const QString &t, int depth, bool &failed) {
 
 bool isNameChar(QChar c) {
   return c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.';
+}
+
+// The text with every \u escape of a name's character written as that character, whatever the
+// backslashes before it (one per level of JSON the name is carried in): the checks below look
+// for secret names, and "P\\u0057D" in JSON carried in a string names one as surely as "PWD".
+// Escapes of quotes, backslashes and the like stay, so the text keeps its shape.
+QString revealEscapedNames(const QString &t) {
+  if (!hasUnicodeEscape(t))
+    return t;
+  QString out;
+  out.reserve(t.size());
+  const qsizetype n = t.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (t[i] != u'\\') {
+      out += t[i++];
+      continue;
+    }
+    qsizetype u = i;
+    while (u < n && t[u] == u'\\')
+      ++u;
+    int code = -1;
+    if (u + 4 < n && t[u] == u'u') {
+      code = 0;
+      for (qsizetype h = u + 1; h <= u + 4 && code >= 0; ++h) {
+        const int v = hexValue(t[h]);
+        code = v < 0 ? -1 : code * 16 + v;
+      }
+    }
+    if (code >= 0 && isNameChar(QChar(char16_t(code)))) {
+      out += QChar(char16_t(code));
+      i = u + 5;
+    } else {
+      out += QStringView(t).mid(i, u - i);
+      i = u;
+    }
+  }
+  return out;
 }
 
 // Where a secret name is followed by blanks, quotes or backslashes around a ":" or "=": the
@@ -403,7 +447,10 @@ QString MaskSecrets(const QString &text) {
     return text;
   bool failed = false;
   const QString masked = maskLevel(text, 0, failed);
-  if (failed || secretLeftUnmasked(masked) || secretValueCameOut(text, masked))
+  if (failed)
+    return MaskedLengthText(text);
+  const QString seen = revealEscapedNames(masked);
+  if (secretLeftUnmasked(seen) || secretValueCameOut(revealEscapedNames(text), seen))
     return MaskedLengthText(text);
   return masked;
 }

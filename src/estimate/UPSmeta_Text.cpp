@@ -464,7 +464,10 @@ bool TPSmeta::ParseSummary() {
 
 bool TPSmeta::LoadFromFile(const QString &AFileName) {
   // Read whole into lists of this estimate's own before anything shown changes: a file that
-  // cannot be read leaves the estimate as it was.
+  // cannot be read, or that is not wholly an estimate, leaves the estimate as it was. A line
+  // passed over would drop an object unseen and the estimate would be saved without it, so a
+  // file loads only when its head is there and every object line reads; the one box then names
+  // the line (never its text: an object's text stays out of messages as out of the logs).
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly))
     return false;
@@ -475,34 +478,52 @@ bool TPSmeta::LoadFromFile(const QString &AFileName) {
   QStringDecoder decoder("windows-1251");
   const QStringList lines = fileLines(decoder(bytes));
 
+  const auto refuse = [](qsizetype Line, const QString &Why) {
+    errorBox(QStringLiteral("Файл сметы не загружен: строка ") + QString::number(Line + 1) +
+             QStringLiteral(" – ") + Why);
+    return false;
+  };
+  // The head: the networks line (which may fail to read, see below) and the empty line after
+  // it. Without them the file is no estimate file at all.
+  if (lines.isEmpty() || lines.first().trimmed().isEmpty())
+    return refuse(0, QStringLiteral("нет описания сетей, это не файл сметы"));
+  if (lines.size() < 2 || !lines.at(1).trimmed().isEmpty())
+    return refuse(1, QStringLiteral("нет пустой строки после описания сетей, это не файл сметы"));
+
   TNetList networks(this);
   bool networksRead = false;
   TJSON js;
-  if (!lines.isEmpty() && Json::ParseObject(lines.first(), js) == Json::ParseResult::Ok) {
+  if (Json::ParseObject(lines.first(), js) == Json::ParseResult::Ok) {
     try {
       networksRead = networks.JSParse(js);
     } catch (const std::exception &) {
       networksRead = false;
     }
   }
-  if (!networksRead)
-    Prompts::Ask(Prompts::MessageRequest(mInfo, {bOk}, QStringLiteral("Сети не прочитаны...")));
 
   std::vector<std::unique_ptr<TPObject>> objects;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    if (Json::ParseObject(lines.at(i), js) != Json::ParseResult::Ok)
+  for (qsizetype i = 2; i < lines.size(); ++i) {
+    // A blank line holds no object to lose (an editor may leave one at the end).
+    if (lines.at(i).trimmed().isEmpty())
       continue;
+    if (Json::ParseObject(lines.at(i), js) != Json::ParseResult::Ok)
+      return refuse(i, QStringLiteral("не объект JSON"));
+    bool read = false;
     try {
       std::unique_ptr<TPObject> object;
-      if (InsertParsedObject(std::move(js), object))
+      read = InsertParsedObject(std::move(js), object);
+      if (read)
         objects.push_back(std::move(object));
-    } catch (const std::exception &e) {
-      // An unreadable object line is passed over like any other line that is no object, but
-      // not silently: the object is missing from the estimate.
-      AppLogLine(QStringLiteral("TPSMETA > Строка %1 файла сметы не прочитана: %2")
-                     .arg(QString::number(i + 1), QString::fromUtf8(e.what())));
+    } catch (const std::exception &) {
+      read = false;
     }
+    if (!read)
+      return refuse(i, QStringLiteral("не объект сметы"));
   }
+
+  // Networks that do not read are told, and the objects still load.
+  if (!networksRead)
+    Prompts::Ask(Prompts::MessageRequest(mInfo, {bOk}, QStringLiteral("Сети не прочитаны...")));
 
   Clear();
   for (auto &net : networks.List)

@@ -32,9 +32,9 @@ namespace Json {
 
 namespace {
 
-// Texts nested deeper than this are refused: the recursive reader and writer (and every reader
-// that dumps a member) would otherwise run out of stack on hostile input. No text the system
-// writes comes anywhere near it.
+// Texts nested deeper than this are refused: the recursive reader (and every reader that copies
+// or compares what it read) would otherwise run out of stack on hostile input. No text the
+// system writes comes anywhere near it.
 constexpr int kMaxDepth = 512;
 
 using TObjectT = TJSON::object_t;
@@ -609,34 +609,103 @@ public:
 #endif
   }
 
-  void Value(const TJSON &v) {
+  // Written with a stack of its own rather than by recursion: a value is built by code, not
+  // read from a text, so nothing bounds its depth, and a value nested a hundred thousand deep
+  // must not take the process down with it. (Such a text is refused by the reader.)
+  void Value(const TJSON &root) {
+    const TJSON *v = &root;
+    for (;;) {
+      if (v->is_object() && !v->get_ref<const TObjectT &>().empty()) {
+        const TObjectT &pairs = v->get_ref<const TObjectT &>();
+        Put('{');
+        stack_.push_back({true, pairs.begin(), pairs.end(), {}, {}, true});
+      } else if (v->is_array() && !v->get_ref<const TArrayT &>().empty()) {
+        const TArrayT &items = v->get_ref<const TArrayT &>();
+        Put('[');
+        stack_.push_back({false, {}, {}, items.begin(), items.end(), true});
+      } else {
+        Scalar(*v);
+      }
+      // The next value to write: the next member of the innermost container not yet closed.
+      v = nullptr;
+      while (v == nullptr && !stack_.empty()) {
+        TFrame &f = stack_.back();
+        if (f.object ? f.pair == f.pairsEnd : f.item == f.itemsEnd) {
+          Put(f.object ? '}' : ']');
+          stack_.pop_back();
+          continue;
+        }
+        if (!f.first)
+          Put(',');
+        f.first = false;
+        if (f.object) {
+          String(f.pair->first);
+          Put(':');
+          v = &(f.pair++)->second;
+        } else {
+          v = &*f.item++;
+        }
+      }
+      if (v == nullptr)
+        return;
+    }
+  }
+
+  // The text written: UTF-8, all ASCII in the ASCII form.
+  std::string_view Text() const { return {text_.get(), size_}; }
+
+private:
+  // A container being written and where in it the writer stands.
+  struct TFrame {
+    bool object;
+    TObjectT::const_iterator pair, pairsEnd;
+    TArrayT::const_iterator item, itemsEnd;
+    bool first = true;
+  };
+
+  const bool ascii_;
+  const bool *const special_;
+  std::vector<TFrame> stack_;
+#if defined(__SSE2__)
+  __m128i del_;
+#endif
+  // Filled up to size_; grown by doubling. Not a std::string, whose growth would clear the new
+  // room first, twice the text's size of writes for nothing.
+  std::unique_ptr<char[]> text_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+
+  char *Room(std::size_t n) {
+    if (size_ + n > capacity_)
+      Grow(n);
+    return text_.get() + size_;
+  }
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t(64)});
+    std::unique_ptr<char[]> text(new char[capacity]);
+    if (size_ != 0)
+      std::memcpy(text.get(), text_.get(), size_);
+    text_ = std::move(text);
+    capacity_ = capacity;
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Put(const char *s, std::size_t n) {
+    std::memcpy(Room(n), s, n);
+    size_ += n;
+  }
+
+  // A value that is no container, or an empty one.
+  void Scalar(const TJSON &v) {
     switch (v.type()) {
-    case TJSON::value_t::object: {
-      Put('{');
-      bool first = true;
-      for (const auto &[key, value] : v.get_ref<const TObjectT &>()) {
-        if (!first)
-          Put(',');
-        first = false;
-        String(key);
-        Put(':');
-        Value(value);
-      }
-      Put('}');
+    case TJSON::value_t::object:
+      Put("{}", 2);
       return;
-    }
-    case TJSON::value_t::array: {
-      Put('[');
-      bool first = true;
-      for (const TJSON &item : v.get_ref<const TArrayT &>()) {
-        if (!first)
-          Put(',');
-        first = false;
-        Value(item);
-      }
-      Put(']');
+    case TJSON::value_t::array:
+      Put("[]", 2);
       return;
-    }
     case TJSON::value_t::string:
       String(v.get_ref<const TJSON::string_t &>());
       return;
@@ -671,43 +740,6 @@ public:
       return;
     }
     }
-  }
-
-  // The text written: UTF-8, all ASCII in the ASCII form.
-  std::string_view Text() const { return {text_.get(), size_}; }
-
-private:
-  const bool ascii_;
-  const bool *const special_;
-#if defined(__SSE2__)
-  __m128i del_;
-#endif
-  // Filled up to size_; grown by doubling. Not a std::string, whose growth would clear the new
-  // room first, twice the text's size of writes for nothing.
-  std::unique_ptr<char[]> text_;
-  std::size_t capacity_ = 0;
-  std::size_t size_ = 0;
-
-  char *Room(std::size_t n) {
-    if (size_ + n > capacity_)
-      Grow(n);
-    return text_.get() + size_;
-  }
-  [[gnu::noinline]] void Grow(std::size_t n) {
-    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t(64)});
-    std::unique_ptr<char[]> text(new char[capacity]);
-    if (size_ != 0)
-      std::memcpy(text.get(), text_.get(), size_);
-    text_ = std::move(text);
-    capacity_ = capacity;
-  }
-  void Put(char c) {
-    *Room(1) = c;
-    ++size_;
-  }
-  void Put(const char *s, std::size_t n) {
-    std::memcpy(Room(n), s, n);
-    size_ += n;
   }
 
   template <class N> void Integer(N n) {

@@ -2,7 +2,8 @@
 // Estimate entries of the calculation tree over the private MariaDB: the row texts (stored zero
 // totals, the stamp of a written text, a text without a type, a chapter list that is no
 // object), the entry's row in the tree dataset, the edit lock (who holds it, unreadable locks,
-// two users on two connections), the first estimate of a new entry built and read back by the
+// two users on two connections, a stale copy's name, two processes racing for it), the first
+// estimate of a new entry built and read back by the
 // real engine, the reads after a database error, and the windows the entry opens.
 
 #include "CalcTestSupport.h"
@@ -10,7 +11,13 @@
 #include "PromptScript.h"
 #include "TestFixtures.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace CalcTest;
 using TestFixtures::dateOf;
@@ -68,6 +75,90 @@ struct TTree {
     return s;
   }
 };
+
+// The lock race: the environment variable that makes this program the other user's process
+// ("database;user;rounds"), and the rounds each user runs.
+constexpr char kRaceChild[] = "TESVAR_TEST_LOCK_RACE";
+constexpr int kRaceRounds = 400;
+
+struct TRaceCount {
+  int held = 0, refused = 0;
+  // Rounds in which the holder did not read as himself, the release failed, or the witness
+  // could not be written.
+  int notHolder = 0, notReleased = 0, witnessFailed = 0;
+
+  QByteArray ToText() const {
+    return QByteArray::number(held) + ' ' + QByteArray::number(refused) + ' ' +
+           QByteArray::number(notHolder) + ' ' + QByteArray::number(notReleased) + ' ' +
+           QByteArray::number(witnessFailed);
+  }
+  static TRaceCount FromText(const QByteArray &text) {
+    const QList<QByteArray> n = text.split(' ');
+    TRaceCount c;
+    if (n.size() != 5)
+      c.notHolder = -1;
+    else
+      c = {n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt(), n[4].toInt()};
+    return c;
+  }
+};
+
+// One user's rounds on the entry: take the lock; holding it, count himself into the witness,
+// read who holds the lock, count himself out and release it; refused, release all the same.
+TRaceCount RaceRounds(TPCalcSmeta &entry, const QSqlDatabase &db, int rounds) {
+  TRaceCount c;
+  const int me = TPCalcData::CurrentUser();
+  QSqlQuery witness(db);
+  for (int round = 0; round < rounds; ++round) {
+    if (!entry.DB_LockSmeta()) {
+      ++c.refused;
+      entry.DB_UnlockSmeta();
+      continue;
+    }
+    ++c.held;
+    // MOST before HOLDERS: it reads the count before this statement either way.
+    if (!witness.exec(QStringLiteral("UPDATE lock_witness SET MOST = GREATEST(MOST, HOLDERS + "
+                                     "1), HOLDERS = HOLDERS + 1 WHERE ID = 1")))
+      ++c.witnessFailed;
+    if (entry.NowInUse() != me)
+      ++c.notHolder;
+    if (!witness.exec(QStringLiteral("UPDATE lock_witness SET HOLDERS = HOLDERS - 1 WHERE ID = 1")))
+      ++c.witnessFailed;
+    if (!entry.DB_UnlockSmeta())
+      ++c.notReleased;
+  }
+  return c;
+}
+
+// The other user's process of the race: the module on the test's database, "ready" when built,
+// the rounds once told to go, then its counts.
+int RaceChild(const QString &spec) {
+  const QStringList parts = spec.split(u';');
+  if (parts.size() != 3) {
+    std::fprintf(stderr, "%s: database;user;rounds expected\n", kRaceChild);
+    return 2;
+  }
+  TCalcFixture f;
+  QString why;
+  f.scratch.db = TestDb::open(QStringLiteral("race_other"), parts.at(0), &why);
+  f.userId = parts.at(1).toInt();
+  if (!f.scratch.db.isOpen() || !f.work.enter() || !f.BuildModule(&why)) {
+    std::fprintf(stderr, "the other user's module: %s\n", qPrintable(why));
+    return 2;
+  }
+  TPCalcSmeta entry(nullptr);
+  entry.ID = 10;
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
+  QFile in;
+  if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().trimmed() != "go")
+    return 2;
+  const TRaceCount c = RaceRounds(entry, f.scratch.db, parts.at(2).toInt());
+  std::fputs(c.ToText().append('\n').constData(), stdout);
+  std::fflush(stdout);
+  f.Leave();
+  return 0;
+}
 
 // A table renamed away for the life of a scope, so that every statement on it fails.
 class TTableAway {
@@ -385,6 +476,10 @@ private slots:
     QVERIFY(!theirs->DB_LockSmeta());
     QCOMPARE(theirs->INUSE.VALUE, f.userId);
     QCOMPARE(theirs->NowInUse(), f.userId);
+    // Nor can the other release it and take it after all.
+    QVERIFY(!theirs->DB_UnlockSmeta());
+    QVERIFY(!theirs->DB_LockSmeta());
+    QCOMPARE(theirs->NowInUse(), f.userId);
 
     as(f.userId, first);
     QVERIFY(mine->DB_UnlockSmeta());
@@ -424,6 +519,186 @@ private slots:
     hold.finish();
     second = QSqlDatabase();
     QSqlDatabase::removeDatabase(other);
+  }
+
+  // Lock and release as each user finds the stored lock: each reads the stored NAME under a
+  // row lock and writes only INUSE back; a lock held by another is neither taken nor released
+  // (the entry learns who holds it), a user takes his own lock again (which is how the lock of
+  // a session that ended without releasing it is recovered), and a lock of no user or of a row
+  // that is gone or unreadable is not changed.
+  void lockAndRelease_data() {
+    QTest::addColumn<bool>("lock");      // false: release
+    QTest::addColumn<QString>("stored"); // INUSE as stored, or what is wrong with the row
+    QTest::addColumn<int>("user");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("storedAfter"); // empty: the row as it was
+    QTest::addColumn<int>("entryInUse");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("lock a free lock")
+        << true << "0" << 7 << true << "7" << 7 << "Lock Smeta ID : 10";
+    QTest::newRow("lock an unassigned lock")
+        << true << "" << 7 << true << "7" << 7 << "Lock Smeta ID : 10";
+    QTest::newRow("lock one's own lock again")
+        << true << "7" << 7 << true << "7" << 7 << "Lock Smeta ID : 10";
+    QTest::newRow("lock another's lock")
+        << true << "3" << 7 << false << QString() << 3 << "Lock Smeta ID : 10 REFUSED (held by 3)";
+    QTest::newRow("lock with no user") << true << "0" << 0 << false << QString() << -1
+                                       << "Lock Smeta ID : 10 REFUSED (no current user)";
+    QTest::newRow("lock a gone row") << true << "deleted" << 7 << false << QString() << -1
+                                     << "Lock Smeta ID : 10 REFUSED (no row)";
+    QTest::newRow("lock an unreadable NAME") << true << "garbled" << 7 << false << QString() << -1
+                                             << "Lock Smeta ID : 10 REFUSED (NAME not readable)";
+    QTest::newRow("release one's own lock")
+        << false << "7" << 7 << true << "0" << 0 << "Unlock Smeta ID : 10";
+    QTest::newRow("release a free lock")
+        << false << "0" << 7 << true << QString() << 0 << "Unlock Smeta ID : 10";
+    QTest::newRow("release another's lock")
+        << false << "3" << 7 << false << QString() << 3 << "Unlock Smeta ID : 10 ERROR";
+    QTest::newRow("release with no user")
+        << false << "3" << 0 << false << QString() << 3 << "Unlock Smeta ID : 10 ERROR";
+    QTest::newRow("release on a gone row")
+        << false << "deleted" << 7 << false << QString() << -1 << "Unlock Smeta ID : 10 ERROR";
+    QTest::newRow("release an unreadable NAME")
+        << false << "garbled" << 7 << false << QString() << -1 << "Unlock Smeta ID : 10 ERROR";
+  }
+  void lockAndRelease() {
+    QFETCH(bool, lock);
+    QFETCH(QString, stored);
+    QFETCH(int, user);
+    QFETCH(bool, done);
+    QFETCH(QString, storedAfter);
+    QFETCH(int, entryInUse);
+    QFETCH(QString, logLine);
+    const bool special = stored == QLatin1String("deleted") || stored == QLatin1String("garbled");
+    const QString name =
+        TCalcFixture::NameText(QStringLiteral("Смета"), 3, QStringLiteral("[3,7]"),
+                               QStringLiteral("[3]"), 0, 10)
+            .replace(QStringLiteral(R"("INUSE":"0")"),
+                     QStringLiteral(R"("INUSE":"%1")").arg(special ? QStringLiteral("0") : stored));
+    f.InsertRow(10, kPlan, kCalc, 10, name);
+    if (stored == QLatin1String("deleted"))
+      QVERIFY(f.Exec(QStringLiteral("DELETE FROM calculation_list WHERE ID = 10")));
+    if (stored == QLatin1String("garbled"))
+      QVERIFY(f.Exec(QStringLiteral("UPDATE calculation_list SET NAME = 'bm90IGEgcm93' WHERE "
+                                    "ID = 10")));
+    const QVariant before =
+        f.Scalar(QStringLiteral("SELECT NAME FROM calculation_list WHERE ID = 10"));
+
+    TTree tree;
+    TPCalcSmeta *s = tree.Add(*tree.calc->PLAN, 10);
+    s->INUSE.VSet(-1); // what the entry believed before
+    f.options->Act_User.ID = user;
+    QCOMPARE(lock ? s->DB_LockSmeta() : s->DB_UnlockSmeta(), done);
+    QCOMPARE(s->INUSE.VALUE, entryInUse);
+    // The whole line, after its time.
+    QVERIFY2(
+        std::any_of(f.log->LOG.cbegin(), f.log->LOG.cend(),
+                    [&](const QString &l) { return l.endsWith(QStringLiteral("] ") + logLine); }),
+        qPrintable(f.LogText()));
+    if (storedAfter.isEmpty()) {
+      QCOMPARE(f.Scalar(QStringLiteral("SELECT NAME FROM calculation_list WHERE ID = 10")), before);
+    } else {
+      // Only INUSE changed, in its place.
+      QCOMPARE(f.Deciphered(QStringLiteral("NAME"), 10),
+               QString(name).replace(QStringLiteral(R"("INUSE":"%1")").arg(stored),
+                                     QStringLiteral(R"("INUSE":"%1")").arg(storedAfter)));
+    }
+    f.options->Act_User.ID = f.userId;
+    // No transaction is left open over the row: another connection takes it at once.
+    QString why;
+    const QString probe = QStringLiteral("tst_UCalculation_Smeta_probe");
+    {
+      QSqlDatabase db = TestDb::open(probe, f.scratch.db.databaseName(), &why);
+      QVERIFY2(db.isOpen(), qPrintable(why));
+      QSqlQuery q(db);
+      QVERIFY(q.exec(QStringLiteral("START TRANSACTION")));
+      QVERIFY2(q.exec(QStringLiteral("SELECT NAME FROM calculation_list WHERE ID = 10 FOR UPDATE "
+                                     "NOWAIT")),
+               qPrintable(q.lastError().text()));
+      QVERIFY(q.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(probe);
+  }
+
+  // The holder's copy of the entry is older than the row: another user renamed the estimate
+  // and narrowed its edit list meanwhile. Taking and releasing the lock keep what he stored.
+  void lockKeepsAStaleCopysName() {
+    const QString stored = TCalcFixture::NameText(
+        QStringLiteral("Смета"), f.userId, QStringLiteral("[7,3]"), QStringLiteral("[7,3]"), 0, 10);
+    f.InsertRow(10, kPlan, kCalc, 10, stored);
+    TTree mineTree, theirsTree;
+    TPCalcSmeta *mine = mineTree.Add(*mineTree.calc->PLAN, 10);
+    TPCalcSmeta *theirs = theirsTree.Add(*theirsTree.calc->PLAN, 10);
+    QCOMPARE(mine->DB_NameLoad(), rOk);
+    QCOMPARE(theirs->DB_NameLoad(), rOk);
+
+    f.options->Act_User.ID = f.otherId;
+    theirs->NAME = QStringLiteral("Смета (уточнённая)");
+    theirs->PERMISS_EDIT = QStringLiteral("[3]");
+    QVERIFY(theirs->DB_NameUpdate());
+    const QString renamed = f.Deciphered(QStringLiteral("NAME"), 10);
+    QVERIFY(renamed.contains(QStringLiteral("Смета (уточнённая)")));
+
+    f.options->Act_User.ID = f.userId;
+    QCOMPARE(mine->NAME.VALUE, QStringLiteral("Смета")); // the stale copy
+    QVERIFY(mine->DB_LockSmeta());
+    QCOMPARE(f.Deciphered(QStringLiteral("NAME"), 10),
+             QString(renamed).replace(QStringLiteral(R"("INUSE":"0")"),
+                                      QStringLiteral(R"("INUSE":"7")")));
+    QVERIFY(mine->DB_UnlockSmeta());
+    QCOMPARE(f.Deciphered(QStringLiteral("NAME"), 10), renamed);
+  }
+
+  // Two processes, each a user on its own connection, race for one lock; each releases after
+  // every refusal too (as an editor closing without the lock does). In no round do both hold
+  // it: the lock's holder always reads as himself, and a witness kept apart from the lock (each
+  // holder counts himself in while he holds it) never counts two.
+  void lockRace() {
+    insertEntry(10, entryText(QString()));
+    QVERIFY(f.Exec(QStringLiteral("DROP TABLE IF EXISTS lock_witness")));
+    QVERIFY(f.Exec(QStringLiteral("CREATE TABLE lock_witness (ID INT PRIMARY KEY, HOLDERS INT "
+                                  "NOT NULL, MOST INT NOT NULL) ENGINE=InnoDB")));
+    QVERIFY(f.Exec(QStringLiteral("INSERT INTO lock_witness VALUES (1, 0, 0)")));
+
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kRaceChild), QStringLiteral("%1;%2;%3")
+                                                    .arg(f.scratch.db.databaseName())
+                                                    .arg(f.otherId)
+                                                    .arg(kRaceRounds));
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
+    // Both start together: the other says when it is ready and is told to go.
+    while (!other.canReadLine())
+      QVERIFY2(other.waitForReadyRead(60000), other.readAllStandardError().constData());
+    QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
+    other.write("go\n");
+    QVERIFY(other.waitForBytesWritten());
+
+    TTree tree;
+    TPCalcSmeta *entry = tree.Add(*tree.calc->PLAN, 10);
+    const TRaceCount mine = RaceRounds(*entry, f.scratch.db, kRaceRounds);
+    QVERIFY2(other.waitForFinished(300000), "the other user's rounds did not end");
+    const QByteArray theirsText = other.readAllStandardOutput().trimmed();
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
+             (theirsText + other.readAllStandardError()).constData());
+    const TRaceCount theirs = TRaceCount::FromText(theirsText);
+    qInfo("held %d / %d rounds here, %d / %d in the other process", mine.held, kRaceRounds,
+          theirs.held, kRaceRounds);
+
+    for (const TRaceCount *c : {&mine, &theirs}) {
+      QCOMPARE(c->held + c->refused, kRaceRounds);
+      QCOMPARE(c->notHolder, 0);
+      QCOMPARE(c->notReleased, 0);
+      QCOMPARE(c->witnessFailed, 0);
+    }
+    QCOMPARE(f.Scalar(QStringLiteral("SELECT MOST FROM lock_witness")).toInt(), 1);
+    QCOMPARE(f.Scalar(QStringLiteral("SELECT HOLDERS FROM lock_witness")).toInt(), 0);
+    QCOMPARE(entry->NowInUse(), 0);
+    // Each took the lock, and was refused while the other held it: the rounds did race.
+    QVERIFY(mine.held > 0 && theirs.held > 0);
+    QVERIFY(mine.refused + theirs.refused > 0);
   }
 
   // A new plan entry: TID 10 whatever node holds the object, the next free ID, its texts
@@ -637,5 +912,16 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UCalculation_Smeta)
+// The lock race runs this program a second time as the other user's process.
+int main(int argc, char *argv[]) {
+  if (qEnvironmentVariableIsSet(kRaceChild)) {
+    QCoreApplication app(argc, argv);
+    return RaceChild(qEnvironmentVariable(kRaceChild));
+  }
+  QApplication app(argc, argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  tst_UCalculation_Smeta tc;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_UCalculation_Smeta.moc"

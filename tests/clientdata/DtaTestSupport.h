@@ -76,22 +76,27 @@ struct TDtaFixture {
     QVERIFY(work.enter());
     for (const QString &table : ClientTables())
       QVERIFY(Exec(QStringLiteral("DELETE FROM `%1`").arg(table)));
+    QString why;
+    QVERIFY2(BuildModule(&why), qPrintable(why));
+  }
+  // The module built on scratch.db for userId, as Enter builds it; also for a helper process
+  // that works on a database a test made (it sets scratch.db and enters its own folder).
+  bool BuildModule(QString *why) {
     log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
     SetAppLog(log.get());
     options = std::make_unique<PApp_Options>(3, log.get());
     App_Options = options.get();
     options->SetLoc_Connection(scratch.db);
     auto identity = std::make_unique<PClientIdentity>();
-    QString why;
-    QVERIFY2(identity->LoadFromJson(
-                 Json::Dump(TestIdentity::client27(QStringLiteral("Тест"), QStringLiteral("pwd"))),
-                 &why),
-             qPrintable(why));
+    if (!identity->LoadFromJson(
+            Json::Dump(TestIdentity::client27(QStringLiteral("Тест"), QStringLiteral("pwd"))), why))
+      return false;
     options->Act_Identity = std::move(identity);
     options->Act_User.ID = userId;
     options->User_ID = userId;
     dta = std::make_unique<TDTA>(*options);
     DTA = dta.get();
+    return true;
   }
   void Leave() {
     DTA = nullptr;

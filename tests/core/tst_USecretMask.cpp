@@ -112,12 +112,48 @@ private slots:
     QCOMPARE(MaskSecrets(text), masked);
   }
 
+  // A secret name spelt with escapes in JSON carried in strings, one to four levels down: the
+  // escapes are decoded at the level the name is read at, whatever the level.
+  void escapedNamesInCarriedJson_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("inner"); // the JSON at the bottom, with the secret S3CR3T
+    const QString pwd = J("{'P\\u0057D':'S3CR3T'}");
+    const QString all = J("{'ID':'5','\\u0050\\u0057\\u0044':'S3CR3T','A':'b'}");
+    const QString lower = J("{'user_p\\u0061ssw':'S3CR3T'}");
+    const QString key = J("{'rows':[{'HW_\\u004b\\u0045\\u0059':['S3CR3T',1]}]}");
+    for (int depth = 1; depth <= 4; ++depth) {
+      QTest::addRow("one letter escaped, depth %d", depth) << depth << pwd;
+      QTest::addRow("whole name escaped, depth %d", depth) << depth << all;
+      QTest::addRow("lower-case hex, depth %d", depth) << depth << lower;
+      QTest::addRow("array under an escaped name, depth %d", depth) << depth << key;
+    }
+  }
+  void escapedNamesInCarriedJson() {
+    QFETCH(int, depth);
+    QFETCH(QString, inner);
+    QString maskedInner = inner;
+    if (maskedInner.contains(J("['S3CR3T',1]")))
+      maskedInner.replace(J("['S3CR3T',1]"), J("'********'"));
+    else
+      maskedInner.replace(QLatin1String("S3CR3T"), kSecretMask);
+    QString text = inner;
+    QString expected = maskedInner;
+    for (int level = 0; level < depth; ++level) {
+      text = J("{'data':") + quoted(text) + u'}';
+      expected = J("{'data':") + quoted(expected) + u'}';
+    }
+    QCOMPARE(MaskSecrets(text), expected);
+  }
+
   // Texts whose pairs cannot be told apart: only their length is shown.
   void notUnderstoodShowsTheLength_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("a quote lost before the secret's name") << J("{'A':'x,'PWD':'x1'}");
     QTest::newRow("name and value glued by a stray colon") << J("{'PWD'::'x1'}");
     QTest::newRow("an escaped quote ends the name early") << J("{'PWD\\':'x1'}");
+    QTest::newRow("a quote lost before an escaped name") << J("{'A':'x,'P\\u0057D':'x1'}");
+    QTest::newRow("the same in JSON carried in a string")
+        << J("{'data':") + quoted(J("{'A':'x,'P\\u0057D':'x1'}")) + u'}';
   }
   void notUnderstoodShowsTheLength() {
     QFETCH(QString, text);
@@ -139,12 +175,16 @@ private slots:
       QRegularExpression standing;
     };
     QList<TPair> pairs;
-    auto s = [&pairs](const QString &name) {
+    // The name as the pair is written, and as it stands in the text when the pair is carried
+    // in a string (its escapes' backslashes doubled).
+    auto s = [&pairs](const QString &name, QString standingName = QString()) {
+      if (standingName.isEmpty())
+        standingName = name;
       const QString secret = QStringLiteral("Zq%1xW").arg(pairs.size() + 10);
       pairs.append(
           {name, secret,
-           QRegularExpression(QRegularExpression::escape(name) + J("[\\s'\\\\]*:[\\s'\\\\]*") +
-                              QRegularExpression::escape(secret))});
+           QRegularExpression(QRegularExpression::escape(standingName) +
+                              J("[\\s'\\\\]*:[\\s'\\\\]*") + QRegularExpression::escape(secret))});
       return J("'%1':'%2'").arg(name, secret);
     };
     QStringList templates;
@@ -162,6 +202,13 @@ private slots:
                      u'}';
     templates << QStringLiteral("garbage ") + s("Password") + QStringLiteral(" more ") +
                      s("api_key");
+    templates << u'{' + s(QStringLiteral("P\\u0057D")) + J(",'ID':'1'}");
+    templates << J("{'data':") +
+                     quoted(J("[{'ID':'1',") +
+                            s(QStringLiteral("\\u0050\\u0057\\u0044"),
+                              QStringLiteral("\\\\u0050\\\\u0057\\\\u0044")) +
+                            QStringLiteral("}]")) +
+                     u'}';
 
     QRandomGenerator rng(20261217);
     const QString junk = QStringLiteral("\"\\{}[],: x");

@@ -2,8 +2,8 @@
 // The estimate as text: the open part's pairs and their order, the closed part written and read
 // back into a fresh estimate, the kind check of an opened estimate, the chapter breakdown made
 // while every part's JSON is refreshed, the totals taken from the calculation entry, and the
-// plain estimate file (all ASCII when written, read in Windows-1251, never emptying the shown
-// estimate when it cannot be read).
+// plain estimate file (all ASCII when written, read in Windows-1251, loaded only when every
+// object line reads: otherwise one box names the line and the shown estimate stays as it was).
 
 #include "DtaReplicatedRows.h"
 #include "WorkBaseFixture.h"
@@ -15,6 +15,9 @@
 #include "ULogStrings.h"
 #include "UPSmeta.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtTest>
 
@@ -107,6 +110,49 @@ QString closedPart(TPSmeta &s) {
   return textLines(s.GetSmetaString(lvClose)).value(1);
 }
 
+// The estimate shown in the editor when a file is loaded over it: a network and three objects.
+void fillShown(TPSmeta &s) {
+  setOptions(s);
+  TNet *net = s.Networks->Append();
+  net->NAME = QStringLiteral("Сеть показанной сметы");
+  net->Append(7.0)->NAME = QStringLiteral("Участок показанной сметы");
+  net->ReCalcDigits();
+  addObject(s, QStringLiteral("Показан 1"), 21, 1, 1.5);
+  addObject(s, QStringLiteral("Показан 2"), 22, 2, 2.5);
+  addWork(*addObject(s, QStringLiteral("Показан 3"), 23, 3, 3.5)->WAList, QStringLiteral("Обмеры"),
+          4, 0.5, true);
+}
+
+// The lines (without their breaks) of a saved estimate file of a network and three objects.
+QList<QByteArray> savedFileLines() {
+  TPSmeta s;
+  setOptions(s);
+  TNet *net = s.Networks->Append();
+  net->NAME = QStringLiteral("Сеть «Юг»");
+  net->LENGTH = 10.0;
+  net->Append(4.0)->NAME = QStringLiteral("Участок 1");
+  net->ReCalcDigits();
+  addObject(s, QStringLiteral("Файловый 1"), 1, 1, 2.5);
+  addWork(*addObject(s, QStringLiteral("Файловый 2"), 2, 0, 1.0)->WRList,
+          QStringLiteral("Изыскания"), 3, 1.25, true);
+  addObject(s, QStringLiteral("Файловый 3"), 3, 2, 4.0);
+  s.AsString();
+  if (!s.SaveToFile(QStringLiteral("saved.txt")))
+    return {};
+  QList<QByteArray> lines = TestFiles::readAll(QStringLiteral("saved.txt")).split('\n');
+  lines.removeLast(); // nothing after the last line break
+  for (QByteArray &line : lines)
+    line.chop(1); // the CR
+  return lines;
+}
+
+QByteArray joinLines(const QList<QByteArray> &lines) {
+  QByteArray text;
+  for (const QByteArray &line : lines)
+    text += line + "\r\n";
+  return text;
+}
+
 // The calculation entry the totals are read from.
 class TEntry : public ICalcSmetaEntry {
 public:
@@ -149,6 +195,9 @@ private slots:
   void summaryFromEntry();
   void fileRoundTrip();
   void fileWithBrokenFirstLine();
+  void fileRefused_data();
+  void fileRefused();
+  void fileMutated();
   void fileInWindows1251();
   void fileMissing();
 
@@ -581,18 +630,230 @@ void tst_UPSmeta_Text::fileWithBrokenFirstLine() {
   for (const auto &o : s.List) {
     TJSON whole;
     o->ComposeJSON(whole);
-    text += Json::DumpAscii(whole).toLatin1() + "\r\nне объект\r\n";
+    // A blank line holds no object: passed over.
+    text += Json::DumpAscii(whole).toLatin1() + "\r\n \r\n";
   }
   QVERIFY(TestFiles::writeAll(QStringLiteral("broken.txt"), text));
 
   TPSmeta fresh;
+  fillShown(fresh);
   PromptScript script;
   script.expectButton(QStringLiteral("Сети не прочитаны..."), bOk);
   QVERIFY(fresh.LoadFromFile(QStringLiteral("broken.txt")));
   QVERIFY2(script.done(), qPrintable(script.report()));
+  QCOMPARE(script.seen().size(), 1);
   QCOMPARE(script.seen().value(0).MsgType, int(mInfo));
   QCOMPARE(objectNames(fresh), (QStringList{"Первый", "Второй"}));
   QVERIFY(fresh.Networks->List.empty());
+}
+
+// A file that is not wholly an estimate's is refused with one box naming its first faulty line,
+// and the estimate shown stays exactly as it was; blank lines and an estimate of no objects load.
+// Lines: "N" the saved networks line, "O1".."O3" the saved object lines, "cut:", "head:" and
+// "tail:" a part of one, anything else the line itself.
+void tst_UPSmeta_Text::fileRefused_data() {
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<int>("line"); // the line the box names; 0: the file loads
+  QTest::addColumn<QString>("why");
+  QTest::addColumn<QStringList>("loaded");
+  const QString noNetworks = QStringLiteral("нет описания сетей, это не файл сметы");
+  const QString noHead =
+      QStringLiteral("нет пустой строки после описания сетей, это не файл сметы");
+  const QString notJson = QStringLiteral("не объект JSON");
+  const QString notObject = QStringLiteral("не объект сметы");
+  const QStringList none;
+  QTest::newRow("not an estimate") << QStringList{"this is not an estimate"} << 2 << noHead << none;
+  QTest::newRow("empty file") << QStringList{} << 1 << noNetworks << none;
+  QTest::newRow("blank lines only") << QStringList{" ", ""} << 1 << noNetworks << none;
+  QTest::newRow("networks without the empty line") << QStringList{"N"} << 2 << noHead << none;
+  QTest::newRow("object lines without the head")
+      << QStringList{"O1", "O2", "O3"} << 2 << noHead << none;
+  QTest::newRow("text in the empty line") << QStringList{"N", "x", "O1"} << 2 << noHead << none;
+  QTest::newRow("object line cut")
+      << QStringList{"N", "", "O1", "cut:O2", "O3"} << 4 << notJson << none;
+  QTest::newRow("last object line cut")
+      << QStringList{"N", "", "O1", "O2", "cut:O3"} << 5 << notJson << none;
+  QTest::newRow("object line broken in two")
+      << QStringList{"N", "", "O1", "head:O2", "tail:O2", "O3"} << 4 << notJson << none;
+  QTest::newRow("text between objects")
+      << QStringList{"N", "", "O1", "не объект", "O2"} << 4 << notJson << none;
+  QTest::newRow("JSON array line")
+      << QStringList{"N", "", "O1", "[\"O2\"]"} << 4 << notJson << none;
+  QTest::newRow("networks line repeated below")
+      << QStringList{"N", "", "O1", "O2", "N"} << 5 << notObject << none;
+  QTest::newRow("object without its base work")
+      << QStringList{"N", "", "{\"NAME\":\"Б\"}", "O1"} << 3 << notObject << none;
+  QTest::newRow("base work not an object")
+      << QStringList{"N", "", "O1", "{\"NAME\":\"Б\",\"BASEWORK\":[]}"} << 4 << notObject << none;
+
+  QTest::newRow("blank lines between and after objects")
+      << QStringList{"N", "", "O1", "", "O2", " \t", "O3", ""} << 0 << QString()
+      << QStringList{"Файловый 1", "Файловый 2", "Файловый 3"};
+  QTest::newRow("an object repeated") << QStringList{"N", "", "O1", "O1"} << 0 << QString()
+                                      << QStringList{"Файловый 1", "Файловый 1"};
+  QTest::newRow("no objects") << QStringList{"N", ""} << 0 << QString() << none;
+}
+
+void tst_UPSmeta_Text::fileRefused() {
+  QFETCH(QStringList, lines);
+  QFETCH(int, line);
+  QFETCH(QString, why);
+  QFETCH(QStringList, loaded);
+  const QList<QByteArray> saved = savedFileLines();
+  QCOMPARE(saved.size(), 5);
+  const auto savedLine = [&saved](const QString &Name) {
+    return Name == QLatin1String("N") ? saved.at(0) : saved.at(Name.mid(1).toInt() + 1);
+  };
+  QList<QByteArray> text;
+  for (const QString &l : lines) {
+    if (l == QLatin1String("N") || (l.size() == 2 && l.startsWith(u'O')))
+      text << savedLine(l);
+    else if (l.startsWith(QLatin1String("cut:")))
+      text << savedLine(l.mid(4)).chopped(40);
+    else if (l.startsWith(QLatin1String("head:")))
+      text << savedLine(l.mid(5)).left(60);
+    else if (l.startsWith(QLatin1String("tail:")))
+      text << savedLine(l.mid(5)).mid(60);
+    else
+      text << l.toUtf8();
+  }
+  QVERIFY(TestFiles::writeAll(QStringLiteral("file.txt"), joinLines(text)));
+
+  TPSmeta shown;
+  fillShown(shown);
+  const QString before = closedPart(shown);
+  const QString box = QStringLiteral("Файл сметы не загружен: строка %1 – %2").arg(line).arg(why);
+  PromptScript script;
+  if (line > 0)
+    script.expectButton(box, bOk);
+  TDebugLines log;
+  QCOMPARE(shown.LoadFromFile(QStringLiteral("file.txt")), line == 0);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  if (line == 0) {
+    QCOMPARE(objectNames(shown), loaded);
+    QCOMPARE(shown.Networks->List.size(), std::size_t(1));
+    QCOMPARE(shown.Networks->List.at(0)->NAME.ToString(), QStringLiteral("Сеть «Юг»"));
+    return;
+  }
+  QCOMPARE(script.seen().size(), 1);
+  QCOMPARE(script.seen().value(0).Text, box);
+  QCOMPARE(script.seen().value(0).MsgType, int(mError));
+  QCOMPARE(closedPart(shown), before);
+  QCOMPARE(objectNames(shown), (QStringList{"Показан 1", "Показан 2", "Показан 3"}));
+  QCOMPARE(shown.Networks->List.at(0)->NAME.ToString(), QStringLiteral("Сеть показанной сметы"));
+}
+
+// Saved files damaged as files get damaged (cut short, a bit flipped, a line inserted, repeated
+// or lost), seeded so that a failure repeats. Each either loads every object line it holds, in
+// its order, or is refused naming a line that is none of the saved file's sound lines and
+// leaves the shown estimate's text as it was.
+void tst_UPSmeta_Text::fileMutated() {
+  const QList<QByteArray> savedBytes = savedFileLines();
+  QCOMPARE(savedBytes.size(), 5);
+  QStringList saved;
+  for (const QByteArray &line : savedBytes)
+    saved << QString::fromLatin1(line);
+  const QStringList savedNames{"Файловый 1", "Файловый 2", "Файловый 3"};
+  const QList<QByteArray> inserts{"не объект", "{}", "[]", "", "{\"NAME\":\"Б\"}", "\x01\xff"};
+
+  TPSmeta reference;
+  fillShown(reference);
+  const QString before = closedPart(reference);
+
+  QRandomGenerator random(30);
+  int refused = 0;
+  int loaded = 0;
+  for (int round = 0; round < 1500; ++round) {
+    QByteArray text = joinLines(savedBytes);
+    const int mutations = 1 + int(random.bounded(3));
+    for (int m = 0; m < mutations; ++m) {
+      QList<QByteArray> lines = text.split('\n');
+      const qsizetype at = random.bounded(lines.size());
+      switch (random.bounded(5)) {
+      case 0: // cut short
+        text.truncate(random.bounded(text.size() + 1));
+        continue;
+      case 1: { // a bit flipped
+        if (text.isEmpty())
+          continue;
+        const qsizetype i = random.bounded(text.size());
+        text[i] = char(text.at(i) ^ (1 << random.bounded(8)));
+        continue;
+      }
+      case 2: // a line inserted
+        lines.insert(at, inserts.at(random.bounded(inserts.size())) + "\r");
+        break;
+      case 3: // a line repeated elsewhere
+        lines.insert(random.bounded(lines.size() + 1), lines.at(at));
+        break;
+      default: // a line lost
+        lines.removeAt(at);
+        break;
+      }
+      text = lines.join('\n');
+    }
+    QVERIFY(TestFiles::writeAll(QStringLiteral("mutated.txt"), text));
+    // The file's lines as the code page reads them, blank ones emptied.
+    QStringDecoder cp1251("windows-1251");
+    QStringList lines = QString(cp1251(text))
+                            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            .replace(u'\r', u'\n')
+                            .split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+      lines.removeLast();
+    for (QString &l : lines)
+      if (l.trimmed().isEmpty())
+        l.clear();
+
+    TPSmeta shown;
+    fillShown(shown);
+    PromptScript script; // nothing expected: every box is seen and checked below
+    const bool ok = shown.LoadFromFile(QStringLiteral("mutated.txt"));
+    const QList<TPromptRequest> &boxes = script.seen();
+    const QByteArray where = "round " + QByteArray::number(round);
+    if (!ok) {
+      ++refused;
+      QVERIFY2(boxes.size() == 1, where.constData());
+      QCOMPARE(boxes.at(0).MsgType, int(mError));
+      static const QRegularExpression lineNo(
+          QStringLiteral("^Файл сметы не загружен: строка (\\d+) – "));
+      const QRegularExpressionMatch match = lineNo.match(boxes.at(0).Text);
+      QVERIFY2(match.hasMatch(), where.constData());
+      const int n = match.captured(1).toInt();
+      const QString named = lines.value(n - 1);
+      if (n == 1)
+        QVERIFY2(named.isEmpty(), where.constData());
+      else if (n == 2)
+        QVERIFY2(!named.isEmpty() || lines.size() < 2, where.constData());
+      else
+        QVERIFY2(!named.isEmpty() && !saved.mid(2).contains(named),
+                 (where + " names a sound line").constData());
+      QVERIFY2(closedPart(shown) == before, (where + " changed the estimate").constData());
+      continue;
+    }
+    ++loaded;
+    // Every object line is an object, in its order; a sound one is the saved object.
+    QVERIFY2(lines.size() >= 2 && lines.at(1).isEmpty(), where.constData());
+    QStringList objectLines;
+    for (qsizetype i = 2; i < lines.size(); ++i)
+      if (!lines.at(i).isEmpty())
+        objectLines << lines.at(i);
+    QVERIFY2(shown.ObjectsCount() == objectLines.size(), (where + " lost an object").constData());
+    for (qsizetype i = 0; i < objectLines.size(); ++i) {
+      const qsizetype k = saved.indexOf(objectLines.at(i));
+      if (k >= 2)
+        QCOMPARE(shown.List.at(i)->NAME.ToString(), savedNames.at(k - 2));
+    }
+    // A sound networks line reads without a word; otherwise at most the one message.
+    QVERIFY2(boxes.size() <= 1, where.constData());
+    if (lines.at(0) == saved.at(0))
+      QVERIFY2(boxes.isEmpty(), where.constData());
+    if (!boxes.isEmpty())
+      QCOMPARE(boxes.at(0).Text, QStringLiteral("Сети не прочитаны..."));
+  }
+  // The damage reaches both outcomes.
+  QVERIFY(refused > 100);
+  QVERIFY(loaded > 100);
 }
 
 void tst_UPSmeta_Text::fileInWindows1251() {

@@ -248,7 +248,7 @@ private slots:
   }
 
   void nestingBeyondTheLimitIsRefused() {
-    // Deep nesting would overflow the stack of the recursive writer; brackets inside strings
+    // Deep nesting would overflow the stack of the recursive reader; brackets inside strings
     // do not count.
     const auto nested = [](int depth) {
       return QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
@@ -260,6 +260,46 @@ private slots:
         QStringLiteral("[\"") + QString(100000, QLatin1Char('[')) + QStringLiteral("\\\"\"]");
     QVERIFY(Json::Parse(inString, v));
     QCOMPARE(v.size(), size_t(1));
+  }
+
+  // A value is built by code, so nothing bounds its depth: one built a hundred thousand deep
+  // through the facade is written whole, in both forms, and released (the reader refuses the
+  // text, as above).
+  void deepValueIsWritten() {
+    constexpr int depth = 100000;
+    TJSON arrays = TJSON::array();
+    Json::Append(arrays, "дно");
+    TJSON objects;
+    Json::SetPair(objects, "k", 1);
+    for (int level = 1; level < depth; ++level) {
+      TJSON outer;
+      QVERIFY(Json::Append(outer, std::move(arrays)));
+      if (level % 1000 == 0)
+        QVERIFY(Json::Append(outer, level));
+      arrays = std::move(outer);
+      TJSON wrapper;
+      QVERIFY(Json::SetPair(wrapper, "k", std::move(objects)));
+      objects = std::move(wrapper);
+    }
+    QString expected = QString(depth, u'[') + QStringLiteral("\"дно\"");
+    for (int level = 1; level < depth; ++level) {
+      expected += u']';
+      if (level % 1000 == 0)
+        expected += u',' + QString::number(level);
+    }
+    expected += u']';
+    QCOMPARE(Json::Dump(arrays), expected);
+    expected.replace(QStringLiteral("дно"), QStringLiteral("\\u0434\\u043d\\u043e"));
+    QCOMPARE(Json::DumpAscii(arrays), expected);
+
+    const QString pairs = Json::Dump(objects);
+    QCOMPARE(pairs.size(), qsizetype(depth) * 6 + 1);
+    QVERIFY(pairs.startsWith(QStringLiteral("{\"k\":{\"k\":{")));
+    QVERIFY(pairs.endsWith(QStringLiteral("{\"k\":1") + QString(depth, u'}')));
+    QCOMPARE(pairs.count(u'{'), depth);
+
+    TJSON read;
+    QVERIFY(!Json::Parse(pairs, read));
   }
 
   void parseOfOneKind_data() {
