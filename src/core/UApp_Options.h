@@ -36,9 +36,10 @@
 #include "TesvarUtil.h"
 #include "Tesvar_Types.h"
 #include "UAppSession.h"
-#include "UBase_Form.h"
 #include "UClientIdentity.h"
+#include "UFormPositions.h"
 #include "UInstallSettings.h"
+#include "UWindowRef.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
@@ -219,7 +220,7 @@ public:
   PLogStrings *tLog = nullptr; // not owned
   bool Show_Log = false;
   bool Wait_win = false;
-  QPointer<QWidget> Wait_win_Form; // the wait window the facade started, not owned
+  TWindowRef Wait_win_Form; // the wait window the facade started, not owned
   int App_Type = 0;
   QString AppPath;
   bool Can_run = false;
@@ -238,7 +239,7 @@ public:
   QPointer<QNetworkAccessManager> WebCLD_RestClient;
   std::unique_ptr<QSqlQuery> Query;
   TMsgW *MsgW = nullptr;         // not owned
-  QPointer<QWidget> ConnectForm; // the splash window, not owned
+  TWindowRef ConnectForm;   // the splash window, not owned
   QString RC4_Key;
   int &User_ID;
 
