@@ -1,5 +1,6 @@
-# One static library per src/ folder. Sources are picked up from the folder itself so that
-# adding a unit means adding its files, nothing more. NO_PRECOMPILED_HEADERS for a library that
+# One static library per src/ folder, and one tesvar_<name>_ui library per gui/ subfolder for
+# the folder's window code (cmake/TesvarLayers.cmake). Sources are picked up from the folder
+# itself (not its subfolders) so that adding a unit means adding its files, nothing more. NO_PRECOMPILED_HEADERS for a library that
 # links less than the others (the shared set would not fit its options).
 function(tesvar_library name)
   cmake_parse_arguments(ARG "NO_PRECOMPILED_HEADERS" "" "DEPENDS" ${ARGN})
@@ -9,6 +10,7 @@ function(tesvar_library name)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  tesvar_layer_register(${name})
   if(NOT ARG_NO_PRECOMPILED_HEADERS)
     tesvar_precompiled_headers(${name} LIBRARY)
   endif()
