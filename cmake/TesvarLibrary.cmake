@@ -61,9 +61,10 @@ endfunction()
 # libraries and programs (compiled in tesvar_platform) and one set per test folder (compiled in
 # the folder's first test program). A set per target would be compiled as often as the targets,
 # which costs about as much as it saves. Targets sharing a set must be compiled with the same
-# options and macros: the libraries all carry the Qt modules of tesvar_platform; Qt Test gives
-# every target macros naming its own folders (QT_TESTCASE_SOURCEDIR, which tests also use to
-# find data), which its headers test, so the tests share per folder. A set that does not fit
+# options and macros: the libraries all carry the Qt modules of tesvar_platform (the _ui
+# libraries add Qt Widgets, whose macro and include folder the shared set does not depend on);
+# Qt Test gives every target macros naming its own folders (QT_TESTCASE_SOURCEDIR, which tests
+# also use to find data), which its headers test, so the tests share per folder. A set that does not fit
 # is reported by -Winvalid-pch (an error under -Werror).
 #
 # The moc compilation units are left out: in the test programs they are empty (each test
