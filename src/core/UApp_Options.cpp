@@ -327,8 +327,7 @@ void PApp_Options::SaveFormPos(QWidget *Form, const QString &Suffix) {
   SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Left")), QString::number(place->x()));
   SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Top")), QString::number(place->y()));
   SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Width")), QString::number(place->width()));
-  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Height")),
-            QString::number(place->height()));
+  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Height")), QString::number(place->height()));
 }
 
 // A value that is not a whole number counts as absent.

@@ -238,8 +238,8 @@ public:
   QObject *WebCLD = nullptr; // the web API client, not owned
   QPointer<QNetworkAccessManager> WebCLD_RestClient;
   std::unique_ptr<QSqlQuery> Query;
-  TMsgW *MsgW = nullptr;         // not owned
-  TWindowRef ConnectForm;   // the splash window, not owned
+  TMsgW *MsgW = nullptr;  // not owned
+  TWindowRef ConnectForm; // the splash window, not owned
   QString RC4_Key;
   int &User_ID;
 

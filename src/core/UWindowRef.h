@@ -13,8 +13,7 @@ public:
   TWindowRef() = default;
   TWindowRef(std::nullptr_t) {}
   // W must be complete here: only the window side (or a test) makes a reference.
-  template <class W>
-  TWindowRef(W *Window) : m_object(Window), m_window(Window) {}
+  template <class W> TWindowRef(W *Window) : m_object(Window), m_window(Window) {}
 
   QWidget *data() const { return m_object ? m_window : nullptr; }
   explicit operator bool() const { return !m_object.isNull(); }

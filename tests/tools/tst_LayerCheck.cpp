@@ -61,15 +61,16 @@ private:
 // The fixture tree is configured and built once, with this build's generator, and checked.
 void tst_LayerCheck::initTestCase() {
   QVERIFY(m_fixtureBuild.isValid());
-  const Run configure = run(QStringLiteral(TESVAR_CMAKE_COMMAND),
-                            {QStringLiteral("-S"),
-                             QDir(repoRoot()).filePath(QStringLiteral("tests/tools/layers-fixture")),
-                             QStringLiteral("-B"), m_fixtureBuild.path(), QStringLiteral("-G"),
-                             QStringLiteral(TESVAR_CMAKE_GENERATOR),
-                             QStringLiteral("-DTESVAR_SOURCE_DIR=") + repoRoot()});
+  const Run configure =
+      run(QStringLiteral(TESVAR_CMAKE_COMMAND),
+          {QStringLiteral("-S"),
+           QDir(repoRoot()).filePath(QStringLiteral("tests/tools/layers-fixture")),
+           QStringLiteral("-B"), m_fixtureBuild.path(), QStringLiteral("-G"),
+           QStringLiteral(TESVAR_CMAKE_GENERATOR),
+           QStringLiteral("-DTESVAR_SOURCE_DIR=") + repoRoot()});
   QVERIFY2(configure.exitCode == 0, qPrintable(configure.output));
-  const Run build = run(QStringLiteral(TESVAR_CMAKE_COMMAND),
-                        {QStringLiteral("--build"), m_fixtureBuild.path()});
+  const Run build =
+      run(QStringLiteral(TESVAR_CMAKE_COMMAND), {QStringLiteral("--build"), m_fixtureBuild.path()});
   QVERIFY2(build.exitCode == 0, qPrintable(build.output));
   m_fixtureCheck = runCheck(m_fixtureBuild.filePath(QStringLiteral("tesvar_layers.txt")));
   QVERIFY2(m_fixtureCheck.exitCode == 1, qPrintable(m_fixtureCheck.output));
@@ -84,8 +85,8 @@ void tst_LayerCheck::fixtureLibraries_data() {
   QTest::newRow("links Qt Widgets unused")
       << "fix_links_widgets" << QStringList{QStringLiteral("links Qt6::Widgets")};
   QTest::newRow("uses a widget without linking widgets")
-      << "fix_uses_widgets" << QStringList{QStringLiteral("symbol(s) of Qt Widgets"),
-                                           QStringLiteral("QWidget")};
+      << "fix_uses_widgets"
+      << QStringList{QStringLiteral("symbol(s) of Qt Widgets"), QStringLiteral("QWidget")};
   QTest::newRow("links a window library privately")
       << "fix_on_window"
       << QStringList{QStringLiteral("links fix_ui"), QStringLiteral("links Qt6::Widgets")};

@@ -1,15 +1,14 @@
 #pragma once
 // Small helpers the windows share: switching lists of controls together, hiding what only
-// privileged users (UPrivilegedUsers) may see, the kinds of control that styles and scaling know, copying styles,
-// scaling a window's controls by a step, centring a window, running a modal window, and the
-// launcher of the rights editor for callers that do not hold it themselves. It includes no window
-// unit (the text dialog's launcher Dlg_GetText lives beside the dialog, in
-// Form_EditText).
+// privileged users (UPrivilegedUsers) may see, the kinds of control that styles and scaling know,
+// copying styles, scaling a window's controls by a step, centring a window, running a modal window,
+// and the launcher of the rights editor for callers that do not hold it themselves. It includes no
+// window unit (the text dialog's launcher Dlg_GetText lives beside the dialog, in Form_EditText).
 
 #include "Tesvar_Types.h"
 #include "UPrivilegedUsers.h"
-#include "UStyles.h"
 #include "UPrompts.h"
+#include "UStyles.h"
 
 #include <QColor>
 #include <QFont>
