@@ -1,5 +1,6 @@
-# One static library per src/ folder. Sources are picked up from the folder itself so that
-# adding a unit means adding its files, nothing more. NO_PRECOMPILED_HEADERS for a library that
+# One static library per src/ folder, and one tesvar_<name>_ui library per gui/ subfolder for
+# the folder's window code (cmake/TesvarLayers.cmake). Sources are picked up from the folder
+# itself (not its subfolders) so that adding a unit means adding its files, nothing more. NO_PRECOMPILED_HEADERS for a library that
 # links less than the others (the shared set would not fit its options).
 function(tesvar_library name)
   cmake_parse_arguments(ARG "NO_PRECOMPILED_HEADERS" "" "DEPENDS" ${ARGN})
@@ -9,6 +10,7 @@ function(tesvar_library name)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  tesvar_layer_register(${name})
   if(NOT ARG_NO_PRECOMPILED_HEADERS)
     tesvar_precompiled_headers(${name} LIBRARY)
   endif()
@@ -59,9 +61,10 @@ endfunction()
 # libraries and programs (compiled in tesvar_platform) and one set per test folder (compiled in
 # the folder's first test program). A set per target would be compiled as often as the targets,
 # which costs about as much as it saves. Targets sharing a set must be compiled with the same
-# options and macros: the libraries all carry the Qt modules of tesvar_platform; Qt Test gives
-# every target macros naming its own folders (QT_TESTCASE_SOURCEDIR, which tests also use to
-# find data), which its headers test, so the tests share per folder. A set that does not fit
+# options and macros: the libraries all carry the Qt modules of tesvar_platform (the _ui
+# libraries add Qt Widgets, whose macro and include folder the shared set does not depend on);
+# Qt Test gives every target macros naming its own folders (QT_TESTCASE_SOURCEDIR, which tests
+# also use to find data), which its headers test, so the tests share per folder. A set that does not fit
 # is reported by -Winvalid-pch (an error under -Werror).
 #
 # The moc compilation units are left out: in the test programs they are empty (each test

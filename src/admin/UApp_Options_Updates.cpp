@@ -19,7 +19,7 @@
 #include "JsonFacade.h"
 #include "SafePaths.h"
 #include "UApp_Options.h"
-#include "UChild_List.h"
+#include "UApp_Ver.h"
 #include "UCiphers.h"
 #include "UDownloadProgress.h"
 #include "UJsonReaders.h"

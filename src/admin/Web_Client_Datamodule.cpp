@@ -5,7 +5,7 @@
 #include "MemTable.h"
 #include "TesvarUtil.h"
 #include "UAppSession.h"
-#include "UChild_List.h"
+#include "UApp_Ver.h"
 #include "UCiphers.h"
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
@@ -29,7 +29,6 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -104,9 +103,9 @@ QString dateTimeSent(TDateTime serial) {
 
 // One message as the rich-text control shows it: a header line, then the text in body size.
 // The document's HTML is what the rows keep.
-QString renderMessage(QTextEdit &RE, const QString &header, const QString &body) {
-  RE.clear();
-  QTextDocument *doc = RE.document();
+QString renderMessage(QTextDocument &Doc, const QString &header, const QString &body) {
+  Doc.clear();
+  QTextDocument *doc = &Doc;
   QFont font(QStringLiteral("Verdana"));
   font.setPointSize(10);
   doc->setDefaultFont(font);
@@ -1078,7 +1077,7 @@ int TWebCLD::GetForumList(const PClientIdentity &L, bool Wait_Win, TMemTable &mt
   return maxSRT;
 }
 
-int TWebCLD::GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextEdit &RE,
+int TWebCLD::GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextDocument &RE,
                              TMemTable &mtFList, int aTopic) {
   if (refuseWhenBusy())
     return -1;

@@ -60,7 +60,7 @@ struct TInstallSettings;
 class IDownloadProgress;
 class QNetworkAccessManager;
 class QSqlQuery;
-class QTextEdit;
+class QTextDocument;
 class QWidget;
 class QUrl;
 class TMemTable;
@@ -168,10 +168,11 @@ public:
   // mtFList has the columns ID, Parent_ID, Typ, Msg, Msg_Dev, User_ID, User_Name, Dat, Dev_ID,
   // Dev_FIO, Dev_Dat, Vis, ImgIndex, Status, SRT, rtfMsg, rtfMsg_Dev. The readers give the
   // highest SRT of the answer, -1 on failure. rtfMsg and rtfMsg_Dev hold the rendered message
-  // as the rich-text document's HTML.
+  // as the rich-text document's HTML; RE holds the last message rendered (a window shows it by
+  // giving its text control's document).
   int GetForumList(const PClientIdentity &L, bool Wait_Win, TMemTable &mtFList);
-  int GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextEdit &RE, TMemTable &mtFList,
-                      int aTopic);
+  int GetForumMessage(const PClientIdentity &L, bool Wait_Win, QTextDocument &RE,
+                      TMemTable &mtFList, int aTopic);
   bool ForumSendMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
   bool ForumUpdateMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);
   bool ForumDeleteMsg(const PClientIdentity &L, bool Wait_Win, const TForumMsg &Messg);

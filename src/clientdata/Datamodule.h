@@ -22,9 +22,10 @@
 #include "Tesvar_Types.h"
 #include "TextFormat.h"
 #include "UCostIndexes.h"
-#include "UInterfaceHelpers.h"
 #include "UKeptStatements.h"
 #include "UPObjectPosition.h"
+#include "UPrivilegedUsers.h"
+#include "UStyles.h"
 #include "UZarnEntities.h"
 
 #include <QIcon>
@@ -36,16 +37,36 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class IDataSetRead;
 class PApp_Options;
 class PClientIdentity;
 class QModelIndex;
+class QRect;
 class QSqlQuery;
-class QTableView;
-class QTreeView;
-class QWidget;
+
+// A window's place as stored for the current user: what of it the stored text holds. A text that
+// does not read is kept as not Readable, with nothing in it.
+struct TStoredFormPlace {
+  bool Readable = false;
+  std::optional<int> Left;
+  std::optional<int> Top;
+  std::optional<int> Width;
+  std::optional<int> Height;
+};
+
+// One column of a stored view layout, by the name of its field (or its header text over a
+// model that is not an in-memory table). What a stored layout does not say stays unset, and the
+// view keeps it as it is. Place (the visual position) and Caption are kept for trees only.
+struct TColumnLayout {
+  QString Name;
+  std::optional<bool> Visible;
+  std::optional<int> Width;
+  std::optional<int> Place;
+  QString Caption;
+};
 
 // An image list of the client's windows (the 24-pixel icon sets and their merges).
 using TImageList = QList<QIcon>;
@@ -207,14 +228,21 @@ public:
   bool Loc_Settings_Rec_ToDataSet(const TLoc_Settings &Rec);
   void Loc_Settings_DataSet_ToRec(TLoc_Settings &Rec);
   void Loc_Settings_Rec_Clear(TLoc_Settings &Rec);
-  void SaveFormPos(QWidget *Form);
-  void SaveFormPos(QWidget *Form, const QString &Suffix);
-  bool RestoreFormPos(QWidget *Form);
-  bool RestoreFormPos(QWidget *Form, const QString &Suffix);
-  void SaveTreeLayout(QTreeView *TreeList, const QString &Name);
-  bool RestoreTreeLayout(QTreeView *TreeList, const QString &Name);
-  void SaveGridLayout(QTableView *View, const QString &Name);
-  bool RestoreGridLayout(QTableView *View, const QString &Name);
+  // Window positions and view layouts are kept here as text; the window side (FDtaLayouts)
+  // reads them off the windows and views and applies them back.
+  // The place of the window class ClassName (with Suffix), as a JSON object of Left, Top, Width
+  // and Height; a failed write is logged.
+  void StoreFormPlace(const QString &ClassName, const QString &Suffix, const QRect &Place);
+  // What is stored under Key (class name and suffix); none when nothing is.
+  std::optional<TStoredFormPlace> StoredFormPlace(const QString &Key);
+  // A tree's layout: name, visibility, width, visual place and caption of each column given; a
+  // grid's: name, visibility and width. Both enciphered under one row key.
+  void SaveTreeLayout(const QString &Name, const QList<TColumnLayout> &Columns);
+  void SaveGridLayout(const QString &Name, const QList<TColumnLayout> &Columns);
+  // The stored columns; none when nothing is stored under Name, no columns when the stored
+  // text does not read.
+  std::optional<QList<TColumnLayout>> TreeLayout(const QString &Name);
+  std::optional<QList<TColumnLayout>> GridLayout(const QString &Name);
   // A window's place kept on a screen of the given size, in this order: a window taller than
   // the screen gets the screen's height - 40; one that reaches below it moves up; one wider
   // than the screen gets its width; one that reaches past its right edge moves left; a
@@ -369,8 +397,9 @@ public:
   // Node := its previous (next) sibling when that one's value in Column is 1.
   static bool TreePrevNode(QModelIndex &Node, int Column);
   static bool TreeNextNode(QModelIndex &Node, int Column);
-  // The focused node's value in Column: 2, 1, or 0 for anything else.
-  static int FocusedNodeKind(const QTreeView *TreeList, int Column);
+  // The value in Column of the focused node (a view's current index): 2, 1, or 0 for anything
+  // else, an invalid index included.
+  static int FocusedNodeKind(const QModelIndex &Current, int Column);
   // calculation_list rows in their older layout (DESCRIPTION and TEXT row-enciphered with ID).
   void Calculation_Rec_ToText(const TCalculation_List_Rec &Rec, QString &Text);
   // New ID and SRT; Rec.DESCRIPTION holds its enciphered form afterwards.

@@ -21,7 +21,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTreeView>
 
 #include <exception>
 #include <optional>
@@ -301,10 +300,7 @@ bool TDTA::TreeNextNode(QModelIndex &Node, int Column) {
   return siblingWithOne(Node, Column, 1);
 }
 
-int TDTA::FocusedNodeKind(const QTreeView *TreeList, int Column) {
-  if (!TreeList)
-    return 0;
-  const QModelIndex current = TreeList->currentIndex();
+int TDTA::FocusedNodeKind(const QModelIndex &current, int Column) {
   if (!current.isValid())
     return 0;
   const QVariant v = current.sibling(current.row(), Column).data();

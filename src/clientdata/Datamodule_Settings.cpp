@@ -1,5 +1,6 @@
 // The current user's settings (loc_settings and its mirror M_Loc_Settings), window positions and
-// the column layouts of tree and grid views.
+// the column layouts of tree and grid views, stored as text (the window side, FDtaLayouts, reads
+// them off the windows and applies them).
 
 #include "Datamodule.h"
 #include "DatamoduleSupport.h"
@@ -11,14 +12,8 @@
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
 
-#include <QAbstractItemModel>
-#include <QDialog>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QScreen>
+#include <QRect>
 #include <QSqlQuery>
-#include <QTableView>
-#include <QTreeView>
 
 #include <optional>
 
@@ -60,42 +55,6 @@ std::optional<int> intValue(const TJSON &obj, const QString &key) {
   return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-QString className(const QWidget *Form) {
-  return QString::fromLatin1(Form->metaObject()->className());
-}
-
-// A dialog or tool window keeps its own size: only its place is restored.
-bool keepsOwnSize(const QWidget *Form) {
-  const Qt::WindowType type = Form->windowType();
-  return type == Qt::Dialog || type == Qt::Tool;
-}
-
-// On Wayland a window cannot place itself; only its size is restored there.
-bool canPlaceWindows() {
-  return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-// The name a layout stores a column under: its field in the view's in-memory table, or, over
-// another model, its header text.
-QString columnName(const QAbstractItemView *view, int column) {
-  const QAbstractItemModel *model = view->model();
-  const TMemTable *table = nullptr;
-  if (auto *flat = qobject_cast<const TMemTableModel *>(model))
-    table = flat->Table();
-  else if (auto *tree = qobject_cast<const TMemTreeModel *>(model))
-    table = tree->Table();
-  if (table)
-    return column < table->FieldCount() ? table->FieldDef(column).Name : QString();
-  return model ? model->headerData(column, Qt::Horizontal).toString() : QString();
-}
-
-void setColumnHidden(QAbstractItemView *view, int column, bool hidden) {
-  if (auto *tree = qobject_cast<QTreeView *>(view))
-    tree->setColumnHidden(column, hidden);
-  else if (auto *grid = qobject_cast<QTableView *>(view))
-    grid->setColumnHidden(column, hidden);
-}
-
 // The column objects of a stored layout: the array's elements are the compact texts of the
 // objects; elements that are not such a text are passed over.
 QList<TJSON> layoutColumns(const TJSON &array) {
@@ -111,26 +70,29 @@ QList<TJSON> layoutColumns(const TJSON &array) {
   return out;
 }
 
-// Width, visibility and (withPlace) visual position of every column the object names. A key
-// that is missing or does not read keeps the column as it is.
-void applyColumn(QAbstractItemView *view, const TJSON &obj, bool withPlace) {
-  QHeaderView *header = ViewHeader(view);
+// A column of a stored layout: its name, and what of width, visibility and visual place the
+// object holds. An object without a name names no column.
+std::optional<TColumnLayout> columnLayout(const TJSON &obj) {
   const auto name = Json::MemberText(obj, QStringLiteral("N"));
-  if (!header || !view->model() || !name)
-    return;
-  const auto width = intValue(obj, QStringLiteral("W"));
-  const auto place = intValue(obj, QStringLiteral("C"));
-  const auto vis = Json::MemberText(obj, QStringLiteral("VIS"));
-  for (int c = 0, n = view->model()->columnCount(); c < n; ++c) {
-    if (columnName(view, c).compare(*name, Qt::CaseInsensitive) != 0)
-      continue;
-    if (width && *width >= 0)
-      header->resizeSection(c, *width);
-    if (withPlace && place && *place >= 0 && *place < header->count())
-      header->moveSection(header->visualIndex(c), *place);
-    if (vis)
-      setColumnHidden(view, c, *vis != QLatin1String("T"));
-  }
+  if (!name)
+    return std::nullopt;
+  TColumnLayout column;
+  column.Name = *name;
+  column.Width = intValue(obj, QStringLiteral("W"));
+  column.Place = intValue(obj, QStringLiteral("C"));
+  if (const auto vis = Json::MemberText(obj, QStringLiteral("VIS")))
+    column.Visible = *vis == QLatin1String("T");
+  return column;
+}
+
+QList<TColumnLayout> layoutFromText(const TDTA &dta, const QString &text) {
+  QList<TColumnLayout> columns;
+  TJSON array;
+  if (dta.RowTextDecodeArray(text, kLayoutRowKey, array))
+    for (const TJSON &obj : layoutColumns(array))
+      if (auto column = columnLayout(obj))
+        columns << *column;
+  return columns;
 }
 } // namespace
 
@@ -290,57 +252,34 @@ void TDTA::Loc_Settings_Rec_Clear(TLoc_Settings &Rec) {
 
 // ---- window positions ----
 
-void TDTA::SaveFormPos(QWidget *Form) {
-  if (!Form)
-    return;
-  SaveFormPos(Form, QString());
-}
-
-void TDTA::SaveFormPos(QWidget *Form, const QString &Suffix) {
-  if (!Form)
-    return;
+void TDTA::StoreFormPlace(const QString &ClassName, const QString &Suffix, const QRect &Place) {
   TJSON obj = TJSON::object();
-  Json::SetPair(obj, QStringLiteral("Left"), QString::number(Form->x()));
-  Json::SetPair(obj, QStringLiteral("Top"), QString::number(Form->y()));
-  Json::SetPair(obj, QStringLiteral("Width"), QString::number(Form->width()));
-  Json::SetPair(obj, QStringLiteral("Height"), QString::number(Form->height()));
-  if (!SetParValue(className(Form) + Suffix, Json::Dump(obj)))
+  Json::SetPair(obj, QStringLiteral("Left"), QString::number(Place.x()));
+  Json::SetPair(obj, QStringLiteral("Top"), QString::number(Place.y()));
+  Json::SetPair(obj, QStringLiteral("Width"), QString::number(Place.width()));
+  Json::SetPair(obj, QStringLiteral("Height"), QString::number(Place.height()));
+  if (!SetParValue(ClassName + Suffix, Json::Dump(obj)))
     logLine((Suffix.isEmpty() ? QStringLiteral("TDTA.SaveFormPos(Form : TForm) ERROR [")
                               : QStringLiteral("TDTA.SaveFormPos ERROR [")) +
-            className(Form) + QLatin1Char(']'));
+            ClassName + QLatin1Char(']'));
 }
 
-bool TDTA::RestoreFormPos(QWidget *Form) {
-  return RestoreFormPos(Form, QString());
-}
-
-bool TDTA::RestoreFormPos(QWidget *Form, const QString &Suffix) {
-  if (!Form)
-    return false;
+std::optional<TStoredFormPlace> TDTA::StoredFormPlace(const QString &Key) {
   QString text;
-  GetParValue(className(Form) + Suffix, text);
+  GetParValue(Key, text);
   if (text == kNotFound)
-    return false;
+    return std::nullopt;
+  TStoredFormPlace place;
   TJSON obj;
   if (Json::ParseObject(text, obj) != Json::ParseResult::Ok)
-    return true;
-  int left = intValue(obj, QStringLiteral("Left")).value_or(Form->x());
-  int top = intValue(obj, QStringLiteral("Top")).value_or(Form->y());
-  int width = Form->width();
-  int height = Form->height();
-  if (!keepsOwnSize(Form)) {
-    width = intValue(obj, QStringLiteral("Width")).value_or(width);
-    height = intValue(obj, QStringLiteral("Height")).value_or(height);
-  }
-  if (const QScreen *screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen())
-    FitToScreen(left, top, width, height, screen->geometry().width(), screen->geometry().height());
-  if (canPlaceWindows())
-    Form->move(left, top);
-  if (width != Form->width() || height != Form->height())
-    Form->resize(width, height);
-  return true;
+    return place;
+  place.Readable = true;
+  place.Left = intValue(obj, QStringLiteral("Left"));
+  place.Top = intValue(obj, QStringLiteral("Top"));
+  place.Width = intValue(obj, QStringLiteral("Width"));
+  place.Height = intValue(obj, QStringLiteral("Height"));
+  return place;
 }
-
 void TDTA::FitToScreen(int &Left, int &Top, int &Width, int &Height, int ScreenWidth,
                        int ScreenHeight) {
   if (ScreenHeight < Height)
@@ -359,21 +298,16 @@ void TDTA::FitToScreen(int &Left, int &Top, int &Width, int &Height, int ScreenW
 
 // ---- view layouts ----
 
-void TDTA::SaveTreeLayout(QTreeView *TreeList, const QString &Name) {
-  QHeaderView *header = TreeList ? TreeList->header() : nullptr;
-  if (!header || !TreeList->model())
-    return;
+void TDTA::SaveTreeLayout(const QString &Name, const QList<TColumnLayout> &Columns) {
   TJSON array = TJSON::array();
-  for (int c = 0, n = TreeList->model()->columnCount(); c < n; ++c) {
-    if (ColumnTag(TreeList, c) == 0)
-      continue;
+  for (const TColumnLayout &column : Columns) {
     TJSON obj = TJSON::object();
-    Json::SetPair(obj, QStringLiteral("N"), columnName(TreeList, c));
+    Json::SetPair(obj, QStringLiteral("N"), column.Name);
     Json::SetPair(obj, QStringLiteral("VIS"),
-                  TreeList->isColumnHidden(c) ? QStringLiteral("F") : QStringLiteral("T"));
-    Json::SetPair(obj, QStringLiteral("W"), QString::number(ColumnWidth(TreeList, c)));
-    Json::SetPair(obj, QStringLiteral("C"), QString::number(header->visualIndex(c)));
-    Json::SetPair(obj, QStringLiteral("T"), ColumnCaption(TreeList, c));
+                  column.Visible.value_or(true) ? QStringLiteral("T") : QStringLiteral("F"));
+    Json::SetPair(obj, QStringLiteral("W"), QString::number(column.Width.value_or(0)));
+    Json::SetPair(obj, QStringLiteral("C"), QString::number(column.Place.value_or(0)));
+    Json::SetPair(obj, QStringLiteral("T"), column.Caption);
     Json::Append(array, Json::Dump(obj));
   }
   QString text;
@@ -381,37 +315,22 @@ void TDTA::SaveTreeLayout(QTreeView *TreeList, const QString &Name) {
     SetParValue(Name, text);
 }
 
-bool TDTA::RestoreTreeLayout(QTreeView *TreeList, const QString &Name) {
-  if (!TreeList)
-    return false;
-  bool result = false;
+std::optional<QList<TColumnLayout>> TDTA::TreeLayout(const QString &Name) {
   QVariant stored;
   GetParValueVar(Name, stored);
-  if (!stored.isNull()) {
-    TJSON array;
-    if (RowTextDecodeArray(stored.toString(), kLayoutRowKey, array))
-      for (const TJSON &obj : layoutColumns(array))
-        applyColumn(TreeList, obj, true);
-    result = true;
-  }
-  CheckIdInList(Options.Act_User.ID);
-  if (!IsPrivilegedUser() && TreeList->model())
-    for (int c = 0, n = TreeList->model()->columnCount(); c < n; ++c)
-      if (ColumnTag(TreeList, c) == 0)
-        TreeList->setColumnHidden(c, true);
-  return result;
+  if (stored.isNull())
+    return std::nullopt;
+  return layoutFromText(*this, stored.toString());
 }
 
-void TDTA::SaveGridLayout(QTableView *View, const QString &Name) {
-  if (!View || !View->model())
-    return;
+void TDTA::SaveGridLayout(const QString &Name, const QList<TColumnLayout> &Columns) {
   TJSON array = TJSON::array();
-  for (int c = 0, n = View->model()->columnCount(); c < n; ++c) {
+  for (const TColumnLayout &column : Columns) {
     TJSON obj = TJSON::object();
-    Json::SetPair(obj, QStringLiteral("N"), columnName(View, c));
+    Json::SetPair(obj, QStringLiteral("N"), column.Name);
     Json::SetPair(obj, QStringLiteral("VIS"),
-                  View->isColumnHidden(c) ? QStringLiteral("F") : QStringLiteral("T"));
-    Json::SetPair(obj, QStringLiteral("W"), QString::number(ColumnWidth(View, c)));
+                  column.Visible.value_or(true) ? QStringLiteral("T") : QStringLiteral("F"));
+    Json::SetPair(obj, QStringLiteral("W"), QString::number(column.Width.value_or(0)));
     Json::Append(array, Json::Dump(obj));
   }
   QString text;
@@ -419,16 +338,10 @@ void TDTA::SaveGridLayout(QTableView *View, const QString &Name) {
     SetParValue(Name, text);
 }
 
-bool TDTA::RestoreGridLayout(QTableView *View, const QString &Name) {
-  if (!View)
-    return false;
+std::optional<QList<TColumnLayout>> TDTA::GridLayout(const QString &Name) {
   QString stored;
   GetParValue(Name, stored);
   if (stored == kNotFound)
-    return false;
-  TJSON array;
-  if (RowTextDecodeArray(stored, kLayoutRowKey, array))
-    for (const TJSON &obj : layoutColumns(array))
-      applyColumn(View, obj, false);
-  return true;
+    return std::nullopt;
+  return layoutFromText(*this, stored);
 }

@@ -4,18 +4,17 @@
 #include "TextFormat.h"
 #include "UAppWindows.h"
 #include "UCiphers.h"
-#include "UInterfaceHelpers.h"
 #include "UJsonReaders.h"
 #include "ULogStrings.h"
+#include "UPrivilegedUsers.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QScreen>
 #include <QSqlQuery>
-#include <QWidget>
 
 PApp_Options *App_Options = nullptr;
 
@@ -338,19 +337,22 @@ bool PApp_Options::SaveGOptions() {
 
 QString PApp_Options::FormPosKey(QWidget *Form, const QString &Suffix,
                                  const QString &Ending) const {
-  return QString::fromLatin1(Form->metaObject()->className()) + Suffix + QStringLiteral("_U_") +
+  IAppWindows *windows = AppWindows();
+  return (windows ? windows->FormClassName(Form) : QString()) + Suffix + QStringLiteral("_U_") +
          QString::number(User_ID) + Ending;
 }
 
 // Left and Top are the window's outer position, Width and Height the size of its contents, so
 // that a restored window lands exactly where and as large as it was saved.
 void PApp_Options::SaveFormPos(QWidget *Form, const QString &Suffix) {
-  if (!Form)
+  IAppWindows *windows = AppWindows();
+  const auto place = windows ? windows->FormGeometry(Form) : std::nullopt;
+  if (!place)
     return;
-  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Left")), QString::number(Form->x()));
-  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Top")), QString::number(Form->y()));
-  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Width")), QString::number(Form->width()));
-  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Height")), QString::number(Form->height()));
+  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Left")), QString::number(place->x()));
+  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Top")), QString::number(place->y()));
+  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Width")), QString::number(place->width()));
+  SetIniVal(FormPosKey(Form, Suffix, QStringLiteral("_Height")), QString::number(place->height()));
 }
 
 // A value that is not a whole number counts as absent.
@@ -361,26 +363,13 @@ void PApp_Options::RestoreFormPos(QWidget *Form, const QString &Suffix) {
     const auto text = GetIniPar(FormPosKey(Form, Suffix, QLatin1String(ending)));
     return text ? positionValue(*text) : std::nullopt;
   };
-  const QPoint centre = CentredPos(Form, nullptr);
-  const auto left = value("_Left");
-  const auto top = value("_Top");
-  const int x = left ? *left : centre.x();
-  const int y = top ? *top : centre.y();
-  Form->move(x, y);
-  const auto width = value("_Width");
-  const auto height = value("_Height");
-  if (width || height)
-    Form->resize(width ? *width : Form->width(), height ? *height : Form->height());
+  if (IAppWindows *windows = AppWindows())
+    windows->PlaceForm(Form, value("_Left"), value("_Top"), value("_Width"), value("_Height"));
 }
 
 bool PApp_Options::FormExist(const void *APointer) const {
-  if (!APointer)
-    return false;
-  const auto windows = QApplication::topLevelWidgets();
-  for (QWidget *w : windows)
-    if (static_cast<const void *>(w) == APointer)
-      return true;
-  return false;
+  IAppWindows *windows = AppWindows();
+  return APointer && windows && windows->IsTopLevelWindow(APointer);
 }
 
 void PApp_Options::WaitWin_Start(QWidget *aParForm, bool aShow) {

@@ -37,9 +37,10 @@
 #include "Tesvar_Types.h"
 #include "UAppServices.h"
 #include "UAppSession.h"
-#include "UBase_Form.h"
 #include "UClientIdentity.h"
+#include "UFormPositions.h"
 #include "UInstallSettings.h"
+#include "UWindowRef.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
@@ -221,7 +222,7 @@ public:
   PLogStrings *tLog = nullptr; // not owned
   bool Show_Log = false;
   bool Wait_win = false;
-  QPointer<QWidget> Wait_win_Form; // the wait window the facade started, not owned
+  TWindowRef Wait_win_Form; // the wait window the facade started, not owned
   int App_Type = 0;
   QString AppPath;
   bool Can_run = false;
@@ -240,8 +241,8 @@ public:
   QObject *WebCLD = nullptr; // the web API client, not owned
   QPointer<QNetworkAccessManager> WebCLD_RestClient;
   std::unique_ptr<QSqlQuery> Query;
-  TMsgW *MsgW = nullptr;         // not owned
-  QPointer<QWidget> ConnectForm; // the splash window, not owned
+  TMsgW *MsgW = nullptr;  // not owned
+  TWindowRef ConnectForm; // the splash window, not owned
   QString RC4_Key;
   int &User_ID;
 

@@ -3,7 +3,7 @@
 #include "SettingsFile.h"
 #include "TextFormat.h"
 #include "UCiphers.h"
-#include "UInterfaceHelpers.h"
+#include "UPrivilegedUsers.h"
 
 #include <QUrl>
 

@@ -372,7 +372,7 @@ private slots:
     MakeForumTable(forum);
     QTextEdit re;
     PromptScript prompts;
-    QCOMPARE(web().GetForumMessage(L(), false, re, forum, 1), 2);
+    QCOMPARE(web().GetForumMessage(L(), false, *re.document(), forum, 1), 2);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(ColumnTexts(forum, QStringLiteral("ID")), QStringList({"10", "11"}));
 
@@ -425,7 +425,7 @@ private slots:
     MakeForumTable(forum);
     QTextEdit re;
     PromptScript prompts;
-    QCOMPARE(web().GetForumMessage(L(), false, re, forum, 3), 1);
+    QCOMPARE(web().GetForumMessage(L(), false, *re.document(), forum, 3), 1);
     QCOMPARE(forum.RecordCount(), rows);
   }
 
@@ -471,7 +471,7 @@ private slots:
     PromptScript prompts;
     if (!prompt.isEmpty())
       ExpectBox(prompts, QStringLiteral("error"), prompt);
-    const int r = messages ? web().GetForumMessage(L(), false, re, forum, 1)
+    const int r = messages ? web().GetForumMessage(L(), false, *re.document(), forum, 1)
                            : web().GetForumList(L(), false, forum);
     QCOMPARE(r, -1);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
@@ -503,7 +503,7 @@ private slots:
     TMemTable table;
     MakeForumTable(table);
     QTextEdit re;
-    QCOMPARE(web().GetForumMessage(L(), false, re, table, 2), 5);
+    QCOMPARE(web().GetForumMessage(L(), false, *re.document(), table, 2), 5);
     QCOMPARE(table.RecordCount(), 2);
     table.Last();
     QCOMPARE(table.FieldByName(QStringLiteral("Msg")).AsString(), m.Msg);

@@ -4,6 +4,7 @@
 // neighbours of a tree node on a real tree view, and calculation rows in their older layout.
 
 #include "DtaReplicatedRows.h"
+#include "FDtaLayouts.h"
 #include "PromptScript.h"
 #include "UCiphers.h"
 
@@ -226,9 +227,9 @@ private slots:
     QCOMPARE(node.row(), rowAfter);
     QCOMPARE(node.column(), 0);
     view.setCurrentIndex(model.index(row, 0));
-    QCOMPARE(TDTA::FocusedNodeKind(&view, 1), kinds[row]);
+    QCOMPARE(DtaLayouts::FocusedNodeKind(&view, 1), kinds[row]);
     model.setData(model.index(row, 1), 5);
-    QCOMPARE(TDTA::FocusedNodeKind(&view, 1), 0);
+    QCOMPARE(DtaLayouts::FocusedNodeKind(&view, 1), 0);
   }
 
   // An older calculation row written and read back: the name in \u escapes in the stored text,

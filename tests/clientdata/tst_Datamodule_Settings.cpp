@@ -3,6 +3,7 @@
 // windows and the column layouts of real tree and grid views (offscreen).
 
 #include "DtaTestSupport.h"
+#include "FDtaLayouts.h"
 #include "MemTableModels.h"
 #include "PromptScript.h"
 #include "UInterfaceHelpers.h"
@@ -212,20 +213,20 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect saved = w.geometry();
     const QPoint savedPos = w.pos();
-    f.dta->SaveFormPos(&w);
+    DtaLayouts::SaveFormPos(*f.dta, &w);
     w.move(80, 90);
     w.resize(250, 150);
-    f.dta->SaveFormPos(&w, QStringLiteral("List"));
+    DtaLayouts::SaveFormPos(*f.dta, &w, QStringLiteral("List"));
 
     TTestWindow again;
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QVERIFY(f.dta->RestoreFormPos(&again));
+    QVERIFY(DtaLayouts::RestoreFormPos(*f.dta, &again));
     QCOMPARE(again.pos(), savedPos);
     QCOMPARE(again.size(), saved.size());
-    QVERIFY(f.dta->RestoreFormPos(&again, QStringLiteral("List")));
+    QVERIFY(DtaLayouts::RestoreFormPos(*f.dta, &again, QStringLiteral("List")));
     QCOMPARE(again.size(), QSize(250, 150));
-    QVERIFY(!f.dta->RestoreFormPos(&again, QStringLiteral("Other")));
+    QVERIFY(!DtaLayouts::RestoreFormPos(*f.dta, &again, QStringLiteral("Other")));
     QCOMPARE(again.size(), QSize(250, 150));
     QVERIFY2(script.done(), qPrintable(script.report()));
     // Stored for the window's class, as a position object.
@@ -242,10 +243,10 @@ private slots:
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     const QPoint savedPos = d.pos();
-    f.dta->SaveFormPos(&d);
+    DtaLayouts::SaveFormPos(*f.dta, &d);
     d.move(0, 0);
     d.resize(200, 120);
-    QVERIFY(f.dta->RestoreFormPos(&d));
+    QVERIFY(DtaLayouts::RestoreFormPos(*f.dta, &d));
     QCOMPARE(d.pos(), savedPos);
     QCOMPARE(d.size(), QSize(200, 120));
     QVERIFY2(script.done(), qPrintable(script.report()));
@@ -278,7 +279,7 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.pos(), QPoint(20, 30));
     QVERIFY(f.dta->SetParValue(QStringLiteral("TTestWindow"), stored));
-    QVERIFY(f.dta->RestoreFormPos(&w));
+    QVERIFY(DtaLayouts::RestoreFormPos(*f.dta, &w));
     QCOMPARE(QRect(w.pos(), w.size()), expected);
     QVERIFY2(script.done(), qPrintable(script.report()));
   }
@@ -295,7 +296,7 @@ private slots:
                            QStringLiteral(R"({"Left":"%1","Top":"5","Width":"300","Height":"%2"})")
                                .arg(screen.width() - 100)
                                .arg(screen.height() + 500)));
-    QVERIFY(f.dta->RestoreFormPos(&w));
+    QVERIFY(DtaLayouts::RestoreFormPos(*f.dta, &w));
     QCOMPARE(w.height(), screen.height() - 40);
     QCOMPARE(w.pos(), QPoint(screen.width() - 300, 5));
     QVERIFY2(script.done(), qPrintable(script.report()));
@@ -323,14 +324,14 @@ private slots:
       saved.setColumnWidth(TBook::PRICE, 60);
       saved.header()->moveSection(saved.header()->visualIndex(TBook::PRICE), 1);
       saved.setColumnHidden(TBook::S_NAME, true);
-      f.dta->SaveTreeLayout(&saved, QStringLiteral("BookTree"));
+      DtaLayouts::SaveTreeLayout(*f.dta, &saved, QStringLiteral("BookTree"));
     }
     QTreeView tree;
     tree.setModel(&model);
     tagBookColumns(tree);
     tree.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tree));
-    QVERIFY(f.dta->RestoreTreeLayout(&tree, QStringLiteral("BookTree")));
+    QVERIFY(DtaLayouts::RestoreTreeLayout(*f.dta, &tree, QStringLiteral("BookTree")));
     QCOMPARE(tree.columnWidth(TBook::NAME), 150);
     QCOMPARE(ColumnWidth(&tree, TBook::S_NAME), 80);
     QCOMPARE(tree.columnWidth(TBook::PRICE), 60);
@@ -365,7 +366,7 @@ private slots:
       SetColumnTag(&otherTree, 1, 1);
       otherTree.setColumnWidth(0, 33);
       otherTree.setColumnHidden(1, true);
-      f.dta->SaveTreeLayout(&otherTree, QStringLiteral("BookTree"));
+      DtaLayouts::SaveTreeLayout(*f.dta, &otherTree, QStringLiteral("BookTree"));
     }
     TBook book;
     TMemTreeModel model(&book.table, QStringLiteral("ID"), QStringLiteral("PARENT"));
@@ -373,7 +374,7 @@ private slots:
     tree.setModel(&model);
     tagBookColumns(tree);
     const int nameWidth = tree.columnWidth(TBook::NAME);
-    QCOMPARE(f.dta->RestoreTreeLayout(&tree, QStringLiteral("BookTree")), stored);
+    QCOMPARE(DtaLayouts::RestoreTreeLayout(*f.dta, &tree, QStringLiteral("BookTree")), stored);
     QCOMPARE(tree.columnWidth(TBook::NAME), nameWidth);
     for (int c : {int(TBook::NAME), int(TBook::S_NAME), int(TBook::PRICE)})
       QVERIFY(!tree.isColumnHidden(c));
@@ -395,13 +396,13 @@ private slots:
       saved.setColumnWidth(TBook::ID, 44);
       saved.setColumnWidth(TBook::NAME, 170);
       saved.setColumnHidden(TBook::PRICE, true);
-      f.dta->SaveGridLayout(&saved, QStringLiteral("BookGrid"));
+      DtaLayouts::SaveGridLayout(*f.dta, &saved, QStringLiteral("BookGrid"));
     }
     QTableView grid;
     grid.setModel(&model);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    QVERIFY(f.dta->RestoreGridLayout(&grid, QStringLiteral("BookGrid")));
+    QVERIFY(DtaLayouts::RestoreGridLayout(*f.dta, &grid, QStringLiteral("BookGrid")));
     QCOMPARE(grid.columnWidth(TBook::ID), 44);
     QCOMPARE(grid.columnWidth(TBook::NAME), 170);
     QVERIFY(grid.isColumnHidden(TBook::PRICE));
@@ -411,7 +412,7 @@ private slots:
     QTableView fresh;
     fresh.setModel(&model);
     const int width = fresh.columnWidth(TBook::NAME);
-    QVERIFY(!f.dta->RestoreGridLayout(&fresh, QStringLiteral("OtherGrid")));
+    QVERIFY(!DtaLayouts::RestoreGridLayout(*f.dta, &fresh, QStringLiteral("OtherGrid")));
     QCOMPARE(fresh.columnWidth(TBook::NAME), width);
     QVERIFY2(script.done(), qPrintable(script.report()));
   }

@@ -835,6 +835,8 @@ void tst_UApp_Options::failedSaveIsReportedAndKeepsOldFile() {
 }
 
 void tst_UApp_Options::windowPositions() {
+  // The windows are read and placed by the window side.
+  SetAppWindows(std::make_unique<TAppWindows>());
   auto o = makeOptions();
   TestWindow w;
   w.resize(300, 200);

@@ -118,7 +118,7 @@ struct TWaitRecorder : IAppWindows {
   int GetInteger(QWidget *, const QString &, const QString &, int DVal, int) override {
     return DVal;
   }
-  QWidget *WaitStart(QWidget *, bool) override { return &window; }
+  TWindowRef WaitStart(QWidget *, bool) override { return &window; }
   void WaitSetMessage(const QString &Message) override { *messages << Message; }
   void WaitSetColor(const QColor &) override {}
   void WaitStop() override {}

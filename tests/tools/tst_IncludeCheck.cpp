@@ -11,11 +11,10 @@
 #include <QtTest>
 
 namespace {
-// The repository: this file lives in tests/tools/.
+// The repository, as the build names it (__FILE__ is relative where the compiler cache rewrites
+// paths).
 QString repoRoot() {
-  return QFileInfo(QStringLiteral(__FILE__))
-      .absoluteDir()
-      .absoluteFilePath(QStringLiteral("../.."));
+  return QStringLiteral(TESVAR_SOURCE_DIR);
 }
 
 struct CheckRun {

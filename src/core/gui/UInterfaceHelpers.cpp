@@ -15,7 +15,6 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -33,14 +32,6 @@ const char *const TagProperty = "Tag";
 const char *const ColumnTagsProperty = "ColumnTags";
 const char *const StandardNamesProperty = "ColumnStandardNames";
 
-QList<int> &privilegedIds() {
-  static QList<int> ids = DefaultPrivilegedUserIds();
-  return ids;
-}
-bool &privilegedFlag() {
-  static bool flag = false;
-  return flag;
-}
 TModalDriver &modalDriver() {
   static TModalDriver driver;
   return driver;
@@ -215,35 +206,6 @@ void ControlsHide(const ControlList &List) {
 }
 
 // ---- privileged users ----
-
-QList<int> DefaultPrivilegedUserIds() {
-  return {53};
-}
-QList<int> PrivilegedUserIds() {
-  return privilegedIds();
-}
-void SetPrivilegedUserIds(const QList<int> &AIds) {
-  privilegedIds() = AIds;
-}
-
-QList<int> ParsePrivilegedUserIds(const QString &AText) {
-  static const QRegularExpression item(QStringLiteral("\\[(\\d+)\\]"));
-  QList<int> ids;
-  for (auto it = item.globalMatch(AText); it.hasNext();) {
-    bool ok = false;
-    const int id = it.next().captured(1).toInt(&ok);
-    if (ok)
-      ids.append(id);
-  }
-  return ids;
-}
-
-void CheckIdInList(int UserID) {
-  privilegedFlag() = privilegedIds().contains(UserID);
-}
-bool IsPrivilegedUser() {
-  return privilegedFlag();
-}
 
 void ApplyRightsVisibility(const ControlList &List) {
   const bool privileged = IsPrivilegedUser();

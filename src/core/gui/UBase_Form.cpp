@@ -12,7 +12,6 @@
 #include <utility>
 
 namespace {
-IFormPositions *g_formPositions = nullptr;
 IWindowsList *g_windowsList = nullptr;
 } // namespace
 
@@ -21,13 +20,6 @@ void SetWindowsList(IWindowsList *windowsList) {
 }
 IWindowsList *WindowsList() {
   return g_windowsList;
-}
-
-void SetFormPositions(IFormPositions *store) {
-  g_formPositions = store;
-}
-IFormPositions *FormPositions() {
-  return g_formPositions;
 }
 
 TActiveOperation::~TActiveOperation() {

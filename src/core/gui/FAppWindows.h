@@ -19,12 +19,18 @@ public:
                  int FWidth) override;
 
   // The wait window is the program's one (WaitWin); nothing happens while there is none.
-  QWidget *WaitStart(QWidget *ParentForm, bool Show) override;
+  TWindowRef WaitStart(QWidget *ParentForm, bool Show) override;
   void WaitSetMessage(const QString &Message) override;
   void WaitSetColor(const QColor &Color) override;
   void WaitStop() override;
 
   QWidget *ShowLogWindow() override;
+
+  QString FormClassName(const QWidget *Form) override;
+  std::optional<QRect> FormGeometry(const QWidget *Form) override;
+  void PlaceForm(QWidget *Form, std::optional<int> Left, std::optional<int> Top,
+                 std::optional<int> Width, std::optional<int> Height) override;
+  bool IsTopLevelWindow(const void *Pointer) override;
 
 private:
   QPointer<QWidget> m_logWindow;

@@ -5,6 +5,9 @@
 #include "UInterfaceHelpers.h"
 #include "WaitWin_Unit.h"
 
+#include <QApplication>
+#include <QWidget>
+
 TAppWindows::TAppWindows(QWidget *LogWindow) : m_logWindow(LogWindow) {}
 
 TDate TAppWindows::GetDate(QWidget *ParentForm, TDate DefDate) {
@@ -23,7 +26,7 @@ int TAppWindows::GetInteger(QWidget *ParentForm, const QString &FCaption, const 
   return dialog.GetInteger(ParentForm, FCaption, LCaption, DVal, FWidth);
 }
 
-QWidget *TAppWindows::WaitStart(QWidget *ParentForm, bool Show) {
+TWindowRef TAppWindows::WaitStart(QWidget *ParentForm, bool Show) {
   if (!WaitWin)
     return nullptr;
   WaitWin->Start(ParentForm, Show);
@@ -49,4 +52,34 @@ QWidget *TAppWindows::ShowLogWindow() {
   if (m_logWindow)
     m_logWindow->show();
   return m_logWindow;
+}
+
+QString TAppWindows::FormClassName(const QWidget *Form) {
+  return Form ? QString::fromLatin1(Form->metaObject()->className()) : QString();
+}
+
+std::optional<QRect> TAppWindows::FormGeometry(const QWidget *Form) {
+  if (!Form)
+    return std::nullopt;
+  return QRect(Form->x(), Form->y(), Form->width(), Form->height());
+}
+
+void TAppWindows::PlaceForm(QWidget *Form, std::optional<int> Left, std::optional<int> Top,
+                            std::optional<int> Width, std::optional<int> Height) {
+  if (!Form)
+    return;
+  const QPoint centre = CentredPos(Form, nullptr);
+  Form->move(Left ? *Left : centre.x(), Top ? *Top : centre.y());
+  if (Width || Height)
+    Form->resize(Width ? *Width : Form->width(), Height ? *Height : Form->height());
+}
+
+bool TAppWindows::IsTopLevelWindow(const void *Pointer) {
+  if (!Pointer)
+    return false;
+  const auto windows = QApplication::topLevelWidgets();
+  for (QWidget *w : windows)
+    if (static_cast<const void *>(w) == Pointer)
+      return true;
+  return false;
 }

@@ -3,6 +3,8 @@
 // a base window as owner is its child and is destroyed with it), a list of active operations
 // that forbids closing while any of them runs in the window or below it, and the window list.
 
+#include "UFormPositions.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -83,19 +85,6 @@ private:
 
 // The top-level window that owns a native window handle, or null.
 QWidget *FindFormByHandle(WId Handle);
-
-// Where windows keep their positions between runs (the module settings file of the options
-// object). The options object implements it and registers itself at start-up; while nothing is
-// registered, positions are neither saved nor restored.
-class IFormPositions {
-public:
-  virtual ~IFormPositions() = default;
-  // Keys: the form's class name, Suffix, "_U_", the user number, "_Left"/"_Top"/...
-  virtual void SaveFormPos(QWidget *Form, const QString &Suffix) = 0;
-  virtual void RestoreFormPos(QWidget *Form, const QString &Suffix) = 0;
-};
-void SetFormPositions(IFormPositions *store);
-IFormPositions *FormPositions();
 
 // The list of open windows, a window above this unit: the window-list unit implements it and
 // the program body registers it (TWinList::Register). While nothing is registered there is no

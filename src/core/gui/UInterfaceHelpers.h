@@ -1,13 +1,14 @@
 #pragma once
 // Small helpers the windows share: switching lists of controls together, hiding what only
-// privileged users may see, the kinds of control that styles and scaling know, copying styles,
-// scaling a window's controls by a step, centring a window, running a modal window, and the
-// launcher of the rights editor for callers that do not hold it themselves. This is a logic unit:
-// it includes no window unit (the text dialog's launcher Dlg_GetText lives beside the dialog, in
-// Form_EditText).
+// privileged users (UPrivilegedUsers) may see, the kinds of control that styles and scaling know,
+// copying styles, scaling a window's controls by a step, centring a window, running a modal window,
+// and the launcher of the rights editor for callers that do not hold it themselves. It includes no
+// window unit (the text dialog's launcher Dlg_GetText lives beside the dialog, in Form_EditText).
 
 #include "Tesvar_Types.h"
+#include "UPrivilegedUsers.h"
 #include "UPrompts.h"
+#include "UStyles.h"
 
 #include <QColor>
 #include <QFont>
@@ -88,21 +89,6 @@ void ControlsHide(const ControlList &List);
 
 // ---- privileged users ----
 
-// The users who see the technical columns and the administration controls. The list is a
-// setting of the installation; until the options object sets it, it holds the one id 53.
-// Suggested setting: key "Privileged_Users" of the system file, ids written as "[53]" runs, read
-// with ParsePrivilegedUserIds.
-inline const QString PrivilegedUsersKey = QStringLiteral("Privileged_Users");
-QList<int> DefaultPrivilegedUserIds();
-QList<int> PrivilegedUserIds();
-void SetPrivilegedUserIds(const QList<int> &AIds);
-// "[53][7]" -> {53, 7}; items that are not "[" + a decimal id + "]" are skipped.
-QList<int> ParsePrivilegedUserIds(const QString &AText);
-// Sets the process-wide privileged-user flag: UserID is in the list.
-void CheckIdInList(int UserID);
-// The flag; false until CheckIdInList set it.
-bool IsPrivilegedUser();
-
 // For a privileged user: the listed columns become configurable (tag 1) and the listed buttons
 // are shown. For any other user: the listed columns are hidden with tag 0 (so the view settings
 // leave them out), the listed buttons, memos and panels hidden.
@@ -123,16 +109,7 @@ TControlKind ControlKindOf(const QObject *AControl);
 
 // ---- styles ----
 
-// A named look shared by several controls. Only the values named in AssignedValues are applied.
-enum TcxStyleValue : quint8 { svColor = 0x1, svFont = 0x2, svTextColor = 0x4 };
-
-struct TcxStyle {
-  QColor Color;     // background
-  QFont Font;       // name, pixel height, bold/italic/underline/strike-out, pitch, quality
-  QColor FontColor; // colour of the font
-  QColor TextColor; // colour of the text; wins over FontColor where both are assigned
-  quint8 AssignedValues = 0;
-};
+// TcxStyle, the named look itself, is data (UStyles).
 
 // The look of edits in one state.
 struct TcxEditStyle {

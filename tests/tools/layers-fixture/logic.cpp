@@ -1,0 +1,5 @@
+#include <QString>
+
+QString fixtureText() {
+  return QStringLiteral("logic");
+}

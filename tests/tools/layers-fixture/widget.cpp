@@ -1,0 +1,5 @@
+#include <QtWidgets/QWidget>
+
+void fixtureShow(QWidget &window) {
+  window.show();
+}
