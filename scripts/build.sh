@@ -4,5 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESVAR_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TESVAR_CMAKE_ARGS:-} >/dev/null
-# -l keeps parallel builds (several work trees on one machine) from swamping it.
-cmake --build "$build" -j "$(nproc)" -- -l "$(nproc)"
+# Every core, and no load limit: on a machine busy with other work the load limit held the build
+# to about one job at a time.
+cmake --build "$build" -j "$(nproc)"
