@@ -742,5 +742,5 @@ void tst_UApp_Options_LocDB::emptyServerTable() {
   QVERIFY(logText().contains(QStringLiteral("Загружено записей: 0")));
 }
 
-QTEST_MAIN(tst_UApp_Options_LocDB)
+TESVAR_TEST_MAIN(tst_UApp_Options_LocDB)
 #include "tst_UApp_Options_LocDB.moc"

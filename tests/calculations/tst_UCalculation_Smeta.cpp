@@ -637,5 +637,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UCalculation_Smeta)
+TESVAR_TEST_MAIN(tst_UCalculation_Smeta)
 #include "tst_UCalculation_Smeta.moc"

@@ -1192,5 +1192,5 @@ void tst_UApp_Options::decodeServerAnswer() {
   QCOMPARE(o->DecodeServerAnswer(answer), text);
 }
 
-QTEST_MAIN(tst_UApp_Options)
+TESVAR_TEST_MAIN(tst_UApp_Options)
 #include "tst_UApp_Options.moc"
