@@ -16,34 +16,53 @@ function(tesvar_library name)
   endif()
 endfunction()
 
-# One Qt Test program per tests/<folder>/tst_<Unit>.cpp. The labels of a test are read from
-# a line "// labels: unit db ..." near the top of its source, so a new test needs no CMake edit.
-# DEPENDS names what the folder's programs link, the test support part of their level among it.
+# One test runner per tests/<folder>/ (tests_<folder>), holding every tst_<Unit>.cpp of the folder:
+# it runs the class named on its command line (tests/support/TestMain.h), and CTest keeps one
+# test per class, <folder>/tst_<Unit>. A program per class cost a link, a moc run and the moc
+# unit each, which with some hundred classes was more than half of a clean build. The labels of
+# a test are read from a line "// labels: unit db ..." near the top of its source, so a new test
+# needs no CMake edit. DEPENDS names what the folder's tests link, the test support part of
+# their level among it.
 function(tesvar_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  set(_target tests_${folder})
+  add_executable(${_target} ${_tests})
+  target_link_libraries(${_target} PRIVATE ${ARG_DEPENDS} tesvar_testmain Qt6::Test)
+  # The sources get the registration macros without an include of their own, so that a test
+  # written for a program of its own converts by changing one word: through the precompiled
+  # headers, which hold TestMain.h, or else by a forced include (which ahead of the precompiled
+  # headers would keep the compiler from using them).
+  # The runner compiles the folder's precompiled headers. The set costs about what it saves in
+  # four or five test sources, so a smaller folder does without.
+  list(LENGTH _tests _count)
+  if(TESVAR_PCH AND _count GREATER_EQUAL 5)
+    tesvar_precompiled_headers(${_target} TESTS ${_target})
+  else()
+    set_source_files_properties(${_tests} PROPERTIES
+      COMPILE_OPTIONS "-include;${PROJECT_SOURCE_DIR}/tests/support/TestMain.h")
+  endif()
   foreach(_src ${_tests})
     get_filename_component(_base ${_src} NAME_WE)
-    set(_target ${folder}_${_base})
     file(STRINGS ${_src} _labelLine REGEX "^// labels:" LIMIT_COUNT 1)
     if(NOT _labelLine)
       message(FATAL_ERROR "${_src} has no '// labels:' line")
     endif()
+    # Each class registers itself with the runner under its name, which must be the file's.
+    file(STRINGS ${_src} _qtMain REGEX "^[ \t]*(QTEST_[A-Z_]*MAIN|int[ \t]+main)[ \t]*\\(")
+    if(_qtMain)
+      message(FATAL_ERROR "${_src} has a main of its own (${_qtMain}); the tests of a folder "
+        "share one runner: write TESVAR_TEST_MAIN(${_base}) for QTEST_MAIN(${_base}) (likewise "
+        "TESVAR_TEST_GUILESS_MAIN, TESVAR_TEST_APPLESS_MAIN; tests/support/TestMain.h)")
+    endif()
+    file(STRINGS ${_src} _ourMain REGEX "^[ \t]*TESVAR_TEST_[A-Z_]*MAIN[ \t]*\\([ \t]*${_base}[ \t]*[,)]")
+    if(NOT _ourMain)
+      message(FATAL_ERROR "${_src} does not register its class: it needs a line "
+        "TESVAR_TEST_MAIN(${_base}) (or the GUILESS or APPLESS form; tests/support/TestMain.h)")
+    endif()
     string(REGEX REPLACE "^// labels:[ ]*" "" _labels "${_labelLine}")
     string(REGEX REPLACE "[ ]+" ";" _labels "${_labels}")
-    add_executable(${_target} ${_src})
-    target_link_libraries(${_target} PRIVATE ${ARG_DEPENDS} Qt6::Test)
-    # The folder's first program compiles the folder's precompiled headers; the others reuse
-    # them. Compiling the set costs about what it saves in four or five test programs, so a
-    # smaller folder does without.
-    list(LENGTH _tests _count)
-    if(_count GREATER_EQUAL 5)
-      if(NOT _pchOwner)
-        set(_pchOwner ${_target})
-      endif()
-      tesvar_precompiled_headers(${_target} TESTS ${_pchOwner})
-    endif()
-    add_test(NAME ${folder}/${_base} COMMAND ${_target})
+    add_test(NAME ${folder}/${_base} COMMAND ${_target} ${_base})
     set_tests_properties(${folder}/${_base} PROPERTIES
       LABELS "${_labels}"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -59,7 +78,7 @@ endfunction()
 # Precompiled headers. Most of the build's time went into parsing the same Qt, nlohmann and
 # standard headers in every unit, so they are compiled once and shared: one set for all the
 # libraries and programs (compiled in tesvar_platform) and one set per test folder (compiled in
-# the folder's first test program). A set per target would be compiled as often as the targets,
+# the folder's runner). A set per target would be compiled as often as the targets,
 # which costs about as much as it saves. Targets sharing a set must be compiled with the same
 # options and macros: the libraries all carry the Qt modules of tesvar_platform (the _ui
 # libraries add Qt Widgets, whose macro and include folder the shared set does not depend on);
@@ -67,7 +86,7 @@ endfunction()
 # also use to find data), which its headers test, so the tests share per folder. A set that does not fit
 # is reported by -Winvalid-pch (an error under -Werror).
 #
-# The moc compilation units are left out: in the test programs they are empty (each test
+# The moc compilation units are left out: in the test runners they are empty (each test
 # includes its own .moc), so loading the set there is pure cost, and their includes are
 # whatever AUTOMOC generates, not ours to rely on.
 
@@ -80,7 +99,7 @@ set(TESVAR_PCH_LIBRARY_HEADERS
   <nlohmann/json.hpp>
   <algorithm> <functional> <memory> <optional> <string> <vector> <cmath>)
 set(TESVAR_PCH_TEST_HEADERS ${TESVAR_PCH_LIBRARY_HEADERS}
-  <QtTest> <QSignalSpy> <QTemporaryDir>)
+  <QtTest> <QSignalSpy> <QTemporaryDir> ${PROJECT_SOURCE_DIR}/tests/support/TestMain.h)
 
 # Gives target the shared set of its kind: LIBRARY (libraries and programs) or TESTS, the latter
 # compiled in the given owner.

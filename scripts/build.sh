@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TESVAR_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TESVAR_CMAKE_ARGS:-} >/dev/null
-# -l keeps parallel builds (several work trees on one machine) from swamping it.
+# Every core, and no load limit: on a machine busy with other work the load limit held the build
+# to about one job at a time.
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$build" -j "$(nproc)" "${targets[@]}" -- -l "$(nproc)"
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -201,5 +201,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Etalon_Tabels)
+TESVAR_TEST_MAIN(tst_Etalon_Tabels)
 #include "tst_Etalon_Tabels.moc"

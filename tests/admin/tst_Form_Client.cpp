@@ -350,5 +350,5 @@ void tst_Form_Client::mainWindowButtonOpensOneWindow() {
   QVERIFY2(quiet.done(), qPrintable(quiet.report()));
 }
 
-QTEST_MAIN(tst_Form_Client)
+TESVAR_TEST_MAIN(tst_Form_Client)
 #include "tst_Form_Client.moc"

@@ -332,5 +332,5 @@ void tst_Form_DB_Admin::mainWindowButtonOpensOneWindow() {
   QCOMPARE(main.Childs->Childs.size(), 0);
 }
 
-QTEST_MAIN(tst_Form_DB_Admin)
+TESVAR_TEST_MAIN(tst_Form_DB_Admin)
 #include "tst_Form_DB_Admin.moc"

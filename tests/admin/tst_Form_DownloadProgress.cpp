@@ -210,5 +210,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Form_DownloadProgress)
+TESVAR_TEST_MAIN(tst_Form_DownloadProgress)
 #include "tst_Form_DownloadProgress.moc"

@@ -762,5 +762,5 @@ void tst_Form_Login::optionsLoginThroughRegisteredDialog() {
   work.leave();
 }
 
-QTEST_MAIN(tst_Form_Login)
+TESVAR_TEST_MAIN(tst_Form_Login)
 #include "tst_Form_Login.moc"

@@ -738,12 +738,6 @@ void tst_Form_MainF::everyGlobalClearedBeforeItsObjectGoes() {
 }
 
 // The program's own application object, so that exceptions reach its handler as in the program.
-int main(int argc, char *argv[]) {
-  TesvarApplication app(argc, argv);
-  app.setAttribute(Qt::AA_Use96Dpi, true);
-  tst_Form_MainF test;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&test, argc, argv);
-}
+TESVAR_TEST_APP_MAIN(tst_Form_MainF, TesvarApplication)
 
 #include "tst_Form_MainF.moc"

@@ -469,5 +469,5 @@ void tst_Form_MainF_Panels::installationPanel() {
   qunsetenv("XDG_DATA_HOME");
 }
 
-QTEST_MAIN(tst_Form_MainF_Panels)
+TESVAR_TEST_MAIN(tst_Form_MainF_Panels)
 #include "tst_Form_MainF_Panels.moc"

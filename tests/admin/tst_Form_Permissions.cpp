@@ -158,5 +158,5 @@ void tst_Form_Permissions::listThatCannotBeRead() {
   QCOMPARE(result.PERM_Str, QStringLiteral("[1][3]"));
 }
 
-QTEST_MAIN(tst_Form_Permissions)
+TESVAR_TEST_MAIN(tst_Form_Permissions)
 #include "tst_Form_Permissions.moc"

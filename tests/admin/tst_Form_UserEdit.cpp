@@ -368,5 +368,5 @@ void tst_Form_UserEdit::privilegesTravelWithTheAccount() {
   QCOMPARE(RC4DecryptText(userField(11, "PWD"), identity().F_KEY_IDENT), before.PWD);
 }
 
-QTEST_MAIN(tst_Form_UserEdit)
+TESVAR_TEST_MAIN(tst_Form_UserEdit)
 #include "tst_Form_UserEdit.moc"

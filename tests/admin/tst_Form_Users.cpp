@@ -475,5 +475,5 @@ void tst_Form_Users::mainWindowButtonOpensOneWindow() {
   QCOMPARE(main.Childs->Childs.size(), 0);
 }
 
-QTEST_MAIN(tst_Form_Users)
+TESVAR_TEST_MAIN(tst_Form_Users)
 #include "tst_Form_Users.moc"

@@ -478,5 +478,5 @@ void tst_Form_WP::mainWindowButtonOpensOneWindow() {
   QVERIFY2(quiet.done(), qPrintable(quiet.report()));
 }
 
-QTEST_MAIN(tst_Form_WP)
+TESVAR_TEST_MAIN(tst_Form_WP)
 #include "tst_Form_WP.moc"

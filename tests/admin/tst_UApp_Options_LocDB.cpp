@@ -1023,5 +1023,5 @@ void tst_UApp_Options_LocDB::unreadableCount() {
   QCOMPARE(stateValue(QStringLiteral("measure"), "Table_Ver"), localVer + 1);
 }
 
-QTEST_MAIN(tst_UApp_Options_LocDB)
+TESVAR_TEST_MAIN(tst_UApp_Options_LocDB)
 #include "tst_UApp_Options_LocDB.moc"

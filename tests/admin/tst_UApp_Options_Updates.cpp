@@ -759,5 +759,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UApp_Options_Updates)
+TESVAR_TEST_MAIN(tst_UApp_Options_Updates)
 #include "tst_UApp_Options_Updates.moc"

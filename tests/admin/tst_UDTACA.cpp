@@ -261,5 +261,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UDTACA)
+TESVAR_TEST_MAIN(tst_UDTACA)
 #include "tst_UDTACA.moc"

@@ -278,5 +278,5 @@ void tst_UInstallClient::desktopEntryQuotesTheFolder() {
   QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^Path="))), QStringList{path});
 }
 
-QTEST_GUILESS_MAIN(tst_UInstallClient)
+TESVAR_TEST_GUILESS_MAIN(tst_UInstallClient)
 #include "tst_UInstallClient.moc"

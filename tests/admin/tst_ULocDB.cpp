@@ -750,5 +750,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_ULocDB)
+TESVAR_TEST_MAIN(tst_ULocDB)
 #include "tst_ULocDB.moc"

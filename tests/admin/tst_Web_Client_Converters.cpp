@@ -1059,5 +1059,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Web_Client_Converters)
+TESVAR_TEST_MAIN(tst_Web_Client_Converters)
 #include "tst_Web_Client_Converters.moc"

@@ -780,5 +780,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Web_Client_Datamodule)
+TESVAR_TEST_MAIN(tst_Web_Client_Datamodule)
 #include "tst_Web_Client_Datamodule.moc"

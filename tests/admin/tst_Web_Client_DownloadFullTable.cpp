@@ -324,5 +324,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Web_Client_DownloadFullTable)
+TESVAR_TEST_MAIN(tst_Web_Client_DownloadFullTable)
 #include "tst_Web_Client_DownloadFullTable.moc"

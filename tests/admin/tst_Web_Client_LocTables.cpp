@@ -410,5 +410,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Web_Client_LocTables)
+TESVAR_TEST_MAIN(tst_Web_Client_LocTables)
 #include "tst_Web_Client_LocTables.moc"

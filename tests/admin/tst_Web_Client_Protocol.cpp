@@ -132,5 +132,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_Web_Client_Protocol)
+TESVAR_TEST_GUILESS_MAIN(tst_Web_Client_Protocol)
 #include "tst_Web_Client_Protocol.moc"

@@ -683,5 +683,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Web_Client_Requests)
+TESVAR_TEST_MAIN(tst_Web_Client_Requests)
 #include "tst_Web_Client_Requests.moc"

@@ -1025,5 +1025,5 @@ private:
   }
 };
 
-QTEST_MAIN(tst_Web_Client_Users)
+TESVAR_TEST_MAIN(tst_Web_Client_Users)
 #include "tst_Web_Client_Users.moc"

@@ -637,5 +637,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UCalculation)
+TESVAR_TEST_MAIN(tst_UCalculation)
 #include "tst_UCalculation.moc"

@@ -568,5 +568,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UCalculation_List)
+TESVAR_TEST_MAIN(tst_UCalculation_List)
 #include "tst_UCalculation_List.moc"

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace CalcTest;
 using TestFixtures::dateOf;
@@ -184,6 +185,24 @@ private:
 class tst_UCalculation_Smeta : public QObject {
   Q_OBJECT
 
+public:
+  // The lock race runs this class's program a second time as the other user's process, which
+  // does its rounds before any test application is made and ends there.
+  static void initMain() {
+    if (!qEnvironmentVariableIsSet(kRaceChild))
+      return;
+    int code = 0;
+    {
+      static int argc = 1;
+      static char name[] = "race_other";
+      static char *argv[] = {name, nullptr};
+      QCoreApplication app(argc, argv);
+      code = RaceChild(qEnvironmentVariable(kRaceChild));
+    }
+    std::exit(code);
+  }
+
+private:
   TCalcFixture f;
 
   // The calculation's rows: calculation, plan node, executive node.
@@ -667,7 +686,8 @@ private slots:
                                                     .arg(f.otherId)
                                                     .arg(kRaceRounds));
     other.setProcessEnvironment(env);
-    other.start(QCoreApplication::applicationFilePath(), {});
+    other.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(metaObject()->className())});
     QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
     // Both start together: the other says when it is ready and is told to go.
     while (!other.canReadLine())
@@ -912,16 +932,5 @@ private slots:
   }
 };
 
-// The lock race runs this program a second time as the other user's process.
-int main(int argc, char *argv[]) {
-  if (qEnvironmentVariableIsSet(kRaceChild)) {
-    QCoreApplication app(argc, argv);
-    return RaceChild(qEnvironmentVariable(kRaceChild));
-  }
-  QApplication app(argc, argv);
-  app.setAttribute(Qt::AA_Use96Dpi, true);
-  tst_UCalculation_Smeta tc;
-  QTEST_SET_MAIN_SOURCE_PATH
-  return QTest::qExec(&tc, argc, argv);
-}
+TESVAR_TEST_MAIN(tst_UCalculation_Smeta)
 #include "tst_UCalculation_Smeta.moc"

@@ -367,5 +367,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Datamodule)
+TESVAR_TEST_MAIN(tst_Datamodule)
 #include "tst_Datamodule.moc"

@@ -394,5 +394,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Datamodule_Collection)
+TESVAR_TEST_MAIN(tst_Datamodule_Collection)
 #include "tst_Datamodule_Collection.moc"

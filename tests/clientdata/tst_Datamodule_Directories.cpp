@@ -311,5 +311,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_Datamodule_Directories)
+TESVAR_TEST_GUILESS_MAIN(tst_Datamodule_Directories)
 #include "tst_Datamodule_Directories.moc"

@@ -413,5 +413,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_Datamodule_Loaders)
+TESVAR_TEST_GUILESS_MAIN(tst_Datamodule_Loaders)
 #include "tst_Datamodule_Loaders.moc"

@@ -630,5 +630,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_Datamodule_Registers)
+TESVAR_TEST_GUILESS_MAIN(tst_Datamodule_Registers)
 #include "tst_Datamodule_Registers.moc"

@@ -420,5 +420,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Datamodule_Sections)
+TESVAR_TEST_MAIN(tst_Datamodule_Sections)
 #include "tst_Datamodule_Sections.moc"

@@ -418,5 +418,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_Datamodule_Settings)
+TESVAR_TEST_MAIN(tst_Datamodule_Settings)
 #include "tst_Datamodule_Settings.moc"

@@ -150,5 +150,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UKeptStatements)
+TESVAR_TEST_MAIN(tst_UKeptStatements)
 #include "tst_UKeptStatements.moc"

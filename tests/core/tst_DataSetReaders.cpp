@@ -148,5 +148,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_DataSetReaders)
+TESVAR_TEST_GUILESS_MAIN(tst_DataSetReaders)
 #include "tst_DataSetReaders.moc"

@@ -353,5 +353,5 @@ void tst_FSlotGuard::realWindowGoesOnAfterAFailedAction() {
   QCOMPARE(failureLines().size(), 1);
 }
 
-QTEST_MAIN(tst_FSlotGuard)
+TESVAR_TEST_MAIN(tst_FSlotGuard)
 #include "tst_FSlotGuard.moc"

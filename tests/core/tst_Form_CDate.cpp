@@ -230,5 +230,5 @@ void tst_Form_CDate::scaleStopsAtTheEnds() {
   QCOMPARE(dialog.lblDate->font().pixelSize(), 13 + 9);
 }
 
-QTEST_MAIN(tst_Form_CDate)
+TESVAR_TEST_MAIN(tst_Form_CDate)
 #include "tst_Form_CDate.moc"

@@ -583,5 +583,5 @@ void tst_Form_EditText::dlgGetText() {
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
-QTEST_MAIN(tst_Form_EditText)
+TESVAR_TEST_MAIN(tst_Form_EditText)
 #include "tst_Form_EditText.moc"

@@ -393,5 +393,5 @@ void tst_Form_MsgW::registeredShowerShowsTheRealBox() {
   QVERIFY(a.Accepted);
 }
 
-QTEST_MAIN(tst_Form_MsgW)
+TESVAR_TEST_MAIN(tst_Form_MsgW)
 #include "tst_Form_MsgW.moc"

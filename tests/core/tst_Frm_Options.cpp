@@ -208,5 +208,5 @@ void tst_Frm_Options::memData() {
   QCOMPARE(rows, QStringList({"ID=5", "PARENT_ID=null", "NAME=Объект", "NZT=2,5", "INFO=null"}));
 }
 
-QTEST_MAIN(tst_Frm_Options)
+TESVAR_TEST_MAIN(tst_Frm_Options)
 #include "tst_Frm_Options.moc"

@@ -85,5 +85,5 @@ void tst_RoundDigits::sameAsText() {
   QVERIFY2(mismatches == 0, qPrintable(QString::number(mismatches) + QStringLiteral(": ") + first));
 }
 
-QTEST_GUILESS_MAIN(tst_RoundDigits)
+TESVAR_TEST_GUILESS_MAIN(tst_RoundDigits)
 #include "tst_RoundDigits.moc"

@@ -218,5 +218,5 @@ void tst_SharedRecords::enumerationOrdinals() {
   QCOMPARE(int(shSSRTemplate), 7);
 }
 
-QTEST_GUILESS_MAIN(tst_SharedRecords)
+TESVAR_TEST_GUILESS_MAIN(tst_SharedRecords)
 #include "tst_SharedRecords.moc"

@@ -631,5 +631,5 @@ void tst_TesvarUtil::ipAddrToHostName() {
   QCOMPARE(local, local.toUpper());
 }
 
-QTEST_GUILESS_MAIN(tst_TesvarUtil)
+TESVAR_TEST_GUILESS_MAIN(tst_TesvarUtil)
 #include "tst_TesvarUtil.moc"

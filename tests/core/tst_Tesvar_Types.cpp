@@ -528,5 +528,5 @@ void tst_Tesvar_Types::vdatetime() {
   QCOMPARE(dt.ToString(), QStringLiteral("01.01.1900")); // whether set or not
 }
 
-QTEST_GUILESS_MAIN(tst_Tesvar_Types)
+TESVAR_TEST_GUILESS_MAIN(tst_Tesvar_Types)
 #include "tst_Tesvar_Types.moc"

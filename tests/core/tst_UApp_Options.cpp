@@ -1358,5 +1358,5 @@ void tst_UApp_Options::servicesForwarded() {
   QCOMPARE(services.calls.size(), 2);
 }
 
-QTEST_MAIN(tst_UApp_Options)
+TESVAR_TEST_MAIN(tst_UApp_Options)
 #include "tst_UApp_Options.moc"

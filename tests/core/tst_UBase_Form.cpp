@@ -518,5 +518,5 @@ void tst_UBase_Form::windowListBackClosesIt() {
   QCOMPARE(TWinList::FindOpen(), nullptr);
 }
 
-QTEST_MAIN(tst_UBase_Form)
+TESVAR_TEST_MAIN(tst_UBase_Form)
 #include "tst_UBase_Form.moc"

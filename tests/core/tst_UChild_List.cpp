@@ -287,5 +287,5 @@ void tst_UChild_List::appListOwnsItsItems() {
   QCOMPARE(list.Items.constFirst()->APP_NAME, QStringLiteral("Тесвар"));
 }
 
-QTEST_MAIN(tst_UChild_List)
+TESVAR_TEST_MAIN(tst_UChild_List)
 #include "tst_UChild_List.moc"

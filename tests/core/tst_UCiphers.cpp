@@ -514,5 +514,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_UCiphers)
+TESVAR_TEST_MAIN(tst_UCiphers)
 #include "tst_UCiphers.moc"

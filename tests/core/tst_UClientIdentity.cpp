@@ -267,5 +267,5 @@ void tst_UClientIdentity::pairsInAnyOrderAndExtraPairs() {
   QVERIFY(id.PWD.isEmpty());
 }
 
-QTEST_MAIN(tst_UClientIdentity)
+TESVAR_TEST_MAIN(tst_UClientIdentity)
 #include "tst_UClientIdentity.moc"

@@ -154,5 +154,5 @@ void tst_UExpands::topNodeAndFocus() {
   QVERIFY(tree->visualRect(keeper.FindNode("4")).intersects(tree->viewport()->rect()));
 }
 
-QTEST_MAIN(tst_UExpands)
+TESVAR_TEST_MAIN(tst_UExpands)
 #include "tst_UExpands.moc"

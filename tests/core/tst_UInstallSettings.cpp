@@ -115,5 +115,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UInstallSettings)
+TESVAR_TEST_GUILESS_MAIN(tst_UInstallSettings)
 #include "tst_UInstallSettings.moc"

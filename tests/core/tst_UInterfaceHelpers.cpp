@@ -452,5 +452,5 @@ void tst_UInterfaceHelpers::dlgEditPermissions() {
   QCOMPARE(TestConstrObject::alive, 0);
 }
 
-QTEST_MAIN(tst_UInterfaceHelpers)
+TESVAR_TEST_MAIN(tst_UInterfaceHelpers)
 #include "tst_UInterfaceHelpers.moc"

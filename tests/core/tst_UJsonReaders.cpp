@@ -679,5 +679,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UJsonReaders)
+TESVAR_TEST_GUILESS_MAIN(tst_UJsonReaders)
 #include "tst_UJsonReaders.moc"

@@ -380,5 +380,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_ULogStrings)
+TESVAR_TEST_MAIN(tst_ULogStrings)
 #include "tst_ULogStrings.moc"

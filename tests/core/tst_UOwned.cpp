@@ -161,5 +161,5 @@ void tst_UOwned::registrationsUndone() {
                                QStringLiteral("undo 1"), QStringLiteral("undo 2b")}));
 }
 
-QTEST_MAIN(tst_UOwned)
+TESVAR_TEST_MAIN(tst_UOwned)
 #include "tst_UOwned.moc"

@@ -197,5 +197,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UPermissions)
+TESVAR_TEST_GUILESS_MAIN(tst_UPermissions)
 #include "tst_UPermissions.moc"

@@ -114,5 +114,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UPrompts)
+TESVAR_TEST_GUILESS_MAIN(tst_UPrompts)
 #include "tst_UPrompts.moc"

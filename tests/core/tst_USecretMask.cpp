@@ -252,5 +252,5 @@ private slots:
   }
 };
 
-QTEST_APPLESS_MAIN(tst_USecretMask)
+TESVAR_TEST_APPLESS_MAIN(tst_USecretMask)
 #include "tst_USecretMask.moc"

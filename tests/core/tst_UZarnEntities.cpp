@@ -378,5 +378,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UZarnEntities)
+TESVAR_TEST_GUILESS_MAIN(tst_UZarnEntities)
 #include "tst_UZarnEntities.moc"

@@ -380,5 +380,5 @@ void tst_WaitWindows::logStringsForm() {
   QCOMPARE(form.findChildren<QPlainTextEdit *>().size(), 1);
 }
 
-QTEST_MAIN(tst_WaitWindows)
+TESVAR_TEST_MAIN(tst_WaitWindows)
 #include "tst_WaitWindows.moc"

@@ -52,5 +52,5 @@ void tst_UEstimateEditor::objectUidAboveSignedRange() {
   QCOMPARE(own.OL.FieldByName("UID").AsLargeInt(), 4000000000LL);
 }
 
-QTEST_GUILESS_MAIN(tst_UEstimateEditor)
+TESVAR_TEST_GUILESS_MAIN(tst_UEstimateEditor)
 #include "tst_UEstimateEditor.moc"

@@ -290,5 +290,5 @@ void tst_UNetworks::clear() {
   QCOMPARE(net->Append(3)->ID.VALUE, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_UNetworks)
+TESVAR_TEST_GUILESS_MAIN(tst_UNetworks)
 #include "tst_UNetworks.moc"

@@ -56,5 +56,5 @@ void tst_UOType::predicates() {
   QCOMPARE(OType_isPerUnitNorm(code), perUnitNorm);
 }
 
-QTEST_GUILESS_MAIN(tst_UOType)
+TESVAR_TEST_GUILESS_MAIN(tst_UOType)
 #include "tst_UOType.moc"

@@ -501,5 +501,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UOptions)
+TESVAR_TEST_GUILESS_MAIN(tst_UOptions)
 #include "tst_UOptions.moc"

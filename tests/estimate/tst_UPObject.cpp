@@ -503,7 +503,7 @@ void tst_UPObject::collectionRowReadOnce() {
   QCOMPARE(obj.REC_VER.VALUE, 1);
 }
 
-QTEST_MAIN(tst_UPObject)
+TESVAR_TEST_MAIN(tst_UPObject)
 #include "tst_UPObject.moc"
 
 // A new tax rate reprices every work at the estimate's rate; a work's own tax-free share (the

@@ -408,5 +408,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UPObject_Norms)
+TESVAR_TEST_GUILESS_MAIN(tst_UPObject_Norms)
 #include "tst_UPObject_Norms.moc"

@@ -645,5 +645,5 @@ void tst_UPObject_Redraw::failedRowIsDropped() {
   QCOMPARE(f.cell(2, "NUM").toInt(), 1);
 }
 
-QTEST_GUILESS_MAIN(tst_UPObject_Redraw)
+TESVAR_TEST_GUILESS_MAIN(tst_UPObject_Redraw)
 #include "tst_UPObject_Redraw.moc"

@@ -363,5 +363,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UPObject_SMR)
+TESVAR_TEST_GUILESS_MAIN(tst_UPObject_SMR)
 #include "tst_UPObject_SMR.moc"

@@ -958,5 +958,5 @@ void tst_UPSmeta::redrawOnHandle() {
   QCOMPARE(ol.Row(), filled);
 }
 
-QTEST_MAIN(tst_UPSmeta)
+TESVAR_TEST_MAIN(tst_UPSmeta)
 #include "tst_UPSmeta.moc"

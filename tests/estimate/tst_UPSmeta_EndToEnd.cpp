@@ -233,5 +233,5 @@ void tst_UPSmeta_EndToEnd::recalc() {
     QVERIFY2(!l.contains(QStringLiteral("Общеобразовательная организация")), qPrintable(l));
 }
 
-QTEST_MAIN(tst_UPSmeta_EndToEnd)
+TESVAR_TEST_MAIN(tst_UPSmeta_EndToEnd)
 #include "tst_UPSmeta_EndToEnd.moc"

@@ -244,5 +244,5 @@ void tst_UPSmeta_RoundTrip::fileRoundTrip() {
   work.leave();
 }
 
-QTEST_GUILESS_MAIN(tst_UPSmeta_RoundTrip)
+TESVAR_TEST_GUILESS_MAIN(tst_UPSmeta_RoundTrip)
 #include "tst_UPSmeta_RoundTrip.moc"

@@ -898,5 +898,5 @@ void tst_UPSmeta_Text::fileMissing() {
   QCOMPARE(log.Lines, QStringList());
 }
 
-QTEST_GUILESS_MAIN(tst_UPSmeta_Text)
+TESVAR_TEST_GUILESS_MAIN(tst_UPSmeta_Text)
 #include "tst_UPSmeta_Text.moc"

@@ -222,5 +222,5 @@ void tst_USSRParts::sortByID() {
   QCOMPARE(ids.join(u' '), QStringLiteral("0 1 3"));
 }
 
-QTEST_GUILESS_MAIN(tst_USSRParts)
+TESVAR_TEST_GUILESS_MAIN(tst_USSRParts)
 #include "tst_USSRParts.moc"

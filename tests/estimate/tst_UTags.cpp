@@ -366,5 +366,5 @@ void tst_UTags::valueListJson() {
                           R"({"TAG":"#U_C","VALUE":"3"}])"));
 }
 
-QTEST_GUILESS_MAIN(tst_UTags)
+TESVAR_TEST_GUILESS_MAIN(tst_UTags)
 #include "tst_UTags.moc"

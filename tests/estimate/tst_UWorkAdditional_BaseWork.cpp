@@ -639,5 +639,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_BaseWork)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_BaseWork)
 #include "tst_UWorkAdditional_BaseWork.moc"

@@ -850,5 +850,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_Coeffs)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_Coeffs)
 #include "tst_UWorkAdditional_Coeffs.moc"

@@ -262,5 +262,5 @@ void tst_UWorkAdditional_Price::ssrIndexedWithoutModule() {
   QVERIFY(!r.NORMPRICESSROBLIND.ASSIGN);
 }
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_Price)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_Price)
 #include "tst_UWorkAdditional_Price.moc"

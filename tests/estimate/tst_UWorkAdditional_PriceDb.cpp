@@ -346,5 +346,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_PriceDb)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_PriceDb)
 #include "tst_UWorkAdditional_PriceDb.moc"

@@ -589,5 +589,5 @@ void tst_UWorkAdditional_Sections::copyFrom() {
   QCOMPARE(target.Count(), 2);
 }
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_Sections)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_Sections)
 #include "tst_UWorkAdditional_Sections.moc"

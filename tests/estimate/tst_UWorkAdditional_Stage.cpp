@@ -395,5 +395,5 @@ void tst_UWorkAdditional_Stage::copyFrom() {
   QVERIFY(cs.is_ST_Deleted());
 }
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_Stage)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_Stage)
 #include "tst_UWorkAdditional_Stage.moc"

@@ -77,5 +77,5 @@ void tst_UWorkAdditional_Status::imageIndex() {
   QCOMPARE(item.ST_ImageIndex(), image);
 }
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_Status)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_Status)
 #include "tst_UWorkAdditional_Status.moc"

@@ -646,5 +646,5 @@ void tst_UWorkAdditional_Works::jsonWrittenTwiceAndReadBack() {
   QCOMPARE(back.wa().Get_ST_Status(), e.wa().Get_ST_Status());
 }
 
-QTEST_GUILESS_MAIN(tst_UWorkAdditional_Works)
+TESVAR_TEST_GUILESS_MAIN(tst_UWorkAdditional_Works)
 #include "tst_UWorkAdditional_Works.moc"

@@ -133,5 +133,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_DataSetRead)
+TESVAR_TEST_GUILESS_MAIN(tst_DataSetRead)
 #include "tst_DataSetRead.moc"

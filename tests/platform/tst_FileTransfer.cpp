@@ -386,5 +386,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_FileTransfer)
+TESVAR_TEST_GUILESS_MAIN(tst_FileTransfer)
 #include "tst_FileTransfer.moc"

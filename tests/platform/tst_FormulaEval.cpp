@@ -153,5 +153,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_FormulaEval)
+TESVAR_TEST_GUILESS_MAIN(tst_FormulaEval)
 #include "tst_FormulaEval.moc"

@@ -1105,5 +1105,5 @@ private slots:
   }
 };
 
-QTEST_APPLESS_MAIN(tst_JsonFacade)
+TESVAR_TEST_APPLESS_MAIN(tst_JsonFacade)
 #include "tst_JsonFacade.moc"

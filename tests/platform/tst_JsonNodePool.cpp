@@ -142,5 +142,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_JsonNodePool)
+TESVAR_TEST_GUILESS_MAIN(tst_JsonNodePool)
 #include "tst_JsonNodePool.moc"

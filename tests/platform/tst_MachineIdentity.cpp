@@ -98,5 +98,5 @@ void tst_MachineIdentity::fixedValuesReplaceTheRealOnes() {
   QCOMPARE(&MachineIdentity(), real);
 }
 
-QTEST_GUILESS_MAIN(tst_MachineIdentity)
+TESVAR_TEST_GUILESS_MAIN(tst_MachineIdentity)
 #include "tst_MachineIdentity.moc"

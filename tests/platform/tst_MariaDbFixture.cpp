@@ -53,5 +53,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_MariaDbFixture)
+TESVAR_TEST_GUILESS_MAIN(tst_MariaDbFixture)
 #include "tst_MariaDbFixture.moc"

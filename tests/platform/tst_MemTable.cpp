@@ -576,5 +576,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_MemTable)
+TESVAR_TEST_GUILESS_MAIN(tst_MemTable)
 #include "tst_MemTable.moc"

@@ -436,5 +436,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_MemTableModels)
+TESVAR_TEST_MAIN(tst_MemTableModels)
 #include "tst_MemTableModels.moc"

@@ -172,5 +172,5 @@ private slots:
   }
 };
 
-QTEST_MAIN(tst_SafePaths)
+TESVAR_TEST_MAIN(tst_SafePaths)
 #include "tst_SafePaths.moc"

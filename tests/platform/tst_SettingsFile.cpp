@@ -216,5 +216,5 @@ void tst_SettingsFile::failedSaveKeepsTheOldFile() {
   QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
 }
 
-QTEST_GUILESS_MAIN(tst_SettingsFile)
+TESVAR_TEST_GUILESS_MAIN(tst_SettingsFile)
 #include "tst_SettingsFile.moc"

@@ -936,5 +936,5 @@ void tst_TextFormat::processLocaleDoesNotMatter() {
   QLocale::setDefault(saved);
 }
 
-QTEST_GUILESS_MAIN(tst_TextFormat)
+TESVAR_TEST_GUILESS_MAIN(tst_TextFormat)
 #include "tst_TextFormat.moc"

@@ -109,5 +109,5 @@ void tst_IncludeCheck::repositoryTreePasses() {
   QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 }
 
-QTEST_GUILESS_MAIN(tst_IncludeCheck)
+TESVAR_TEST_GUILESS_MAIN(tst_IncludeCheck)
 #include "tst_IncludeCheck.moc"

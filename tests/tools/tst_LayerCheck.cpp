@@ -114,5 +114,5 @@ void tst_LayerCheck::thisBuildPasses() {
   QVERIFY2(check.exitCode == 0, qPrintable(check.output));
 }
 
-QTEST_GUILESS_MAIN(tst_LayerCheck)
+TESVAR_TEST_GUILESS_MAIN(tst_LayerCheck)
 #include "tst_LayerCheck.moc"

@@ -1620,5 +1620,5 @@ private slots:
   }
 };
 
-QTEST_GUILESS_MAIN(tst_WebApiServer)
+TESVAR_TEST_GUILESS_MAIN(tst_WebApiServer)
 #include "tst_WebApiServer.moc"
