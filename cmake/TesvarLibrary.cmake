@@ -42,9 +42,15 @@ function(tesvar_tests folder)
       tesvar_precompiled_headers(${_target} TESTS ${_pchOwner})
     endif()
     add_test(NAME ${folder}/${_base} COMMAND ${_target})
+    set(_environment "QT_QPA_PLATFORM=offscreen")
+    if(TESVAR_SANITIZE)
+      # Undefined behaviour fails the test where it happens instead of scrolling past in its
+      # output; the stack says where.
+      list(APPEND _environment "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    endif()
     set_tests_properties(${folder}/${_base} PROPERTIES
       LABELS "${_labels}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT "${_environment}"
       TIMEOUT 600)
     # The net tests share one web API server and change its state (faults, clock, data):
     # they run one at a time.
