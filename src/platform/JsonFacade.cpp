@@ -114,7 +114,8 @@ TJSON *RewriteInPlace(TJSON::object_t &pairs, std::string_view key) {
   if (pairs.rewritten == TJSON::object_t::kSettled)
     return nullptr;
   if (pairs.rewritten < pairs.size()) {
-    auto &at = pairs.begin()[std::ptrdiff_t(pairs.rewritten)];
+    // The storage as it stands: the map's own begin is for readers of the settled order.
+    auto &at = static_cast<TJSON::object_t::Container &>(pairs)[pairs.rewritten];
     if (at.first == key) {
       ++pairs.rewritten;
       return &at.second;
