@@ -63,9 +63,15 @@ function(tesvar_tests folder)
     string(REGEX REPLACE "^// labels:[ ]*" "" _labels "${_labelLine}")
     string(REGEX REPLACE "[ ]+" ";" _labels "${_labels}")
     add_test(NAME ${folder}/${_base} COMMAND ${_target} ${_base})
+    set(_environment "QT_QPA_PLATFORM=offscreen")
+    if(TESVAR_SANITIZE)
+      # Undefined behaviour fails the test where it happens instead of scrolling past in its
+      # output; the stack says where.
+      list(APPEND _environment "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    endif()
     set_tests_properties(${folder}/${_base} PROPERTIES
       LABELS "${_labels}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      ENVIRONMENT "${_environment}"
       TIMEOUT 600)
     # The net tests share one web API server and change its state (faults, clock, data):
     # they run one at a time.

@@ -1,6 +1,7 @@
 #include "JsonFacade.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace Json {
 
@@ -113,7 +114,8 @@ TJSON *RewriteInPlace(TJSON::object_t &pairs, std::string_view key) {
   if (pairs.rewritten == TJSON::object_t::kSettled)
     return nullptr;
   if (pairs.rewritten < pairs.size()) {
-    auto &at = pairs.begin()[std::ptrdiff_t(pairs.rewritten)];
+    // The storage as it stands: the map's own begin is for readers of the settled order.
+    auto &at = static_cast<TJSON::object_t::Container &>(pairs)[pairs.rewritten];
     if (at.first == key) {
       ++pairs.rewritten;
       return &at.second;
@@ -145,7 +147,8 @@ TRewrite::TRewrite(TJSON &obj) : obj_(obj) {
 }
 
 TRewrite::~TRewrite() {
-  // The object may have been replaced meanwhile; a fresh one has nothing to settle.
+  // An object replaced or moved out meanwhile breaks the guard's rule (asserted where assertions
+  // are on); what stands there now is not this rewrite's to settle.
   if (owner_ && obj_.is_object())
     obj_.get_ref<TJSON::object_t &>().Settle();
 }
@@ -234,6 +237,9 @@ void Assign(TJSON &target, const TJSON &source) {
   case TJSON::value_t::object: {
     if (!target.is_object())
       break;
+    // Read pair by pair in storage order, which a rewrite under way does not keep (a plain
+    // copy, below, does).
+    assert(source.get_ref<const TJSON::object_t &>().rewritten == TJSON::object_t::kSettled);
     target.get_ref<TJSON::object_t &>().Settle();
     // As the vectors they are: the map's own [] looks a key up.
     auto &to = static_cast<TJSON::object_t::Container &>(target.get_ref<TJSON::object_t &>());
@@ -283,6 +289,7 @@ void AssignParts(TJSON &target, const TJSON &source, std::initializer_list<TPart
     Assign(target, source);
     return;
   }
+  assert(source.get_ref<const TJSON::object_t &>().rewritten == TJSON::object_t::kSettled);
   if (!target.is_object())
     target = TJSON::object();
   target.get_ref<TJSON::object_t &>().Settle();

@@ -109,10 +109,13 @@ void AssignParts(TJSON &target, const TJSON &source, std::initializer_list<TPart
 // fills a list in place with Assign. Null when obj is neither an object nor null.
 TJSON::array_t *ArrayPair(TJSON &obj, QAnyStringView key, std::size_t n);
 
-// A writer rewriting a whole object for the scope of this guard: SetPair and ArrayPair give exactly what they give without it, but the pairs written in the order they
-// already stand in are overwritten in place instead of each being moved to the end. Look-ups
-// work throughout; the pairs stand in their final order only once the guard is gone (or a write
-// breaks the old order), so nothing may iterate, dump or copy the object meanwhile.
+// A writer rewriting a whole object for the scope of this guard: SetPair and ArrayPair give
+// exactly what they give without it, but the pairs written in the order they already stand in
+// are overwritten in place instead of each being moved to the end. Look-ups, writes and copies
+// work throughout (a copy comes in the final order); the pairs themselves stand in their final
+// order only once the guard is gone (or a write breaks the old order), so meanwhile nothing may
+// iterate, dump, compare or Assign from the object, nor replace it or move it out. Where
+// assertions are on, the object's pair list checks this (JsonOrderedMap.h).
 class TRewrite {
 public:
   explicit TRewrite(TJSON &obj);

@@ -15,10 +15,16 @@
 // was. During a rewrite the map therefore keeps the pairs written so far in their old places,
 // the first `rewritten` of the vector, and puts them behind the others only when needed
 // (Settle): at the end of the rewrite, or at the first write that breaks the old order. Until
-// then a look-up finds every pair, but iterating shows the written pairs first.
+// then a look-up finds every pair, but the storage holds the written pairs first: whatever reads
+// the pairs in order (iterating, dumping, comparing, Json::Assign from it) would see them in an
+// order that is not theirs. A copy is taken in the right order. Where assertions are on,
+// begin() checks that no rewrite is under way, which catches such a reader; that holds for
+// dropping the object too (nlohmann walks the pairs to free them), so a rewrite's object is
+// neither replaced nor moved out while its guard lives.
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -96,9 +102,22 @@ struct TOrderedMap
   void Settle() {
     if (rewritten == kSettled)
       return;
-    std::rotate(this->begin(), this->begin() + std::ptrdiff_t(rewritten), this->end());
+    std::rotate(Container::begin(), Container::begin() + std::ptrdiff_t(rewritten),
+                Container::end());
     rewritten = kSettled;
   }
+
+  // The start of the pairs in their order: only with no rewrite under way (see above). The
+  // map's own members, which may run during a rewrite, use the vector's begin.
+  iterator begin() noexcept {
+    assertSettled();
+    return Container::begin();
+  }
+  const_iterator begin() const noexcept {
+    assertSettled();
+    return Container::begin();
+  }
+  const_iterator cbegin() const noexcept { return begin(); }
 
   // Readers mostly ask for the pairs in the order they were written: the scan starts after the
   // pair found last and wraps around, so such a reader finds each pair at the first look.
@@ -110,7 +129,7 @@ struct TOrderedMap
       start = 0;
     const auto at = [&](std::size_t i) {
       hint_.store(i + 1, std::memory_order_relaxed);
-      return this->begin() + std::ptrdiff_t(i);
+      return Container::begin() + std::ptrdiff_t(i);
     };
     for (std::size_t i = start; i < n; ++i)
       if (std::string_view((*this).Container::operator[](i).first) == k)
@@ -172,8 +191,8 @@ struct TOrderedMap
   iterator erase(iterator first, iterator last) {
     if (rewritten != kSettled) {
       // Written pairs taken out of the front shorten it; unwritten ones leave it as it is.
-      const auto from = std::size_t(first - this->begin());
-      const auto to = std::size_t(last - this->begin());
+      const auto from = std::size_t(first - Container::begin());
+      const auto to = std::size_t(last - Container::begin());
       if (from < rewritten)
         rewritten -= std::min(to, rewritten) - from;
     }
@@ -187,7 +206,13 @@ private:
 
   void settleCopy(std::size_t sourceRewritten) {
     if (sourceRewritten != kSettled)
-      std::rotate(this->begin(), this->begin() + std::ptrdiff_t(sourceRewritten), this->end());
+      std::rotate(Container::begin(), Container::begin() + std::ptrdiff_t(sourceRewritten),
+                  Container::end());
+  }
+
+  void assertSettled() const noexcept {
+    assert(rewritten == kSettled &&
+           "a rewritten object was read in order, replaced or dropped during its Json::TRewrite");
   }
 };
 

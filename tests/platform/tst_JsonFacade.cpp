@@ -8,15 +8,34 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TJSON)
 
 namespace {
 
 constexpr int kMaxDepth = 512; // the facade's nesting limit
+
+// What a test does to an object during its rewrite.
+enum RewriteStep {
+  Dumped,
+  IteratedAsValue,
+  IteratedAsPairs,
+  AssignedFrom,
+  AssignPartsFrom,
+  Replaced,
+  MovedOutAndDumped,
+  LookedUpWrittenAndCopied,
+  AssignedOnto,
+  DumpedAfterTheGuard,
+};
 
 // Equal values of equal kinds: nlohmann's == takes 1, 1u and 1.0 for one another and 0.0 for
 // -0.0, and ignores the order of pairs.
@@ -563,6 +582,104 @@ private slots:
       Json::SetPair(rewritten, "Z", "1");
       Json::SetPair(plain, "Z", "1");
       QCOMPARE(Json::Dump(rewritten), Json::Dump(plain));
+    }
+  }
+
+  // What a rewrite's writer must not do to its object until the guard is gone is stopped by an
+  // assertion where assertions are on (a sanitizer build); what it may do runs through. Each
+  // step runs in a child process, which an assertion ends with SIGABRT.
+  void rewriteRuleIsAsserted_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("asserts");
+    QTest::newRow("dumped") << int(Dumped) << true;
+    QTest::newRow("iterated as a value") << int(IteratedAsValue) << true;
+    QTest::newRow("iterated as pairs") << int(IteratedAsPairs) << true;
+    QTest::newRow("assigned from") << int(AssignedFrom) << true;
+    QTest::newRow("parts assigned from") << int(AssignPartsFrom) << true;
+    QTest::newRow("replaced") << int(Replaced) << true;
+    QTest::newRow("moved out, dumped") << int(MovedOutAndDumped) << true;
+    QTest::newRow("looked up, written, copied") << int(LookedUpWrittenAndCopied) << false;
+    QTest::newRow("assigned onto") << int(AssignedOnto) << false;
+    QTest::newRow("dumped after the guard") << int(DumpedAfterTheGuard) << false;
+  }
+
+  void rewriteRuleIsAsserted() {
+    QFETCH(int, step);
+    QFETCH(bool, asserts);
+#ifdef NDEBUG
+    if (asserts)
+      QSKIP("assertions are off in this build (TESVAR_SANITIZE=ON turns them on)");
+#endif
+    const auto run = [step] {
+      TJSON obj;
+      Json::Parse(R"({"A":"1","B":{"x":"2"},"C":"3"})", obj);
+      TJSON other = TJSON::object();
+      TJSON out;
+      {
+        const Json::TRewrite rewrite(obj);
+        // Written in the old order so far: the storage holds A first, then B and C unwritten.
+        Json::SetPair(obj, "A", "10");
+        switch (RewriteStep(step)) {
+        case Dumped:
+          Json::Dump(obj);
+          break;
+        case IteratedAsValue:
+          for (const auto &item : obj.items())
+            out.push_back(item.key());
+          break;
+        case IteratedAsPairs:
+          for (const auto &pair : obj.get_ref<const TJSON::object_t &>())
+            out.push_back(pair.first);
+          break;
+        case AssignedFrom:
+          Json::Assign(other, obj);
+          break;
+        case AssignPartsFrom:
+          Json::AssignParts(other, obj, {});
+          break;
+        case Replaced:
+          obj = TJSON::object();
+          break;
+        case MovedOutAndDumped:
+          out = std::move(obj);
+          break;
+        case LookedUpWrittenAndCopied:
+          if (Json::Member(obj, "C") == nullptr)
+            _exit(2);
+          Json::SetPair(obj, "B", "20");
+          other = obj;
+          if (Json::Dump(other) != QStringLiteral(R"({"C":"3","A":"10","B":"20"})"))
+            _exit(3);
+          break;
+        case AssignedOnto:
+          Json::Assign(obj, other);
+          break;
+        case DumpedAfterTheGuard:
+          break;
+        }
+      }
+      if (step == MovedOutAndDumped)
+        Json::Dump(out);
+      if (step == DumpedAfterTheGuard &&
+          Json::Dump(obj) != QStringLiteral(R"({"B":{"x":"2"},"C":"3","A":"10"})"))
+        _exit(4);
+    };
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+      // The assertion's message would only clutter the test's output.
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDERR_FILENO);
+      run();
+      _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    if (asserts) {
+      QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT, "no assertion stopped it");
+    } else {
+      QVERIFY2(WIFEXITED(status), "ended by a signal");
+      QCOMPARE(WEXITSTATUS(status), 0);
     }
   }
 

@@ -1,8 +1,10 @@
 // labels: unit
 // The JSON node pool: blocks of every size class usable to their last byte and aligned for any
 // node, a freed block given out again, nothing lost when values are built, copied and dropped,
-// the pool shared by threads that build and drop values at the same time, and blocks dropped
-// on another thread than the one that took them.
+// the pool shared by threads that build and drop values at the same time, blocks dropped on
+// another thread than the one that took them, and, under AddressSanitizer, free blocks and the
+// slack beyond what was asked poisoned. A build without the pool (TESVAR_JSON_POOL=OFF) runs the
+// cases that hold for any allocator.
 
 #include "JsonFacade.h"
 #include "JsonNodePool.h"
@@ -15,6 +17,17 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESVAR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESVAR_TEST_ASAN 1
+#endif
+#endif
+#if defined(TESVAR_TEST_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 class tst_JsonNodePool : public QObject {
   Q_OBJECT
@@ -52,7 +65,7 @@ private slots:
     void *last = blocks.back();
     Json::PoolFree(last, n);
     void *again = Json::PoolAllocate(n);
-    if (n <= Json::kPoolLargestBlock)
+    if (Json::kPoolBuilt && n <= Json::kPoolLargestBlock)
       QCOMPARE(again, last);
     blocks.back() = static_cast<unsigned char *>(again);
     for (unsigned char *b : blocks)
@@ -73,7 +86,7 @@ private slots:
       TJSON copy = root;
       QCOMPARE(copy, root);
       QCOMPARE(copy.size(), std::size_t(50));
-      QVERIFY(Json::PoolStats().BlocksInUse > before);
+      QVERIFY(Json::PoolStats().BlocksInUse > before || !Json::kPoolBuilt);
       Json::SetPair(copy, QStringLiteral("K0"), QStringLiteral("replaced"));
       QCOMPARE(Json::ValueText(copy.back()), QStringLiteral("replaced"));
     }
@@ -109,10 +122,11 @@ private slots:
     QCOMPARE(Json::PoolStats().BlocksInUse, before);
   }
 
-  // Threads keep free blocks of their own: blocks built on one thread and dropped on another
-  // (far more than one thread keeps) are free again, none is handed out twice, and every one of
-  // them, those the other thread still kept when it ended too, serves again.
+  // Blocks built on one thread and dropped on another are free again, none is handed out twice,
+  // and every one of them serves again.
   void blocksFreedOnAnotherThreadServeAgain() {
+    if (!Json::kPoolBuilt)
+      QSKIP("built without the node pool (TESVAR_JSON_POOL=OFF)");
     constexpr int kBlocks = 5000;
     constexpr std::size_t kBytes = 32;
     const std::size_t before = Json::PoolStats().BlocksInUse;
@@ -125,7 +139,6 @@ private slots:
         Json::PoolFree(b, kBytes);
     }).join();
     QCOMPARE(Json::PoolStats().BlocksInUse, before);
-    // Beyond the dropped blocks the pool may give what this thread still keeps of the size.
     std::set<void *> missing(blocks.begin(), blocks.end());
     std::vector<void *> again;
     while (!missing.empty() && again.size() < std::size_t(kBlocks) + 1000) {
@@ -139,6 +152,55 @@ private slots:
     for (void *b : again)
       Json::PoolFree(b, kBytes);
     QCOMPARE(Json::PoolStats().BlocksInUse, before);
+  }
+
+  // A block is addressable only while it is handed out and only as far as it was asked for: the
+  // rest of its size class, the block once freed and the chunk not yet carved are poisoned, so
+  // that AddressSanitizer reports a use after free or an overflow of a node as on the heap.
+  void freeBlocksArePoisoned_data() {
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("classBytes");
+    QTest::newRow("smallest class, whole") << 16 << 16;
+    QTest::newRow("string holder") << int(sizeof(std::string)) << int(sizeof(std::string));
+    QTest::newRow("part of a fine class") << 20 << 32;
+    QTest::newRow("part of a wide class") << 1000 << 1024;
+    QTest::newRow("largest pooled") << int(Json::kPoolLargestBlock)
+                                    << int(Json::kPoolLargestBlock);
+  }
+
+  void freeBlocksArePoisoned() {
+#if !defined(TESVAR_TEST_ASAN)
+    QSKIP("built without AddressSanitizer (TESVAR_SANITIZE=ON)");
+#else
+    if (!Json::kPoolBuilt)
+      QSKIP("built without the node pool (TESVAR_JSON_POOL=OFF)");
+    QFETCH(int, bytes);
+    QFETCH(int, classBytes);
+    const std::size_t n = std::size_t(bytes);
+    // Fresh blocks (carved from the chunk) in the first round, recycled ones in the second.
+    std::vector<char *> blocks;
+    for (int i = 0; i < 3; ++i)
+      blocks.push_back(static_cast<char *>(Json::PoolAllocate(n)));
+    for (int round = 0; round < 2; ++round) {
+      for (char *b : blocks) {
+        QCOMPARE(__asan_region_is_poisoned(b, n), static_cast<void *>(nullptr));
+        std::memset(b, 0x5a, n);
+        if (bytes < classBytes)
+          QVERIFY(__asan_address_is_poisoned(b + n) != 0);
+      }
+      for (char *b : blocks)
+        Json::PoolFree(b, n);
+      for (char *b : blocks) {
+        QVERIFY(__asan_address_is_poisoned(b) != 0);
+        QVERIFY(__asan_address_is_poisoned(b + n - 1) != 0);
+      }
+      // Freed last, given first: the same blocks come back.
+      for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        QCOMPARE(static_cast<char *>(Json::PoolAllocate(n)), *it);
+    }
+    for (char *b : blocks)
+      Json::PoolFree(b, n);
+#endif
   }
 };
 
