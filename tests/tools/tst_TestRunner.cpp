@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,15 +120,19 @@ void tst_TestRunner::testFolder() {
   const QJsonArray tests =
       QJsonDocument::fromJson(list.output.toUtf8()).object().value(QStringLiteral("tests")).toArray();
   QCOMPARE(tests.size(), 2);
+  QFile ctestFile(dir.filePath(QStringLiteral("build/scratch/CTestTestfile.cmake")));
+  QVERIFY(ctestFile.open(QIODevice::ReadOnly));
+  const QString testFile = QString::fromUtf8(ctestFile.readAll());
   const QStringList names{QStringLiteral("scratch/tst_One"), QStringLiteral("scratch/tst_Two")};
-  const QStringList labels{QStringLiteral("unit db"), QStringLiteral("net gui")};
+  const QStringList labels{QStringLiteral("db unit"), QStringLiteral("gui net")}; // sorted
   for (int i = 0; i < 2; ++i) {
     const QJsonObject test = tests.at(i).toObject();
     QCOMPARE(test.value(QStringLiteral("name")).toString(), names.at(i));
-    const QJsonArray command = test.value(QStringLiteral("command")).toArray();
-    QCOMPARE(command.size(), 2);
-    QCOMPARE(QFileInfo(command.at(0).toString()).fileName(), QStringLiteral("tests_scratch"));
-    QCOMPARE(command.at(1).toString(), names.at(i).section(QLatin1Char('/'), 1));
+    // Its command (CTest names it only once the program is built): the runner and the class.
+    const QRegularExpression command(QStringLiteral("add_test\\(\\[=\\[%1\\]=\\] \"[^\"]*/"
+                                                    "tests_scratch\" \"%2\"\\)")
+                                         .arg(names.at(i), names.at(i).section(QLatin1Char('/'), 1)));
+    QVERIFY2(command.match(testFile).hasMatch(), qPrintable(testFile));
     QStringList testLabels;
     bool locked = false;
     for (const QJsonValue property : test.value(QStringLiteral("properties")).toArray()) {
@@ -138,6 +143,7 @@ void tst_TestRunner::testFolder() {
       if (p.value(QStringLiteral("name")) == QStringLiteral("RESOURCE_LOCK"))
         locked = true;
     }
+    testLabels.sort();
     QCOMPARE(testLabels.join(QLatin1Char(' ')), labels.at(i));
     // The tests of the web API server take turns.
     QCOMPARE(locked, labels.at(i).contains(QStringLiteral("net")));
