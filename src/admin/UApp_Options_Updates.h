@@ -6,7 +6,8 @@
 
 #include "UAppServices.h"
 
-#include <QPointer>
+#include "UWindowRef.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -43,6 +44,6 @@ private:
   std::unique_ptr<PClientIdentity> &Act_Identity;
   QObject *&WebCLD;
   QString &AppPath;
-  QPointer<QWidget> &ConnectForm;
+  TWindowRef &ConnectForm;
   bool &Wait_win;
 };
