@@ -16,11 +16,9 @@
 #include <QtTest>
 
 namespace {
-// The repository: this file lives in tests/tools/.
+// The repository, as the build names it (a compiler cache may make __FILE__ relative).
 QString repoRoot() {
-  return QFileInfo(QStringLiteral(__FILE__))
-      .absoluteDir()
-      .absoluteFilePath(QStringLiteral("../.."));
+  return QStringLiteral(TESVAR_SOURCE_DIR);
 }
 
 struct TRun {
