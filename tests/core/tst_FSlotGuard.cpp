@@ -8,6 +8,7 @@
 #include "Form_MsgW.h"
 #include "Frm_Options.h"
 #include "MemTable.h"
+#include "MemTableModels.h"
 #include "PromptScript.h"
 #include "TestWorkDir.h"
 #include "TesvarApplication.h"
@@ -83,6 +84,37 @@ TPromptAnswer typed(const QString &text) {
 
 Q_DECLARE_METATYPE(TThrown)
 
+// A window as the lists of users and of privileges are built: its table is a child made before
+// the model over it, and a slot on the model's reset reads the window. The table goes among the
+// widget's children, after the window's own destructor, and resets its model on the way out.
+class TTableWindow : public QWidget {
+public:
+  explicit TTableWindow(QStringList &seen) : m_seen(seen) {
+    Table = new TMemTable(this);
+    Table->AddField(QStringLiteral("ID"), TFieldType::Integer);
+    Table->Open();
+    AddRow(1);
+    AddRow(2);
+    auto *model = new TMemTableModel(Table, this);
+    GuardedConnect(model, &QAbstractItemModel::modelReset, this, "Обновление списка",
+                   [this] { m_seen << m_caption + QString::number(Table->RecordCount()); });
+  }
+  ~TTableWindow() override {
+    m_caption = QStringLiteral("в деструкторе окна: ");
+    Table->EmptyTable();
+  }
+  void AddRow(int id) {
+    Table->Append();
+    Table->FieldByName(QStringLiteral("ID")).SetValue(id);
+    Table->Post();
+  }
+  TMemTable *Table = nullptr;
+
+private:
+  QStringList &m_seen;
+  QString m_caption = QStringLiteral("окно цело: ");
+};
+
 // A sender with signals that expect an answer.
 class TAsker : public QObject {
   Q_OBJECT
@@ -106,6 +138,7 @@ private slots:
   void passesArgumentsAsConnectDoes();
   void resultsReachTheEmitter();
   void connectionEndsWithTheWindow();
+  void slotsStopWhenTheWindowsDestructorHasRun();
 
   void realWindowGoesOnAfterAFailedAction();
 
@@ -293,6 +326,19 @@ void tst_FSlotGuard::connectionEndsWithTheWindow() {
   delete window;
   button.click();
   QCOMPARE(runs, 1);
+}
+
+// While the window is whole its slots run, its own destructor included; the reset its table
+// signals from among the widget's children, once the window is only a QWidget, reaches none.
+void tst_FSlotGuard::slotsStopWhenTheWindowsDestructorHasRun() {
+  QStringList seen;
+  auto *window = new TTableWindow(seen);
+  window->Table->EmptyTable();
+  QCOMPARE(seen, QStringList{QStringLiteral("окно цело: 0")});
+  window->AddRow(3);
+  delete window;
+  QCOMPARE(seen, (QStringList{QStringLiteral("окно цело: 0"),
+                              QStringLiteral("в деструкторе окна: 0")}));
 }
 
 // The window "Настройка вида окна": renaming a column fails when the view's header refuses the

@@ -11,7 +11,8 @@
 // The slot is a lambda (not a generic one) or a member function of the window; it takes the
 // first arguments of the signal, as with connect. A slot that returns a value gives it to the
 // emitter as with connect, and a value-initialised one when it failed. The window is the
-// connection's context: the connection ends with it.
+// connection's context: the connection ends with it, and its slots stop as soon as its own
+// destructor has run.
 //
 // Qt's own slots that run nothing of ours but through events (QWidget::close, QDialog::reject)
 // connect directly: the events reach the application object's net.
@@ -71,6 +72,12 @@ auto Guarded(Window *window, QString action, Slot slot, R (*)(A...)) {
   static_assert(std::is_void_v<R> || std::is_default_constructible_v<R>,
                 "a guarded slot's result must have a value for when the slot fails");
   return [window, action = std::move(action), slot = std::move(slot)](A... args) mutable -> R {
+    // A window's children go in QWidget's destructor, after the window's own: a table among them
+    // still signals its models on the way out, and the slot would run on what is by then only a
+    // QWidget. The cast sees the object as the class whose destructor is running, so it fails
+    // exactly then; the connection itself lasts until QObject's destructor.
+    if (dynamic_cast<const Window *>(static_cast<const QObject *>(window)) == nullptr)
+      return R();
     auto call = [&]() -> R {
       if constexpr (std::is_member_function_pointer_v<Slot>)
         return std::invoke(slot, window, std::forward<A>(args)...);
