@@ -193,16 +193,7 @@ template <typename E, typename F> TOperationResult readCells(E &Ent, F &&read) {
 PLocDB::PLocDB(const QSqlDatabase &AConnection)
     : Connection(AConnection), ET(std::make_unique<TET>()) {}
 
-PLocDB::~PLocDB() {
-  if (FShared && ::ET == ET.get())
-    ::ET = nullptr;
-}
-
-void PLocDB::MakeShared() {
-  FShared = true;
-  ::ET = ET.get();
-  ReloadDir10();
-}
+PLocDB::~PLocDB() = default;
 
 bool PLocDB::ReloadDir10() {
   return ET->LoadDir10(Connection, keyIdent());

@@ -38,11 +38,9 @@ public:
   PLocDB(const PLocDB &) = delete;
   PLocDB &operator=(const PLocDB &) = delete;
 
-  // This store's ET becomes the program's shared one (the global ET) and its MDir10 is filled
-  // from the local `directory` table. The store the options object keeps for the whole run calls
-  // it once, after making it; a store made for a short task never does.
-  void MakeShared();
-  // MDir10 filled again from the local `directory` table: after that table has been reloaded.
+  // MDir10 filled from the local `directory` table: after that table has been reloaded.
+  // The store the program keeps for the whole run has its ET published as the program's by its
+  // owner, which fills MDir10 then; a store made for a short task keeps a private one.
   bool ReloadDir10();
 
   // Measure and NatIndic made in the layouts of ET and loaded. Zarn_Table_Load does it itself
@@ -147,5 +145,4 @@ private:
   // One log line for the rows of the last load whose text did not decipher.
   void reportUndeciphered(const QString &table);
   int FUndeciphered = 0;
-  bool FShared = false;
 };

@@ -3,8 +3,9 @@
 // the calculation windows and the estimate model show and compute with. The tables hold no rows
 // of their own when made: the norms store copies their layouts into the tables it fills.
 //
-// One instance is shared by the program under the name ET: the one the shared norms store owns
-// (PLocDB::MakeShared). A store made for a short task keeps a private TET that never becomes ET.
+// One instance is shared by the program under the name ET: the one the program's norms store owns,
+// published by the start-up owner. A store made for a short task keeps a private TET that never
+// becomes ET.
 //
 // MDir10 (shared directory 10) is the one table here that holds rows: the estimate model reads
 // it through GetDir10ShortName. It is filled from the local `directory` table when the shared

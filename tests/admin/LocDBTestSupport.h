@@ -56,7 +56,8 @@ struct TModule {
     options->SetLoc_Connection(dtaca->LOCAL);
     if (withNormsStore) {
       normsStore = std::make_unique<PLocDB>(options->Loc_Connection());
-      normsStore->MakeShared();
+      ET = normsStore->ET.get();
+      normsStore->ReloadDir10();
       options->gLocDB = normsStore.get();
     }
     QCOMPARE(options->Init(), rOk);
@@ -80,6 +81,8 @@ struct TModule {
     web.reset();
     if (options)
       options->gLocDB = nullptr;
+    if (normsStore && ET == normsStore->ET.get())
+      ET = nullptr;
     normsStore.reset();
     App_Options = nullptr;
     options.reset();

@@ -172,31 +172,29 @@ private slots:
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
   }
 
-  // The shared store's layouts are the program's ET, with directory 10 loaded; a store made for
-  // a short task keeps its own.
-  void sharedStore() {
+  // A store's layouts are its own: making and freeing stores leaves the program's ET alone, and
+  // directory 10 is filled from the local table when asked, again after that table is reloaded.
+  void storeKeepsItsOwnLayouts() {
     PromptScript prompts;
     exec(QStringLiteral("CREATE TABLE directory (ID INT NOT NULL PRIMARY KEY, DIR_ID INT, SRT INT, "
                         "DATE_B DATE, DATE_E DATE, TEXT LONGTEXT) ENGINE=InnoDB"));
     dirRow(1, 10, 1, QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("ИИ"));
     PClientIdentity id;
     id.KEY_IDENT = kKeyIdent;
+    TET program;
+    ET = &program;
     {
-      PLocDB shared(m_case.db);
-      shared.Identity = &id;
-      shared.MakeShared();
-      QCOMPARE(ET, shared.ET.get());
-      QCOMPARE(ET->GetDir10ShortName(3).VALUE, QStringLiteral("ИИ"));
-      {
-        PLocDB temporary(m_case.db);
-        QVERIFY(temporary.ET.get() != ET);
-      }
-      QCOMPARE(ET, shared.ET.get());
+      PLocDB store(m_case.db);
+      store.Identity = &id;
+      QVERIFY(store.ET.get() != ET);
+      QVERIFY(store.ReloadDir10());
+      QCOMPARE(store.ET->GetDir10ShortName(3).VALUE, QStringLiteral("ИИ"));
       dirRow(2, 10, 2, QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("ОП"));
-      QVERIFY(shared.ReloadDir10());
-      QCOMPARE(ET->GetDir10ShortName(4).VALUE, QStringLiteral("ОП"));
+      QVERIFY(store.ReloadDir10());
+      QCOMPARE(store.ET->GetDir10ShortName(4).VALUE, QStringLiteral("ОП"));
     }
-    QVERIFY(ET == nullptr);
+    QCOMPARE(ET, &program);
+    ET = nullptr;
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
   }
 };

@@ -50,11 +50,12 @@ AdminModule::AdminModule(TAdminModuleParts Parts)
             }),
       m_logForm(LogStringsForm), m_connectForm(ConnectForm), m_waitWin(WaitWin), m_dtaca(DTACA),
       m_requestForm(RequestForm), m_options(App_Options),
-      // The shared store's layouts are the program's ET: the store publishes them when it is
-      // made shared and takes them back before it goes; the options object reaches the store.
+      // The program's store's layouts are the program's ET, with directory 10 loaded; the
+      // options object reaches the store.
       m_normsStore(
           [this](PLocDB *store) {
-            store->MakeShared();
+            ET = store->ET.get();
+            store->ReloadDir10();
             m_options->gLocDB = store;
           },
           [this](PLocDB *store) {
