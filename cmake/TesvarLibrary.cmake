@@ -29,6 +29,11 @@ function(tesvar_tests folder)
   set(_target tests_${folder})
   add_executable(${_target} ${_tests})
   target_link_libraries(${_target} PRIVATE ${ARG_DEPENDS} tesvar_testmain Qt6::Test)
+  # The tests' own code is compiled without optimisation (the code they test keeps the build's):
+  # a test unit is mostly instantiations of Qt Test's and our templates, which -O2 spent a third
+  # of its time optimising, for code that runs once. Measured on three admin tests: 7.8-10.1 s
+  # against 11.9-12.5 s a unit. The folder's precompiled headers follow the runner's options.
+  target_compile_options(${_target} PRIVATE -O0)
   # The sources get the registration macros without an include of their own, so that a test
   # written for a program of its own converts by changing one word: through the precompiled
   # headers, which hold TestMain.h, or else by a forced include (which ahead of the precompiled
