@@ -579,6 +579,8 @@ bool TWebCLD::storeTablePages(const LocRows::TRowFormat &F, const PClientIdentit
   // The server makes the next page while this one is converted and written: its request goes
   // out before, and is dropped when this page fails.
   std::unique_ptr<TTablePage> ahead = startTablePage(F, L, 0, countOf(1));
+  // Every full page is one statement text: prepared once for the reload.
+  TSqlPrepared insert(WebCLDPrivate::LocConnection());
   for (int i = 1; i <= full + 1; ++i) {
     if (ProgressBar)
       ProgressBar->SetPosition(i);
@@ -593,7 +595,7 @@ bool TWebCLD::storeTablePages(const LocRows::TRowFormat &F, const PClientIdentit
     if (countOf(i + 1) > 0)
       ahead = startTablePage(F, L, i * page, countOf(i + 1));
     TSqlBatch sql;
-    if (!buildTablePage(F, *current, sql) || (!sql.IsEmpty() && !Exec_SQL(sql)))
+    if (!buildTablePage(F, *current, sql) || (!sql.IsEmpty() && !Exec_SQL(sql, insert)))
       return false;
   }
   return true;

@@ -198,6 +198,8 @@ public:
   // These and the state routines use App_Options->Loc_Connection(), the options object's local
   // connection (tests set theirs there).
   bool Exec_SQL(const TSqlBatch &SQL);
+  // The same, on a statement the caller keeps prepared across batches of one text.
+  bool Exec_SQL(const TSqlBatch &SQL, TSqlPrepared &Statement);
 
   // ---- the paged full-table download ----
   // Replaces the rows of the replicated table Tab_Name with the server's, page by page, in one

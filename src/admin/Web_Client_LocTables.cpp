@@ -36,9 +36,7 @@ const QString kStatusWait = QStringLiteral("Получение параметр�
 const QString kStatusError = QStringLiteral("Ошибка получения параметров таблицы локальной БД");
 const QString kWriteError = QStringLiteral("Ошибка записи в локальную базу данных");
 
-QSqlDatabase locConnection() {
-  return App_Options ? App_Options->Loc_Connection() : QSqlDatabase();
-}
+using WebCLDPrivate::LocConnection;
 
 // The first element of the data array when it is an object; null otherwise.
 const TJSON *firstObject(const TJSON &array) {
@@ -155,10 +153,14 @@ TLocTable TWebCLD::GetLocTable_Status(const PClientIdentity &L, bool Wait_Win, i
   return result;
 }
 
+QSqlDatabase WebCLDPrivate::LocConnection() {
+  return App_Options ? App_Options->Loc_Connection() : QSqlDatabase();
+}
+
 // ---- the table states ----
 
 void TWebCLD::Load_Loc_Tables_State(TMemTable &ALocTables) {
-  QSqlQuery q(locConnection());
+  QSqlQuery q(LocConnection());
   q.setForwardOnly(true);
   if (!q.exec(QStringLiteral("SELECT * FROM loc_tables_state ORDER BY TAB_ID"))) {
     logt(QStringLiteral("Ошибка чтения состояний локальных таблиц: ") + q.lastError().text());
@@ -234,7 +236,7 @@ bool TWebCLD::Update_Loc_Tables_State(const TLocTable &LT) {
   TSqlBatch sql;
   sql.Lines << QStringLiteral("UPDATE loc_tables_state SET TEXT = ? WHERE TAB_ID = ?");
   sql.Values << text << LT.Tab_ID;
-  return sql.Exec(locConnection());
+  return sql.Exec(LocConnection());
 }
 
 TLocTable TWebCLD::Loc_Tables_Get(const TMemTable &ALocTables) {
@@ -268,8 +270,13 @@ TLocTable TWebCLD::Loc_Tables_Get(const TMemTable &ALocTables) {
 }
 
 bool TWebCLD::Exec_SQL(const TSqlBatch &SQL) {
+  TSqlPrepared statement(LocConnection());
+  return Exec_SQL(SQL, statement);
+}
+
+bool TWebCLD::Exec_SQL(const TSqlBatch &SQL, TSqlPrepared &Statement) {
   QString error;
-  if (SQL.Exec(locConnection(), &error))
+  if (Statement.Exec(SQL, &error))
     return true;
   // The statement's text carries no values (they are bound), so the log may have it whole.
   logt(QStringLiteral("Ошибка записи в базу:"));
@@ -295,7 +302,7 @@ int TWebCLD::DownloadFullTable(const PClientIdentity &L, bool Wait_Win, const QS
              QStringLiteral(" отклонена: не известно число записей на сервере"));
     return -1;
   }
-  QSqlDatabase db = locConnection();
+  QSqlDatabase db = LocConnection();
   if (!db.isOpen()) {
     logError(QStringLiteral("Загрузка таблицы ") + Tab_Name +
              QStringLiteral(": нет соединения с локальной базой данных"));

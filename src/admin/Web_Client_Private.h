@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
@@ -16,6 +17,9 @@ namespace WebCLDPrivate {
 // The server's script of the local tables: their catalogue and their pages.
 inline const QString kLocDBScript = QStringLiteral("loc_DB.php");
 inline const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
+
+// The local database the replicated tables are written to (none without the options object).
+QSqlDatabase LocConnection();
 
 // The hourglass and the cursor swaps need a screen to show them on.
 inline bool hasGuiApp() {

@@ -24,25 +24,36 @@ qsizetype placeCount(const QString &text) {
 } // namespace
 
 bool TSqlBatch::Exec(const QSqlDatabase &Db, QString *Error) const {
-  const QString text = Text();
+  TSqlPrepared statement(Db);
+  return statement.Exec(*this, Error);
+}
+
+bool TSqlPrepared::Exec(const TSqlBatch &Batch, QString *Error) {
+  QString text = Batch.Text();
+  const bool prepared = !FText.isEmpty() && text == FText;
+  if (!prepared) {
+    FText.clear();
+    FPlaces = placeCount(text);
+  }
   // The driver binds positionally; a count that does not fit would shift every later value.
-  const qsizetype places = placeCount(text);
-  if (places != Values.size()) {
+  if (FPlaces != Batch.Values.size()) {
     if (Error)
-      *Error = QStringLiteral("%1 values for %2 places").arg(Values.size()).arg(places);
+      *Error = QStringLiteral("%1 values for %2 places").arg(Batch.Values.size()).arg(FPlaces);
     return false;
   }
-  QSqlQuery q(Db);
-  if (!q.prepare(text)) {
-    if (Error)
-      *Error = q.lastError().text();
-    return false;
+  if (!prepared) {
+    if (!FQuery.prepare(text)) {
+      if (Error)
+        *Error = FQuery.lastError().text();
+      return false;
+    }
+    FText = std::move(text);
   }
-  for (int i = 0; i < Values.size(); ++i)
-    q.bindValue(i, Values.at(i));
-  if (!q.exec()) {
+  for (int i = 0; i < Batch.Values.size(); ++i)
+    FQuery.bindValue(i, Batch.Values.at(i));
+  if (!FQuery.exec()) {
     if (Error)
-      *Error = q.lastError().text();
+      *Error = FQuery.lastError().text();
     return false;
   }
   return true;

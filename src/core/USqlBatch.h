@@ -5,6 +5,7 @@
 // statement fails) therefore never carries a row's data.
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,4 +25,18 @@ struct TSqlBatch {
   // Prepares the text on Db, binds the values in order and runs it. False, with the driver's
   // text in *Error, when it fails; a count of values other than the count of "?" fails too.
   bool Exec(const QSqlDatabase &Db, QString *Error = nullptr) const;
+};
+
+// A statement kept prepared on the server between batches of the same text: the full pages of a
+// reload are one text, so the server parses it once instead of once a page.
+class TSqlPrepared {
+public:
+  explicit TSqlPrepared(const QSqlDatabase &Db) : FQuery(Db) {}
+  // As TSqlBatch::Exec; prepared again only when Batch's text is not the one prepared last.
+  bool Exec(const TSqlBatch &Batch, QString *Error = nullptr);
+
+private:
+  QSqlQuery FQuery;
+  QString FText;        // the text prepared in FQuery; empty when none is
+  qsizetype FPlaces = 0; // its "?" places
 };
