@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <malloc.h>
 #include <iostream>
 #include <string>
 
@@ -47,6 +48,10 @@ bool Fail(const std::string &message) {
 int main(int argc, char **argv) {
   // A peer that goes away mid-answer must not end the server.
   std::signal(SIGPIPE, SIG_IGN);
+  // The request threads allocate from heaps of their own, which the C library shrinks (madvise,
+  // with a TLB flush on every core) each time a page's answer of some 100 KB is freed: measured
+  // under the replication benchmark, a fifth of the server's time. It keeps up to 64 MB instead.
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   QCoreApplication app(argc, argv);
 
   webapi::TServerOptions options;
