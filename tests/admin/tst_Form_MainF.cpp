@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
@@ -48,6 +49,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -88,6 +90,19 @@ void typeKeys(QWidget *box, const QString &text) {
     QApplication::sendEvent(box, &release);
   }
 }
+
+// A widget whose handler of the program's own events fails, counting its failures.
+class TFaultyWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+  int Thrown = 0;
+
+protected:
+  void customEvent(QEvent *) override {
+    ++Thrown;
+    throw std::runtime_error("проба " + std::to_string(Thrown));
+  }
+};
 
 // Runs the message loop as the program does after start-up; gives its exit code, or -99 when
 // nothing ended it within the time.
@@ -593,36 +608,34 @@ void tst_Form_MainF::failedSaveAtCloseIsLoggedAndShown() {
     QVERIFY(readText(QStringLiteral("Tesvar_Client_Admin.log")).contains(badSettings));
 }
 
-// An exception thrown in a slot reaches the one handler of the application object: it is in
-// the log (and its error file at once), the user sees it in the message box, and the program
-// goes on: the message loop keeps running and the window keeps answering.
+// An exception thrown in an event handler or a slot reaches the one handler of the application
+// object: it is in the log (and its error file at once), the user sees it in the message box,
+// and the program goes on: the message loop keeps running and the window keeps answering.
+// The failures come in events whose way from the loop to the handler holds nothing to undo
+// (a posted event, a timer): Qt's frames are not unwound soundly, and a throw through the
+// delivery of a click loses that event's data (a window's slots have the slot guard for that).
 void tst_Form_MainF::exceptionInASlotIsLoggedShownAndTheProgramGoesOn() {
   writeSettings();
   writeIdentity();
   startUp();
   MainF->show();
   QVERIFY(QTest::qWaitForWindowExposed(MainF));
-  int thrown = 0;
-  auto *faulty = new QPushButton(QStringLiteral("сбой"), MainF->centralWidget());
+  auto *faulty = new TFaultyWidget(MainF->centralWidget());
   faulty->show();
-  QObject::connect(faulty, &QPushButton::clicked, [&thrown] {
-    ++thrown;
-    throw std::runtime_error("проба " + std::to_string(thrown));
-  });
 
   PromptScript script;
   script.expectButton(QStringLiteral("Непредвиденная ошибка: проба 1"), bClose);
   script.expectButton(QStringLiteral("Непредвиденная ошибка: проба 2"), bClose);
   script.expectButton(QStringLiteral("Непредвиденная ошибка: неизвестное исключение"), bClose);
 
-  // In a click, with the message loop running: the loop goes on to the next event.
-  QTimer::singleShot(0, faulty, [faulty] { QTest::mouseClick(faulty, Qt::LeftButton); });
+  // In an event handler, with the message loop running: the loop goes on to the next event.
+  QCoreApplication::postEvent(faulty, new QEvent(QEvent::User));
   QTimer::singleShot(50, [] { throw std::logic_error("проба 2"); });
   QTimer::singleShot(100, [] { throw 42; }); // not a standard exception
   QTimer::singleShot(250, [] { QCoreApplication::exit(7); });
   QCOMPARE(runMessageLoop(), 7);
   QVERIFY2(script.done(), qPrintable(script.report()));
-  QCOMPARE(thrown, 1);
+  QCOMPARE(faulty->Thrown, 1);
   for (const TPromptRequest &r : script.seen())
     QCOMPARE(r.MsgType, int(mError));
 
