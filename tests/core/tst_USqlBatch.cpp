@@ -29,7 +29,7 @@ Q_DECLARE_METATYPE(TSqlBatch)
 class tst_USqlBatch : public QObject {
   Q_OBJECT
 
-  QString m_scratch;
+  TestDb::Scratch m_scratch;
   QSqlDatabase m_db;
 
   // The statements this connection has had the server prepare so far.
@@ -51,14 +51,12 @@ class tst_USqlBatch : public QObject {
 private slots:
   void initTestCase() {
     QString error;
-    m_scratch = TestDb::createScratchDatabase(QStringLiteral("sqlbatch_admin"), &error);
-    QVERIFY2(!m_scratch.isEmpty(), qPrintable(error));
-    m_db = TestDb::open(QStringLiteral("sqlbatch"), m_scratch, &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(m_scratch.Open(QStringLiteral("sqlbatch"), &error), qPrintable(error));
+    m_db = m_scratch.db;
   }
   void cleanupTestCase() {
-    m_db.close();
-    TestDb::drop(QStringLiteral("sqlbatch_admin"), m_scratch);
+    m_db = QSqlDatabase();
+    m_scratch.Close();
   }
   void init() {
     QSqlQuery q(m_db);
