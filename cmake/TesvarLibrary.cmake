@@ -34,15 +34,37 @@ function(tesvar_tests folder)
   # of its time optimising, for code that runs once. Measured on three admin tests: 7.8-10.1 s
   # against 11.9-12.5 s a unit. The folder's precompiled headers follow the runner's options.
   target_compile_options(${_target} PRIVATE -O0)
+  # The folder's sources are compiled eight to a unit (a CMake unity build, unit by unit in the
+  # order of their names). A test unit's time went mostly into what every unit repeats: parsing
+  # the headers beyond the precompiled set and compiling the same instantiations of Qt Test's,
+  # the standard library's and nlohmann's templates; each source more in a unit adds under a
+  # second. Measured on one core from clean (moc aside, unchanged): the seven runners took
+  # 640-750 s a source to a unit with the precompiled headers, 190-220 s eight to a unit and
+  # 115-140 s a folder to a unit; rebuilding a runner after one edited test took 5-10 s, 10-21 s
+  # and 20-27 s. Eight keeps that rebuild bounded as a folder grows.
+  # A unit's sources share one scope: names at file level (in the unnamed namespace too) differ
+  # within a folder, and a using-directive reaches the sources after it in the unit. GCC's warning
+  # about a class whose base or member has a type of the unnamed namespace (the test classes
+  # derive from their fixtures) is meant for headers, and in a unit the sources are included.
+  list(LENGTH _tests _units)
+  if(TESVAR_UNITY_TESTS)
+    set(_batch 8)
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_batch})
+    target_compile_options(${_target} PRIVATE -Wno-subobject-linkage)
+    math(EXPR _units "(${_units} + ${_batch} - 1) / ${_batch}")
+  endif()
   # The sources get the registration macros without an include of their own, so that a test
   # written for a program of its own converts by changing one word: through the precompiled
-  # headers, which hold TestMain.h, or else by a forced include (which ahead of the precompiled
-  # headers would keep the compiler from using them).
+  # headers, which hold TestMain.h, or else by an include ahead of each source (a forced include
+  # ahead of the precompiled headers would keep the compiler from using them).
   # The runner compiles the folder's precompiled headers. The set costs about what it saves in
-  # four or five test sources, so a smaller folder does without.
-  list(LENGTH _tests _count)
-  if(TESVAR_PCH AND _count GREATER_EQUAL 5)
+  # four or five compilation units (test sources, or batches of them), so a smaller folder does
+  # without.
+  if(TESVAR_PCH AND _units GREATER_EQUAL 5)
     tesvar_precompiled_headers(${_target} TESTS ${_target})
+  elseif(TESVAR_UNITY_TESTS)
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
+      "#include \"${PROJECT_SOURCE_DIR}/tests/support/TestMain.h\"")
   else()
     set_source_files_properties(${_tests} PROPERTIES
       COMPILE_OPTIONS "-include;${PROJECT_SOURCE_DIR}/tests/support/TestMain.h")

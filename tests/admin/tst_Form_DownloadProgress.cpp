@@ -19,7 +19,7 @@
 #include <QtTest>
 
 namespace {
-const QByteArray kOld = QByteArrayLiteral("the component as it was");
+const QByteArray kOldComponent = QByteArrayLiteral("the component as it was");
 
 QByteArray readAll(const QString &path) {
   QFile f(path);
@@ -66,7 +66,7 @@ private slots:
   void init() {
     QVERIFY(m_control->Reset());
     m_target = m_work.filePath(QStringLiteral("Tesvar.exe"));
-    QVERIFY(writeAll(m_target, kOld));
+    QVERIFY(writeAll(m_target, kOldComponent));
   }
 
   void initShowsWhatIsFetchedCentred() {
@@ -132,7 +132,7 @@ private slots:
     TDownloadProgress w(m_update);
     QVERIFY(!w.HttpDownload(QStringLiteral("/Bin/Tesvar.exe"), m_target));
     QVERIFY2(w.LastError().contains(result), qPrintable(w.LastError()));
-    QCOMPARE(readAll(m_target), kOld);
+    QCOMPARE(readAll(m_target), kOldComponent);
   }
 
   void httpWithoutUpdateAddressFails() {
@@ -142,7 +142,7 @@ private slots:
     TDownloadProgress w(none);
     QVERIFY(!w.HttpDownload(QStringLiteral("/Bin/Tesvar.exe"), m_target));
     QCOMPARE(w.LastError(), none.URLError);
-    QCOMPARE(readAll(m_target), kOld);
+    QCOMPARE(readAll(m_target), kOldComponent);
   }
 
   void ftpDownloadReplacesTheFile() {
@@ -173,7 +173,7 @@ private slots:
     TDownloadProgress w(update);
     QVERIFY(!w.FtpDownload(path, m_target));
     QVERIFY(!w.LastError().isEmpty());
-    QCOMPARE(readAll(m_target), kOld);
+    QCOMPARE(readAll(m_target), kOldComponent);
     QVERIFY(!QApplication::overrideCursor());
   }
 
@@ -201,11 +201,11 @@ private slots:
     // Without a maker the progress goes nowhere and nothing is fetched.
     IDownloadProgress &silent = DownloadProgress();
     QVERIFY(!dynamic_cast<TDownloadProgress *>(&silent));
-    QVERIFY(writeAll(m_target, kOld));
+    QVERIFY(writeAll(m_target, kOldComponent));
     QVERIFY(!silent.HttpDownload(QStringLiteral("/Bin/Tesvar.exe"), m_target, {}));
     QVERIFY(!silent.FtpDownload(QStringLiteral("/Bin/Tesvar.exe"), m_target, {}));
     QVERIFY(!silent.LastError().isEmpty());
-    QCOMPARE(readAll(m_target), kOld);
+    QCOMPARE(readAll(m_target), kOldComponent);
     FreeDownloadProgress();
   }
 };

@@ -56,7 +56,7 @@
 #include <stdexcept>
 
 namespace {
-const QString kAppKey = QString::fromLatin1(QByteArray("MainF_test_key16").toBase64());
+const QString kMainFAppKey = QString::fromLatin1(QByteArray("MainF_test_key16").toBase64());
 const QString kPwd = QStringLiteral("Секрет-42");
 const QString kPrompt = QStringLiteral("Введите пароль администратора:");
 const QString kWrong = QStringLiteral("Неверно указан пароль администратора");
@@ -68,7 +68,7 @@ QString readText(const QString &path) {
 
 void writeIdentity() {
   TestIdentity::writeFile(Json::Dump(TestIdentity::client27(QStringLiteral("ПБ Север"), kPwd)),
-                          kAppKey);
+                          kMainFAppKey);
   QFile::setPermissions(PClientIdentity::DefaultFileName(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -82,7 +82,7 @@ qsizetype findLine(const QStringList &log, const QString &text, qsizetype from =
 }
 
 // Types text into a box key by key, as a keyboard does (also letters QTest cannot send).
-void typeKeys(QWidget *box, const QString &text) {
+void typeText(QWidget *box, const QString &text) {
   for (QChar ch : text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
     QApplication::sendEvent(box, &press);
@@ -148,7 +148,7 @@ private:
   void writeSettings(const QStringList &module = {}) {
     QVERIFY(TextFiles::SaveLines(
         AppSettings::SystemFileName,
-        {QStringLiteral("RC4_Key=") + ScrambleText(kScrambleSettingsVariant, kAppKey),
+        {QStringLiteral("RC4_Key=") + ScrambleText(kScrambleSettingsVariant, kMainFAppKey),
          QStringLiteral("Loc_Serv_IP  =127.0.0.1"), QStringLiteral("Loc_Serv_Port=3306"),
          QStringLiteral("ODBC_Ver=3.0")}));
     if (!module.isEmpty())
@@ -376,7 +376,7 @@ void tst_Form_MainF::passwordInTheSharedEntryDialog() {
     if (entry == QStringLiteral("<cancel>")) {
       QTest::mouseClick(EditText->btnCancel, Qt::LeftButton);
     } else {
-      typeKeys(EditText->Edit, entry);
+      typeText(EditText->Edit, entry);
       QTest::keyClick(EditText->Edit, Qt::Key_Return);
     }
     return true;

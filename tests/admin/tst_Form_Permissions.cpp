@@ -12,7 +12,7 @@
 
 using namespace UsersTest;
 
-class tst_Form_Permissions : public QObject, TFixture {
+class tst_Form_Permissions : public QObject, UsersTest::TFixture {
   Q_OBJECT
 
   TUser account(const QString &perm) {

@@ -18,7 +18,7 @@ namespace {
 const QString kPassword = QStringLiteral("Пароль \"7\" \\x");
 }
 
-class tst_Form_UserEdit : public QObject, TFixture {
+class tst_Form_UserEdit : public QObject, UsersTest::TFixture {
   Q_OBJECT
 
   // A new account of the organisation, as the users window prepares it.

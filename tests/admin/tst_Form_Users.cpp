@@ -22,7 +22,7 @@
 
 using namespace UsersTest;
 
-class tst_Form_Users : public QObject, TFixture {
+class tst_Form_Users : public QObject, UsersTest::TFixture {
   Q_OBJECT
 
   QPointer<TUsers> window;

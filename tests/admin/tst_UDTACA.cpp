@@ -19,7 +19,7 @@
 #include <QTest>
 
 namespace {
-const QString kAppKey = QString::fromLatin1(QByteArray("TestApplKey_16ch").toBase64());
+const QString kDtaAppKey = QString::fromLatin1(QByteArray("TestApplKey_16ch").toBase64());
 const QString kScratch = QStringLiteral("dtaca_scratch");
 
 TDate date(int y, int m, int d) {
@@ -66,10 +66,10 @@ private slots:
     QVERIFY(work.enter());
     QVERIFY(TextFiles::SaveLines(
         AppSettings::SystemFileName,
-        {QStringLiteral("RC4_Key=") + ScrambleText(kScrambleSettingsVariant, kAppKey)}));
+        {QStringLiteral("RC4_Key=") + ScrambleText(kScrambleSettingsVariant, kDtaAppKey)}));
     TestIdentity::writeFile(
         Json::Dump(TestIdentity::client27(QStringLiteral("Бюро"), QStringLiteral("пароль"))),
-        kAppKey);
+        kDtaAppKey);
     BuildModule(false);
     if (QTest::currentTestFailed())
       return;

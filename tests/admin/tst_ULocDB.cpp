@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kKeyIdent = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
+const QString kLocKeyIdent = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
 
 TDate day(int y, int m, int d) {
   TDate serial = 0;
@@ -148,7 +148,7 @@ private:
     q.addBindValue(RowEncrypt(
         Json::Dump(
             record({{"NAME", name}, {"S_NAME", name.left(3)}, {"REC_VER", QStringLiteral("1")}})),
-        kKeyIdent, id));
+        kLocKeyIdent, id));
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
   }
   void emptyTables() {
@@ -217,7 +217,7 @@ private slots:
 
   void init() {
     QVERIFY(m_case.enter());
-    m_id.KEY_IDENT = kKeyIdent;
+    m_id.KEY_IDENT = kLocKeyIdent;
     m_id.KEY_SERVER_DAY = TestIdentity::ServerDayKey;
     m_store = std::make_unique<PLocDB>(m_case.db);
     m_store->Identity = &m_id;
@@ -370,7 +370,7 @@ private slots:
     QCOMPARE(q.value(2).toDate(), QDate(2030, 12, 31));
     QVERIFY(!q.value(5).toString().contains(QStringLiteral("Изыскания")));
     TJSON row;
-    QCOMPARE(Json::ParseObject(RowDecrypt(q.value(5).toString(), kKeyIdent, 700), row),
+    QCOMPARE(Json::ParseObject(RowDecrypt(q.value(5).toString(), kLocKeyIdent, 700), row),
              Json::ParseResult::Ok);
     QCOMPARE(Json::MemberText(row, QStringLiteral("Max_K")).value_or(QString()),
              QStringLiteral("1,25"));

@@ -6,6 +6,7 @@
 // of the norms, structure and text rows.
 
 #include "TestDb.h"
+#include "TestFixtures.h"
 #include "TesvarUtil.h"
 #include "UCiphers.h"
 #include "UJsonReaders.h"
@@ -103,13 +104,6 @@ QString element(const QString &table, TJSON record, const QString &dayKey) {
   // SetPair moves a pair to the end; the order of the record plays no part in the rows.
   const QString text = Json::Dump(record);
   return base64Elements(table) ? base64(text) : RC4EncryptText(text, dayKey);
-}
-
-TJSON record(const QString &json) {
-  TJSON r;
-  if (!Json::Parse(json, r))
-    qFatal("broken fixture record");
-  return r;
 }
 
 TJSON page(const QString &table, const QList<TJSON> &records, const QString &dayKey) {
@@ -611,7 +605,7 @@ private slots:
     QFETCH(QString, value);
     const LocRows::TRowFormat *f = LocRows::FindRowFormat(table);
     QVERIFY(f);
-    const TJSON rec = ::record(record);
+    const TJSON rec = TestFixtures::jsonOf(record);
     TSqlBatch sql;
     LocRows::TPageFault fault;
     QVERIFY(build(table, {rec}, sql, &fault));
@@ -639,7 +633,7 @@ private slots:
     QFETCH(int, elements);
     QList<TJSON> records;
     for (int i = 0; i < elements; ++i)
-      records << ::record(
+      records << TestFixtures::jsonOf(
           QStringLiteral(R"({"ID":"%1","PL":"%2","NAME":"м%1"})").arg(i + 1).arg(i));
     TSqlBatch sql;
     QVERIFY(build(QStringLiteral("measure"), records, sql));
@@ -708,9 +702,9 @@ private slots:
     const LocRows::TRowFormat *f = LocRows::FindRowFormat(table);
     QVERIFY(f);
     TJSON data = page(table,
-                      {::record(R"({"ID":"1","Name":"а","CONTENT":"x"})"),
-                       ::record(R"({"ID":"2","Name":"секрет","CONTENT":"y"})"),
-                       ::record(R"({"ID":"3","Name":"в","CONTENT":"z"})")},
+                      {TestFixtures::jsonOf(R"({"ID":"1","Name":"а","CONTENT":"x"})"),
+                       TestFixtures::jsonOf(R"({"ID":"2","Name":"секрет","CONTENT":"y"})"),
+                       TestFixtures::jsonOf(R"({"ID":"3","Name":"в","CONTENT":"z"})")},
                       dayKey());
     const bool b64 = base64Elements(table);
     const QString otherKey = TWebCLD::DayKey(QDate::currentDate().dayOfYear() + 1, rowKey());

@@ -20,7 +20,7 @@
 using namespace WebApiTest;
 
 namespace {
-const QString kParseError = QStringLiteral("Ошибка разбора ответа сервера");
+const QString kParseErrorText = QStringLiteral("Ошибка разбора ответа сервера");
 
 TForumMsg message(int id, int parent, const QString &text) {
   TForumMsg m;
@@ -142,7 +142,7 @@ private slots:
                                                            << "Сбой сервера";
     QTest::newRow("data that is no list") << 1 << "garble"
                                           << ""
-                                          << "error" << kParseError;
+                                          << "error" << kParseErrorText;
     QTest::newRow("no answer") << 1 << "drop"
                                << ""
                                << "message"
@@ -240,7 +240,7 @@ private slots:
                                              << "403"
                                              << "Сбой сервера";
     QTest::newRow("data under another key") << "garble"
-                                            << "" << kParseError;
+                                            << "" << kParseErrorText;
   }
   void getPermissionsFailures() {
     QFETCH(QString, mode);
@@ -613,7 +613,7 @@ private slots:
     QFETCH(QString, action);
     QVERIFY(s.control->Fault(action, QStringLiteral("badjson"), {}, {}, 0, false));
     PromptScript prompts;
-    ExpectBox(prompts, QStringLiteral("error"), kParseError);
+    ExpectBox(prompts, QStringLiteral("error"), kParseErrorText);
     bool r = true;
     if (routine == QLatin1String("GetAppVer")) {
       PApp_Ver ver;
@@ -641,7 +641,7 @@ private slots:
     QVERIFY(!r);
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
     QCOMPARE(prompts.seen().last().Buttons, QList<int>{bOk});
-    QVERIFY2(s.LogText().contains(kParseError), qPrintable(s.LogText()));
+    QVERIFY2(s.LogText().contains(kParseErrorText), qPrintable(s.LogText()));
   }
 
   // A server that does the work and then closes the connection without a word: the HTTP client

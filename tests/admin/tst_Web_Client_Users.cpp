@@ -56,7 +56,8 @@ void expectBoxes(PromptScript &prompts, const QStringList &boxes) {
     ExpectBox(prompts, b.section(u'|', 0, 0), b.section(u'|', 1));
 }
 
-const QString kNoAnswer = QStringLiteral("message|Не получен или некорректный ответ сервера");
+const QString kNoAnswerMessage =
+    QStringLiteral("message|Не получен или некорректный ответ сервера");
 
 } // namespace
 
@@ -421,7 +422,7 @@ private slots:
                                                              "запроса"
                                                           << 1;
     QTest::newRow("users: no answer") << users << "drop"
-                                      << "" << QStringList{kNoAnswer, usersFailed}
+                                      << "" << QStringList{kNoAnswerMessage, usersFailed}
                                       << "WebCLD.GetUsers: Ошибка выпонения запроса" << 1;
     QTest::newRow("users: data that is no list")
         << users << "garble"
@@ -432,7 +433,7 @@ private slots:
         << "500" << QStringList{"error|Сбой сервера", wpsFailed}
         << "WebCLD.GetWorkPlaces: Ошибка выпонения запроса" << 1;
     QTest::newRow("workplaces: no answer") << wps << "drop"
-                                           << "" << QStringList{kNoAnswer, wpsFailed}
+                                           << "" << QStringList{kNoAnswerMessage, wpsFailed}
                                            << "WebCLD.GetWorkPlaces: Ошибка выпонения запроса" << 1;
     QTest::newRow("workplaces: data that is no list")
         << wps << "garble"
@@ -717,7 +718,7 @@ private slots:
         << "insert"
         << "insert_user"
         << "drop"
-        << "" << QStringList{kNoAnswer, "error|Ошибка выполнения запроса к серверу"};
+        << "" << QStringList{kNoAnswerMessage, "error|Ошибка выполнения запроса к серверу"};
     QTest::newRow("update_user: server error, nothing more") << "update"
                                                              << "update_user"
                                                              << "result"
@@ -731,7 +732,7 @@ private slots:
         << "delete 13"
         << "delete_user"
         << "drop"
-        << "" << QStringList{kNoAnswer, "error|Ошибка удаления учетной записи пользователя"};
+        << "" << QStringList{kNoAnswerMessage, "error|Ошибка удаления учетной записи пользователя"};
     QTest::newRow("delete_user: the organisation's administrator")
         << "delete 10"
         << "delete_user"
@@ -772,7 +773,8 @@ private slots:
         << "register"
         << "add_client_workplaces"
         << "drop"
-        << "" << QStringList{kNoAnswer, "error|Ошибка регистрации рабочего места на сервере"};
+        << ""
+        << QStringList{kNoAnswerMessage, "error|Ошибка регистрации рабочего места на сервере"};
     QTest::newRow("udp_client_workplaces: unknown workplace")
         << "workplace 99"
         << "udp_client_workplaces"
@@ -969,7 +971,7 @@ private slots:
         << "garble"
         << "" << QStringList{"error|Ошибка разбора ответа сервера"};
     QTest::newRow("no answer") << "drop"
-                               << "" << QStringList{kNoAnswer};
+                               << "" << QStringList{kNoAnswerMessage};
   }
   void clientInfoFailures() {
     QFETCH(QString, mode);
@@ -999,9 +1001,9 @@ private slots:
         << "result"
         << "404" << QStringList{"error|Ошибка получения IP"} << "not detecdted";
     QTest::newRow("no answer") << "drop"
-                               << "" << QStringList{kNoAnswer} << "not detecdted";
+                               << "" << QStringList{kNoAnswerMessage} << "not detecdted";
     QTest::newRow("no server") << "closed"
-                               << "" << QStringList{kNoAnswer} << "not detecdted";
+                               << "" << QStringList{kNoAnswerMessage} << "not detecdted";
   }
   void getIP() {
     QFETCH(QString, mode);

@@ -6,6 +6,7 @@
 
 #include "DtaReplicatedRows.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 
 #include <QSqlQuery>
 
@@ -13,11 +14,7 @@ using namespace DtaTest;
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
+using TestFixtures::dateOf;
 
 // A ZARN_OBJ record as the server sends it.
 TJSON zarnObj(int id, int sb, int state = 0, int type = 20001,
@@ -190,7 +187,7 @@ private slots:
     TMemTable tree;
     makeTreeTable(tree);
     PromptScript script; // nothing is asked
-    dta().GetTable_Objects(mode, tree, ymd(2024, 2, 1));
+    dta().GetTable_Objects(mode, tree, dateOf(2024, 2, 1));
     QVERIFY2(script.done(), qPrintable(script.report()));
     QList<int> got = column(tree, "SB");
     std::sort(got.begin(), got.end());
@@ -217,7 +214,7 @@ private slots:
       return;
     TMemTable tree;
     makeTreeTable(tree);
-    dta().GetTable_Objects(0, tree, ymd(2024, 2, 1));
+    dta().GetTable_Objects(0, tree, dateOf(2024, 2, 1));
     QList<int> ids = column(tree, "ID");
     std::sort(ids.begin(), ids.end());
     QCOMPARE(ids, (QList<int>{1, 5, 6}));
@@ -321,7 +318,7 @@ private slots:
     TMemTable t;
     makePositionTable(table, t);
     const TPObjectPosition obj(position[0], position[1], position[2], position[3], position[4],
-                               ymd(2024, 2, 1));
+                               dateOf(2024, 2, 1));
     // The table is emptied first: a second load gives the same rows.
     load(dta(), table, obj, t);
     load(dta(), table, obj, t);
@@ -349,7 +346,7 @@ private slots:
       return;
     TMemTable t;
     makePositionTable(table, t);
-    load(dta(), table, TPObjectPosition(5, 2, 1, 3, 7, ymd(2024, 2, 1)), t);
+    load(dta(), table, TPObjectPosition(5, 2, 1, 3, 7, dateOf(2024, 2, 1)), t);
     QCOMPARE(t.RecordCount(), 2);
     const int text = t.FindFieldIndex(QStringLiteral("CALC_METHOD_TEXT"));
     QCOMPARE(t.CellValue(0, text).toString(), QStringLiteral("По формуле: K x 0,5"));
@@ -379,7 +376,7 @@ private slots:
     script.expectButton(QStringLiteral("Parse_correction_factors_data: Ошибка распаковки данных "
                                        "(записей: 1)"),
                         bOk);
-    dta().LoadCorrectionFactors(TPObjectPosition(5, 2, 1, 3, 7, ymd(2024, 2, 1)), t);
+    dta().LoadCorrectionFactors(TPObjectPosition(5, 2, 1, 3, 7, dateOf(2024, 2, 1)), t);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(column(t, "ID"), (QList<int>{1, 2}));
     QVERIFY(t.Locate(QStringLiteral("ID"), 2));

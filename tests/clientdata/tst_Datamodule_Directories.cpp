@@ -5,6 +5,7 @@
 
 #include "DtaReplicatedRows.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 
 #include <QSqlQuery>
 
@@ -12,11 +13,7 @@ using namespace DtaTest;
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
+using TestFixtures::dateOf;
 
 // A shared directory row as the server sends it.
 TJSON sharedRow(int id, int dir, int pl, int typ, const QString &name) {
@@ -41,7 +38,7 @@ void makeSharedTable(TMemTable &t) {
   t.Open();
 }
 
-QList<int> column(TMemTable &t, const char *name) {
+QList<int> fieldValues(TMemTable &t, const char *name) {
   QList<int> values;
   for (t.First(); !t.Eof(); t.Next())
     values << t.FieldByName(QLatin1String(name)).AsInteger();
@@ -68,7 +65,7 @@ class tst_Datamodule_Directories : public QObject {
     r.VALST = QStringLiteral("a\\b \"c\"\nd");
     r.CAN_EDIT = 1;
     r.UPD_USER = f.userId;
-    r.UPD_DATE = ymd(2024, 2, 29);
+    r.UPD_DATE = dateOf(2024, 2, 29);
     r.STATE = state;
     return r;
   }
@@ -122,7 +119,7 @@ private slots:
 
     TMemTable &t = dta().MLocDir;
     dta().Loc_Directory_List(3, t);
-    QCOMPARE(column(t, "ID"), (QList<int>{2, 1}));
+    QCOMPARE(fieldValues(t, "ID"), (QList<int>{2, 1}));
     t.First();
     QCOMPARE(t.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Район"));
     t.Next();
@@ -139,7 +136,7 @@ private slots:
     QCOMPARE(back.VALST, a.VALST);
     QCOMPARE(back.CAN_EDIT, quint8(1));
     QCOMPARE(back.UPD_USER, f.userId);
-    QCOMPARE(back.UPD_DATE, ymd(2024, 2, 29));
+    QCOMPARE(back.UPD_DATE, dateOf(2024, 2, 29));
     QCOMPARE(back.STATE, quint8(1));
 
     // The stored text is the row's enciphered JSON, never the names in clear.
@@ -232,7 +229,7 @@ private slots:
       else
         dta().Loc_Directory_List(2, t);
       QVERIFY2(script.done(), qPrintable(script.report()));
-      QCOMPARE(column(t, "ID"), byParent || pass == 1 ? once : once + once);
+      QCOMPARE(fieldValues(t, "ID"), byParent || pass == 1 ? once : once + once);
       QVERIFY(!t.ControlsDisabled());
     }
     QVERIFY(t.Locate(QStringLiteral("ID"), 6));
@@ -272,7 +269,7 @@ private slots:
       dta().Directory_List(9, t);
       QVERIFY2(script.done(), qPrintable(script.report()));
     }
-    QCOMPARE(column(t, "ID"), (QList<int>{3, 2}));
+    QCOMPARE(fieldValues(t, "ID"), (QList<int>{3, 2}));
     t.First();
     TDirectory_Rec r;
     dta().Directory_DataSet_ToRec(t, r);
@@ -289,7 +286,7 @@ private slots:
     script.expectButton(QStringLiteral("Справочник пуст"), bOk);
     dta().Directory_List(77, t);
     QVERIFY2(script.done(), qPrintable(script.report()));
-    QCOMPARE(column(t, "ID"), (QList<int>{3, 2}));
+    QCOMPARE(fieldValues(t, "ID"), (QList<int>{3, 2}));
   }
 
   // One shared row by its id alone; an id no row has gives ID -1 and an empty Name and leaves

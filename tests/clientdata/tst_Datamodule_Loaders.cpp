@@ -6,6 +6,7 @@
 
 #include "DtaReplicatedRows.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 
 #include <QSqlQuery>
 
@@ -21,11 +22,7 @@ const QStringList kTables = {QStringLiteral("norms_smr"),
                              QStringLiteral("cost_indicat"),
                              QStringLiteral("cost_indexes")};
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
+using TestFixtures::dateOf;
 
 } // namespace
 
@@ -74,39 +71,40 @@ private slots:
                             QStringLiteral("21 2024-03 1.2")};
     // The March row would change the price if it were read.
     QTest::newRow("price date at the end")
-        << QStringList{QStringLiteral("21 2024-03 2")} << 1000.0 << 0.0 << ymd(2024, 3, 10)
-        << ymd(2024, 3, 10) << ymd(2024, 6, 1) << true << QVariant(1000.0)
+        << QStringList{QStringLiteral("21 2024-03 2")} << 1000.0 << 0.0 << dateOf(2024, 3, 10)
+        << dateOf(2024, 3, 10) << dateOf(2024, 6, 1) << true << QVariant(1000.0)
         << QVariant(QStringLiteral("1000 * 1")) << QString();
-    QTest::newRow("three months") << q1 << 300.0 << 0.0 << ymd(2024, 1, 15) << ymd(2024, 3, 10)
-                                  << ymd(2024, 6, 1) << true << QVariant(352.0)
+    QTest::newRow("three months") << q1 << 300.0 << 0.0 << dateOf(2024, 1, 15)
+                                  << dateOf(2024, 3, 10) << dateOf(2024, 6, 1) << true
+                                  << QVariant(352.0)
                                   << QVariant(QStringLiteral("100 * 1,1 + 100 * 1,1 + 100 * 1,32"))
                                   << QString();
-    QTest::newRow("part paid") << q1 << 300.0 << 60.0 << ymd(2024, 1, 15) << ymd(2024, 3, 10)
-                               << ymd(2024, 6, 1) << true << QVariant(341.6)
+    QTest::newRow("part paid") << q1 << 300.0 << 60.0 << dateOf(2024, 1, 15) << dateOf(2024, 3, 10)
+                               << dateOf(2024, 6, 1) << true << QVariant(341.6)
                                << QVariant(QStringLiteral("80 * 1,1 + 80 * 1,1 + 80 * 1,32"))
                                << QString();
     const QStringList both = {QStringLiteral("2 2023-01 1.1"), QStringLiteral("21 2023-01 1.5")};
     QTest::newRow("type 2 up to 30.04.2023")
-        << both << 100.0 << 0.0 << ymd(2023, 1, 10) << ymd(2023, 1, 20) << ymd(2023, 4, 30) << true
-        << QVariant(110.0) << QVariant(QStringLiteral("100 * 1,1")) << QString();
+        << both << 100.0 << 0.0 << dateOf(2023, 1, 10) << dateOf(2023, 1, 20) << dateOf(2023, 4, 30)
+        << true << QVariant(110.0) << QVariant(QStringLiteral("100 * 1,1")) << QString();
     QTest::newRow("type 21 from 01.05.2023")
-        << both << 100.0 << 0.0 << ymd(2023, 1, 10) << ymd(2023, 1, 20) << ymd(2023, 5, 1) << true
-        << QVariant(150.0) << QVariant(QStringLiteral("100 * 1,5")) << QString();
+        << both << 100.0 << 0.0 << dateOf(2023, 1, 10) << dateOf(2023, 1, 20) << dateOf(2023, 5, 1)
+        << true << QVariant(150.0) << QVariant(QStringLiteral("100 * 1,5")) << QString();
     QTest::newRow("two rows for three months")
         << QStringList{QStringLiteral("21 2024-01 1.1"), QStringLiteral("21 2024-03 1.2")} << 300.0
-        << 0.0 << ymd(2024, 1, 15) << ymd(2024, 3, 10) << ymd(2024, 6, 1) << true << QVariant(242.0)
-        << QVariant(QStringLiteral("100 * 1,1 + 100 * 1,32")) << QString();
+        << 0.0 << dateOf(2024, 1, 15) << dateOf(2024, 3, 10) << dateOf(2024, 6, 1) << true
+        << QVariant(242.0) << QVariant(QStringLiteral("100 * 1,1 + 100 * 1,32")) << QString();
     QTest::newRow("first index missing")
         << QStringList{QStringLiteral("21 2024-01 -"), QStringLiteral("21 2024-02 1.0"),
                        QStringLiteral("21 2024-03 1.2")}
-        << 300.0 << 0.0 << ymd(2024, 1, 15) << ymd(2024, 3, 10) << ymd(2024, 6, 1) << true
+        << 300.0 << 0.0 << dateOf(2024, 1, 15) << dateOf(2024, 3, 10) << dateOf(2024, 6, 1) << true
         << QVariant(220.0) << QVariant(QStringLiteral("100 * 1 + 100 * 1,2")) << QString();
-    QTest::newRow("no rows") << QStringList() << 300.0 << 0.0 << ymd(2024, 1, 15)
-                             << ymd(2024, 3, 10) << ymd(2024, 6, 1) << false << QVariant()
+    QTest::newRow("no rows") << QStringList() << 300.0 << 0.0 << dateOf(2024, 1, 15)
+                             << dateOf(2024, 3, 10) << dateOf(2024, 6, 1) << false << QVariant()
                              << QVariant() << QString();
     QTest::newRow("none decodable")
         << QStringList{QStringLiteral("x 2024-01"), QStringLiteral("x 2024-02")} << 300.0 << 60.0
-        << ymd(2024, 1, 15) << ymd(2024, 3, 10) << ymd(2024, 6, 1) << false << QVariant()
+        << dateOf(2024, 1, 15) << dateOf(2024, 3, 10) << dateOf(2024, 6, 1) << false << QVariant()
         << QVariant()
         << QStringLiteral("[TDTA.GetSSRIndex] Ошибка расшифровки данных (записей: 2)");
   }
@@ -174,8 +172,8 @@ private slots:
     TDebugLines lines;
     VDouble v;
     VString fm;
-    QVERIFY(dta().GetSSRIndex(200.0, VDouble(), ymd(2024, 1, 1), ymd(2024, 2, 1), ymd(2024, 6, 1),
-                              v, fm));
+    QVERIFY(dta().GetSSRIndex(200.0, VDouble(), dateOf(2024, 1, 1), dateOf(2024, 2, 1),
+                              dateOf(2024, 6, 1), v, fm));
     QVERIFY(lines.Lines.contains(QStringLiteral("---> Данные некорректны")));
     QCOMPARE(fm.VALUE, QStringLiteral("100 * 1,1"));
   }
@@ -209,14 +207,14 @@ private slots:
     StoreReplicated(f, QStringLiteral("cost_indicat"), records);
     TDebugLines lines;
     VDouble value(5.0);
-    VDate date(ymd(2000, 1, 1));
-    QCOMPARE(dta().GetBaseDayCostSSR(value, date, ymd(2024, 6, 1)), ok);
+    VDate date(dateOf(2000, 1, 1));
+    QCOMPARE(dta().GetBaseDayCostSSR(value, date, dateOf(2024, 6, 1)), ok);
     if (ok) {
       QCOMPARE(value.VALUE, 123.45);
-      QCOMPARE(date.VALUE, ymd(2024, 2, 1));
+      QCOMPARE(date.VALUE, dateOf(2024, 2, 1));
     } else {
       QCOMPARE(value.VALUE, 5.0);
-      QCOMPARE(date.VALUE, ymd(2000, 1, 1));
+      QCOMPARE(date.VALUE, dateOf(2000, 1, 1));
       QVERIFY(lines.Lines.contains(QStringLiteral("Нет данных")));
     }
   }
@@ -227,7 +225,7 @@ private slots:
                      {1, 1, 1, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")});
     VDouble value(5.0);
     VDate date;
-    QVERIFY(!dta().GetBaseDayCostSSR(value, date, ymd(2024, 6, 1)));
+    QVERIFY(!dta().GetBaseDayCostSSR(value, date, dateOf(2024, 6, 1)));
     QCOMPARE(value.VALUE, 5.0);
     QVERIFY(f.LogText().contains(
         QStringLiteral("Ошибка расшифровки данных (получение стоимости чел-дн на 01.06.2024)")));
@@ -249,14 +247,14 @@ private slots:
                      row(3, "12.5", "1.2345", "2020-01-01", "2022-12-31"),
                      row(4, "3", "1.3", "2023-01-01", "2099-12-31")});
 
-    QVERIFY(dta().LoadRazIndexes(ymd(2021, 6, 1)));
+    QVERIFY(dta().LoadRazIndexes(dateOf(2021, 6, 1)));
     QStringList list = dta().RazIndexList;
     list.sort();
     QCOMPARE(list, (QStringList{QStringLiteral(",5=1,100"), QStringLiteral("12,5=1,235"),
                                 QStringLiteral("3,0=1,250")}));
     QVERIFY(f.LogText().contains(QStringLiteral("Загрузка межразрядных индексов")));
 
-    QVERIFY(dta().LoadRazIndexes(ymd(2024, 1, 1)));
+    QVERIFY(dta().LoadRazIndexes(dateOf(2024, 1, 1)));
     QCOMPARE(dta().RazIndexList, QStringList{QStringLiteral("3,0=1,300")});
   }
 
@@ -265,7 +263,7 @@ private slots:
                      {1, 30, QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31")});
     PromptScript script;
     script.expectButton(QStringLiteral("(записей: 1)"), bOk);
-    QVERIFY(!dta().LoadRazIndexes(ymd(2024, 1, 1)));
+    QVERIFY(!dta().LoadRazIndexes(dateOf(2024, 1, 1)));
     QVERIFY2(script.done(), qPrintable(script.report()));
     QVERIFY(f.LogText().contains(
         QStringLiteral("Ошибка загрузки межразрядных индексов. (TDTA.LoadRazIndexes)")));
@@ -364,7 +362,7 @@ private slots:
 
     PromptScript script;
     script.expectButton(QStringLiteral("[SMR_Parse_Data]"), bOk);
-    QCOMPARE(dta().LoadNormsSMR(t, ymd(2024, 6, 1)), rOk);
+    QCOMPARE(dta().LoadNormsSMR(t, dateOf(2024, 6, 1)), rOk);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(t.RecordCount(), 2);
     t.First();
@@ -375,13 +373,13 @@ private slots:
     QCOMPARE(t.FieldByName(QStringLiteral("RCOST")).AsFloat(), 1500.5);
     QCOMPARE(t.FieldByName(QStringLiteral("RNZT")).AsFloat(), 2.5);
     QCOMPARE(t.FieldByName(QStringLiteral("DOC_ID")).AsInteger(), 77);
-    QCOMPARE(t.FieldByName(QStringLiteral("DATE_SMR")).AsDateTime(), ymd(2024, 1, 1));
-    QCOMPARE(t.FieldByName(QStringLiteral("DATE_E")).AsDateTime(), ymd(2024, 12, 31));
+    QCOMPARE(t.FieldByName(QStringLiteral("DATE_SMR")).AsDateTime(), dateOf(2024, 1, 1));
+    QCOMPARE(t.FieldByName(QStringLiteral("DATE_E")).AsDateTime(), dateOf(2024, 12, 31));
     QVERIFY(!t.ControlsDisabled());
 
     // No norms at the date: the target is left empty.
     TDebugLines lines;
-    QCOMPARE(dta().LoadNormsSMR(t, ymd(2030, 1, 1)), rUndefine);
+    QCOMPARE(dta().LoadNormsSMR(t, dateOf(2030, 1, 1)), rUndefine);
     QCOMPARE(t.RecordCount(), 0);
     QVERIFY(!t.ControlsDisabled());
     QVERIFY(lines.Lines.contains(QStringLiteral("---> Нормы СМР отсутствуют")));

@@ -6,21 +6,18 @@
 
 #include "DtaReplicatedRows.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 
 using namespace DtaTest;
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
+using TestFixtures::dateOf;
 
 const QString kTricky = QStringLiteral("ООО \"Стройпроект\" \\ корпус «Б»");
 
 // A shared directory row as the server sends it.
-TJSON sharedRow(int id, int dir, const QString &name) {
+TJSON sharedRegisterRow(int id, int dir, const QString &name) {
   return Record(QStringLiteral(R"({"ID":"%1","Dir_ID":"%2","Dir_PL":"1","Date_B":"2020-01-01",)"
                                R"("Date_E":"2099-12-31","Typ":"1","Parent_ID":"0","Name":"%3",)"
                                R"("SName":"%3","Val":"0","Valst":"","CanEdit":"1",)"
@@ -81,11 +78,11 @@ class tst_Datamodule_Registers : public QObject {
     r.CONTRACT_STATUS = 3;
     r.PERMISS_VIEW = view;
     r.CONTRACT_NUM = num;
-    r.CONTRACT_DATE = ymd(2024, 3, 5);
+    r.CONTRACT_DATE = dateOf(2024, 3, 5);
     r.NAME = name;
     r.INFO = kTricky;
-    r.DATE_BEGIN = ymd(2024, 3, 10);
-    r.DATE_END = ymd(2024, 12, 31);
+    r.DATE_BEGIN = dateOf(2024, 3, 10);
+    r.DATE_END = dateOf(2024, 12, 31);
     r.STATE = state;
     return r;
   }
@@ -135,7 +132,7 @@ class tst_Datamodule_Registers : public QObject {
     }
     r.CONTACTS = kTricky;
     r.UPD_USER = 3;
-    r.UPD_DATE = ymd(2023, 12, 31);
+    r.UPD_DATE = dateOf(2023, 12, 31);
     return r;
   }
 
@@ -151,8 +148,8 @@ class tst_Datamodule_Registers : public QObject {
 
   void storeShared() {
     StoreReplicated(f, QStringLiteral("directory"),
-                    {sharedRow(901, 9, QStringLiteral("Директор")),
-                     sharedRow(902, 14, QStringLiteral("Инженер-проектировщик"))});
+                    {sharedRegisterRow(901, 9, QStringLiteral("Директор")),
+                     sharedRegisterRow(902, 14, QStringLiteral("Инженер-проектировщик"))});
   }
 
 private slots:
@@ -321,9 +318,9 @@ private slots:
     QCOMPARE(b.USER_ID, f.userId);
     QCOMPARE(b.PERMISS_VIEW, QStringLiteral("[7]"));
     QCOMPARE(b.CONTRACT_NUM, QStringLiteral("12"));
-    QCOMPARE(b.CONTRACT_DATE, ymd(2024, 3, 5));
-    QCOMPARE(b.DATE_BEGIN, ymd(2024, 3, 10));
-    QCOMPARE(b.DATE_END, ymd(2024, 12, 31));
+    QCOMPARE(b.CONTRACT_DATE, dateOf(2024, 3, 5));
+    QCOMPARE(b.DATE_BEGIN, dateOf(2024, 3, 10));
+    QCOMPARE(b.DATE_END, dateOf(2024, 12, 31));
     QCOMPARE(b.NAME, QStringLiteral("Проект"));
     QCOMPARE(b.INFO, kTricky);
     QCOMPARE(b.STATE, 1);

@@ -6,6 +6,7 @@
 #include "DtaReplicatedRows.h"
 #include "FDtaLayouts.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 #include "UCiphers.h"
 
 #include <QApplication>
@@ -17,11 +18,7 @@ using namespace DtaTest;
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
+using TestFixtures::dateOf;
 
 } // namespace
 
@@ -246,7 +243,7 @@ private slots:
     rec.DESCRIPTION = QStringLiteral("Описание \"первое\"");
     rec.NAME = QStringLiteral("Смета №1");
     rec.PRESSMARK = QStringLiteral("01-2024");
-    rec.DATE_CALCULATION = ymd(2024, 2, 1);
+    rec.DATE_CALCULATION = dateOf(2024, 2, 1);
     rec.DATE_SSR = QDateTime(QDate(2024, 1, 15), QTime(0, 0));
     rec.PERMISS_VIEW = QStringLiteral("[3][8]");
     rec.PERMISS_EDIT = QStringLiteral("[3]");
@@ -272,7 +269,7 @@ private slots:
     QCOMPARE(back.NAME.VALUE, QStringLiteral("Смета №1"));
     QVERIFY(back.DATE_CREATE.isNull());
     QCOMPARE(back.DATE_SSR.toDate(), QDate(2024, 1, 15));
-    QCOMPARE(back.DATE_CALCULATION, ymd(2024, 2, 1));
+    QCOMPARE(back.DATE_CALCULATION, dateOf(2024, 2, 1));
     QCOMPARE(back.PERMISS_VIEW, QStringLiteral("[3,8]"));
     QVERIFY(back.canView);
     QVERIFY(!back.canEdit);

@@ -73,13 +73,6 @@ public:
   }
   int Refusals = 0;
 };
-
-TPromptAnswer typed(const QString &text) {
-  TPromptAnswer a;
-  a.Accepted = true;
-  a.Text = text;
-  return a;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(TThrown)
@@ -360,10 +353,9 @@ void tst_FSlotGuard::realWindowGoesOnAfterAFailedAction() {
       "Непредвиденная ошибка: заголовок столбца не записан [окно: Настройка вида окна "
       "(TClient_Options); действие: Переименовать параметр]");
   PromptScript script;
-  script.expect(TPromptKind::Text, QStringLiteral("Введите наименование параметра"), typed("Имя"))
+  script.expectText(TPromptKind::Text, QStringLiteral("Введите наименование параметра"), "Имя")
       .expectButton(failure, bClose)
-      .expect(TPromptKind::Text, QStringLiteral("Введите наименование параметра"),
-              typed("Название"));
+      .expectText(TPromptKind::Text, QStringLiteral("Введите наименование параметра"), "Название");
   bool drove = false;
   auto drive = [&](TClient_Options *w) {
     drove = true;

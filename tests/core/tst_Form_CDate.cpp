@@ -1,6 +1,7 @@
 // labels: unit gui
 #include "Form_CDate.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 #include "TesvarUtil.h"
 #include "TextFormat.h"
 
@@ -29,18 +30,7 @@ public:
   ~DateDriver() { SetModalDriver({}); }
 };
 
-TDate date(int y, int m, int d) {
-  TDate serial = 0;
-  TextFormat::tryEncodeDate(y, m, d, &serial);
-  return serial;
-}
-
-TPromptAnswer typed(const QString &text) {
-  TPromptAnswer a;
-  a.Accepted = true;
-  a.Text = text;
-  return a;
-}
+using TestFixtures::dateOf;
 
 // Types over the whole masked box, as a person who selects it and types.
 void retype(QLineEdit *box, const QString &digits) {
@@ -73,30 +63,30 @@ private slots:
 
 void tst_Form_CDate::scriptedAnswersAreChecked() {
   PromptScript script;
-  script.expect(TPromptKind::Date, "Дата:", typed("31.02.2020"))
+  script.expectText(TPromptKind::Date, "Дата:", "31.02.2020")
       .expectButton("Некорректно указана дата", bClose)
-      .expect(TPromptKind::Date, "Дата:", typed("29.02.2020"))
+      .expectText(TPromptKind::Date, "Дата:", "29.02.2020")
       .expect(TPromptKind::Date, "Дата:", TPromptAnswer());
-  const VDate chosen = TCDate::Get_VDate(nullptr, date(2021, 3, 5));
+  const VDate chosen = TCDate::Get_VDate(nullptr, dateOf(2021, 3, 5));
   QVERIFY(chosen.ASSIGN);
-  QCOMPARE(chosen.VALUE, date(2020, 2, 29));
+  QCOMPARE(chosen.VALUE, dateOf(2020, 2, 29));
   QCOMPARE(script.seen().at(0).Preset, QStringLiteral("05.03.2021"));
   QCOMPARE(script.seen().at(0).Caption, QStringLiteral("Изменение даты"));
   // Cancel: an unassigned date.
-  QVERIFY(TCDate::Get_VDate(nullptr, date(2021, 3, 5)).IsNull());
+  QVERIFY(TCDate::Get_VDate(nullptr, dateOf(2021, 3, 5)).IsNull());
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
 void tst_Form_CDate::cancelGivesTheCallersDate() {
   DateDriver driver([](TCDate &d) {
     retype(d.edDate, "01012000");
-    QCOMPARE(d.Date_Enter, date(2000, 1, 1));
-    QCOMPARE(d.Date_Default, date(2021, 3, 5));
+    QCOMPARE(d.Date_Enter, dateOf(2000, 1, 1));
+    QCOMPARE(d.Date_Default, dateOf(2021, 3, 5));
     d.btnCancel->click();
   });
-  QCOMPARE(TCDate::Get_Date(nullptr, date(2021, 3, 5)), date(2021, 3, 5));
+  QCOMPARE(TCDate::Get_Date(nullptr, dateOf(2021, 3, 5)), dateOf(2021, 3, 5));
   TCDate dialog;
-  QCOMPARE(dialog.GetDate(nullptr, date(2021, 3, 5)), date(2021, 3, 5));
+  QCOMPARE(dialog.GetDate(nullptr, dateOf(2021, 3, 5)), dateOf(2021, 3, 5));
   QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
@@ -118,15 +108,15 @@ void tst_Form_CDate::impossibleDateDisablesSelect() {
     QVERIFY(!d.btnSelect->isEnabled());
     QCOMPARE(d.CalendarValue(), TCDate::NoDate);
     QVERIFY(!d.cbToday->isChecked());
-    QCOMPARE(d.Date_Enter, date(2021, 3, 5)); // the last good date stays entered
+    QCOMPARE(d.Date_Enter, dateOf(2021, 3, 5)); // the last good date stays entered
     retype(d.edDate, "28022021");
     QVERIFY(d.btnSelect->isEnabled());
     QCOMPARE(d.Calendar->selectedDate(), QDate(2021, 2, 28));
-    QCOMPARE(d.CalendarValue(), date(2021, 2, 28));
+    QCOMPARE(d.CalendarValue(), dateOf(2021, 2, 28));
     d.btnSelect->click();
   });
   TCDate dialog;
-  QCOMPARE(dialog.GetDate(nullptr, date(2021, 3, 5)), date(2021, 2, 28));
+  QCOMPARE(dialog.GetDate(nullptr, dateOf(2021, 3, 5)), dateOf(2021, 2, 28));
 }
 
 void tst_Form_CDate::calendarAndBoxInStep() {
@@ -140,25 +130,25 @@ void tst_Form_CDate::calendarAndBoxInStep() {
     clickDay(d.Calendar, 3, 3);
     const QDate picked = d.Calendar->selectedDate();
     QCOMPARE(d.edDate->text(), picked.toString(QStringLiteral("dd.MM.yyyy")));
-    QCOMPARE(d.Date_Enter, date(picked.year(), picked.month(), picked.day()));
+    QCOMPARE(d.Date_Enter, dateOf(picked.year(), picked.month(), picked.day()));
     QVERIFY(d.btnSelect->isEnabled());
     d.btnSelect->click();
   });
   TCDate dialog;
-  const TDate result = dialog.GetDate(nullptr, date(2020, 5, 5));
+  const TDate result = dialog.GetDate(nullptr, dateOf(2020, 5, 5));
   QCOMPARE(result, dialog.Date_Enter);
-  QVERIFY(result != date(2020, 5, 5));
+  QVERIFY(result != dateOf(2020, 5, 5));
 }
 
 void tst_Form_CDate::clearedCalendarTakesTheEnteredDateBack() {
   DateDriver driver([](TCDate &d) {
     d.SetCalendarValue(TCDate::NoDate); // handlers attached, as a person's clearing
-    QCOMPARE(d.CalendarValue(), date(2022, 7, 1));
+    QCOMPARE(d.CalendarValue(), dateOf(2022, 7, 1));
     QCOMPARE(d.edDate->text(), QStringLiteral("01.07.2022"));
     d.btnCancel->click();
   });
   TCDate dialog;
-  dialog.GetDate(nullptr, date(2022, 7, 1));
+  dialog.GetDate(nullptr, dateOf(2022, 7, 1));
 }
 
 void tst_Form_CDate::todayBox() {
@@ -183,7 +173,7 @@ void tst_Form_CDate::todayBox() {
     d.btnSelect->click();
   });
   TCDate dialog;
-  QCOMPARE(dialog.GetDate(nullptr, date(2001, 1, 1)), date(1999, 1, 1));
+  QCOMPARE(dialog.GetDate(nullptr, dateOf(2001, 1, 1)), dateOf(1999, 1, 1));
   // Started on today: ticked from the start.
   DateDriver again([](TCDate &d) {
     QVERIFY(d.cbToday->isChecked());
@@ -202,7 +192,7 @@ void tst_Form_CDate::enterInTheBox() {
     QTest::keyClick(d.edDate, Qt::Key_Return);
     QCOMPARE(d.result(), int(QDialog::Accepted));
   });
-  QCOMPARE(TCDate::Get_Date(nullptr, date(2021, 3, 5)), date(2010, 6, 15));
+  QCOMPARE(TCDate::Get_Date(nullptr, dateOf(2021, 3, 5)), dateOf(2010, 6, 15));
 }
 
 void tst_Form_CDate::scaleStopsAtTheEnds() {

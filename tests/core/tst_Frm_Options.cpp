@@ -28,13 +28,6 @@ public:
   ~OptionsDriver() { SetModalDriver({}); }
 };
 
-TPromptAnswer typed(const QString &text) {
-  TPromptAnswer a;
-  a.Accepted = true;
-  a.Text = text;
-  return a;
-}
-
 // The rows of the settings grid as "name:visible:width", top to bottom.
 QStringList gridRows(TClient_Options &w) {
   QStringList rows;
@@ -114,9 +107,9 @@ void tst_Frm_Options::listsTaggedColumnsInTheirOrder() {
 
 void tst_Frm_Options::hideRenameResizeAndStandardName() {
   PromptScript script;
-  script.expect(TPromptKind::Integer, "Введите ширину столбца", typed("125"))
-      .expect(TPromptKind::Text, "Введите наименование параметра", typed(" Название работы "))
-      .expect(TPromptKind::Integer, "Введите ширину столбца", typed("4,5"))
+  script.expectText(TPromptKind::Integer, "Введите ширину столбца", "125")
+      .expectText(TPromptKind::Text, "Введите наименование параметра", " Название работы ")
+      .expectText(TPromptKind::Integer, "Введите ширину столбца", "4,5")
       .expectButton("Некорректное значение", 8)
       .expect(TPromptKind::Integer, "Введите ширину столбца", TPromptAnswer());
   OptionsDriver driver([&](TClient_Options &w) {

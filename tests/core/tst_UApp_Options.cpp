@@ -15,6 +15,7 @@
 #include "MachineIdentity.h"
 #include "MemTable.h"
 #include "PromptScript.h"
+#include "TestFixtures.h"
 #include "TestIdentity.h"
 #include "TestWorkDir.h"
 #include "TextFormat.h"
@@ -73,11 +74,7 @@ void writeSystemFile(const QStringList &extra = {}) {
   QVERIFY(TextFiles::SaveLines(AppSettings::SystemFileName, lines));
 }
 
-TDate date(int y, int m, int d) {
-  TDate serial = 0;
-  TextFormat::tryEncodeDate(y, m, d, &serial);
-  return serial;
-}
+using TestFixtures::dateOf;
 
 // The dialogs of the application's top-level windows and of the parent: none may outlive a call
 // of a dialog facade.
@@ -959,7 +956,7 @@ void tst_UApp_Options::dialogFacades() {
 
   QString got;
   if (facade == QStringLiteral("date")) {
-    got = TextFormat::dateText(o->GetDate(&parent, date(2021, 3, 5)));
+    got = TextFormat::dateText(o->GetDate(&parent, dateOf(2021, 3, 5)));
   } else if (facade == QStringLiteral("today")) {
     got = TextFormat::dateText(o->GetDate(&parent));
   } else if (facade == QStringLiteral("text")) {
@@ -986,7 +983,7 @@ void tst_UApp_Options::facadesWithoutWindows() {
   const int before = dialogsAlive(parent);
   const QStringList logBefore = m_log->LOG;
   PromptScript script; // no prompt is expected
-  QCOMPARE(o->GetDate(&parent, date(2021, 3, 5)), date(2021, 3, 5));
+  QCOMPARE(o->GetDate(&parent, dateOf(2021, 3, 5)), dateOf(2021, 3, 5));
   QCOMPARE(o->GetDate(&parent), TextFormat::today());
   QString value = QStringLiteral("unchanged");
   QCOMPARE(o->GetText(&parent, QStringLiteral("Объект"), QStringLiteral("Название:"),

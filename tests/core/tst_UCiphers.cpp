@@ -21,7 +21,7 @@ QString b64(const QByteArray &bytes) {
   return QString::fromLatin1(bytes.toBase64());
 }
 
-const QString kKey = b64("0123456789ABCDEF");
+const QString kCipherKey = b64("0123456789ABCDEF");
 const QString kClientKey = b64("ABCDEFGHIJKL");
 const QString kClientKey16 = b64("ClientKeyIdent16");
 
@@ -131,8 +131,8 @@ private slots:
   void textCipherKnownAnswers() {
     QFETCH(QString, text);
     QFETCH(QString, cipher);
-    QCOMPARE(RC4EncryptText(text, kKey), cipher);
-    QCOMPARE(RC4DecryptText(cipher, kKey), text);
+    QCOMPARE(RC4EncryptText(text, kCipherKey), cipher);
+    QCOMPARE(RC4DecryptText(cipher, kCipherKey), text);
   }
 
   void rowCipherKnownAnswers_data() {
@@ -209,8 +209,8 @@ private slots:
     QFETCH(QString, text);
     PromptScript prompts;
     QString cipher, plain;
-    QCOMPARE(RC4EncryptTextRC(text, kKey, cipher), rOk);
-    QCOMPARE(RC4DecryptTextRC(cipher, kKey, plain), rOk);
+    QCOMPARE(RC4EncryptTextRC(text, kCipherKey, cipher), rOk);
+    QCOMPARE(RC4DecryptTextRC(cipher, kCipherKey, plain), rOk);
     QCOMPARE(plain, text);
     for (int rowId : {1, 9, 10, 99999, 104577, INT_MAX}) {
       QCOMPARE(RowEncryptRC(text, kClientKey, rowId, cipher), rOk);
@@ -227,8 +227,8 @@ private slots:
     QString text;
     for (int length = 0; length <= 240; ++length) {
       QString cipher, plain;
-      QCOMPARE(RC4EncryptTextRC(text, kKey, cipher), rOk);
-      QCOMPARE(RC4DecryptTextRC(cipher, kKey, plain), rOk);
+      QCOMPARE(RC4EncryptTextRC(text, kCipherKey, cipher), rOk);
+      QCOMPARE(RC4DecryptTextRC(cipher, kCipherKey, plain), rOk);
       QCOMPARE(plain, text);
       QCOMPARE(RowDecrypt(RowEncrypt(text, kClientKey, length + 1), kClientKey, length + 1), text);
       text += length % 3 == 0 ? QChar(0x0451) : QChar(QLatin1Char('a' + length % 26));
@@ -240,7 +240,7 @@ private slots:
   void wrongKeyOrRowDoesNotDecipher() {
     PromptScript prompts;
     const QString text = rowJson();
-    const QString data = RC4EncryptText(text, kKey);
+    const QString data = RC4EncryptText(text, kCipherKey);
     QString plain = QStringLiteral("stale");
     QCOMPARE(RC4DecryptTextRC(data, b64("0123456789ABCDEG"), plain), rError);
     QCOMPARE(plain, QString());
@@ -262,13 +262,13 @@ private slots:
     QTest::newRow("key not base64") << QStringLiteral("!!!!") << QStringLiteral("vyK/vw==");
     QTest::newRow("key of no bytes") << QStringLiteral("Q") << QStringLiteral("vyK/vw==");
     QTest::newRow("key not latin") << QStringLiteral("КЛЮЧ") << QStringLiteral("vyK/vw==");
-    QTest::newRow("data not base64") << kKey << QStringLiteral("not base64!");
-    QTest::newRow("data unpadded") << kKey << QStringLiteral("vyK/vw");
-    QTest::newRow("data misplaced padding") << kKey << QStringLiteral("vy=K/vw=");
-    QTest::newRow("data padded inside the group") << kKey << QStringLiteral("vyK/vw=A");
-    QTest::newRow("data of three paddings") << kKey << QStringLiteral("vyK/v===");
-    QTest::newRow("data not latin") << kKey << QStringLiteral("ЖЖЖЖ");
-    QTest::newRow("data with the failure text") << kKey << kRC4EncryptError;
+    QTest::newRow("data not base64") << kCipherKey << QStringLiteral("not base64!");
+    QTest::newRow("data unpadded") << kCipherKey << QStringLiteral("vyK/vw");
+    QTest::newRow("data misplaced padding") << kCipherKey << QStringLiteral("vy=K/vw=");
+    QTest::newRow("data padded inside the group") << kCipherKey << QStringLiteral("vyK/vw=A");
+    QTest::newRow("data of three paddings") << kCipherKey << QStringLiteral("vyK/v===");
+    QTest::newRow("data not latin") << kCipherKey << QStringLiteral("ЖЖЖЖ");
+    QTest::newRow("data with the failure text") << kCipherKey << kRC4EncryptError;
   }
   void unusableKeysAndData() {
     QFETCH(QString, key);
@@ -460,7 +460,7 @@ private slots:
     static const QByteArray alphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=\r\n";
     const QString json = rowJson();
-    const QString text = RC4EncryptText(json, kKey);
+    const QString text = RC4EncryptText(json, kCipherKey);
     const QString row = RowEncrypt(json, kClientKey, 104577);
     QString result;
 
@@ -471,7 +471,7 @@ private slots:
       for (int i = 0; i < length; ++i)
         data += rng.bounded(10) == 0 ? QChar(static_cast<ushort>(rng.bounded(1, 0x500)))
                                      : QChar(alphabet[rng.bounded(alphabet.size())]);
-      const TOperationResult r1 = RC4DecryptTextRC(data, kKey, result);
+      const TOperationResult r1 = RC4DecryptTextRC(data, kCipherKey, result);
       const TOperationResult r2 = RowDecryptRC(data, kClientKey, n + 1, result, false);
       PermuteBlocks(data, PermuteDirection::Decipher, false);
       UnscrambleText(kScrambleSettingsVariant, data);
@@ -492,7 +492,7 @@ private slots:
     // Every truncation of a stored text: never garbage. A cut text cipher may at most give
     // back a beginning of the text; a cut row never deciphers.
     for (qsizetype length = 0; length < text.size(); ++length) {
-      if (RC4DecryptTextRC(text.left(length), kKey, result) == rOk)
+      if (RC4DecryptTextRC(text.left(length), kCipherKey, result) == rOk)
         QVERIFY2(json.startsWith(result), qPrintable(text.left(length)));
     }
     for (qsizetype length = 1; length < row.size(); ++length)
@@ -503,7 +503,7 @@ private slots:
       QString t = text, r = row;
       t[rng.bounded(t.size())] = QLatin1Char(alphabet[rng.bounded(64)]);
       r[rng.bounded(r.size())] = QLatin1Char(alphabet[rng.bounded(64)]);
-      RC4DecryptTextRC(t, kKey, result);
+      RC4DecryptTextRC(t, kCipherKey, result);
       RowDecryptRC(r, kClientKey, 104577, result, false);
     }
 

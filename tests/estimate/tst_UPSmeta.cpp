@@ -73,7 +73,7 @@ TPObject *addObject(TPSmeta &smeta, double value, int status = ST_CALCULATED) {
 }
 
 // An editor that records what the estimate asks of it; Broken makes its tree questions throw.
-struct TRecordingEditor : IEstimateEditor {
+struct TSmetaRecordingEditor : IEstimateEditor {
   QStringList calls;
   QVariant top;
   QList<TRowState> rows;
@@ -95,7 +95,7 @@ struct TRecordingEditor : IEstimateEditor {
 };
 
 // The calculation entry an editor hands in.
-struct TEntry : ICalcSmetaEntry {
+struct TSmetaEntry : ICalcSmetaEntry {
   VDate DEVELOP_BEGIN() const override { return ymd(2024, 4, 1); }
   VDate DEVELOP_END() const override { return ymd(2024, 9, 30); }
   VDate DATE_SSR() const override { return ymd(2024, 1, 1); }
@@ -241,7 +241,7 @@ void tst_UPSmeta::initForms() {
   editorTable.Post();
   TDebugLines lines;
   TPSmeta edited;
-  TEntry entry;
+  TSmetaEntry entry;
   edited.Init(&editorTable, entry);
   QCOMPARE(edited.Table, &editorTable);
   QVERIFY(editorTable.IsEmpty());
@@ -764,7 +764,7 @@ void tst_UPSmeta::callbacks() {
   smeta.fOBL_ExpandsSave();
   smeta.fOBL_ExpandsRestore();
   addObject(smeta, 1.0)->fOBL_SetModified();
-  TRecordingEditor editor;
+  TSmetaRecordingEditor editor;
   smeta.fOBL = &editor;
   smeta.fOBL_ExpandsSave();
   smeta.fOBL_SetModified();
@@ -812,7 +812,7 @@ void tst_UPSmeta::treeQuestions() {
   QFETCH(quintptr, addr);
   QFETCH(bool, expanded);
   TPSmeta smeta;
-  TRecordingEditor editor;
+  TSmetaRecordingEditor editor;
   editor.top = top;
   editor.rows = rows;
   smeta.fOBL = &editor;
@@ -831,7 +831,7 @@ void tst_UPSmeta::treeQuestionsFail() {
   QVERIFY(smeta.TopVisibleNode.isNull());
   QCOMPARE(smeta.GetTopVisibleNode(), -1);
   QVERIFY(!smeta.CheckNodeByPointer(5));
-  TRecordingEditor editor;
+  TSmetaRecordingEditor editor;
   editor.top = 5;
   editor.rows = {{QVariant(5), true}, {QVariant(5), true}};
   smeta.fOBL = &editor;

@@ -41,7 +41,7 @@ QStringList figures(TPSmeta &smeta) {
 }
 
 // The estimate's totals as they stand, without a calculation.
-QStringList totals(const TPSmeta &smeta) {
+QStringList smetaTotals(const TPSmeta &smeta) {
   QStringList out;
   const TForCalc &r = smeta.R;
   for (const VDouble *v : {&r.NZT, &r.NORMPRICE, &r.NZTTOTAL, &r.TOTALPRICE, &r.TOTAX, &r.TAXFREE,
@@ -193,7 +193,7 @@ void tst_UPSmeta_RoundTrip::periodOverEstimate() {
   QCOMPARE(wholeLines.count(notIndexed), indexed ? 0 : settings.Objects);
   QCOMPARE(whole.List.front()->WBList->BaseData->R.KIND.NotNull(), indexed);
   each.Calculate();
-  QCOMPARE(totals(whole), totals(each));
+  QCOMPARE(smetaTotals(whole), smetaTotals(each));
   QCOMPARE(objectTexts(whole), objectTexts(each));
   QCOMPARE(figures(whole), figures(each));
 }

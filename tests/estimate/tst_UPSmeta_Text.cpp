@@ -61,7 +61,7 @@ void setResult(TForCalc &R, double nzt) {
 
 // A design object with base data calculated from its own data, its base work under a chapter of
 // the summary estimate, and its result.
-TPObject *addObject(TPSmeta &s, const QString &name, int uid, int chapter, double nzt) {
+TPObject *addNamedObject(TPSmeta &s, const QString &name, int uid, int chapter, double nzt) {
   s.List.push_back(std::make_unique<TPObject>(&s));
   TPObject *o = s.List.back().get();
   o->NAME = name;
@@ -83,7 +83,7 @@ TPObject *addObject(TPSmeta &s, const QString &name, int uid, int chapter, doubl
 }
 
 // A work of the list, ready or not, under a chapter.
-TWork *addWork(TWorkList &list, const QString &name, int chapter, double nzt, bool ready) {
+TWork *addNamedWork(TWorkList &list, const QString &name, int chapter, double nzt, bool ready) {
   TWork *w = list.Append();
   w->NAME = name;
   w->PARTNOSSR = chapter;
@@ -117,10 +117,10 @@ void fillShown(TPSmeta &s) {
   net->NAME = QStringLiteral("Сеть показанной сметы");
   net->Append(7.0)->NAME = QStringLiteral("Участок показанной сметы");
   net->ReCalcDigits();
-  addObject(s, QStringLiteral("Показан 1"), 21, 1, 1.5);
-  addObject(s, QStringLiteral("Показан 2"), 22, 2, 2.5);
-  addWork(*addObject(s, QStringLiteral("Показан 3"), 23, 3, 3.5)->WAList, QStringLiteral("Обмеры"),
-          4, 0.5, true);
+  addNamedObject(s, QStringLiteral("Показан 1"), 21, 1, 1.5);
+  addNamedObject(s, QStringLiteral("Показан 2"), 22, 2, 2.5);
+  addNamedWork(*addNamedObject(s, QStringLiteral("Показан 3"), 23, 3, 3.5)->WAList,
+               QStringLiteral("Обмеры"), 4, 0.5, true);
 }
 
 // The lines (without their breaks) of a saved estimate file of a network and three objects.
@@ -132,10 +132,10 @@ QList<QByteArray> savedFileLines() {
   net->LENGTH = 10.0;
   net->Append(4.0)->NAME = QStringLiteral("Участок 1");
   net->ReCalcDigits();
-  addObject(s, QStringLiteral("Файловый 1"), 1, 1, 2.5);
-  addWork(*addObject(s, QStringLiteral("Файловый 2"), 2, 0, 1.0)->WRList,
-          QStringLiteral("Изыскания"), 3, 1.25, true);
-  addObject(s, QStringLiteral("Файловый 3"), 3, 2, 4.0);
+  addNamedObject(s, QStringLiteral("Файловый 1"), 1, 1, 2.5);
+  addNamedWork(*addNamedObject(s, QStringLiteral("Файловый 2"), 2, 0, 1.0)->WRList,
+               QStringLiteral("Изыскания"), 3, 1.25, true);
+  addNamedObject(s, QStringLiteral("Файловый 3"), 3, 2, 4.0);
   s.AsString();
   if (!s.SaveToFile(QStringLiteral("saved.txt")))
     return {};
@@ -154,7 +154,7 @@ QByteArray joinLines(const QList<QByteArray> &lines) {
 }
 
 // The calculation entry the totals are read from.
-class TEntry : public ICalcSmetaEntry {
+class TTextEntry : public ICalcSmetaEntry {
 public:
   bool Throw = false;
   VDate DEVELOP_BEGIN() const override { return {}; }
@@ -379,16 +379,16 @@ void tst_UPSmeta_Text::closedPartReadBack() {
   TNetSection *section = net->Append(40.25);
   section->NAME = QStringLiteral("Участок 1");
   net->ReCalcDigits(); // as the networks window leaves it: DIGITS is set
-  TPObject *a = addObject(s, QStringLiteral("Здание \"Север\" \\ корпус 2"), 11, 1, 2.5);
+  TPObject *a = addNamedObject(s, QStringLiteral("Здание \"Север\" \\ корпус 2"), 11, 1, 2.5);
   a->NET_ID = net->ID;
   a->NET_SECTION_ID = section->ID;
   a->SMR_TYPE = smtHigh;
   a->SMR_DATE_SSO = ymd(2023, 2, 1);
   a->Set_ST_Locked();
   a->WBList->Set_ST_Warning();
-  addWork(*a->WAList, QStringLiteral("Обмерные работы"), 2, 0.75, true);
-  addWork(*a->WRList, QStringLiteral("Изыскания"), 3, 1.25, false);
-  TPObject *b = addObject(s, QStringLiteral("Сети"), 12, 0, 1.0);
+  addNamedWork(*a->WAList, QStringLiteral("Обмерные работы"), 2, 0.75, true);
+  addNamedWork(*a->WRList, QStringLiteral("Изыскания"), 3, 1.25, false);
+  TPObject *b = addNamedObject(s, QStringLiteral("Сети"), 12, 0, 1.0);
   b->Set_ST_Deleted();
   b->WBList->Sections->R.NZT = 4.0; // the stored base work's own NZT gives way to this
   const QString closed = closedPart(s);
@@ -518,16 +518,16 @@ void tst_UPSmeta_Text::objectNotRead() {
 void tst_UPSmeta_Text::asStringChapters() {
   TPSmeta s;
   setOptions(s);
-  TPObject *a = addObject(s, QStringLiteral("А"), 1, 5, 2.0);
-  addWork(*a->WAList, QStringLiteral("Обмеры"), 6, 0.5, true);
-  addWork(*a->WAList, QStringLiteral("Не готова"), 6, 7.0, false);
-  addWork(*a->WRList, QStringLiteral("Изыскания"), 7, 0.25, true);
+  TPObject *a = addNamedObject(s, QStringLiteral("А"), 1, 5, 2.0);
+  addNamedWork(*a->WAList, QStringLiteral("Обмеры"), 6, 0.5, true);
+  addNamedWork(*a->WAList, QStringLiteral("Не готова"), 6, 7.0, false);
+  addNamedWork(*a->WRList, QStringLiteral("Изыскания"), 7, 0.25, true);
   a->WRList->GetWork(0)->Set_ST_UnUsed();
-  addWork(*a->WRList, QStringLiteral("Обследование"), 8, 1.5, true);
-  TPObject *b = addObject(s, QStringLiteral("Б"), 2, 0, 3.0);
+  addNamedWork(*a->WRList, QStringLiteral("Обследование"), 8, 1.5, true);
+  TPObject *b = addNamedObject(s, QStringLiteral("Б"), 2, 0, 3.0);
   b->WBList->BaseData->CALCBASEDATA = false;
-  addWork(*b->WAList, QStringLiteral("Снятие"), 6, 0.125, true);
-  TPObject *c = addObject(s, QStringLiteral("В"), 3, 0, 4.0);
+  addNamedWork(*b->WAList, QStringLiteral("Снятие"), 6, 0.125, true);
+  TPObject *c = addNamedObject(s, QStringLiteral("В"), 3, 0, 4.0);
   c->WBList->PARTNOSSR.Clear();
 
   QCOMPARE(s.AsString(), QString());
@@ -562,7 +562,7 @@ void tst_UPSmeta_Text::asStringChapters() {
 void tst_UPSmeta_Text::summaryFromEntry() {
   TPSmeta s;
   QVERIFY(!s.ParseSummary());
-  TEntry entry;
+  TTextEntry entry;
   s.CALCSMETA = &entry;
   TDebugLines log;
   QVERIFY(s.ParseSummary());
@@ -585,8 +585,8 @@ void tst_UPSmeta_Text::fileRoundTrip() {
   net->LENGTH = 10.0;
   net->Append(4.0)->NAME = QStringLiteral("Ё-участок");
   net->ReCalcDigits(); // as the networks window leaves it: DIGITS is set
-  addObject(s, QStringLiteral("Здание \"Север\" \\ корпус ☃ 𝄞"), 1, 1, 2.5);
-  addObject(s, QStringLiteral("Склад"), 2, 0, 1.0);
+  addNamedObject(s, QStringLiteral("Здание \"Север\" \\ корпус ☃ 𝄞"), 1, 1, 2.5);
+  addNamedObject(s, QStringLiteral("Склад"), 2, 0, 1.0);
   s.AsString();
   const QString path = QStringLiteral("smeta.txt");
   QVERIFY(s.SaveToFile(path));
@@ -623,8 +623,8 @@ void tst_UPSmeta_Text::fileRoundTrip() {
 void tst_UPSmeta_Text::fileWithBrokenFirstLine() {
   TPSmeta s;
   setOptions(s);
-  addObject(s, QStringLiteral("Первый"), 1, 1, 2.5);
-  addObject(s, QStringLiteral("Второй"), 2, 1, 1.5);
+  addNamedObject(s, QStringLiteral("Первый"), 1, 1, 2.5);
+  addNamedObject(s, QStringLiteral("Второй"), 2, 1, 1.5);
   s.AsString();
   QByteArray text = "{\"COUNTER_NET\":\"1\",\"NETWORKS\":[\r\n\r\n";
   for (const auto &o : s.List) {
@@ -861,7 +861,7 @@ void tst_UPSmeta_Text::fileInWindows1251() {
   setOptions(s);
   TNet *net = s.Networks->Append();
   net->NAME = QStringLiteral("Сеть Юг");
-  addObject(s, QStringLiteral("Жилой дом \"Ёлка\" \\ 1"), 1, 1, 2.5);
+  addNamedObject(s, QStringLiteral("Жилой дом \"Ёлка\" \\ 1"), 1, 1, 2.5);
   s.AsString();
   // Written unescaped in the code page by another program.
   QStringEncoder cp1251("windows-1251");
@@ -887,7 +887,7 @@ void tst_UPSmeta_Text::fileMissing() {
   TPSmeta s;
   setOptions(s);
   s.Networks->Append()->NAME = QStringLiteral("Сеть");
-  addObject(s, QStringLiteral("Остаётся"), 1, 1, 2.5);
+  addNamedObject(s, QStringLiteral("Остаётся"), 1, 1, 2.5);
   TDebugLines log;
   PromptScript script;
   QVERIFY(!s.LoadFromFile(QStringLiteral("no such file.txt")));

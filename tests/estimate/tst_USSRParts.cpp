@@ -15,7 +15,7 @@ struct Values {
   double nzt, ssr, ssrInd, obl, oblInd;
 };
 
-void fill(TSSRElement *e, const Values &v) {
+void fillElement(TSSRElement *e, const Values &v) {
   e->NZT.VSet(v.nzt);
   e->NORMPRICESSR.VSet(v.ssr);
   e->NORMPRICESSRIND.VSet(v.ssrInd);
@@ -40,9 +40,11 @@ void addChapter(TMemTable &dir, int val, const QString &shortName) {
 
 // Three works, chapters 3, 3, 1, as the estimate adds them.
 void addThreeWorks(TSSRPartList &list) {
-  fill(list.AddElement(3, QStringLiteral("Основные работы <Сеть>")), {1.5, 100, 200, 10, 20});
-  fill(list.AddElement(3, QStringLiteral("Обмерные работы <Сеть>")), {2.25, 50.5, 60, 0, 0});
-  fill(list.AddElement(1, QStringLiteral("Основные работы <Здание>")), {3, 1000, 1100.1, 5, 6});
+  fillElement(list.AddElement(3, QStringLiteral("Основные работы <Сеть>")),
+              {1.5, 100, 200, 10, 20});
+  fillElement(list.AddElement(3, QStringLiteral("Обмерные работы <Сеть>")), {2.25, 50.5, 60, 0, 0});
+  fillElement(list.AddElement(1, QStringLiteral("Основные работы <Здание>")),
+              {3, 1000, 1100.1, 5, 6});
 }
 
 } // namespace
@@ -149,7 +151,7 @@ void tst_USSRParts::emptyList() {
 // The full text carries each chapter's elements with their captions.
 void tst_USSRParts::elementsText() {
   TSSRPartList list(&m_et->MDir10);
-  fill(list.AddElement(1, QStringLiteral("Работа <Здание>")), {1.5, 2, 3, 4, 5});
+  fillElement(list.AddElement(1, QStringLiteral("Работа <Здание>")), {1.5, 2, 3, 4, 5});
   list.Calculate();
   QCOMPARE(list.PartsList[0]->ToString(),
            QStringLiteral(R"({"ID":"1","NZT":"1,5","NORMPRICESSR":"2","NORMPRICESSRIND":"3",)"

@@ -21,7 +21,7 @@ QString text(const VDouble &v) {
 }
 
 // A published monthly cost index, valid for every calculation date of the tests.
-TJSON costIndex(int id, int type, const QString &month, const QString &value) {
+TJSON costIndexRow(int id, int type, const QString &month, const QString &value) {
   return Record(QStringLiteral(R"({"ID":"%1","TYPE":"%2","SRT":"%1","MY":"%3-01",)"
                                R"("DATE_B":"2020-01-01","DATE_E":"2099-12-31",)"
                                R"("MONTH":"%4","YEAR":"%5","Value_Index":"%6",)"
@@ -34,10 +34,10 @@ TJSON costIndex(int id, int type, const QString &month, const QString &value) {
 // One estimate with one design object whose base work prices 100 man-days of category 5
 // (inter-category index 1,2) at a man-day cost of 50 and a cost index of 1,005; no
 // coefficient, stage or type changes the norm until a case adds them.
-struct TEstimate : TWorkBaseFixture {
+struct TBaseWorkEstimate : TWorkBaseFixture {
   TWorkBase *wb = &WorkBase();
 
-  TEstimate() {
+  TBaseWorkEstimate() {
     POptions &o = options();
     o.DATECALC = ymd(2024, 6, 1);
     o.DATEPRO = ymd(2024, 1, 1);
@@ -132,7 +132,7 @@ private slots:
     QFETCH(TDate, dateCalc);
     QFETCH(QString, value);
     QFETCH(bool, active);
-    TEstimate e;
+    TBaseWorkEstimate e;
     // A value left from before must not survive.
     e.bd().KOB_VALUE = 5.0;
     e.bd().KOB_ACTIVE = !active;
@@ -143,7 +143,7 @@ private slots:
 
   // Before 01.04.2020 an NP of 0 has no root to divide by: the coefficient stays, logged.
   void kobTestNoRoot() {
-    TEstimate e;
+    TBaseWorkEstimate e;
     TDebugLines lines;
     e.bd().KOB_VALUE = 2.0;
     e.bd().KOB_ACTIVE = true;
@@ -188,7 +188,7 @@ private slots:
     QFETCH(bool, calculated);
     QFETCH(QString, tax);
     QFETCH(QString, totalPrice);
-    TEstimate e;
+    TBaseWorkEstimate e;
     TBaseData &bd = e.bd();
     bd.R.RAZ = raz;
     bd.TAXPERCENT.Clear();
@@ -217,7 +217,7 @@ private slots:
   // 30 %: 1580,34; liable 3687,47; VAT 20 %: 737,49; with tax 6005,3. Summary estimate:
   // 87,36 x 40 x 1,2 = 4193,28, liable share 0,7: 2935,3.
   void chainWorkedExample() {
-    TEstimate e;
+    TBaseWorkEstimate e;
     e.addCoeff(50.0, 1.2);
     e.addCoeff(100.0, 1.3);
     e.prepareCoeffs();
@@ -313,7 +313,7 @@ private slots:
     QFETCH(QString, taxSum);
     QFETCH(QString, taxPrice);
     QFETCH(QString, ssrObl);
-    TEstimate e;
+    TBaseWorkEstimate e;
     e.options().USN_FLAG = usn;
     e.options().NDS = nds;
     e.bd().TAXPERCENT.Clear();
@@ -339,7 +339,7 @@ private slots:
   // An NP of 0 under NPP fails the base work's own tax step as well; a later good calculation
   // brings it back.
   void failuresConfined() {
-    TEstimate e;
+    TBaseWorkEstimate e;
     e.prepareCoeffs();
     PromptScript script;
     e.wb->Calculate();
@@ -389,9 +389,9 @@ private slots:
     QFETCH(TDate, dateE);
     QFETCH(QString, kind);
     StoreReplicated(f, QStringLiteral("cost_indexes"),
-                    {costIndex(1, 21, QStringLiteral("2024-03"), QStringLiteral("1.01"))});
+                    {costIndexRow(1, 21, QStringLiteral("2024-03"), QStringLiteral("1.01"))});
     QVERIFY(!QTest::currentTestFailed());
-    TEstimate e;
+    TBaseWorkEstimate e;
     e.bd().R.DATEB = ymd(2024, 1, 1);
     e.bd().R.DATEE = ymd(2024, 1, 31);
     e.bd().R.KIND = 7.0;
@@ -404,7 +404,7 @@ private slots:
   // The base data's pairs in their order, written twice: one pair per key, a pair the writer
   // does not know kept, and every value read back (an unassigned one as unassigned).
   void baseDataJson() {
-    TEstimate e;
+    TBaseWorkEstimate e;
     TBaseData &bd = e.bd();
     Json::SetPair(bd.JSON, QStringLiteral("EXTRA"), QStringLiteral("kept"));
     bd.CALCBASEDATA = true;
@@ -451,7 +451,7 @@ private slots:
     QCOMPARE(JsonToText(js, QStringLiteral("STATUS")), QStringLiteral("180"));
     QCOMPARE(JsonToText(js, QStringLiteral("KOB_ACTIVE")), QStringLiteral("1"));
 
-    TEstimate other;
+    TBaseWorkEstimate other;
     TBaseData &back = other.bd();
     back.JSON = js;
     back.Parse();
@@ -483,7 +483,7 @@ private slots:
   // A base data read from a JSON without a status is used, not calculated; nothing is read
   // without a JSON object.
   void baseDataParseEdges() {
-    TEstimate e;
+    TBaseWorkEstimate e;
     TBaseData &bd = e.bd();
     bd.JSON = TJSON::object();
     Json::SetPair(bd.JSON, QStringLiteral("NP"), QStringLiteral("5.5"));
@@ -504,7 +504,7 @@ private slots:
   // holds; the chapter text pair goes. Composed, the whole carries the parts' JSON as they
   // stand, in a copy of its own that follows the parts each time it is composed again.
   void baseWorkJson() {
-    TEstimate e;
+    TBaseWorkEstimate e;
     e.wb->PARTNOSSR.Clear();
     Json::SetPair(e.wb->JSON, QStringLiteral("PARTNOSSRTEXT"), QStringLiteral("Глава 1"));
     Json::SetPair(e.wb->JSON, QStringLiteral("EXTRA"), QStringLiteral("kept"));
@@ -561,14 +561,14 @@ private slots:
     QVERIFY(screen.startsWith(QStringLiteral("BASEDATA\r{")));
     QVERIFY(screen.contains(QStringLiteral("}\r\rCOEFFS\r{")));
     QVERIFY(screen.contains(QStringLiteral("\r\rSECTIONS\r{")));
-    TEstimate fresh;
+    TBaseWorkEstimate fresh;
     QCOMPARE(fresh.wb->ToScreen(), QStringLiteral("ToScreen Error"));
   }
 
   // A copy takes the source's result, parts and status, each part its own; the copied
   // coefficient list belongs to the copy.
   void copyFrom() {
-    TEstimate src;
+    TBaseWorkEstimate src;
     src.addCoeff(50.0, 1.2);
     src.addSection(100.0, 100.0, true);
     src.prepareCoeffs();
@@ -583,7 +583,7 @@ private slots:
     src.wb->Calculate();
     src.wb->Set_ST_Warning();
 
-    TEstimate dst;
+    TBaseWorkEstimate dst;
     QVERIFY(dst.wb->CopyFrom(*src.wb));
     QVERIFY2(script.done(), qPrintable(script.report()));
     QVERIFY(dst.wb->EXPANDED);
@@ -611,7 +611,7 @@ private slots:
   // Marking the base work deleted marks every part; a status mark reaches every part and the
   // stored codes of the base work and of its base data.
   void marks() {
-    TEstimate e;
+    TBaseWorkEstimate e;
     e.addCoeff(50.0, 1.2);
     e.wb->MarkDelete();
     QVERIFY(e.wb->is_ST_Deleted());
@@ -623,7 +623,7 @@ private slots:
     QVERIFY(e.wb->CoeffList->GetCoeff(0)->is_ST_Deleted());
     QCOMPARE(JsonToText(e.wb->JSON, QStringLiteral("STATUS")), QStringLiteral("1090"));
 
-    TEstimate m;
+    TBaseWorkEstimate m;
     m.addCoeff(50.0, 1.2);
     m.wb->MarkStatus(ST_LOCKED);
     for (const TBaseClass *part : std::initializer_list<const TBaseClass *>{

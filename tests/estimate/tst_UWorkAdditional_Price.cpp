@@ -5,23 +5,15 @@
 #include "UWorkAdditional.h"
 
 #include "UOptions.h"
+#include "WorkBaseFixture.h"
 
 #include <QtTest>
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
-
-QStringList keysOf(const TJSON &obj) {
-  QStringList keys;
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
-}
+using EstimateTest::keysOf;
+using EstimateTest::shown;
+using EstimateTest::ymd;
 
 const QStringList kRKeys = {"R-NZT",      "R-RAZ",      "R-KRAZ",      "R-DATEB",      "R-DATEE",
                             "R-KIND",     "R-BASECOST", "R-COSTINDEX", "R-NORMPRICE",  "R-DOGNZT",
@@ -29,11 +21,6 @@ const QStringList kRKeys = {"R-NZT",      "R-RAZ",      "R-KRAZ",      "R-DATEB"
                             "R-TAXFREE",  "R-TAX",      "R-TAXSUM",    "R-TAXPRICE",   "R-FORMULA"};
 const QStringList kSsrKeys = {
     "R-NORMPRICESSR", "R-NORMPRICESSRIND", "R-SSRINDFORMULA", "R-PRICESSRUSED", "R-SR5", "R-SR6"};
-
-// 15-digit text of an assigned value, "-" for an unassigned one.
-QString shown(const VDouble &v) {
-  return v.ASSIGN ? v.ToString() : QStringLiteral("-");
-}
 
 } // namespace
 

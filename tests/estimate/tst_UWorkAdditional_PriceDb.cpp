@@ -7,6 +7,7 @@
 #include "DtaReplicatedRows.h"
 #include "UOptions.h"
 #include "UWorkAdditional.h"
+#include "WorkBaseFixture.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -17,15 +18,8 @@ using namespace DtaTest;
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
-
-QString shown(const VDouble &v) {
-  return v.ASSIGN ? v.ToString() : QStringLiteral("-");
-}
+using EstimateTest::shown;
+using EstimateTest::ymd;
 
 } // namespace
 

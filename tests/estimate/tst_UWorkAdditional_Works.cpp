@@ -8,6 +8,7 @@
 #include "PromptScript.h"
 #include "UPSmeta.h"
 #include "UWorkAdditional.h"
+#include "WorkBaseFixture.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -16,18 +17,15 @@ using namespace DtaTest;
 
 namespace {
 
-TDate ymd(int y, int m, int d) {
-  TDate t = 0;
-  TextFormat::tryEncodeDate(y, m, d, &t);
-  return t;
-}
+using EstimateTest::keysOf;
+using EstimateTest::ymd;
 
 // An estimate with one design object whose base work has labour cost BaseNZT in category "8".
-struct TEstimate {
+struct TWorksEstimate {
   TPSmeta smeta;
   TPObject *obj = nullptr;
 
-  explicit TEstimate(double BaseNZT = 12.34) {
+  explicit TWorksEstimate(double BaseNZT = 12.34) {
     smeta.List.push_back(std::make_unique<TPObject>(&smeta));
     obj = smeta.List.back().get();
     obj->NAME = QStringLiteral("Объект");
@@ -58,7 +56,7 @@ TWork *addWork(TWorkList &list, int method, double value,
 }
 
 // A ready work with its sums already in place, for the list's totals.
-TWork *addPriced(TWorkList &list, double nzt, double total, double taxFree, TDate b, TDate e) {
+TWork *addPricedWork(TWorkList &list, double nzt, double total, double taxFree, TDate b, TDate e) {
   TWork *w = list.Append();
   w->Set_ST_Calculated();
   w->R.NZT = nzt;
@@ -86,13 +84,6 @@ TJSON workRecord(bool additional, int id, int workId, int calcMethod, const QStr
                     .arg(value)
                     .arg(additional ? QStringLiteral("CALC_METHOD") : QStringLiteral("CM"))
                     .arg(calcMethod));
-}
-
-QStringList keysOf(const TJSON &obj) {
-  QStringList keys;
-  for (auto it = obj.begin(); it != obj.end(); ++it)
-    keys << QString::fromStdString(it.key());
-  return keys;
 }
 
 } // namespace
@@ -171,7 +162,7 @@ void tst_UWorkAdditional_Works::calculate() {
   QFETCH(double, tax);
   QFETCH(QStringList, expected);
   QFETCH(int, status);
-  TEstimate e;
+  TWorksEstimate e;
   e.opts().USN_FLAG = usn;
   e.opts().NDS = nds;
   TWork *w = addWork(e.wa(), method, value);
@@ -200,7 +191,7 @@ void tst_UWorkAdditional_Works::calculate() {
 }
 
 void tst_UWorkAdditional_Works::failureLeavesWorkAndNextGoesOn() {
-  TEstimate e;
+  TWorksEstimate e;
   TWork *missing = addWork(e.wa(), 2, 15.0);
   TWork *good = addWork(e.wa(), 2, 10.0);
   e.obj->WBList->BaseData->R.RAZ = QStringLiteral("7"); // not in the inter-category list
@@ -253,11 +244,11 @@ void tst_UWorkAdditional_Works::performerLines() {
 }
 
 void tst_UWorkAdditional_Works::listWithNoReadyWork() {
-  TEstimate e;
-  TWork *deleted = addPriced(e.wa(), 2, 100, 0, ymd(2024, 1, 1), ymd(2024, 2, 1));
+  TWorksEstimate e;
+  TWork *deleted = addPricedWork(e.wa(), 2, 100, 0, ymd(2024, 1, 1), ymd(2024, 2, 1));
   deleted->MarkDelete();
   addWork(e.wa(), 2, 15.0); // not calculated
-  TWork *unused = addPriced(e.wa(), 2, 100, 0, ymd(2024, 1, 1), ymd(2024, 2, 1));
+  TWork *unused = addPricedWork(e.wa(), 2, 100, 0, ymd(2024, 1, 1), ymd(2024, 2, 1));
   unused->Set_ST_UnUsed();
   TWorkList &l = e.wa();
   l.Calculate();
@@ -285,12 +276,12 @@ void tst_UWorkAdditional_Works::listSumsAndTaxSplit() {
   QFETCH(bool, usn);
   QFETCH(double, nds);
   QFETCH(QStringList, expected);
-  TEstimate e;
+  TWorksEstimate e;
   e.opts().USN_FLAG = usn;
   e.opts().NDS = nds;
-  addPriced(e.wa(), 1.25, 100, 50, ymd(2024, 5, 1), ymd(2024, 9, 30));
-  addPriced(e.wa(), 2.5, 200, 0, ymd(2024, 4, 10), ymd(2024, 6, 30));
-  TWork *deleted = addPriced(e.wa(), 7, 700, 0, ymd(2023, 1, 1), ymd(2025, 1, 1));
+  addPricedWork(e.wa(), 1.25, 100, 50, ymd(2024, 5, 1), ymd(2024, 9, 30));
+  addPricedWork(e.wa(), 2.5, 200, 0, ymd(2024, 4, 10), ymd(2024, 6, 30));
+  TWork *deleted = addPricedWork(e.wa(), 7, 700, 0, ymd(2023, 1, 1), ymd(2025, 1, 1));
   deleted->MarkDelete();
   TWorkList &l = e.wa();
   l.Calculate();
@@ -321,7 +312,7 @@ void tst_UWorkAdditional_Works::listStatus_data() {
 void tst_UWorkAdditional_Works::listStatus() {
   QFETCH(QStringList, works);
   QFETCH(int, status);
-  TEstimate e;
+  TWorksEstimate e;
   for (const QString &code : works)
     e.wa().Append()->ST_Parse(code.toInt());
   e.wa().UpdateStatus();
@@ -341,7 +332,7 @@ void tst_UWorkAdditional_Works::changePeriod() {
   QFETCH(TDate, dateB);
   QFETCH(TDate, dateE);
   QFETCH(bool, moved);
-  TEstimate e;
+  TWorksEstimate e;
   TWork *w = addWork(e.wa(), 0, 0);
   w->R.DATEB = dateB;
   w->R.DATEE = dateE;
@@ -382,7 +373,7 @@ void tst_UWorkAdditional_Works::exist() {
   StoreReplicated(f, QStringLiteral("work_related"),
                   {workRecord(false, 2, 601, 2, QStringLiteral("20"))});
   QVERIFY(!QTest::currentTestFailed());
-  TEstimate e;
+  TWorksEstimate e;
   TWorkList &l = related ? e.wr() : e.wa();
   TWork *w = addWork(l, 2, 20.0, QStringLiteral("Изыскания"));
   w->WORK_ID = workId;
@@ -435,7 +426,7 @@ void tst_UWorkAdditional_Works::isChangeValue() {
     StoreReplicated(f, QStringLiteral("work_additional"),
                     {workRecord(true, 1, 501, rowMethod, rowValue)});
   QVERIFY(!QTest::currentTestFailed());
-  TEstimate e;
+  TWorksEstimate e;
   TWork *w = addWork(e.wa(), method, value);
   w->WORK_ID = 501;
   TDebugLines lines;
@@ -450,7 +441,7 @@ void tst_UWorkAdditional_Works::isChangeValueReusesRowOfExist() {
   StoreReplicated(f, QStringLiteral("work_additional"),
                   {workRecord(true, 1, 501, 2, QStringLiteral("20"))});
   QVERIFY(!QTest::currentTestFailed());
-  TEstimate e;
+  TWorksEstimate e;
   TWork *w = addWork(e.wa(), 2, 15.0);
   w->WORK_ID = 501;
   // What one statement counts on this server, as a read of the presence check alone.
@@ -476,7 +467,7 @@ void tst_UWorkAdditional_Works::recalcList() {
                    workRecord(true, 2, 502, 2, QStringLiteral("10")),
                    workRecord(true, 3, 503, 1, QStringLiteral("0"))});
   QVERIFY(!QTest::currentTestFailed());
-  TEstimate e;
+  TWorksEstimate e;
   TWork *changed = addWork(e.wa(), 2, 15.0, QStringLiteral("Изменена"));
   changed->WORK_ID = 501;
   changed->Calculate();
@@ -514,7 +505,7 @@ void tst_UWorkAdditional_Works::recalcList() {
 
 void tst_UWorkAdditional_Works::recalcStopsOnUnreadableCollection() {
   QVERIFY(f.Exec(QStringLiteral("DROP TABLE work_additional")));
-  TEstimate e;
+  TWorksEstimate e;
   TWork *w = addWork(e.wa(), 2, 15.0);
   w->WORK_ID = 501;
   w->Set_ST_Calculated();
@@ -528,7 +519,7 @@ void tst_UWorkAdditional_Works::recalcStopsOnUnreadableCollection() {
 }
 
 void tst_UWorkAdditional_Works::deleteWork() {
-  TEstimate e;
+  TWorksEstimate e;
   addWork(e.wa(), 2, 15.0, QStringLiteral("Первая"));
   TWork *second = addWork(e.wa(), 2, 15.0, QStringLiteral("Вторая"));
   const int id = second->ID;
@@ -547,7 +538,7 @@ void tst_UWorkAdditional_Works::deleteWork() {
 }
 
 void tst_UWorkAdditional_Works::copyFrom() {
-  TEstimate e;
+  TWorksEstimate e;
   TWork *src = addWork(e.wa(), 2, 15.0, QStringLiteral("Исходная"));
   src->WORK_ID = 501;
   src->TAB = 3;
@@ -590,7 +581,7 @@ void tst_UWorkAdditional_Works::jsonWrittenTwiceAndReadBack() {
   et.MDir10.FieldByName(QStringLiteral("S_Name")).SetValue(QStringLiteral("Глава 4"));
   et.MDir10.Post();
 
-  TEstimate e;
+  TWorksEstimate e;
   TWork *w = addWork(e.wa(), 2, 15.0, QStringLiteral("Работа"));
   w->WORK_ID = 501;
   w->PARTNOSSR = 4;
@@ -623,7 +614,7 @@ void tst_UWorkAdditional_Works::jsonWrittenTwiceAndReadBack() {
   TJSON whole;
   e.wa().ComposeJSON(whole);
   QCOMPARE(whole.at("LINES").at(0), w->JSON);
-  TEstimate back;
+  TWorksEstimate back;
   back.wa().JSON = whole;
   back.wa().Parse(wcAdditional);
   ET = saved;

@@ -9,7 +9,7 @@
 #include "JsonFacade.h"
 #include "JsonNodePool.h"
 
-#include <QTest>
+#include <QtTest>
 
 #include <algorithm>
 #include <cstdint>

@@ -14,7 +14,7 @@
 namespace {
 
 // ID, PARENT, NAME, PRICE, DATE_CR, ACTIV, DATA.
-std::unique_ptr<TMemTable> MakeTable() {
+std::unique_ptr<TMemTable> MakeModelTable() {
   auto t = std::make_unique<TMemTable>();
   t->AddField(QStringLiteral("ID"), TFieldType::Integer);
   t->AddField(QStringLiteral("PARENT"), TFieldType::Integer);
@@ -66,7 +66,7 @@ private slots:
   // ------------------------------------------------------------------ flat model
 
   void flatModelPassesTesterThroughEveryChange() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     TMemTableModel model(t.get());
     QAbstractItemModelTester tester(&model);
     for (int i = 1; i <= 5; ++i)
@@ -110,7 +110,7 @@ private slots:
   }
 
   void flatModelShowsValuesAsTheTableReadsThem() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     t->Append();
     t->FieldByName(QStringLiteral("ID")).SetAsInteger(7);
     t->FieldByName(QStringLiteral("PRICE")).SetAsFloat(1234567.25);
@@ -161,7 +161,7 @@ private slots:
   }
 
   void refillUnderDisabledControlsResetsOnce() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     AddRow(*t, 1, -1);
     TMemTableModel flat(t.get());
     TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
@@ -187,7 +187,7 @@ private slots:
   }
 
   void sortKeepsPersistentIndexesOnTheirRows() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     for (int id : {3, 1, 2})
       AddRow(*t, id, -1);
     TMemTableModel model(t.get());
@@ -200,7 +200,7 @@ private slots:
   }
 
   void gridAndTableCursorStayInStep() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     for (int i = 1; i <= 5; ++i)
       AddRow(*t, i, -1);
     TMemTableModel model(t.get());
@@ -235,7 +235,7 @@ private slots:
   // ------------------------------------------------------------------ tree model
 
   void treeHangsRowsByKeyAndParent() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     AddRow(*t, 1, -1);
     AddRow(*t, 2, 1);
     AddRow(*t, 3, 99); // no such parent: top level
@@ -258,7 +258,7 @@ private slots:
   }
 
   void treeRootValueAndKeyFieldsCanChange() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     AddRow(*t, 1, 0);
     AddRow(*t, 0, 1);
     AddRow(*t, 2, 0);
@@ -272,7 +272,7 @@ private slots:
   }
 
   void treeFollowsChangesInPlace() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     AddRow(*t, 1, -1);
     AddRow(*t, 2, 1);
     TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
@@ -317,7 +317,7 @@ private slots:
   }
 
   void treeRowWithChildrenRemovedOrRekeyed() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     AddRow(*t, 1, -1);
     AddRow(*t, 2, 1);
     AddRow(*t, 3, 2);
@@ -337,7 +337,7 @@ private slots:
   }
 
   void treeRepeatedKeysHangUnderTheFirstRow() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     AddRow(*t, 1, -1, QStringLiteral("first"));
     AddRow(*t, 1, -1, QStringLiteral("second"));
     AddRow(*t, 2, 1);
@@ -362,7 +362,7 @@ private slots:
   }
   void treeAfterRandomChangesEqualsFreshBuild() {
     QFETCH(bool, uniqueKeys);
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
     QAbstractItemModelTester tester(&tree);
     TMemTableModel flat(t.get());
@@ -416,7 +416,7 @@ private slots:
   }
 
   void treeViewAndTableCursorStayInStep() {
-    auto t = MakeTable();
+    auto t = MakeModelTable();
     AddRow(*t, 1, -1);
     AddRow(*t, 2, 1);
     AddRow(*t, 3, 2);

@@ -22,7 +22,7 @@ struct CheckRun {
   QString output;
 };
 
-CheckRun runCheck(const QString &root) {
+CheckRun runIncludeCheck(const QString &root) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QStringLiteral("bash"),
@@ -95,7 +95,7 @@ void tst_IncludeCheck::fixtureTree() {
                     "#include \"Form_MainF.h\"\n#include \"ConnectForm_Unit.h\"\n"));
   QVERIFY(writeFile(src + QLatin1Char('/') + file, text));
 
-  const CheckRun run = runCheck(tree.path());
+  const CheckRun run = runIncludeCheck(tree.path());
   QCOMPARE(run.exitCode, passes ? 0 : 1);
   if (!passes) {
     // The fault names the unit and what it includes.
@@ -105,7 +105,7 @@ void tst_IncludeCheck::fixtureTree() {
 }
 
 void tst_IncludeCheck::repositoryTreePasses() {
-  const CheckRun run = runCheck(repoRoot());
+  const CheckRun run = runIncludeCheck(repoRoot());
   QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 }
 

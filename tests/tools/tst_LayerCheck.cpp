@@ -12,7 +12,7 @@
 namespace {
 // The repository, as the build names it (__FILE__ is relative where the compiler cache rewrites
 // paths).
-QString repoRoot() {
+QString layersRepoRoot() {
   return QStringLiteral(TESVAR_SOURCE_DIR);
 }
 
@@ -21,7 +21,7 @@ struct Run {
   QString output;
 };
 
-Run run(const QString &program, const QStringList &arguments) {
+Run runProgram(const QString &program, const QStringList &arguments) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, arguments);
@@ -37,8 +37,9 @@ Run run(const QString &program, const QStringList &arguments) {
 }
 
 Run runCheck(const QString &manifest) {
-  return run(QStringLiteral("bash"),
-             {QDir(repoRoot()).filePath(QStringLiteral("scripts/check-layers.sh")), manifest});
+  return runProgram(
+      QStringLiteral("bash"),
+      {QDir(layersRepoRoot()).filePath(QStringLiteral("scripts/check-layers.sh")), manifest});
 }
 } // namespace
 
@@ -60,15 +61,15 @@ private:
 void tst_LayerCheck::initTestCase() {
   QVERIFY(m_fixtureBuild.isValid());
   const Run configure =
-      run(QStringLiteral(TESVAR_CMAKE_COMMAND),
-          {QStringLiteral("-S"),
-           QDir(repoRoot()).filePath(QStringLiteral("tests/tools/layers-fixture")),
-           QStringLiteral("-B"), m_fixtureBuild.path(), QStringLiteral("-G"),
-           QStringLiteral(TESVAR_CMAKE_GENERATOR),
-           QStringLiteral("-DTESVAR_SOURCE_DIR=") + repoRoot()});
+      runProgram(QStringLiteral(TESVAR_CMAKE_COMMAND),
+                 {QStringLiteral("-S"),
+                  QDir(layersRepoRoot()).filePath(QStringLiteral("tests/tools/layers-fixture")),
+                  QStringLiteral("-B"), m_fixtureBuild.path(), QStringLiteral("-G"),
+                  QStringLiteral(TESVAR_CMAKE_GENERATOR),
+                  QStringLiteral("-DTESVAR_SOURCE_DIR=") + layersRepoRoot()});
   QVERIFY2(configure.exitCode == 0, qPrintable(configure.output));
-  const Run build =
-      run(QStringLiteral(TESVAR_CMAKE_COMMAND), {QStringLiteral("--build"), m_fixtureBuild.path()});
+  const Run build = runProgram(QStringLiteral(TESVAR_CMAKE_COMMAND),
+                               {QStringLiteral("--build"), m_fixtureBuild.path()});
   QVERIFY2(build.exitCode == 0, qPrintable(build.output));
   m_fixtureCheck = runCheck(m_fixtureBuild.filePath(QStringLiteral("tesvar_layers.txt")));
   QVERIFY2(m_fixtureCheck.exitCode == 1, qPrintable(m_fixtureCheck.output));

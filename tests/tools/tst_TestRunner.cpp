@@ -17,7 +17,7 @@
 
 namespace {
 // The repository, as the build names it (a compiler cache may make __FILE__ relative).
-QString repoRoot() {
+QString runnerRepoRoot() {
   return QStringLiteral(TESVAR_SOURCE_DIR);
 }
 
@@ -40,7 +40,7 @@ TRun run(const QString &program, const QStringList &args, int timeoutMs = 300000
   return r;
 }
 
-bool writeFile(const QString &path, const QByteArray &text) {
+bool writeText(const QString &path, const QByteArray &text) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
   return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
@@ -83,17 +83,19 @@ void tst_TestRunner::testFolder() {
   QFETCH(QString, refusal);
   QTemporaryDir dir;
   QVERIFY(dir.isValid());
-  const QByteArray cmake = QDir(repoRoot()).filePath(QStringLiteral("cmake")).toUtf8();
-  QVERIFY(writeFile(dir.filePath(QStringLiteral("src/CMakeLists.txt")),
+  const QByteArray cmake = QDir(runnerRepoRoot()).filePath(QStringLiteral("cmake")).toUtf8();
+  QVERIFY(writeText(dir.filePath(QStringLiteral("src/CMakeLists.txt")),
                     "cmake_minimum_required(VERSION 3.25)\nproject(Scratch LANGUAGES CXX)\n"
                     "find_package(Qt6 REQUIRED COMPONENTS Core Test)\n"
-                    "set(TESVAR_PCH OFF)\ninclude(" + cmake + "/TesvarLibrary.cmake)\n"
-                    "enable_testing()\nadd_subdirectory(scratch)\n"));
-  QVERIFY(writeFile(dir.filePath(QStringLiteral("src/scratch/CMakeLists.txt")),
+                    "set(TESVAR_PCH OFF)\ninclude(" +
+                        cmake +
+                        "/TesvarLibrary.cmake)\n"
+                        "enable_testing()\nadd_subdirectory(scratch)\n"));
+  QVERIFY(writeText(dir.filePath(QStringLiteral("src/scratch/CMakeLists.txt")),
                     "tesvar_tests(scratch DEPENDS Qt6::Core)\n"));
-  QVERIFY(writeFile(dir.filePath(QStringLiteral("src/scratch/tst_One.cpp")),
+  QVERIFY(writeText(dir.filePath(QStringLiteral("src/scratch/tst_One.cpp")),
                     "// labels: unit db\nTESVAR_TEST_MAIN(tst_One)\n"));
-  QVERIFY(writeFile(dir.filePath(QStringLiteral("src/scratch/tst_Two.cpp")),
+  QVERIFY(writeText(dir.filePath(QStringLiteral("src/scratch/tst_Two.cpp")),
                     "// labels: net gui\n" + lastLine + '\n'));
 
   const TRun configure =
