@@ -454,7 +454,7 @@ TOBL *TOBL::EditSmetaNew(quint8 aSmetaKind, TBase_Form *aParent_Form) {
   if (w->Smeta)
     w->Smeta->Redraw();
   w->TreeSelectionChanged();
-  w->Action(QStringLiteral("acSaveSmeta"))->setEnabled(false);
+  w->SetActionOn(QStringLiteral("acSaveSmeta"), false);
   w->show();
   if (!w->FormShow() || !alive)
     return nullptr;
@@ -616,7 +616,7 @@ void TOBL::SetModified(bool Value) {
 
 void TOBL::CheckSmetaModify() {
   if (SEMode == semEdit)
-    Action(QStringLiteral("acSaveSmeta"))->setEnabled(FModified);
+    SetActionOn(QStringLiteral("acSaveSmeta"), FModified);
 }
 
 void TOBL::TreeSelectionChanged() {
@@ -631,8 +631,13 @@ void TOBL::TreeSelectionChanged() {
   }
   facts.CopiedObject = TObjectCopy::Instance().Present();
   for (const OBLState::TActionState &s : OBLState::ActionStates(SEMode, facts))
-    if (QAction *a = Action(s.Name))
-      a->setEnabled(s.On);
+    SetActionOn(s.Name, s.On);
+}
+
+void TOBL::SetActionOn(const QString &AName, bool AOn) {
+  m_actionOn.insert(AName, AOn);
+  if (QAction *a = Action(AName))
+    a->setEnabled(AOn);
 }
 
 void TOBL::ShowCaption() {

@@ -107,6 +107,10 @@ public:
   QModelIndex GetNodeByUIDAndIndex(const QString &UID, const QString &Index) const;
 
   QAction *Action(const QString &AName) const { return m_actions.value(AName); }
+  // The state the action table gave the action. A hidden action (its handler not built yet)
+  // reports itself disabled whatever it was given, so the state is kept here as well.
+  bool ActionOn(const QString &AName) const { return m_actionOn.value(AName); }
+  void SetActionOn(const QString &AName, bool AOn);
 
   // ---- fields ----
   std::unique_ptr<TPSmeta> ESmeta;
@@ -148,4 +152,5 @@ private:
   bool m_closing = false;
   std::unique_ptr<TPCalc> m_newCalc; // EditSmetaNew's calculation
   QHash<QString, QAction *> m_actions;
+  QHash<QString, bool> m_actionOn;
 };
