@@ -4,8 +4,9 @@
 #   scripts/check-includes.sh [ROOT]      (ROOT: the tree holding src/; the repository by default)
 #
 # Window units: Form_*, Frm_*, F<Capital><small>* (FWaitWindow, FTemplates; not FTP_Unit),
-# WaitWin_Unit, RequestForm_Unit, ConnectForm_Unit. The program body (src/app/main.cpp) and the
-# start-up owner (AdminModule) build the windows and may include them. Every other unit under
+# WaitWin_Unit, RequestForm_Unit, ConnectForm_Unit. The program bodies (src/app/main.cpp,
+# src/app/client_main.cpp), the start-up owners (AdminModule, ClientModule) and the spine they
+# share (AppSpine) build the windows and may include them. Every other unit under
 # src/ is a logic unit (U..., P..., T... data modules, the platform layers): it reaches the user
 # through the prompt entry point or an interface the program body registers, never a window.
 set -euo pipefail
@@ -22,7 +23,8 @@ is_window() { # $1: a file's base name without extension
 
 is_program_body() { # $1: path relative to ROOT
   case $1 in
-  src/app/main.cpp | */AdminModule.h | */AdminModule.cpp) return 0 ;;
+  src/app/main.cpp | src/app/client_main.cpp | */AdminModule.h | */AdminModule.cpp) return 0 ;;
+  */AppSpine.h | */AppSpine.cpp | */ClientModule.h | */ClientModule.cpp) return 0 ;;
   esac
   return 1
 }

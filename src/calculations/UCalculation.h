@@ -153,6 +153,19 @@ public:
   // cannot be read or the row is gone.
   bool DB_LoadDescription();
 
+  // What a dialog changed in an item's NAME.
+  enum TNameChange : quint8 { ncName = 1, ncPermissions = 2 };
+  // The stored NAME read under a row lock and written back in one transaction with only the
+  // parts Changes names taken from this item (the name; the view and edit lists): the lock
+  // (INUSE), STATUS and whatever else the stored text holds stay, so a copy that is older than
+  // the row never undoes another user's lock or save. With RefuseHeld a lock held by another
+  // user, or a NAME that cannot be read, refuses. Also, when given, runs in the same
+  // transaction after NAME is written, and its failure undoes both. Holder is the lock's
+  // holder as read (-1 when not read). False when nothing was stored; the item's own fields
+  // are never changed.
+  bool DB_NameChange(unsigned Changes, bool RefuseHeld, int &Holder,
+                     const std::function<bool()> &Also = {});
+
   // ---- shared helpers of the tree's units ----
   // The local connection (the client data module's).
   static QSqlDatabase Connection();

@@ -491,6 +491,44 @@ struct TLockChange {
 
 } // namespace
 
+bool TPCalcData::DB_NameChange(unsigned Changes, bool RefuseHeld, int &Holder,
+                               const std::function<bool()> &Also) {
+  const int me = CurrentUser();
+  TLockChange change{Connection()};
+  TJSON name;
+  bool stored = false;
+  if (change.Read(ID, name)) {
+    if (RefuseHeld && change.Holder != 0 && change.Holder != me) {
+      change.Refuse(QStringLiteral("held by %1").arg(change.Holder));
+    } else {
+      if (Changes & ncName)
+        TLockChange::setText(name, "NAME", NAME.VALUE);
+      if (Changes & ncPermissions) {
+        const TJSON mine = NameJSON();
+        for (const char *key : {"PERMISS_VIEW", "PERMISS_EDIT"}) {
+          const TJSON *list = Json::Member(mine, QLatin1String(key));
+          if (TJSON *pair = Json::Member(name, QLatin1String(key)))
+            *pair = *list;
+          else
+            Json::AppendPair(name, key, *list);
+        }
+      }
+      if (!TPCalcData::DB_Update(TCalcColumn::NAME, Json::Dump(name), ID))
+        change.Refuse(QStringLiteral("NAME not written"));
+      else if (Also && !Also())
+        change.Refuse(QStringLiteral("the other columns not written"));
+      else if (!change.db.commit())
+        change.Refuse(fault(change.db.lastError()));
+      else
+        stored = true;
+    }
+  }
+  Holder = change.Holder;
+  logLine(QStringLiteral("TPCalcData.DB_NameChange ID = %1: ").arg(ID) +
+          (stored ? QStringLiteral("OK") : QStringLiteral("REFUSED (%1)").arg(change.Why)));
+  return stored;
+}
+
 bool TPCalcSmeta::DB_LockSmeta() {
   const int me = CurrentUser();
   TLockChange change{Connection()};

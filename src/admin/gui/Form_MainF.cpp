@@ -343,27 +343,10 @@ void TMainF::FormClose() {
 }
 
 void TMainF::saveAtClose() {
-  QStringList failed;
-  if (App_Options) {
+  if (App_Options)
     App_Options->SaveFormPos(this);
-    // The window the log shows in, when it is shown.
-    if (App_Options->Show_Log && tLog)
-      if (auto *logWindow = dynamic_cast<QWidget *>(tLog->Sink()))
-        App_Options->SaveFormPos(logWindow);
-    // Each failed save has already left its line in the log.
-    if (!App_Options->SaveOptions())
-      failed << App_Options->OptionsFile;
-    if (!App_Options->SaveGOptions())
-      failed << App_Options->OptionsGFile;
-  }
-  if (tLog && !tLog->Save(LogFile)) {
-    // The log could not be written: its line goes where it can still be read.
-    failed << LogFile;
-    std::fprintf(stderr, "Не удалось сохранить журнал: %s\n", qPrintable(LogFile));
-  }
-  if (!failed.isEmpty())
-    TMsgW::Error(this,
-                 QStringLiteral("Не удалось сохранить файлы:\r") + failed.join(QLatin1Char('\r')));
+  if (m_startUp)
+    m_startUp->SaveAtClose(this);
 }
 
 QPoint TMainF::PanelPos(const QSize &panelSize) const {

@@ -30,6 +30,9 @@ public:
   virtual bool RunStartUp(TMainF &mainF) = 0;
   // Frees the log; every holder of it is cleared first.
   virtual void ReleaseLog() = 0;
+  // Saves the settings files and the log at the program's end, naming a failed save in a box
+  // over Owner.
+  virtual void SaveAtClose(QWidget *Owner) = 0;
 };
 
 class TMainF : public QMainWindow {
