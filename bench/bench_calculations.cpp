@@ -4,14 +4,20 @@
 //   LoadFull, SetCursor, Redraw, GetCursor) into the tree dataset. Goal: under 1 s.
 // - BM_ConvertOlderLayout: the same rows in the older layout converted by UpdateDB (the rows'
 //   new columns are emptied again, untimed, between runs). Goal: under 10 s.
+// - BM_WindowPick: the calculations window (shown offscreen) given the object as its filter,
+//   from the pick to the tree painted. Goal: under 1 s.
+// - BM_WindowEntryDraw: one entry's row redrawn after an editor's save (TPCalcSmeta::Draw) and
+//   the tree painted again. Goal: under 20 ms.
 // Needs the private MariaDB server (source RUN_DIR/mariadb.env); run pinned to one core, e.g.
 // taskset -c 4 build/bench/bench_calculations.
 
 #include "BenchSupport.h"
 
+#include "Form_Calculations.h"
 #include "UCalculation.h"
 
 #include <QApplication>
+#include <QTreeView>
 
 namespace {
 
@@ -108,40 +114,45 @@ TRow RowAt(int n) {
 
 bool OpenScratch(BenchSupport::TDtaScratch &s, const QString &connection) {
   if (!s.Open(connection, {QStringLiteral("calculation_list"), QStringLiteral("loc_constr_objects"),
-                           QStringLiteral("loc_contracts"), QStringLiteral("loc_customers")}))
+                           QStringLiteral("loc_contracts"), QStringLiteral("loc_customers"),
+                           QStringLiteral("loc_settings")}))
     return false;
   // The tree reads the session through the options object.
   App_Options = s.options.get();
   return true;
 }
 
+// The object's rows in the tree's layout.
+bool FillObject(BenchSupport::TDtaScratch &s, const QString &connection) {
+  return OpenScratch(s, connection) &&
+         InsertRows(s,
+                    QStringLiteral("ID, SRT, CUSTOMER_ID, CONTRACT_ID, OBJECT_ID, PID, CID, TID, "
+                                   "NAME, TEXT, DESCRIPTION"),
+                    kCalcs * kRowsPerCalc, [](int n) {
+                      const TRow r = RowAt(n);
+                      const int tid = r.kind <= 3 ? r.kind : r.kind == 4 ? 10 : 20;
+                      const bool entry = r.kind >= 4;
+                      const QString name = r.kind == 1 ? QStringLiteral("Расчет %1").arg(r.id)
+                                           : entry     ? QStringLiteral("Смета %1").arg(r.id)
+                                                       : QString();
+                      return QVariantList{
+                          r.id,
+                          r.id,
+                          3,
+                          2,
+                          kObject,
+                          r.parent,
+                          r.calc,
+                          tid,
+                          Cipher(name.isEmpty() ? name : NameText(name, entry), r.id),
+                          Cipher(entry ? EntryText(r.id) : QString(), r.id),
+                          Cipher(entry ? EstimateText(r.id) : QString(), r.id)};
+                    });
+}
+
 void BM_WindowLoad(benchmark::State &state) {
   BenchSupport::TDtaScratch s;
-  const bool filled =
-      OpenScratch(s, QStringLiteral("bench_calc_window")) &&
-      InsertRows(s,
-                 QStringLiteral("ID, SRT, CUSTOMER_ID, CONTRACT_ID, OBJECT_ID, PID, CID, TID, "
-                                "NAME, TEXT, DESCRIPTION"),
-                 kCalcs * kRowsPerCalc, [](int n) {
-                   const TRow r = RowAt(n);
-                   const int tid = r.kind <= 3 ? r.kind : r.kind == 4 ? 10 : 20;
-                   const bool entry = r.kind >= 4;
-                   const QString name = r.kind == 1 ? QStringLiteral("Расчет %1").arg(r.id)
-                                        : entry     ? QStringLiteral("Смета %1").arg(r.id)
-                                                    : QString();
-                   return QVariantList{r.id,
-                                       r.id,
-                                       3,
-                                       2,
-                                       kObject,
-                                       r.parent,
-                                       r.calc,
-                                       tid,
-                                       Cipher(name.isEmpty() ? name : NameText(name, entry), r.id),
-                                       Cipher(entry ? EntryText(r.id) : QString(), r.id),
-                                       Cipher(entry ? EstimateText(r.id) : QString(), r.id)};
-                 });
-  if (!filled) {
+  if (!FillObject(s, QStringLiteral("bench_calc_window"))) {
     state.SkipWithError(qPrintable(s.error));
     App_Options = nullptr;
     return;
@@ -165,6 +176,68 @@ void BM_WindowLoad(benchmark::State &state) {
   App_Options = nullptr;
 }
 BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The tree painted now, as the screen shows it.
+void Paint(CalculationsWindow &w) {
+  w.Tree->viewport()->repaint();
+  QCoreApplication::processEvents();
+}
+
+void BM_WindowPick(benchmark::State &state) {
+  BenchSupport::TDtaScratch s;
+  if (!FillObject(s, QStringLiteral("bench_calc_pick"))) {
+    state.SkipWithError(qPrintable(s.error));
+    App_Options = nullptr;
+    return;
+  }
+  {
+    CalculationsWindow w;
+    w.show();
+    Paint(w);
+    for (auto _ : state) {
+      w.ChangeFilter(clfObject, kObject, QStringLiteral("Объект"));
+      w.Tree->expandAll();
+      Paint(w);
+    }
+    state.counters["rows"] = w.DataSet.RecordCount();
+    if (w.DataSet.RecordCount() != kCalcs * kRowsPerCalc)
+      state.SkipWithError("the tree does not hold every row");
+  }
+  App_Options = nullptr;
+}
+BENCHMARK(BM_WindowPick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_WindowEntryDraw(benchmark::State &state) {
+  BenchSupport::TDtaScratch s;
+  if (!FillObject(s, QStringLiteral("bench_calc_draw"))) {
+    state.SkipWithError(qPrintable(s.error));
+    App_Options = nullptr;
+    return;
+  }
+  {
+    CalculationsWindow w;
+    w.show();
+    w.ChangeFilter(clfObject, kObject, QStringLiteral("Объект"));
+    w.Tree->expandAll();
+    Paint(w);
+    // An entry in the middle of the tree, its totals changed as a save changes them.
+    const TRow middle = RowAt(kCalcs / 2 * kRowsPerCalc + 3);
+    TPCalcSmeta *entry = w.ListEntry(middle.id);
+    if (!entry) {
+      state.SkipWithError("no entry");
+      App_Options = nullptr;
+      return;
+    }
+    double total = 1;
+    for (auto _ : state) {
+      entry->T4.VSet(total += 1);
+      entry->Draw();
+      Paint(w);
+    }
+  }
+  App_Options = nullptr;
+}
+BENCHMARK(BM_WindowEntryDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 void BM_ConvertOlderLayout(benchmark::State &state) {
   BenchSupport::TDtaScratch s;

@@ -25,12 +25,6 @@ TAppSpineKind adminKind() {
 AdminModule::AdminModule(TAdminModuleParts Parts)
     : m_parts(std::move(Parts)), m_mainF(MainF),
       m_spine(adminKind(), m_parts.FTPStoreClientMaker),
-      m_localDB([this](TLocalDBMaintenance *service) { App_Options->SetLocalDBMaintenance(service); },
-                [this](TLocalDBMaintenance *service) {
-                  if (m_spine.HasOptions() &&
-                      m_spine.Options().LocalDBMaintenance() == service)
-                    m_spine.Options().SetLocalDBMaintenance(nullptr);
-                }),
       m_updates([](TComponentUpdates *service) { App_Options->SetComponentUpdates(service); },
                 [this](TComponentUpdates *service) {
                   if (m_spine.HasOptions() && m_spine.Options().ComponentUpdates() == service)
@@ -58,7 +52,7 @@ bool AdminModule::RunStartUp(TMainF &mainF) {
   mainF.tLog = m_spine.Log();
   m_spine.MakeOptions();
   // The services the options object's local-database and update members forward to.
-  m_localDB.Make(m_spine.Options(), m_parts.CalcListMigration, m_parts.CalcListPending);
+  m_spine.MakeLocalDB(m_parts.CalcListMigration, m_parts.CalcListPending);
   m_updates.Make(m_spine.Options());
   m_spine.MakeWindowFacades();
   // Table reloads and component updates show their progress in the download window, which

@@ -7,9 +7,9 @@
 //   the main window (and with it the window registry), then the spine both programs share
 //   (AppSpine.h: the message box and its registrations; when the main window's Init runs, the
 //   log, its window, the splash and wait windows, the administration data module, the request
-//   viewer, the options object, the norms store, the web API client, the window facades, the
-//   value-entry dialog and the client data module DTA), then the local database maintenance
-//   and the component updates (the options object forwards to them) and the download window's
+//   viewer, the options object, the norms store, the web API client, the local database
+//   maintenance, the window facades, the value-entry dialog and the client data module DTA),
+//   then the component updates (the options object forwards to them) and the download window's
 //   maker.
 // The globals (MainF and those of the spine) are set and cleared here only. The log is freed
 // earlier, at the end of the main window's close handler. One owner at a time per process.
@@ -57,7 +57,6 @@ private:
   // In the order they are made: freed in the reverse order.
   TOwned<TMainF> m_mainF;
   TAppSpine m_spine;
-  TOwned<TLocalDBMaintenance> m_localDB;
   TOwned<TComponentUpdates> m_updates;
   TRegistration m_downloadProgress;
 };

@@ -54,7 +54,13 @@ TAppSpine::TAppSpine(TAppSpineKind Kind, TFTPStoreClientMaker FTPStoreClientMake
             if (ET == store->ET.get())
               ET = nullptr;
           }),
-      m_webCLD(WebCLD), m_editText(EditText), m_dta(DTA) {}
+      m_webCLD(WebCLD),
+      m_localDB([this](TLocalDBMaintenance *service) { m_options->SetLocalDBMaintenance(service); },
+                [this](TLocalDBMaintenance *service) {
+                  if (m_options && m_options->LocalDBMaintenance() == service)
+                    m_options->SetLocalDBMaintenance(nullptr);
+                }),
+      m_editText(EditText), m_dta(DTA) {}
 
 TAppSpine::~TAppSpine() = default;
 
@@ -124,6 +130,10 @@ void TAppSpine::MakeOptions() {
   App_Options->WebCLD_RestClient = WebCLD->RestClient();
   App_Options->MsgW = MsgW;
   App_Options->ConnectForm = ConnectForm;
+}
+
+void TAppSpine::MakeLocalDB(TCalcListMigration Migration, TCalcListPending Pending) {
+  m_localDB.Make(*m_options, std::move(Migration), std::move(Pending));
 }
 
 void TAppSpine::MakeWindowFacades() {

@@ -10,7 +10,8 @@
 //   the log, the log window, the splash window, the wait window, the administration data module
 //   (whose local connection the options object gets), the request viewer;
 //   the options object (the window-position store), the shared norms store on the local
-//   connection (its layouts are the program's ET), the web API client;
+//   connection (its layouts are the program's ET), the web API client, the local-database
+//   service the options object forwards to;
 //   the options object's window facades;
 //   the shared value-entry dialog and the client data module DTA (only when the options were
 //   read).
@@ -18,6 +19,7 @@
 // App_Options, ET, WebCLD, EditText, DTA) are set and cleared here only.
 
 #include "UApp_Options.h"
+#include "UApp_Options_LocDB.h"
 #include "UOwned.h"
 
 #include <QString>
@@ -67,6 +69,9 @@ public:
   // The options object on the data module's local connection, the norms store on the same
   // connection and the web API client, tied together.
   void MakeOptions();
+  // The local-database service the options object's connection members forward to, with the
+  // calculation list's conversion the database check runs.
+  void MakeLocalDB(TCalcListMigration Migration, TCalcListPending Pending);
   // The options object's window facades over the one wait window and log window; the request
   // viewer learns the user.
   void MakeWindowFacades();
@@ -107,6 +112,7 @@ private:
   TRegistration m_formPositions;
   TOwned<PLocDB> m_normsStore;
   TOwned<TWebCLD> m_webCLD;
+  TOwned<TLocalDBMaintenance> m_localDB;
   TRegistration m_appWindows;
   TOwned<TEditText> m_editText;
   TOwned<TDTA> m_dta;

@@ -4,6 +4,7 @@
 #include "FDtaReporter.h"
 #include "Form_Calculations.h"
 #include "UApp_Options.h"
+#include "UCalcListMigration.h"
 #include "UPrivilegedUsers.h"
 #include "ULogStrings.h"
 #include "Web_Client_Datamodule.h"
@@ -36,6 +37,7 @@ ClientModule::~ClientModule() {
 bool ClientModule::Init() {
   m_spine.MakeLogAndWindows();
   m_spine.MakeOptions();
+  m_spine.MakeLocalDB(ConvertCalcList, CalcListConversionPending);
   m_spine.MakeWindowFacades();
   if (!m_spine.ReadOptions())
     return false;
@@ -50,11 +52,20 @@ bool ClientModule::Init() {
   options.User_ID = options.Act_User.ID;
   CheckIdInList(options.Act_User.ID);
   m_spine.MakeDataModule();
+  // The estimator works in the local database the administration module prepared; without it
+  // (the connection routine has said why) the program ends.
+  if (options.Local_DB_Connect() != rOk) {
+    m_spine.SaveErrorLog();
+    return false;
+  }
   // The organisation's users come from the web client's list, without their passwords.
   m_usersLoader.Set(
       [] {
         SetUsersLoader([](TMemTable &users) {
-          return WebCLD ? WebCLD->GetOnlyUsers(users) : rError;
+          if (!WebCLD)
+            return rError;
+          TWebCLD::MakeUsersLayout(users);
+          return WebCLD->GetOnlyUsers(users);
         });
       },
       [] { SetUsersLoader({}); });
