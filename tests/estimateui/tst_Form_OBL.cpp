@@ -10,8 +10,10 @@
 #include "CalcTestSupport.h"
 #include "DtaReplicatedRows.h"
 #include "EstimateSeed.h"
+#include "Form_Networks.h"
 #include "Form_OBL.h"
 #include "PromptScript.h"
+#include "UInterfaceHelpers.h"
 #include "UOBLTables.h"
 #include "UPSmeta.h"
 
@@ -211,6 +213,8 @@ private slots:
   void taxColumns();
   void expandEdges();
   void newAndInvisible();
+  void networks_data();
+  void networks();
 };
 
 void tst_Form_OBL::editSession() {
@@ -601,6 +605,54 @@ void tst_Form_OBL::newAndInvisible() {
   QCOMPARE(model->ObjectsCount(), 2);
   QVERIFY(model->fOBL == nullptr);
   QVERIFY(!w->Modified());
+  w->close();
+  settle();
+  QVERIFY(!w);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+}
+
+void tst_Form_OBL::networks_data() {
+  QTest::addColumn<bool>("rename");
+  QTest::addColumn<bool>("done");
+  QTest::newRow("renamed, cancelled") << true << false;
+  QTest::newRow("renamed, done") << true << true;
+  QTest::newRow("nothing changed, done") << false << true;
+}
+
+// The list is edited in place, so a change closed with "Отмена" is the estimate's as well: the
+// estimate is modified whichever button closed the window, and only when something changed.
+void tst_Form_OBL::networks() {
+  QFETCH(bool, rename);
+  QFETCH(bool, done);
+  TPCalcSmeta *e = storeEntry(8, 2);
+  QVERIFY(e);
+  PromptScript script;
+  QPointer<TOBL> w = TOBL::EditSmeta(e, parent, counter());
+  QVERIFY(w);
+  TNet *net = w->Smeta->Networks->Append();
+  net->NAME.VSet(QStringLiteral("Теплосеть"));
+  net->LENGTH.VSet(10.0);
+  if (rename)
+    script.expectText(TPromptKind::Text, QStringLiteral("Введите наименование сети"),
+                      QStringLiteral("Газопровод"));
+  SetModalDriver([&](QDialog *d) {
+    auto *f = qobject_cast<TFormNetworks *>(d);
+    if (!f)
+      return false;
+    f->Data.MNet.Locate(QStringLiteral("ID"), qlonglong(reinterpret_cast<quintptr>(net)));
+    if (rename)
+      f->acRename->trigger();
+    (done ? f->btnSelect : f->btnCancel)->click();
+    return true;
+  });
+  QVERIFY(w->Action(QStringLiteral("acNetworks"))->isVisible());
+  w->Action(QStringLiteral("acNetworks"))->trigger();
+  SetModalDriver({});
+  QCOMPARE(w->Modified(), rename);
+  QCOMPARE(net->NAME.ToString(),
+           rename ? QStringLiteral("Газопровод") : QStringLiteral("Теплосеть"));
+  if (rename)
+    script.expectButton(QStringLiteral("В смете есть изменения. Сохранить?"), bNo);
   w->close();
   settle();
   QVERIFY(!w);

@@ -287,6 +287,7 @@ TOBL::TOBL(QWidget *AOwner) : TBase_Form(AOwner) {
     buttons << b;
   UB.Adds(buttons);
   TreeExpands = std::make_unique<TTreeExpands>(Tree, QStringLiteral("ID"));
+  wireObjectActions();
 }
 
 TOBL::~TOBL() {

@@ -90,6 +90,13 @@ public:
   // The action states for the focused row.
   void TreeSelectionChanged();
 
+  // ---- object actions (Form_OBL_Objects.cpp) ----
+  // The estimate's networks edited; when anything changed (whichever button closed the
+  // window) the estimate is modified, the bindings checked and network-bound objects
+  // recalculated.
+  void acNetworksExecute();
+  void RecalcNetworkObjects();
+
   // ---- rows ----
   OBLRows::TRow RowOf(const QModelIndex &ANode) const;
   TPObject *GetObjectByClass(const QModelIndex &ANode) const;
@@ -138,6 +145,8 @@ private:
                     TSmetaEditMode AMode);
   void buildWindow();
   void setupColumns();
+  // The handlers of the object actions, their actions shown.
+  void wireObjectActions();
   // Whether the window may close: the save question of a modified semEdit window.
   bool FormCloseQuery();
   void FormClose();
