@@ -16,6 +16,7 @@
 #include "UApp_Options.h"
 #include "UApp_Options_LocDB.h"
 #include "UApp_Options_Updates.h"
+#include "UClientIdentity.h"
 #include "UDTACA.h"
 #include "ULocDB.h"
 #include "ULogStrings.h"
@@ -23,6 +24,8 @@
 #include "Web_Client_Datamodule.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -115,8 +118,18 @@ bool AdminModule::RunStartUp(TMainF &mainF) {
   const TOperationResult result = App_Options->Init();
   if (result != rOk || !App_Options->Can_run) {
     // Without a client identity the module cannot run; the reasons are in the log, which is
-    // left where the administrator finds it.
+    // left where the administrator finds it, and the box says which file it looked for where.
     App_Options->Can_run = false;
+    if (!App_Options->Act_Identity || !App_Options->Act_Identity->IsAssigned()) {
+      const QString file = PClientIdentity::DefaultFileName();
+      const QString folder = QDir::toNativeSeparators(QDir(App_Options->AppPath).absolutePath());
+      TMsgW::Error(nullptr,
+                   (QFileInfo::exists(QDir(folder).filePath(file))
+                        ? QStringLiteral("Файл идентификации клиента %1 не прочитан.\r\rПапка: %2")
+                        : QStringLiteral("Не найден файл идентификации клиента %1.\r\rПапка: %2"))
+                           .arg(file, folder) +
+                       QStringLiteral("\r\rРабота программы будет завершена."));
+    }
     if (!m_log->Save(TMainF::ErrorLogFile))
       std::fprintf(stderr, "Не удалось сохранить журнал: %s\n", qPrintable(TMainF::ErrorLogFile));
     return false;
