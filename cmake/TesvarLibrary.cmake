@@ -90,7 +90,10 @@ function(tesvar_tests folder)
     string(REGEX REPLACE "^// labels:[ ]*" "" _labels "${_labelLine}")
     string(REGEX REPLACE "[ ]+" ";" _labels "${_labels}")
     add_test(NAME ${folder}/${_base} COMMAND ${_target} ${_base})
-    set(_environment "QT_QPA_PLATFORM=offscreen")
+    # Windows are tested offscreen on a screen of 1,280 x 800, the smallest the windows are laid
+    # out for (the offscreen platform's own is 800 x 800).
+    set(_environment
+        "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen-screen.json")
     if(TESVAR_SANITIZE)
       # Undefined behaviour fails the test where it happens instead of scrolling past in its
       # output; the stack says where.

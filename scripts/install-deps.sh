@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ mold pkg-config clang-format
-  qt6-base-dev libqt6sql6-mysql
+  qt6-base-dev libqt6sql6-mysql qt6-translations-l10n
   mariadb-server mariadb-client
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libbenchmark-dev libmuparser-dev

@@ -89,6 +89,8 @@ printf '%s\n' "$TESVAR_TEST_DB_USER" |
   "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set-scrambled Loc_DB_User
 printf '%s\n' "$TESVAR_TEST_DB_PASSWORD" |
   "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set-scrambled Loc_DB_Passw
+# The connector version the settings panel shows (kept and logged, not used).
+printf '%s\n' "3.1" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set ODBC_Ver
 
 # The administrator password is part of the issued identity. Its first line is RC4 under the
 # first 16 bytes of the application key, over the Base64 of the identity's JSON text, all in

@@ -395,11 +395,17 @@ void tst_Form_MainF::passwordInTheSharedEntryDialog() {
 
 void tst_Form_MainF::noIdentityNoPromptProgramEnds() {
   writeSettings();
-  PromptScript script; // no prompt at all is expected
+  // No password prompt: the box names the file and the folder it was looked for in.
+  PromptScript script;
+  script.expectButton(QStringLiteral("Не найден файл идентификации клиента Tesvar_Identity.key."
+                                     "\r\rПапка: ") +
+                          QDir::currentPath(),
+                      bOk);
   buildModule();
   QVERIFY(!MainF->Init());
   QVERIFY2(script.done(), qPrintable(script.report()));
-  QVERIFY(script.seen().isEmpty());
+  QCOMPARE(script.seen().size(), 1);
+  QCOMPARE(script.seen().first().MsgType, int(mError));
   QVERIFY(!App_Options->Can_run);
   QVERIFY(App_Options->Act_Identity && !App_Options->Act_Identity->IsAssigned());
   QVERIFY(!EditText); // made for the prompt only

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +102,7 @@ private slots:
   void saveWritesSettingsInOrder();
   void downloadButtonsFetchTheirComponent_data();
   void downloadButtonsFetchTheirComponent();
+  void refusedDownloadSaysSo();
   void installationPanel();
 };
 
@@ -242,9 +244,20 @@ void tst_Form_MainF_Panels::connectionTest() {
     QTest::mouseClick(main->btnDBPath, Qt::LeftButton);
     QVERIFY2(info.done(), qPrintable(info.report()));
     QCOMPARE(info.seen().first().MsgType, int(mInfo));
+
+    // A failed test after a passed one: nothing says the server answers any more.
+    setText(main->edUserPassw, db.password + QStringLiteral("x"));
+    PromptScript refused;
+    refused.expectButton(kNoServer, bClose);
+    QTest::mouseClick(main->btnLocDB_Test, Qt::LeftButton);
+    QVERIFY2(refused.done(), qPrintable(refused.report() + u'\n' + logText()));
+    QCOMPARE(main->btnLocDB_Test->text(), QStringLiteral("Проверить соединение"));
+    QCOMPARE(main->StatusDB->text(), QString());
+    QVERIFY(!main->edDBPath->isEnabled());
+    setText(main->edUserPassw, db.password);
   } else {
-    // A failed test says nothing in the status bar.
-    QCOMPARE(main->StatusDB->text(), QStringLiteral("до проверки"));
+    // A failed test clears what a passed one put in the status bar.
+    QCOMPARE(main->StatusDB->text(), QString());
   }
   // Both accounts on the typed server; the file as it was.
   QCOMPARE(options->LocDB_Root.PORT, port);
@@ -429,6 +442,43 @@ void tst_Form_MainF_Panels::downloadButtonsFetchTheirComponent() {
   QVERIFY(settings.Load(AppSettings::SystemFileName));
   QVERIFY(settings.Find(QStringLiteral("APP_") + id));
   QVERIFY(main->pnlDownload->isEnabled());
+  // What was written where, in the log window and the status bar.
+  const QFileInfo written(file);
+  const QString line = QStringLiteral("Загружен файл %1 в папку %2")
+                           .arg(written.fileName(), written.absolutePath());
+  QCOMPARE(main->StatusBar->currentMessage(), line);
+  QVERIFY2(logText().contains(line), qPrintable(logText()));
+}
+
+// A download that never verifies says so in the status bar and the log, naming the file.
+void tst_Form_MainF_Panels::refusedDownloadSaysSo() {
+  // The 64-bit server's checksum that no file has.
+  TJSON components = control->State(QStringLiteral("components"));
+  bool found = false;
+  for (TJSON &c : components)
+    if (Json::MemberText(c, QStringLiteral("APP_ID")).value_or(QString()) == QLatin1String("21")) {
+      Json::SetPair(c, QStringLiteral("CRC"), QString(32, QLatin1Char('0')));
+      found = true;
+    }
+  QVERIFY(found && control->SetState(QStringLiteral("components"), components));
+  SetDownloadProgressMaker(DownloadProgressMaker(options->Install()));
+  openMain();
+  QTest::mouseClick(main->btnDownload, Qt::LeftButton);
+  QTest::mouseClick(main->r64, Qt::LeftButton);
+  {
+    PromptScript script;
+    QTest::mouseClick(main->pnlDownload->findChild<QPushButton *>(QStringLiteral("btnServer")),
+                      Qt::LeftButton);
+    QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
+  }
+  SetDownloadProgressMaker({});
+  const QFileInfo file(QStringLiteral("Setup/mariadb-x64.msi"));
+  QVERIFY(!file.exists());
+  const QString line =
+      QStringLiteral("Файл mariadb-x64.msi не загружен в папку %1: причина записана в журнал")
+          .arg(file.absolutePath());
+  QCOMPARE(main->StatusBar->currentMessage(), line);
+  QVERIFY2(logText().contains(line), qPrintable(logText()));
 }
 
 // The folder dialog starts in the home folder; cancelling it or declining the folder installs

@@ -136,6 +136,7 @@ private slots:
   void allowedUsersSaved_data();
   void allowedUsersSaved();
   void cancelKeepsTicksUntilFocusMoves();
+  void spaceTurnsOverTheCurrentUser();
   void failedReadClosesWindow();
   void mainWindowButtonOpensOneWindow();
 };
@@ -444,6 +445,31 @@ void tst_Form_WP::cancelKeepsTicksUntilFocusMoves() {
   focusWorkplace(2);
   focusWorkplace(1);
   QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14 15"));
+}
+
+// Space turns over the current user once a press, in the editing mode only; a double-click once.
+void tst_Form_WP::spaceTurnsOverTheCurrentUser() {
+  OPEN_WINDOW();
+  focusWorkplace(2);
+  focusWorkplace(1);
+  auto pressSpaceOn = [&](int id) {
+    window->CheckGrid->setCurrentIndex(window->CheckGrid->model()->index(
+        rowOf(window->MCheck, id), window->MCheck.FindFieldIndex(QStringLiteral("FIO"))));
+    QTest::keyClick(window->CheckGrid, Qt::Key_Space);
+  };
+  window->CheckGrid->setEnabled(true);
+  pressSpaceOn(13);
+  window->CheckGrid->setEnabled(false);
+  QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14 15"));
+  QTest::mouseClick(window->btnEditPerm, Qt::LeftButton);
+  pressSpaceOn(13);
+  QCOMPARE(ticks(), QStringLiteral("11+ 12 13+ 14 15"));
+  pressSpaceOn(13);
+  QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14 15"));
+  toggleUser(14);
+  QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14+ 15"));
+  QVERIFY(!window->CheckGrid->toolTip().isEmpty());
+  QTest::mouseClick(window->btnCancelPerm, Qt::LeftButton);
 }
 
 void tst_Form_WP::failedReadClosesWindow() {

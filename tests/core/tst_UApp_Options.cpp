@@ -870,7 +870,8 @@ void tst_UApp_Options::windowPositions() {
   o->SetIniVal(QStringLiteral("TestWindow_U_0_Top"), QStringLiteral("-20"));
   w.resize(100, 100);
   o->RestoreFormPos(&w);
-  QCOMPARE(w.pos(), QPoint((screen.width() - 100) / 2, -20));
+  // A place above the screen comes back onto it.
+  QCOMPARE(w.pos(), QPoint((screen.width() - 100) / 2, w.screen()->availableGeometry().top()));
   QCOMPARE(w.size(), QSize(100, 240));
 
   QVERIFY(o->FormExist(&w));

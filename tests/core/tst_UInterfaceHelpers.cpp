@@ -3,10 +3,17 @@
 #include "PromptScript.h"
 #include "UButtons.h"
 #include "UFileAssociationDetails.h"
+#include "FAppWindows.h"
+#include "TesvarApplication.h"
 #include "UInterfaceHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -94,6 +101,13 @@ private slots:
   void fileAssociationDetails();
   void fileDetailsWithoutExtension();
   void dlgEditPermissions();
+  void fittedGeometry_data();
+  void fittedGeometry();
+  void placedWindowsLieOnTheScreen_data();
+  void placedWindowsLieOnTheScreen();
+  void reservedCaptionsKeepTheRow();
+  // Last: it installs Qt's Russian texts on the application for the rest of the run.
+  void qtDialogsSpeakRussian();
 };
 
 void tst_UInterfaceHelpers::controlListsSkipOtherObjects() {
@@ -450,6 +464,105 @@ void tst_UInterfaceHelpers::dlgEditPermissions() {
   Dlg_EditPermissions(perm, callBack);
   QCOMPARE(calls, 1);
   QCOMPARE(TestConstrObject::alive, 0);
+}
+
+// A window's outer top-left and contents' size, its frame and minimum, the screen less its panels.
+void tst_UInterfaceHelpers::fittedGeometry_data() {
+  QTest::addColumn<QRect>("wanted");
+  QTest::addColumn<QMargins>("frame");
+  QTest::addColumn<QSize>("minimum");
+  QTest::addColumn<QRect>("fitted");
+  const QMargins none;
+  const QMargins framed(4, 30, 4, 4);
+  QTest::newRow("inside") << QRect(100, 100, 600, 400) << none << QSize() << QRect(100, 100, 600, 400);
+  QTest::newRow("past the right edge")
+      << QRect(500, 100, 1188, 600) << none << QSize() << QRect(92, 100, 1188, 600);
+  QTest::newRow("above and left") << QRect(-300, -50, 600, 400) << none << QSize()
+                                  << QRect(0, 30, 600, 400);
+  QTest::newRow("larger than the screen")
+      << QRect(0, 0, 2000, 1500) << none << QSize() << QRect(0, 30, 1280, 770);
+  QTest::newRow("frame counted") << QRect(900, 600, 400, 200) << framed << QSize()
+                                 << QRect(872, 566, 400, 200);
+  QTest::newRow("shrunk with its frame")
+      << QRect(0, 0, 2000, 1500) << framed << QSize() << QRect(0, 30, 1272, 736);
+  QTest::newRow("minimum larger than the screen: top-left kept on it")
+      << QRect(-20, -20, 2000, 1500) << none << QSize(1400, 900) << QRect(0, 30, 1400, 900);
+}
+
+void tst_UInterfaceHelpers::fittedGeometry() {
+  QFETCH(QRect, wanted);
+  QFETCH(QMargins, frame);
+  QFETCH(QSize, minimum);
+  QFETCH(QRect, fitted);
+  // A 1,280 x 800 screen with a 30 pixel panel at the top.
+  QCOMPARE(FittedGeometry(wanted, frame, minimum, QRect(0, 30, 1280, 770)), fitted);
+}
+
+// Placed by a stored place (or none) that does not fit, a window opens inside the screen: a
+// window not shown yet is centred on the size its contents ask for.
+void tst_UInterfaceHelpers::placedWindowsLieOnTheScreen_data() {
+  QTest::addColumn<bool>("stored");
+  QTest::addColumn<QRect>("place");
+  QTest::newRow("no stored place, wide contents") << false << QRect();
+  QTest::newRow("stored off the screen") << true << QRect(-5000, 99999, 300, 200);
+  QTest::newRow("stored larger than the screen") << true << QRect(50, 50, 9000, 9000);
+}
+
+void tst_UInterfaceHelpers::placedWindowsLieOnTheScreen() {
+  QFETCH(bool, stored);
+  QFETCH(QRect, place);
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  QDialog window;
+  auto *layout = new QHBoxLayout(&window);
+  auto *wide = new QLabel(QStringLiteral("Широкое содержимое окна"), &window);
+  wide->setMinimumWidth(available.width() * 3 / 4);
+  layout->addWidget(wide);
+  TAppWindows windows;
+  if (stored)
+    windows.PlaceForm(&window, place.left(), place.top(), place.width(), place.height());
+  else
+    windows.PlaceForm(&window, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY2(available.contains(window.frameGeometry()),
+           qPrintable(QStringLiteral("%1,%2 %3x%4")
+                          .arg(window.frameGeometry().x())
+                          .arg(window.frameGeometry().y())
+                          .arg(window.frameGeometry().width())
+                          .arg(window.frameGeometry().height())));
+  QVERIFY(window.width() >= wide->minimumWidth());
+}
+
+// A caption that changes between two texts leaves the row of buttons where it was.
+void tst_UInterfaceHelpers::reservedCaptionsKeepTheRow() {
+  QWidget row;
+  auto *layout = new QHBoxLayout(&row);
+  auto *toggled = new QPushButton(QStringLiteral("Снять блокировку"), &row);
+  auto *next = new QPushButton(QStringLiteral("Закрыть"), &row);
+  layout->addStretch(1);
+  layout->addWidget(toggled);
+  layout->addWidget(next);
+  ReserveCaptions(toggled, {QStringLiteral("Снять блокировку"),
+                            QStringLiteral("Блокировать учетную запись")});
+  QCOMPARE(toggled->text(), QStringLiteral("Снять блокировку"));
+  row.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&row));
+  const QRect before = next->geometry();
+  const QRect toggledBefore = toggled->geometry();
+  toggled->setText(QStringLiteral("Блокировать учетную запись"));
+  QApplication::processEvents();
+  layout->activate();
+  QCOMPARE(next->geometry(), before);
+  QCOMPARE(toggled->geometry(), toggledBefore);
+  // The wider caption is not cut.
+  QVERIFY(toggled->width() >= toggled->sizeHint().width());
+}
+
+void tst_UInterfaceHelpers::qtDialogsSpeakRussian() {
+  QVERIFY2(TesvarApplication::LoadQtTranslations(qApp),
+           "Qt's translations missing (Debian package qt6-translations-l10n)");
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
 }
 
 TESVAR_TEST_MAIN(tst_UInterfaceHelpers)

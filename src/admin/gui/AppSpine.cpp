@@ -12,6 +12,7 @@
 #include "Form_WinList.h"
 #include "RequestForm_Unit.h"
 #include "TesvarApplication.h"
+#include "UClientIdentity.h"
 #include "UDTACA.h"
 #include "ULocDB.h"
 #include "ULogStrings.h"
@@ -19,6 +20,8 @@
 #include "Web_Client_Datamodule.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QNetworkAccessManager>
 
@@ -149,8 +152,18 @@ bool TAppSpine::ReadOptions() {
   if (result == rOk && App_Options->Can_run)
     return true;
   // Without a client identity the program cannot run; the reasons are in the log, which is
-  // left where the user finds it.
+  // left where the user finds it, and the box says which file it looked for where.
   App_Options->Can_run = false;
+  if (!App_Options->Act_Identity || !App_Options->Act_Identity->IsAssigned()) {
+    const QString file = PClientIdentity::DefaultFileName();
+    const QString folder = QDir::toNativeSeparators(QDir(App_Options->AppPath).absolutePath());
+    TMsgW::Error(nullptr,
+                 (QFileInfo::exists(QDir(folder).filePath(file))
+                      ? QStringLiteral("Файл идентификации клиента %1 не прочитан.\r\rПапка: %2")
+                      : QStringLiteral("Не найден файл идентификации клиента %1.\r\rПапка: %2"))
+                         .arg(file, folder) +
+                     QStringLiteral("\r\rРабота программы будет завершена."));
+  }
   SaveErrorLog();
   return false;
 }

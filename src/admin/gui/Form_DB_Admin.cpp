@@ -86,8 +86,10 @@ void TDB_Admin::buildWindow() {
   chFull->setObjectName(QStringLiteral("chFull"));
   btnCreateDB =
       menuButton(QStringLiteral("btnCreateDB"), QStringLiteral("Создать базу данных"), menu);
+  // The caption is "Создать струк- туру таблиц", hyphenated for a narrow button: the break is
+  // shown as a line break, so the word is not cut at the button's edge.
   btnCreateTab = menuButton(QStringLiteral("btnCreateTab"),
-                            QStringLiteral("Создать струк- туру таблиц"), menu);
+                            QStringLiteral("Создать струк-\nтуру таблиц"), menu);
   btnTemlpates = menuButton(QStringLiteral("btnTemlpates"),
                             QStringLiteral("Загрузить шаблоны документов"), menu);
   btnDeleteDB =

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QDir>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -621,9 +623,32 @@ void TMainF::DownloadComponent(int id) {
   pnlDownload->setEnabled(false);
   PApp_Ver descriptor;
   descriptor.SetApp_Type(static_cast<quint8>(id));
-  App_Options->AppVersionsValidate(descriptor, true);
+  const TOperationResult result = App_Options->AppVersionsValidate(descriptor, true);
   pnlDownload->setEnabled(true);
   m_busy = false;
+  // The check says only what it compared; the administrator is told what was written where.
+  const QString line = DownloadResultLine(result, descriptor.FileFull);
+  if (line.isEmpty())
+    return;
+  if (PLogStrings *log = AppLog())
+    log->Addt(line);
+  StatusBar->showMessage(line);
+}
+
+QString TMainF::DownloadResultLine(TOperationResult Result, const QString &File) {
+  const QFileInfo file(File);
+  const QString folder = QDir::toNativeSeparators(file.absolutePath());
+  switch (Result) {
+  case rUpdated:
+    return QStringLiteral("Загружен файл %1 в папку %2").arg(file.fileName(), folder);
+  case rNoUpdates:
+    return QString();
+  default:
+    if (File.isEmpty())
+      return QStringLiteral("Загрузка не выполнена: сервер не сообщил версию компонента");
+    return QStringLiteral("Файл %1 не загружен в папку %2: причина записана в журнал")
+        .arg(file.fileName(), folder);
+  }
 }
 
 QString TMainF::AskInstallFolder() {
@@ -757,8 +782,12 @@ void TMainF::showTestResult(bool ok) {
                             : QStringLiteral("Проверить соединение"));
   edDBPath->setEnabled(ok);
   btnDBPath->setEnabled(ok);
-  if (!ok)
+  if (!ok) {
+    // Only a passed test names the server there; after a failed one it would tell an untruth.
+    if (StatusDB)
+      StatusDB->clear();
     return;
+  }
   const TLocDB &module = App_Options->LocDB;
   StatusDB->setText(QLatin1Char('[') + module.IP + QStringLiteral("] USER : ") + module.USER_NAME);
   edDBPath->setText(module.DBPath);

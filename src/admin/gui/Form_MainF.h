@@ -4,6 +4,8 @@
 // start-up owner (AdminModule) that created it; the window asks the administrator password and
 // saves settings and log when it closes.
 
+#include "Tesvar_Types.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -174,6 +176,9 @@ private:
   void btnDBPathClick();
   void cbUseProxyClick();
   void DownloadComponent(int id);
+  // The line the log window and the status bar get after a component's download: the file and
+  // the folder it went to, or that it did not; none when nothing needed downloading.
+  static QString DownloadResultLine(TOperationResult Result, const QString &File);
   void btnInstallClientClick();
   void buildNetworkPanel();
   void buildDownloadPanel();

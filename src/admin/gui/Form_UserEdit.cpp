@@ -80,15 +80,16 @@ void TUserEdit::buildWindow() {
   edDoljn->setReadOnly(true);
   btnDoljn = boxButton(QStringLiteral("btnDoljn"), QStringLiteral("..."), this);
   edPwd = box(QStringLiteral("edPwd"), this);
-  btnPwdEcho = boxButton(QStringLiteral("btnPwdEcho"), QStringLiteral("👁"), this);
+  btnPwdEcho = boxButton(QStringLiteral("btnPwdEcho"), QString(), this);
   edPwd2 = box(QStringLiteral("edPwd2"), this);
-  btnPwd2Echo = boxButton(QStringLiteral("btnPwd2Echo"), QStringLiteral("👁"), this);
+  btnPwd2Echo = boxButton(QStringLiteral("btnPwd2Echo"), QString(), this);
   for (QLineEdit *e : {edPwd, edPwd2}) {
     e->setEchoMode(QLineEdit::Password);
     // The clear password must not reach the clipboard or the drag buffer by accident.
     e->setContextMenuPolicy(Qt::NoContextMenu);
   }
   for (QToolButton *b : {btnPwdEcho, btnPwd2Echo}) {
+    b->setIcon(PasswordEyeIcon());
     b->setCheckable(true);
     b->setToolTip(QStringLiteral("Показать или скрыть пароль"));
   }

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -90,9 +91,12 @@ void TUsers::buildWindow() {
   btnEdit = button(QStringLiteral("btnEdit"), QStringLiteral("Изменить учетную запись"), this);
   btnPerm = button(QStringLiteral("btnPerm"), QStringLiteral("Привилегии пользователя"), this);
   btnBlock = button(QStringLiteral("btnBlock"), kBlockCaption, this);
-  btnDown = button(QStringLiteral("btnDown"), QStringLiteral("▼"), this);
+  ReserveCaptions(btnBlock, {kBlockCaption, kUnblockCaption});
+  btnDown = button(QStringLiteral("btnDown"), QString(), this);
+  btnDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   btnDown->setToolTip(QStringLiteral("Переместить ниже"));
-  btnUp = button(QStringLiteral("btnUp"), QStringLiteral("▲"), this);
+  btnUp = button(QStringLiteral("btnUp"), QString(), this);
+  btnUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   btnUp->setToolTip(QStringLiteral("Переместить выше"));
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(btnClose);

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -149,6 +150,7 @@ void TWP::buildWindow() {
       button(QStringLiteral("btnRegister"), QStringLiteral("Зарегистрировать рабочее место"), this);
   btnReplace = button(QStringLiteral("btnReplace"), QStringLiteral("Заменить рабочее место"), this);
   btnBlock = button(QStringLiteral("btnBlock"), kCaptionBlock, this);
+  ReserveCaptions(btnBlock, {kCaptionBlock, kCaptionUnblock});
   auto *bottom = new QHBoxLayout;
   bottom->addWidget(btnClose);
   bottom->addStretch(1);
@@ -178,6 +180,10 @@ void TWP::buildWindow() {
   // A double-click turns over the user under it. The view's own signal is not used: it is lost
   // when the press before it moved the focus to another row.
   CheckGrid->viewport()->installEventFilter(this);
+  // Space turns over the current user, as in any list of ticks.
+  CheckGrid->installEventFilter(this);
+  CheckGrid->setToolTip(QStringLiteral(
+      "Двойной щелчок или пробел разрешает или запрещает пользователю это рабочее место"));
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   GuardedConnect(btnRegister, &QPushButton::clicked, this, "Зарегистрировать рабочее место",
                  [this] { btnRegisterClick(); });
@@ -200,6 +206,11 @@ bool TWP::eventFilter(QObject *watched, QEvent *event) {
       event->type() == QEvent::MouseButtonDblClick) {
     const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
     toggleUser(CheckGrid->indexAt(at).row());
+    return true;
+  }
+  if (CheckGrid && watched == CheckGrid && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+    toggleUser(CheckGrid->currentIndex().row());
     return true;
   }
   return TBase_Form::eventFilter(watched, event);

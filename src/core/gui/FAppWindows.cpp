@@ -68,10 +68,16 @@ void TAppWindows::PlaceForm(QWidget *Form, std::optional<int> Left, std::optiona
                             std::optional<int> Width, std::optional<int> Height) {
   if (!Form)
     return;
+  // Centred on the size it will open with, not on the default size of a window not yet laid out
+  // (which put a wide window's right part past the screen's edge).
+  if (!Form->isVisible() && !Form->testAttribute(Qt::WA_Resized))
+    FitOnScreen(Form);
   const QPoint centre = CentredPos(Form, nullptr);
   Form->move(Left ? *Left : centre.x(), Top ? *Top : centre.y());
   if (Width || Height)
     Form->resize(Width ? *Width : Form->width(), Height ? *Height : Form->height());
+  // A place stored on a larger screen, or on one no longer there, comes back inside this one.
+  FitOnScreen(Form);
 }
 
 bool TAppWindows::IsTopLevelWindow(const void *Pointer) {

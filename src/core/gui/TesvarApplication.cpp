@@ -2,7 +2,10 @@
 
 #include "ULogStrings.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
@@ -17,7 +20,25 @@ TesvarApplication::TErrorShower &errorShower() {
 bool g_showing = false;
 } // namespace
 
-TesvarApplication::TesvarApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TesvarApplication::TesvarApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  LoadQtTranslations(this);
+}
+
+bool TesvarApplication::LoadQtTranslations(QCoreApplication *App) {
+  // Qt's own dialogs (file and folder choosers, standard buttons) speak the program's language;
+  // the translations come with the system's Qt (Debian's qt6-translations-l10n).
+  auto *translator = new QTranslator(App);
+  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                        QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    if (PLogStrings *log = AppLog())
+      log->Add(QStringLiteral("Переводы Qt не найдены: ") +
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
 
 TesvarApplication::~TesvarApplication() = default;
 

@@ -20,6 +20,10 @@ public:
 
   bool notify(QObject *receiver, QEvent *event) override;
 
+  // Installs Qt's own Russian texts on the application; false (and a log line) when the system
+  // has none.
+  static bool LoadQtTranslations(QCoreApplication *App);
+
   // Shows the text of an unexpected failure to the user (the message box). Registered by the
   // program body; an empty one removes it, and the failure is then only logged.
   using TErrorShower = std::function<void(const QString &text)>;

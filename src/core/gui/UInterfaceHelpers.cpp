@@ -11,19 +11,25 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QIcon>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -486,6 +492,86 @@ QPoint CentredPos(const QWidget *AWindow, const QWidget *AParentForm) {
 void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm) {
   if (AWindow)
     AWindow->move(CentredPos(AWindow, AParentForm));
+}
+
+QRect FittedGeometry(const QRect &Wanted, const QMargins &Frame, const QSize &Minimum,
+                     const QRect &Available) {
+  const int frameWidth = Frame.left() + Frame.right();
+  const int frameHeight = Frame.top() + Frame.bottom();
+  const int width =
+      std::max(std::min(Wanted.width(), Available.width() - frameWidth), Minimum.width());
+  const int height =
+      std::max(std::min(Wanted.height(), Available.height() - frameHeight), Minimum.height());
+  int left = std::min(Wanted.left(), Available.right() + 1 - (width + frameWidth));
+  int top = std::min(Wanted.top(), Available.bottom() + 1 - (height + frameHeight));
+  left = std::max(left, Available.left());
+  top = std::max(top, Available.top());
+  return {left, top, width, height};
+}
+
+void FitOnScreen(QWidget *AWindow) {
+  if (!AWindow || !AWindow->isWindow())
+    return;
+  const QScreen *screen = AWindow->screen() ? AWindow->screen() : QGuiApplication::primaryScreen();
+  if (!screen)
+    return;
+  QSize size = AWindow->size();
+  if (!AWindow->isVisible() && !AWindow->testAttribute(Qt::WA_Resized)) {
+    if (QLayout *layout = AWindow->layout())
+      layout->activate();
+    size = AWindow->sizeHint().expandedTo(AWindow->minimumSizeHint()).expandedTo(
+        AWindow->minimumSize());
+  }
+  const QRect outer = AWindow->frameGeometry();
+  const QRect inner = AWindow->geometry();
+  QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                 outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  // Before the window system has framed the window its frame is unknown: the style's title bar
+  // and a border of at least 4 pixels (window managers draw them wider than the style's frames)
+  // are counted, so that the framed window still fits.
+  if (frame.isNull() && !AWindow->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    const int border = std::max(AWindow->style()->pixelMetric(QStyle::PM_DefaultFrameWidth), 4);
+    frame = QMargins(border, AWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight), border,
+                     border);
+  }
+  const QRect fitted = FittedGeometry(QRect(outer.topLeft(), size), frame,
+                                      AWindow->minimumSize(), screen->availableGeometry());
+  if (fitted.topLeft() != outer.topLeft())
+    AWindow->move(fitted.topLeft());
+  if (fitted.size() != AWindow->size())
+    AWindow->resize(fitted.size());
+}
+
+QIcon PasswordEyeIcon() {
+  QIcon icon;
+  for (const int side : {16, 24, 32}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = QGuiApplication::palette().color(QPalette::ButtonText);
+    painter.setPen(QPen(ink, side / 12.0));
+    const QRectF eye(side * 0.08, side * 0.25, side * 0.84, side * 0.5);
+    painter.drawEllipse(eye);
+    painter.setBrush(ink);
+    painter.drawEllipse(eye.center(), side * 0.14, side * 0.14);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+void ReserveCaptions(QAbstractButton *AButton, const QStringList &ACaptions) {
+  if (!AButton)
+    return;
+  const QString shown = AButton->text();
+  int width = AButton->minimumWidth();
+  for (const QString &caption : ACaptions) {
+    AButton->setText(caption);
+    width = std::max(width, AButton->sizeHint().width());
+  }
+  AButton->setText(shown);
+  AButton->setMinimumWidth(width);
 }
 
 // ---- modal windows ----

@@ -13,7 +13,11 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
 #include <QPointer>
 #include <QString>
 
@@ -25,6 +29,7 @@ class QAbstractItemModel;
 class QAbstractItemView;
 class QDialog;
 class QHeaderView;
+class QIcon;
 class QObject;
 class QTableView;
 class QWidget;
@@ -212,6 +217,25 @@ void ShowGridColumns(QTableView *AGrid, TMemTable &ATable, std::span<const TGrid
 // CentreOnForm moves the window there.
 QPoint CentredPos(const QWidget *AWindow, const QWidget *AParentForm);
 void CentreOnForm(QWidget *AWindow, const QWidget *AParentForm);
+
+// Where a window of the wanted place goes so that it lies inside Available (the screen less its
+// panels): Wanted is the outer top-left and the size of the contents, Frame what the window
+// system adds around them. A window larger than Available is shrunk, but not below Minimum (its
+// contents' minimum); then moved in as far as it takes, its top-left corner last, so that the
+// title bar stays reachable.
+QRect FittedGeometry(const QRect &Wanted, const QMargins &Frame, const QSize &Minimum,
+                     const QRect &Available);
+// Moves and shrinks a top-level window into the available area of its screen. A window not
+// shown yet is first given the size its contents ask for, which is what it would open with.
+void FitOnScreen(QWidget *AWindow);
+
+// The picture of a "show the password" button, drawn here: the character that would show an eye
+// is missing from many fonts.
+QIcon PasswordEyeIcon();
+
+// A button whose caption changes between these texts keeps the width of the widest, so that the
+// row it stands in does not move when the caption changes.
+void ReserveCaptions(QAbstractButton *AButton, const QStringList &ACaptions);
 
 // Runs one of the system's modal windows.
 // - With a modal driver installed (tests), the window is shown without a modal loop and the
