@@ -13,8 +13,11 @@
 #include "UInstallSettings.h"
 #include "WebApiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QScreen>
 #include <QTest>
+#include <QWidget>
 
 #include <memory>
 
@@ -64,8 +67,43 @@ struct TFixture : LocDBTest::TModule {
     work.leave();
   }
 
+  void StoreOffScreenPlace(const QString &ClassName);
+
   const PClientIdentity &identity() const { return *options->Act_Identity; }
   int clientID() const { return identity().ID_CLIENT.toInt(); }
 };
+
+// Stores for windows of the class a place off the screen and larger than it, as one stored on a
+// larger screen, or on a screen no longer there, would be.
+inline void StoreOffScreenPlace(PApp_Options &Options, const QString &ClassName) {
+  const QString key = ClassName + QStringLiteral("_U_") + QString::number(Options.User_ID);
+  Options.SetIniVal(key + QStringLiteral("_Left"), QStringLiteral("-3000"));
+  Options.SetIniVal(key + QStringLiteral("_Top"), QStringLiteral("5000"));
+  Options.SetIniVal(key + QStringLiteral("_Width"), QStringLiteral("5000"));
+  Options.SetIniVal(key + QStringLiteral("_Height"), QStringLiteral("4000"));
+}
+
+inline void TFixture::StoreOffScreenPlace(const QString &ClassName) {
+  AdminWindowsTest::StoreOffScreenPlace(*options, ClassName);
+}
+
+// The shown window lies inside its screen's free area and no button's caption is cut.
+inline void CheckOnScreen(QWidget *Window) {
+  QVERIFY(Window);
+  QVERIFY(QTest::qWaitForWindowExposed(Window));
+  const QRect available = Window->screen()->availableGeometry();
+  const QRect frame = Window->frameGeometry();
+  QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                     .arg(Window->metaObject()->className())
+                                                     .arg(frame.x())
+                                                     .arg(frame.y())
+                                                     .arg(frame.width())
+                                                     .arg(frame.height())));
+  const auto buttons = Window->findChildren<QAbstractButton *>();
+  for (const QAbstractButton *b : buttons)
+    if (b->isVisibleTo(Window) && !b->text().isEmpty())
+      QVERIFY2(b->width() >= b->sizeHint().width(),
+               qPrintable(b->objectName() + QStringLiteral(" cut: ") + b->text()));
+}
 
 } // namespace AdminWindowsTest

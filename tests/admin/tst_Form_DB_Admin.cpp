@@ -10,6 +10,7 @@
 // The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
 // account before it starts and when it ends, and the net tests never run side by side.
 
+#include "AdminWindowsTestSupport.h"
 #include "Form_DB_Admin.h"
 #include "Form_DownloadProgress.h"
 #include "Form_MainF.h"
@@ -110,7 +111,17 @@ private slots:
   void deleteDatabase_data();
   void deleteDatabase();
   void mainWindowButtonOpensOneWindow();
+  void opensOnTheScreen();
 };
+
+// A place stored off the screen comes back inside it; no caption of the menu is cut (the
+// hyphenated one breaks into two lines).
+void tst_Form_DB_Admin::opensOnTheScreen() {
+  AdminWindowsTest::StoreOffScreenPlace(*options, QStringLiteral("TDB_Admin"));
+  openWindow();
+  AdminWindowsTest::CheckOnScreen(window);
+  QCOMPARE(window->btnCreateTab->text(), QStringLiteral("Создать струк-\nтуру таблиц"));
+}
 
 void tst_Form_DB_Admin::initTestCase() {
   Start(QStringLiteral("dbadmin_admin"));

@@ -118,7 +118,26 @@ private slots:
   void privileges();
   void closeKeepsTheFocusedAccount();
   void mainWindowButtonOpensOneWindow();
+  void opensOnTheScreen();
 };
+
+// A place stored off the screen comes back inside it; no caption is cut, and the button row
+// stays where it was when the block button's caption changes.
+void tst_Form_Users::opensOnTheScreen() {
+  StoreOffScreenPlace(QStringLiteral("TUsers"));
+  openWindow();
+  AdminWindowsTest::CheckOnScreen(window);
+  if (QTest::currentTestFailed())
+    return;
+  const QRect add = window->btnAdd->geometry();
+  const QString caption = window->btnBlock->text();
+  window->btnBlock->setText(caption == QStringLiteral("Снять блокировку")
+                                ? QStringLiteral("Блокировать учетную запись")
+                                : QStringLiteral("Снять блокировку"));
+  QApplication::processEvents();
+  QCOMPARE(window->btnAdd->geometry(), add);
+  AdminWindowsTest::CheckOnScreen(window);
+}
 
 void tst_Form_Users::listLeavesLocalAdministratorsOut() {
   openWindow();

@@ -137,6 +137,7 @@ private slots:
   void allowedUsersSaved();
   void cancelKeepsTicksUntilFocusMoves();
   void spaceTurnsOverTheCurrentUser();
+  void opensOnTheScreen();
   void failedReadClosesWindow();
   void mainWindowButtonOpensOneWindow();
 };
@@ -470,6 +471,13 @@ void tst_Form_WP::spaceTurnsOverTheCurrentUser() {
   QCOMPARE(ticks(), QStringLiteral("11+ 12 13 14+ 15"));
   QVERIFY(!window->CheckGrid->toolTip().isEmpty());
   QTest::mouseClick(window->btnCancelPerm, Qt::LeftButton);
+}
+
+// A place stored off the screen comes back inside it, no caption cut.
+void tst_Form_WP::opensOnTheScreen() {
+  StoreOffScreenPlace(QStringLiteral("TWP"));
+  OPEN_WINDOW();
+  AdminWindowsTest::CheckOnScreen(window);
 }
 
 void tst_Form_WP::failedReadClosesWindow() {

@@ -78,7 +78,10 @@ void TDB_Admin::buildWindow() {
   auto *menu = new QFrame(this);
   menu->setObjectName(QStringLiteral("pnlMenu"));
   menu->setFrameShape(QFrame::StyledPanel);
-  menu->setFixedWidth(kMenuWidth);
+  // At least the width the menu was drawn for, wider where a caption needs it ("Полная
+  // перезагрузка таблицы"), so that none is cut.
+  menu->setMinimumWidth(kMenuWidth);
+  menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   auto *menuLayout = new QVBoxLayout(menu);
   btnLoad_TableData =
       menuButton(QStringLiteral("btnLoad_TableData"), QStringLiteral("Загрузить таблицу"), menu);
