@@ -8,6 +8,7 @@
 // cleared before its object goes.
 
 #include "AdminModule.h"
+#include "AdminWindowsTestSupport.h"
 #include "ConnectForm_Unit.h"
 #include "Datamodule.h"
 #include "Etalon_Tabels.h"
@@ -132,6 +133,7 @@ private slots:
   void closeSavesAndNextStartRestores();
   void logWindowPositionSavedWhenShown();
   void windowRulesAndButtons();
+  void opensOnTheScreen();
   void failedSaveAtCloseIsLoggedAndShown_data();
   void failedSaveAtCloseIsLoggedAndShown();
   void exceptionInASlotIsLoggedShownAndTheProgramGoesOn();
@@ -521,9 +523,9 @@ void tst_Form_MainF::windowRulesAndButtons() {
   startUp();
   QCOMPARE(MainF->windowTitle(), QStringLiteral("Модуль администрирования 1.1.4"));
   // Every button of the menu opens its window or panel.
-  for (QPushButton *b : {MainF->btnDataBase, MainF->btnUsers, MainF->btnWorkPlace,
-                         MainF->btnClientInfo, MainF->btnNetwork, MainF->btnDownload,
-                         MainF->btnSetup})
+  for (QPushButton *b :
+       {MainF->btnDataBase, MainF->btnUsers, MainF->btnWorkPlace, MainF->btnClientInfo,
+        MainF->btnNetwork, MainF->btnDownload, MainF->btnSetup})
     QVERIFY2(b->isEnabled(), qPrintable(b->text()));
   QCOMPARE(MainF->btnDataBase->text(), QStringLiteral("Локальная база данных"));
   QCOMPARE(MainF->btnSetup->text(), QStringLiteral("Установка АИС"));
@@ -553,6 +555,19 @@ void tst_Form_MainF::windowRulesAndButtons() {
   QTRY_COMPARE(MainF->size(), QSize(1200, 700));
   QTRY_COMPARE(MainF->pnlNetworkSettings->pos(), QPoint(350, 200));
   QCOMPARE(MainF->PanelPos(QSize(501, 301)), QPoint(349, 199));
+}
+
+// A place stored off the screen and larger than it (another display's) comes back inside the
+// 1,280 x 800 screen, no caption cut; the main window's own minimum still holds.
+void tst_Form_MainF::opensOnTheScreen() {
+  writeSettings({QStringLiteral("TMainF_U_0_Left=-3000"), QStringLiteral("TMainF_U_0_Top=5000"),
+                 QStringLiteral("TMainF_U_0_Width=5000"),
+                 QStringLiteral("TMainF_U_0_Height=4000")});
+  writeIdentity();
+  startUp();
+  MainF->show();
+  AdminWindowsTest::CheckOnScreen(MainF);
+  QVERIFY(MainF->width() >= 900 && MainF->height() >= 500);
 }
 
 // A save that fails at close: the user is told which files, the log has its line, and the close
