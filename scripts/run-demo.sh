@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: from a fresh Debian 12 machine with a display, installs the packages, builds, prepares
-# the demo working folder run/demo/ and starts the administration module there.
+# the demo working folder run/demo/ and starts the administration module there; with the one
+# argument "client", the estimating client instead.
 #
 # run/demo/ gets the system settings file (Tesvar.ini) with the application key, scrambled as the
 # program stores it, the address of a private MariaDB server with its administrative account
@@ -11,12 +12,28 @@
 # database anew from the demo server. The
 # administrator password the module asks for is printed on the terminal. Window positions and
 # other module settings (Tesvar_Client_Admin.ini) stay from one run to the next.
+#
+# "client": the same servers and settings, then the seed program (tesvar_demo_seed, no window)
+# prepares the local database as "Локальная база данных" of the administration module fills it,
+# registers this computer as an active workplace of the demo organisation for one of its
+# estimators, stores for him a construction object with a calculation and a calculated estimate,
+# and prints his name and password; then the estimating client starts (its settings,
+# Tesvar_Client.ini, stay from one run to the next too).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+case "${1:-}" in
+"") mode=admin program="The administration module" ;;
+client) mode=client program="The estimating client" ;;
+*)
+  echo "usage: run-demo.sh [client]" >&2
+  exit 2
+  ;;
+esac
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run-demo.sh: no display: DISPLAY and WAYLAND_DISPLAY are both empty." >&2
-  echo "The administration module is a desktop program; run this from a graphical session." >&2
+  echo "$program is a desktop program; run this from a graphical session." >&2
   exit 1
 fi
 
@@ -30,11 +47,15 @@ if ! command -v openssl >/dev/null 2>&1; then
     >/dev/null
 fi
 build=${TESVAR_BUILD_DIR:-$root/build}
-# Only what the demo starts is built: the module, the settings tool and our web API server (the
-# tests and benchmarks are the test command's business). A first build is long enough that the
+# Only what the demo starts is built: the module (or the client and its seed program), the settings
+# tool and our web API server (the tests and benchmarks are the test command's business). A first build is long enough that the
 # wait is said first; the figure is the compile steps still to do at the CPU time a step took on
 # average in a clean build (about 25 s of one core), spread over this machine's cores.
-demo_targets=(tesvar_admin_app tesvar_ini tesvar-webapi-server)
+if [ "$mode" = client ]; then
+  demo_targets=(tesvar_client tesvar_demo_seed tesvar_ini tesvar-webapi-server)
+else
+  demo_targets=(tesvar_admin_app tesvar_ini tesvar-webapi-server)
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TESVAR_CMAKE_ARGS:-} \
   >/dev/null
 steps=$(ninja -C "$build" -n "${demo_targets[@]}" 2>/dev/null | grep -c '^\[' || true)
@@ -91,6 +112,30 @@ printf '%s\n' "$TESVAR_TEST_DB_PASSWORD" |
   "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set-scrambled Loc_DB_Passw
 # The connector version the settings panel shows (kept and logged, not used).
 printf '%s\n' "3.1" | "$build/src/app/tesvar_ini" "$demo/Tesvar.ini" set ODBC_Ver
+
+if [ "$mode" = client ]; then
+  # The local database, the workplace and the estimator's work; the seed prints the estimator's
+  # name and password (the demo server's own account data) and leaves its log in the folder.
+  echo
+  echo "run-demo.sh: preparing the local database and the estimator's estimate..."
+  if ! seeded=$(cd "$demo" && "$build/src/app/tesvar_demo_seed"); then
+    echo "run-demo.sh: the client demo could not be prepared (log: $demo/Tesvar_Demo_Seed.log)" >&2
+    exit 1
+  fi
+  echo
+  echo "Demo working folder: $demo"
+  printf '%s\n' "$seeded"
+  echo "In the login window choose the estimator and type the password; in \"Тесвар: Расчеты\""
+  echo "choose the construction object with \"...\", then the estimate and \"Открыть смету\"."
+  echo
+
+  cd "$demo"
+  set +e
+  "$build/src/app/tesvar_client"
+  status=$?
+  set -e
+  exit "$status"
+fi
 
 # The administrator password is part of the issued identity. Its first line is RC4 under the
 # first 16 bytes of the application key, over the Base64 of the identity's JSON text, all in

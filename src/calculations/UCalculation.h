@@ -248,6 +248,13 @@ public:
 
   // The entry as the estimate reads it.
   const ICalcSmetaEntry &AsEntry() const { return m_entry; }
+  // The 48 totals taken from the estimate's four summaries (base works, additional works,
+  // related works, the whole).
+  void TakeTotals(TPSmeta &Smeta);
+  // What a save stores of the estimate into the entry's fields: its closed part (JCLOSE, made by
+  // GetSmetaString(lvClose) before), the totals, the development period, the calculation date,
+  // the tax mode, the status and the chapter breakdown. Nothing is written to the database.
+  void TakeEstimate(TPSmeta &Smeta);
 
 private:
   class TEntry final : public ICalcSmetaEntry {

@@ -687,3 +687,41 @@ bool TPCalcSmeta::EditPermissions(QWidget *aParent_Form, TCalcDataCallBack CallB
   w->EditPermissions(aParent_Form, *this, ptSmeta, std::move(CallBack));
   return true;
 }
+
+void TPCalcSmeta::TakeTotals(TPSmeta &Smeta) {
+  TObjectSummary whole, base, add, rel;
+  Smeta.GetSummary(whole);
+  Smeta.GetSummaryO(base);
+  Smeta.GetSummaryA(add);
+  Smeta.GetSummaryS(rel);
+  for (const TPCalcData::TTotal &t : TPCalcData::Totals()) {
+    const TObjectSummary *from = nullptr;
+    switch (t.Block) {
+    case TPCalcData::TTotalBlock::O:
+      from = &base;
+      break;
+    case TPCalcData::TTotalBlock::D:
+      from = &add;
+      break;
+    case TPCalcData::TTotalBlock::S:
+      from = &rel;
+      break;
+    case TPCalcData::TTotalBlock::T:
+      from = &whole;
+      break;
+    }
+    if (t.Summary != nullptr)
+      this->*t.Field = from->*t.Summary;
+  }
+}
+
+void TPCalcSmeta::TakeEstimate(TPSmeta &Smeta) {
+  DESCRIPTION = Json::Dump(Smeta.JCLOSE);
+  TakeTotals(Smeta);
+  DEVELOP_BEGIN.VSet(Smeta.GetMinimalDateBegin());
+  DEVELOP_END.VSet(Smeta.GetMaximumDateEnd());
+  DATE_CALCULATION = Smeta.Options->DATECALC;
+  Flag_USN.VSet(Smeta.Options->USN_FLAG ? 1 : 0);
+  STATUS.VSet(Smeta.GetSmetaStatus());
+  PARTLISTSTRING.VSet(Smeta.PARTLISTSTRING);
+}

@@ -661,30 +661,7 @@ void TOBL::FieldsShowByUSN() {
 void TOBL::DoSummary() {
   if (!Smeta || WorkSmeta == nullptr)
     return;
-  TObjectSummary whole, base, add, rel;
-  Smeta->GetSummary(whole);
-  Smeta->GetSummaryO(base);
-  Smeta->GetSummaryA(add);
-  Smeta->GetSummaryS(rel);
-  for (const TPCalcData::TTotal &t : TPCalcData::Totals()) {
-    const TObjectSummary *from = nullptr;
-    switch (t.Block) {
-    case TPCalcData::TTotalBlock::O:
-      from = &base;
-      break;
-    case TPCalcData::TTotalBlock::D:
-      from = &add;
-      break;
-    case TPCalcData::TTotalBlock::S:
-      from = &rel;
-      break;
-    case TPCalcData::TTotalBlock::T:
-      from = &whole;
-      break;
-    }
-    if (t.Summary != nullptr)
-      WorkSmeta->*t.Field = from->*t.Summary;
-  }
+  WorkSmeta->TakeTotals(*Smeta);
 }
 
 // ---- saving ----
@@ -726,14 +703,7 @@ bool TOBL::storeEntry() {
   bool stored = false;
   if (db.transaction()) {
     try {
-      WorkSmeta->DESCRIPTION = Json::Dump(Smeta->JCLOSE);
-      DoSummary();
-      WorkSmeta->DEVELOP_BEGIN.VSet(Smeta->GetMinimalDateBegin());
-      WorkSmeta->DEVELOP_END.VSet(Smeta->GetMaximumDateEnd());
-      WorkSmeta->DATE_CALCULATION = Smeta->Options->DATECALC;
-      WorkSmeta->Flag_USN.VSet(Smeta->Options->USN_FLAG ? 1 : 0);
-      WorkSmeta->STATUS.VSet(Smeta->GetSmetaStatus());
-      WorkSmeta->PARTLISTSTRING.VSet(Smeta->PARTLISTSTRING);
+      WorkSmeta->TakeEstimate(*Smeta);
       if (PLogStrings *log = AppLog())
         log->Add(QStringLiteral("SET STATUS : ") + WorkSmeta->STATUS.ToString());
       stored = WorkSmeta->DB_DescriptionUpdate() && WorkSmeta->DB_TextUpdate() && db.commit();
