@@ -161,12 +161,12 @@ bool TPObject::ReadNorms(TDate ADate, TMemTable &ATable) {
       }
       const int id = q.value(c->IdNorm).toInt();
       // The row is named by its ids: its deciphered text is the organisation's reference data.
-      const int rowKey = q.value(c->Id).toInt();
       if (listens)
-        LogWindowLine(QStringLiteral("NORM : %1 (%2)").arg(id).arg(rowKey));
+        LogWindowLine(QStringLiteral("NORM : %1 (%2)").arg(id).arg(q.value(c->Id).toInt()));
       TJSON obj;
-      // The replication enciphers the row under its own ID, as every other collection row.
-      if (!DTA->RowTextDecode(q.value(c->Text).toString(), rowKey, obj))
+      // The download of the norms collection enciphers a norm row under its ID_NORM, unlike the
+      // rows of the other tables (under their ID).
+      if (!DTA->RowTextDecode(q.value(c->Text).toString(), id, obj))
         continue;
       QVariant v;
       ATable.Append();

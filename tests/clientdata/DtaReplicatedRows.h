@@ -5,10 +5,12 @@
 
 #include "DtaTestSupport.h"
 #include "UCiphers.h"
+#include "UJsonReaders.h"
 #include "ULocRowFormats.h"
 #include "Web_Client_Datamodule.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace DtaTest {
@@ -60,6 +62,23 @@ inline void StoreReplicated(TDtaFixture &f, const QString &table, const QList<TJ
       qPrintable(QStringLiteral("the page of %1 was refused (%2)").arg(table).arg(fault.Kind)));
   QString error;
   QVERIFY2(sql.Exec(f.scratch.db, &error), qPrintable(error));
+  // The norms collection's own download enciphers a norm row under its ID_NORM, not its ID.
+  if (table == QLatin1String("zarn_norms"))
+    for (const TJSON &r : records) {
+      const int id = JsonToInt(r, QStringLiteral("ID"));
+      const int idNorm = JsonToInt(r, QStringLiteral("ID_NORM"));
+      QSqlQuery q(f.scratch.db);
+      q.prepare(QStringLiteral("SELECT TEXT FROM zarn_norms WHERE ID = ?"));
+      q.addBindValue(id);
+      QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+      QString plain;
+      QCOMPARE(RowDecryptRC(q.value(0).toString(), rowKey, id, plain, false), rOk);
+      QSqlQuery u(f.scratch.db);
+      u.prepare(QStringLiteral("UPDATE zarn_norms SET TEXT = ? WHERE ID = ?"));
+      u.addBindValue(RowEncryptEx(plain, rowKey, idNorm, false));
+      u.addBindValue(id);
+      QVERIFY2(u.exec(), qPrintable(u.lastError().text()));
+    }
 }
 
 // A cost index record as the server sends it: "TYPE yyyy-mm Value_Index", Value_Index "-" for a

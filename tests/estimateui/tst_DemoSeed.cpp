@@ -121,9 +121,7 @@ void tst_DemoSeed::seedOpensInTheEditor() {
   QCOMPARE(seeded.UserID, 11);
   QVERIFY(!seeded.Password.isEmpty());
   QCOMPARE(seeded.Objects, 3);
-  // Three of the four norm rows of the first object, as the replication stored them, do not
-  // decode (TDTA::RowTextDecode), so no object finds its norm; the seed stores them uncalculated.
-  QEXPECT_FAIL("", "replicated norm rows that do not decode", Continue);
+  // Every object finds its norm in the rows the replication stored (enciphered under ID_NORM).
   QVERIFY2(seeded.Calculated == 3, qPrintable(seedLog));
 
   // The server knows the computer as an active workplace of the estimator alone.
@@ -171,7 +169,6 @@ void tst_DemoSeed::seedOpensInTheEditor() {
   // The window's row shows the totals stored with the estimate.
   const int row = w->DataSet.FindRow({QStringLiteral("ID")}, {seeded.EntryID});
   QVERIFY(row >= 0);
-  QEXPECT_FAIL("", "replicated norm rows that do not decode", Continue);
   QVERIFY(w->DataSet.CellValue(row, w->DataSet.FindFieldIndex(QStringLiteral("T4"))).toDouble() >
           0);
   // Nothing was changed: both close without a question.
