@@ -81,6 +81,14 @@ void SetFTPStoreClientMaker(TFTPStoreClientMaker maker);
 using TWPLoginDialog = std::function<void(TUser &Result)>;
 void SetWPLoginDialog(TWPLoginDialog dialog);
 
+// Something a layer above keeps in the options object for the whole run (the copied design
+// object with the temporary estimate that owns it): the options object owns it without naming
+// its type and releases it with itself.
+class IAppHeld {
+public:
+  virtual ~IAppHeld() = default;
+};
+
 class PApp_Options : public IFormPositions {
   // The parts come first: the members below that name their fields are bound to them.
   TSettingsFile m_moduleFile;
@@ -218,6 +226,9 @@ public:
   QString FTP_HOST;
   int FTP_PORT = 21;
   std::unique_ptr<IFTPStoreClient> FTP;
+  // TEMP_SMETA and TEMP_OBJECT, the one copied design object every open estimate editor pastes
+  // from (TObjectClipboard of the estimate engine fills it); empty until an object is copied.
+  std::unique_ptr<IAppHeld> TEMP_CLIPBOARD;
   QString TEMP_FOLDER;
   PLogStrings *tLog = nullptr; // not owned
   bool Show_Log = false;

@@ -565,15 +565,22 @@ void TPObject::SetStage(TPStage Value) {
 void TPObject::SetConstructionType(TPConstructionType Value) {
   TConType &conType = *WBList->ConType;
   conType.SetConstructionType(Value);
+  ApplyCostBasedRule();
+}
+
+bool TPObject::ApplyCostBasedRule() {
+  TConType &conType = *WBList->ConType;
   const POptions *options = Parent != nullptr ? Parent->Options.get() : nullptr;
-  if (options == nullptr || TDate(options->DATECALC) < costBasedFrom() || !isCostBasedType(Value))
-    return;
+  if (options == nullptr || TDate(options->DATECALC) < costBasedFrom() ||
+      !isCostBasedType(conType.CON_TYPE))
+    return false;
   SMR_FLAG = true;
   OBJ_CALC = false;
   conType.VALUE = 1.0;
   for (TForCalc *r : {&WBList->BaseData->R, &WBList->STAGE->R, &conType.R, &WBList->Sections->R,
                       &WBList->CoeffList->R, &WBList->R, &R})
     r->Clear();
+  return true;
 }
 
 void TPObject::fOBL_SetModified() {

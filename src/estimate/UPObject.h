@@ -113,6 +113,15 @@ public:
   // cost-based norm).
   void SetStage(TPStage Value);
   void SetConstructionType(TPConstructionType Value);
+  // From 06.02.2023 (the estimate's calculation date) an object of a construction type 1 to 5
+  // is normed by the cost of construction works: the switch, with every result cleared. True
+  // when it switched; before that date, or for another type, nothing changes.
+  bool ApplyCostBasedRule();
+
+  // Goes null when this object is destroyed (taken out of its estimate, the estimate emptied or
+  // gone): a window that holds an object of an estimate while the estimate may drop it holds
+  // this, never the bare pointer.
+  std::weak_ptr<const void> AliveGuard() const { return FAlive; }
 
   // The norm by the natural indicator.
   bool ReadNorms(TDate ADate, TMemTable &ATable);
@@ -131,6 +140,7 @@ public:
   void fOBL_SetModified();
 
 private:
+  std::shared_ptr<const void> FAlive = std::make_shared<int>(0);
   // Handles of the object and its parts by TObjectIndex ordinal: taken from NewItemHandle when
   // the object is made, never copied, so a copy's parts are new nodes of the editor's tree.
   quintptr FHandles[11] = {};

@@ -7,6 +7,7 @@
 #include "ULogStrings.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -233,7 +234,7 @@ QVariant dateValue(const QVariant &Value) {
 } // namespace
 
 TPSmeta::TPSmeta()
-    : Options(std::make_unique<POptions>()), Networks(std::make_unique<TNetList>(this)) {
+    : Options(std::make_shared<POptions>()), Networks(std::make_shared<TNetList>(this)) {
   NORMS = &m_ownTables.NORMS;
   MIND = &m_ownTables.MIND;
   MSMR = &m_ownTables.MSMR;
@@ -268,8 +269,8 @@ void reopen(TMemTable &Table) {
 } // namespace
 
 void TPSmeta::Init(TMemTable *ATable, const TCalculation_List_Rec &AR) {
-  Options = std::make_unique<POptions>();
-  Networks = std::make_unique<TNetList>(this);
+  Options = std::make_shared<POptions>();
+  Networks = std::make_shared<TNetList>(this);
   CLR = AR;
   Table = ATable != nullptr ? ATable : &m_ownTables.OL;
   OP_KIND = AR.TYP;
@@ -277,8 +278,8 @@ void TPSmeta::Init(TMemTable *ATable, const TCalculation_List_Rec &AR) {
 }
 
 void TPSmeta::Init(TMemTable *ATable, const ICalcSmetaEntry &ACalcSmeta) {
-  Options = std::make_unique<POptions>();
-  Networks = std::make_unique<TNetList>(this);
+  Options = std::make_shared<POptions>();
+  Networks = std::make_shared<TNetList>(this);
   Options->DATECALC = ACalcSmeta.DATE_CALCULATION();
   Options->DATEB = ACalcSmeta.DEVELOP_BEGIN();
   Options->DATEE = ACalcSmeta.DEVELOP_END();
@@ -287,6 +288,22 @@ void TPSmeta::Init(TMemTable *ATable, const ICalcSmetaEntry &ACalcSmeta) {
   LogWindowLine(QString());
   OP_KIND = ACalcSmeta.TYP();
   reopen(*Table);
+}
+
+int TPSmeta::NewObjectUID() const {
+  QSet<int> used;
+  for (const auto &o : List)
+    if (o->UID.NotNull())
+      used.insert(o->UID.VALUE);
+  int id = NewNumericID();
+  while (used.contains(id))
+    ++id;
+  return id;
+}
+
+void TPSmeta::BorrowOptionsAndNetworks(const TPSmeta &ALender) {
+  Options = ALender.Options;
+  Networks = ALender.Networks;
 }
 
 // ---- objects ----

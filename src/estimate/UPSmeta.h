@@ -49,9 +49,10 @@ public:
   IEstimateEditor *fOBL = nullptr;
   QVariant TopVisibleNode;
   std::vector<std::unique_ptr<TPObject>> List;
-  std::unique_ptr<POptions> Options;
-  // The linear networks whose sections network objects are bound to.
-  std::unique_ptr<TNetList> Networks;
+  // The parameters and the linear networks whose sections network objects are bound to. Shared
+  // with a scratch estimate that borrows them (BorrowOptionsAndNetworks), never copied.
+  std::shared_ptr<POptions> Options;
+  std::shared_ptr<TNetList> Networks;
   TCalculation_List_Rec CLR;
   // The calculation tree entry of this estimate, set by the editor; not owned.
   const ICalcSmetaEntry *CALCSMETA = nullptr;
@@ -80,12 +81,21 @@ public:
   // ATable: the editor's tree table, or null for the estimate's own.
   void Init(TMemTable *ATable, const TCalculation_List_Rec &AR);
   void Init(TMemTable *ATable, const ICalcSmetaEntry &ACalcSmeta);
+  // From now on this estimate works under ALender's parameters and sees its networks: the same
+  // objects, so a change made through either estimate is a change of both. Objects calculated
+  // here are calculated as they would be in ALender. Until the next Init of either estimate,
+  // which gives that one objects of its own again; the borrower keeps the lent ones alive.
+  void BorrowOptionsAndNetworks(const TPSmeta &ALender);
 
   // ---- objects ----
   void Add(std::unique_ptr<TPObject> AObject);
   int ObjectsCount() const { return static_cast<int>(List.size()); }
   TPObject *GetObject(int AIndex) const;
   TPObject *GetObjectByUID(const QString &UID) const;
+  // A UID for an object joining this estimate: NewNumericID, moved on to the next number no
+  // object of the estimate holds (UIDs made on another workplace, read from a file or under a
+  // clock set back are here too, and GetObjectByUID finds only the first of a repeated one).
+  int NewObjectUID() const;
   void Clear();
   int GetCountObjectsWithBaseData() const;
   bool HaveObjectsWithBaseData() const { return GetCountObjectsWithBaseData() > 0; }

@@ -1,7 +1,5 @@
 #include "UOBLTables.h"
 
-#include "UPSmeta.h"
-
 namespace OBLTables {
 
 namespace {
@@ -46,13 +44,3 @@ void DefineMSDI(TMemTable &Table) {
 }
 
 } // namespace OBLTables
-
-TObjectCopy &TObjectCopy::Instance() {
-  static TObjectCopy copy;
-  return copy;
-}
-
-void TObjectCopy::Clear() {
-  TEMP_OBJECT = nullptr;
-  TEMP_SMETA.reset();
-}

@@ -171,6 +171,8 @@ private slots:
   void periodBounds();
   void visibleWorks();
   void networks();
+  void borrowedOptionsAndNetworks();
+  void newObjectUID();
   void clear();
   void apply_data();
   void apply();
@@ -532,6 +534,54 @@ void tst_UPSmeta::networks() {
   QVERIFY(orphan->NET_SECTION_ID.IsNull() && orphan->WBList->BaseData->NP.IsNull());
   QCOMPARE(bound->NET_SECTION_ID.VALUE, used->ID.VALUE);
   QCOMPARE(lines.Lines, QStringList{QStringLiteral("---> CHECK NETWORKS :: OK")});
+}
+
+// A scratch estimate works under the parameters and networks of the estimate it borrows them
+// from: a change through either is seen by both, and the lender's next Init leaves the borrower
+// with live objects of its own.
+void tst_UPSmeta::borrowedOptionsAndNetworks() {
+  auto lender = std::make_unique<TPSmeta>();
+  lender->Options->COST = 55.0;
+  TNet *net = lender->Networks->Append();
+  net->NAME = QStringLiteral("Сеть 1");
+  TNetSection *section = net->Append(40.0);
+  TPSmeta scratch;
+  scratch.BorrowOptionsAndNetworks(*lender);
+  TPObject *o = addObject(scratch, 1.0);
+  QCOMPARE(o->Options(), lender->Options.get());
+  QCOMPARE(o->GetNetworks(), lender->Networks.get());
+  QCOMPARE(o->GetNetworks()->GetNetSection(section->ID.VALUE), section);
+  scratch.Options->NDS = 12.0;
+  QCOMPARE(lender->Options->NDS.VALUE, 12.0);
+  scratch.Networks->Append()->NAME = QStringLiteral("Сеть 2");
+  QCOMPARE(int(lender->Networks->List.size()), 2);
+
+  TCalculation_List_Rec rec;
+  rec.TYP = 1;
+  lender->Init(nullptr, rec);
+  QVERIFY(lender->Options.get() != scratch.Options.get());
+  QVERIFY(lender->Networks->List.empty());
+  lender.reset();
+  // The lent objects outlive their lender.
+  QCOMPARE(scratch.Options->COST.VALUE, 55.0);
+  QCOMPARE(o->GetNetworks()->GetNetByID(net->ID.VALUE)->NAME.VALUE, QStringLiteral("Сеть 1"));
+}
+
+// A UID the clock gives that an object of the estimate already holds (made elsewhere, or a
+// moment ago) moves on to the next free number; two objects added in one second differ.
+void tst_UPSmeta::newObjectUID() {
+  TPSmeta smeta;
+  const int now = NewNumericID();
+  // The next fifty seconds' ids are taken: the clock cannot get past them during the test.
+  for (int i = 1; i <= 50; ++i)
+    addObject(smeta, 1.0)->UID = now + i;
+  const int first = smeta.NewObjectUID();
+  QCOMPARE(first, now + 51);
+  addObject(smeta, 1.0)->UID = first;
+  const int second = smeta.NewObjectUID();
+  QCOMPARE(second, now + 52);
+  QCOMPARE(smeta.GetObjectByUID(QString::number(first))->UID.VALUE, first);
+  QVERIFY(smeta.GetObjectByUID(QString::number(second)) == nullptr);
 }
 
 // The networks are emptied, the objects released from the last; the parameters stay.

@@ -15,6 +15,7 @@
 #include "PromptScript.h"
 #include "UInterfaceHelpers.h"
 #include "UOBLTables.h"
+#include "UObjectClipboard.h"
 #include "UPSmeta.h"
 
 #include <QAction>
@@ -188,7 +189,7 @@ private slots:
     parent = new TBase_Form;
     parent->show();
     callbacks = 0;
-    TObjectCopy::Instance().Clear();
+    TObjectClipboard::Clear(App_Options);
   }
   void cleanup() {
     delete parent;

@@ -11,6 +11,7 @@
 #include "ULogStrings.h"
 #include "UOBLState.h"
 #include "UOBLTables.h"
+#include "UObjectClipboard.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
 
@@ -93,10 +94,10 @@ const TActionSpec kActions[] = {
     {"acSaveSmeta", "Сохранить", true},
     {"acManualRecalc", "Пересчитать смету", false},
     {"acNewSmeta", "Новая смета", false},
-    {"caAddObject", "Добавить объект", false},
-    {"caCopyObject", "Копировать объект", false},
-    {"caPasteObject", "Вставить объект", false},
-    {"caEditObject", "Редактировать объект", false},
+    {"caAddObject", "Добавить объект", true},
+    {"caCopyObject", "Копировать объект", true},
+    {"caPasteObject", "Вставить объект", true},
+    {"caEditObject", "Редактировать объект", true},
     {"caEditCoeff", "Коэффициенты", false},
     {"caListAddWork", "Дополнительные работы", false},
     {"caListRelWork", "Сопутствующие работы", false},
@@ -535,6 +536,8 @@ void TOBL::LoadSmeta(TPCalcSmeta *ACalcSmeta) {
   // 7. the scratch estimate of the design-object editor
   ESmeta = std::make_unique<TPSmeta>();
   ESmeta->Init(nullptr, ACalcSmeta->AsEntry());
+  // Working copies are calculated as the estimate's own objects and see its networks.
+  ESmeta->BorrowOptionsAndNetworks(*Smeta);
   ESmeta->NORMS = &NORMS;
   ESmeta->MIND = &MIND;
   ESmeta->MSMR = &MSMR;
@@ -630,7 +633,7 @@ void TOBL::TreeSelectionChanged() {
       facts.ObjectLocked = o->is_Locked();
     }
   }
-  facts.CopiedObject = TObjectCopy::Instance().Present();
+  facts.CopiedObject = TObjectClipboard::Copied(App_Options) != nullptr;
   for (const OBLState::TActionState &s : OBLState::ActionStates(SEMode, facts))
     SetActionOn(s.Name, s.On);
 }

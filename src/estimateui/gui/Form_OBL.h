@@ -96,6 +96,13 @@ public:
   // recalculated.
   void acNetworksExecute();
   void RecalcNetworkObjects();
+  // The design-object editor on a new object (its collection object that of the focused row's
+  // object), on the focused row's object, or on the copied object; the copy of the focused
+  // row's object replaces the program's copied object.
+  void caAddObjectExecute();
+  void caEditObjectExecute();
+  void caCopyObjectExecute();
+  void caPasteObjectExecute();
 
   // ---- rows ----
   OBLRows::TRow RowOf(const QModelIndex &ANode) const;

@@ -5,9 +5,12 @@
 #include "Datamodule.h"
 #include "FDtaLayouts.h"
 #include "FSlotGuard.h"
+#include "Form_Choose_Object.h"
+#include "Form_MsgW.h"
 #include "Form_Networks.h"
 #include "JsonFacade.h"
 #include "UApp_Options.h"
+#include "UObjectClipboard.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
 
@@ -16,6 +19,18 @@
 #include <QToolBar>
 
 void TOBL::wireObjectActions() {
+  const std::pair<const char *, void (TOBL::*)()> objectActions[] = {
+      {"caAddObject", &TOBL::caAddObjectExecute},
+      {"caEditObject", &TOBL::caEditObjectExecute},
+      {"caCopyObject", &TOBL::caCopyObjectExecute},
+      {"caPasteObject", &TOBL::caPasteObjectExecute}};
+  for (const auto &[name, handler] : objectActions) {
+    QAction *a = Action(QLatin1String(name));
+    a->setVisible(true);
+    GuardedConnect(a, &QAction::triggered, this, a->text(), [this, handler] { (this->*handler)(); });
+  }
+  for (const char *name : {"caCopyObject", "caPasteObject"})
+    ToolBar->addAction(Action(QLatin1String(name)));
   QAction *networks = Action(QStringLiteral("acNetworks"));
   networks->setVisible(true);
   ToolBar->addAction(networks);
@@ -65,4 +80,52 @@ void TOBL::RecalcNetworkObjects() {
   Smeta->Calculate();
   App_Options->WaitWin_Stop();
   DoSummary();
+}
+
+void TOBL::caAddObjectExecute() {
+  if (!Smeta || !ESmeta)
+    return;
+  auto object = std::make_unique<TPObject>(Smeta.get());
+  object->Init();
+  TPObject *focused = nullptr;
+  if (GetObjectByClass(focused) != nullptr)
+    object->OBJECT_ID = focused->OBJECT_ID;
+  else
+    object->OBJECT_ID.Clear();
+  TChoose_Object::AddObject(std::move(object), ESmeta.get(), &M_OBJ, this);
+}
+
+void TOBL::caEditObjectExecute() {
+  TPObject *o = nullptr;
+  if (!Smeta || !ESmeta || GetObjectByClass(o) == nullptr || isObjectLocked(o))
+    return;
+  if (isObjectDeleted(o)) {
+    TMsgW::Error(this, QStringLiteral("Объект удален"));
+    return;
+  }
+  TChoose_Object::EditObject(o, ESmeta.get(), &M_OBJ, this);
+}
+
+void TOBL::caCopyObjectExecute() {
+  TPObject *o = nullptr;
+  if (GetObjectByClass(o) == nullptr)
+    return;
+  if (!TObjectClipboard::Copy(App_Options, *o))
+    return;
+  TMsgW::Info(this, QStringLiteral("Объект:") + o->NAME.VALUE +
+                        QStringLiteral(" скопирован в буфер обмена"));
+  TreeSelectionChanged();
+}
+
+void TOBL::caPasteObjectExecute() {
+  const TPObject *copied = TObjectClipboard::Copied(App_Options);
+  if (!Smeta || !ESmeta || copied == nullptr)
+    return;
+  auto object = std::make_unique<TPObject>(Smeta.get());
+  object->CopyFrom(*copied);
+  object->WBList->BaseData->NP.Clear();
+  object->NET_ID.Clear();
+  object->NET_SECTION_ID.Clear();
+  object->OBJ_CALC = false;
+  TChoose_Object::PasteObject(std::move(object), ESmeta.get(), &M_OBJ, this);
 }
