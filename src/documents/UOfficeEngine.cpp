@@ -65,6 +65,8 @@ QString fileUrl(const QString &path) {
 constexpr int kFreshProfileExit = 81;
 // How long a killed office's blocked call may take to come back before the worker is given up.
 constexpr int kAfterKillWaitMs = 10000;
+// The time a start of the office may take, beyond the operation's own.
+constexpr int kStartupSeconds = 60;
 // How long a clean shut-down may take before the process is killed.
 constexpr int kShutdownWaitMs = 5000;
 
@@ -274,10 +276,19 @@ struct TOfficeEngine::Impl {
     for (char **e = environ; e && *e; ++e) {
       const QByteArray entry(*e);
       if (!entry.startsWith("TMPDIR=") && !entry.startsWith("TMP=") &&
-          !entry.startsWith("TEMP="))
+          !entry.startsWith("TEMP=") && !entry.startsWith("XDG_CONFIG_HOME=") &&
+          !entry.startsWith("XDG_CACHE_HOME=") && !entry.startsWith("XDG_DATA_HOME="))
         env.push_back(entry);
     }
     env.push_back("TMPDIR=" + tmp.toLocal8Bit());
+    // The office's configuration layers (dconf) and caches write under these: kept out of the
+    // user's home (a folder that does not exist sends the office back to the home's).
+    const QByteArray xdg = QFile::encodeName(privateDir.path() + QStringLiteral("/xdg"));
+    for (const char *sub : {"/xdg/config", "/xdg/cache", "/xdg/data"})
+      QDir().mkpath(privateDir.path() + QLatin1String(sub));
+    env.push_back("XDG_CONFIG_HOME=" + xdg + "/config");
+    env.push_back("XDG_CACHE_HOME=" + xdg + "/cache");
+    env.push_back("XDG_DATA_HOME=" + xdg + "/data");
     std::vector<char *> argv;
     for (auto &a : args)
       argv.push_back(a.data());
@@ -481,7 +492,10 @@ void TOfficeEngine::Run(const QString &Operation, const TWork &Work) {
     ~Release() { d->busy = false; }
   } release{d.get()};
 
-  const int timeoutMs = d->settings.TimeoutSeconds * 1000;
+  // A call that starts the office first gets the start-up's time on top of its own: the first
+  // start on a fresh profile runs the office twice and takes seconds.
+  const bool starting = d->pid.load() == 0 || d->restartDue;
+  const int timeoutMs = (d->settings.TimeoutSeconds + (starting ? kStartupSeconds : 0)) * 1000;
   // What the worker writes lives as long as the worker needs it, even when the watchdog gave
   // the call up.
   struct Outcome {
