@@ -22,7 +22,6 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/sheet/TablePageBreakData.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
@@ -32,7 +31,6 @@
 #include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
-#include <com/sun/star/sheet/XSheetPageBreak.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets2.hpp>
@@ -47,6 +45,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/view/XRenderable.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
 #include <rtl/ustring.hxx>
 
@@ -92,15 +91,6 @@ Sequence<css::beans::PropertyValue> props(std::initializer_list<css::beans::Prop
   return seq;
 }
 
-// The office's pagination of a sheet: the rows where its printed pages begin. The interface is
-// marked deprecated but is the only one that gives them in one call.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-Sequence<css::sheet::TablePageBreakData>
-rowPageBreaks(const Reference<css::sheet::XSheetPageBreak> &sheet) {
-  return sheet->getRowPageBreaks();
-}
-#pragma GCC diagnostic pop
 
 // The markers compare with the Latin letters a-z upper-cased and nothing else: other letters,
 // Cyrillic ones included, must match as they are.
@@ -409,17 +399,89 @@ struct TMyExcelFile::Impl {
     return true;
   }
 
-  // Automatic page breaks that cross a keep-together group are moved before the group when the
-  // page above is at least 20 % full; the office's own pagination decides where a page ends.
-  void applyBreaks() {
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
-      const int page = int(names.indexOf(it.key())) + 1;
-      if (page < 1 || it.value().isEmpty())
+  void touchPageStyle(int page) {
+    OUString name;
+    Reference<css::beans::XPropertySet>(sheet(page), UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= name;
+    Reference<css::style::XStyleFamiliesSupplier> s(doc, UNO_QUERY_THROW);
+    Reference<css::container::XNameAccess> styles(s->getStyleFamilies()->getByName("PageStyles"),
+                                                  UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> style(styles->getByName(name), UNO_QUERY_THROW);
+    style->setPropertyValue("PrintAnnotations", style->getPropertyValue("PrintAnnotations"));
+  }
+
+  // Every sheet but `page` hidden (hidden sheets are neither printed nor paginated); what was
+  // hidden here is shown again by showAgain.
+  struct THidden {
+    QList<Reference<css::beans::XPropertySet>> others;
+    Reference<css::beans::XPropertySet> own;
+  };
+  THidden showOnly(int page) {
+    THidden h;
+    Reference<css::beans::XPropertySet> own(sheet(page), UNO_QUERY_THROW);
+    bool visible = true;
+    own->getPropertyValue("IsVisible") >>= visible;
+    if (!visible) {
+      own->setPropertyValue("IsVisible", Any(true));
+      h.own = own;
+    }
+    for (int p = 1; p <= names.size(); ++p) {
+      if (p == page)
         continue;
-      Reference<css::beans::XPropertySet> sheetProps(sheet(page), UNO_QUERY_THROW);
-      // Pagination read right after an import is stale until the page style is touched.
-      sheetProps->setPropertyValue("PageStyle", sheetProps->getPropertyValue("PageStyle"));
-      Reference<css::sheet::XSheetPageBreak> pb(sheet(page), UNO_QUERY_THROW);
+      Reference<css::beans::XPropertySet> s(sheet(p), UNO_QUERY_THROW);
+      bool shown = false;
+      s->getPropertyValue("IsVisible") >>= shown;
+      if (shown) {
+        s->setPropertyValue("IsVisible", Any(false));
+        h.others << s;
+      }
+    }
+    return h;
+  }
+  static void showAgain(const THidden &h) {
+    for (const auto &s : h.others)
+      s->setPropertyValue("IsVisible", Any(true));
+    if (h.own.is())
+      h.own->setPropertyValue("IsVisible", Any(false));
+  }
+
+  // The printed pages of the one shown sheet as the office's printing lays them out: the first
+  // row (0-based) of each page, read page by page as asked for.
+  struct TPages {
+    Reference<css::view::XRenderable> renderer;
+    Any selection;
+    Sequence<css::beans::PropertyValue> options;
+    int count = 0;
+    QList<int> starts; // the pages read so far
+    void refresh() {
+      count = renderer->getRendererCount(selection, options);
+      starts.clear();
+    }
+    // The first row of page i; -1 beyond the last page.
+    int start(int i) {
+      if (i >= count)
+        return -1;
+      while (starts.size() <= i) {
+        int row = -1;
+        for (const auto &p : renderer->getRenderer(sal_Int32(starts.size()), selection, options))
+          if (p.Name == "SourceRange") {
+            css::table::CellRangeAddress r;
+            if (p.Value >>= r)
+              row = r.StartRow;
+          }
+        starts << row;
+      }
+      return starts[i];
+    }
+  };
+
+  // Page breaks that cross a keep-together group move before the group when the page above
+  // it is at least 20 % full; the office's own printing decides where a page ends.
+  void applyBreaks(int page, QList<QPair<int, int>> list) {
+    // Pagination read right after an import is stale until the page style is touched: a
+    // property of the style set again makes the office lay the sheet's pages out anew.
+    touchPageStyle(page);
+    const THidden hidden = showOnly(page);
+    try {
       Reference<css::table::XColumnRowRange> cr(sheet(page), UNO_QUERY_THROW);
       const Reference<css::table::XTableRows> rows = cr->getRows();
       auto rowTop = [&](int row0) {
@@ -429,33 +491,41 @@ struct TMyExcelFile::Impl {
         cell->getPropertyValue("Position") >>= p;
         return double(p.Y);
       };
-      QList<QPair<int, int>> list = it.value();
+      TPages pages;
+      pages.renderer.set(doc, UNO_QUERY_THROW);
+      pages.selection <<= Reference<css::frame::XModel>(doc, UNO_QUERY_THROW);
+      pages.refresh();
       std::sort(list.begin(), list.end());
-      auto breaks = rowPageBreaks(pb);
+      int p = 0; // the page the current group begins on
       for (const auto &g : list) {
-        const int first = g.first - 1; // 0-based
+        const int first = g.first - 1;
         const int last = g.second - 1;
-        int pageStart = 0;
-        int crossing = -1;
-        for (const auto &b : breaks) {
-          if (b.Position <= first)
-            pageStart = b.Position;
-          else if (b.Position <= last) {
-            crossing = b.Position;
-            break;
-          }
-        }
-        if (crossing < 0 || first == pageStart)
+        while (pages.start(p + 1) >= 0 && pages.start(p + 1) <= first)
+          ++p;
+        const int next = pages.start(p + 1);
+        const int top = pages.start(p);
+        if (next < 0 || next > last || top < 0 || first <= top)
           continue;
-        const double top = rowTop(pageStart);
-        const double used = rowTop(first) - top;
-        const double whole = rowTop(crossing) - top;
-        if (whole <= 0 || used / whole < 0.2)
+        const double above = rowTop(first) - rowTop(top);
+        const double whole = rowTop(next) - rowTop(top);
+        if (whole <= 0 || above / whole < 0.2)
           continue;
         Reference<css::beans::XPropertySet> row(rows->getByIndex(first), UNO_QUERY_THROW);
         row->setPropertyValue("IsStartOfNewPage", Any(true));
-        breaks = rowPageBreaks(pb);
+        pages.refresh();
       }
+    } catch (...) {
+      showAgain(hidden);
+      throw;
+    }
+    showAgain(hidden);
+  }
+
+  void applyBreaks() {
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+      const int page = int(names.indexOf(it.key())) + 1;
+      if (page >= 1 && !it.value().isEmpty())
+        applyBreaks(page, it.value());
     }
   }
 
@@ -739,28 +809,7 @@ bool TMyExcelFile::SaveAsPDF(const QString &AFileName) {
       d->prepareOutput();
       // Hidden sheets are not printed: every other sheet is hidden for the export and shown
       // again after it.
-      QList<Reference<css::beans::XPropertySet>> hidden;
-      Reference<css::beans::XPropertySet> own(d->sheet(d->active), UNO_QUERY_THROW);
-      bool ownHidden = false;
-      {
-        bool visible = true;
-        own->getPropertyValue("IsVisible") >>= visible;
-        if (!visible) {
-          own->setPropertyValue("IsVisible", Any(true));
-          ownHidden = true;
-        }
-      }
-      for (int p = 1; p <= d->names.size(); ++p) {
-        if (p == d->active)
-          continue;
-        Reference<css::beans::XPropertySet> s(d->sheet(p), UNO_QUERY_THROW);
-        bool visible = false;
-        s->getPropertyValue("IsVisible") >>= visible;
-        if (visible) {
-          s->setPropertyValue("IsVisible", Any(false));
-          hidden << s;
-        }
-      }
+      const Impl::THidden hidden = d->showOnly(d->active);
       try {
         QFile::remove(path);
         Reference<css::frame::XStorable>(d->doc, UNO_QUERY_THROW)
@@ -770,10 +819,7 @@ bool TMyExcelFile::SaveAsPDF(const QString &AFileName) {
       } catch (const css::uno::Exception &) {
         ok = false;
       }
-      for (const auto &s : hidden)
-        s->setPropertyValue("IsVisible", Any(true));
-      if (ownHidden)
-        own->setPropertyValue("IsVisible", Any(false));
+      Impl::showAgain(hidden);
     });
   } catch (const EOfficeError &) {
     return false;

@@ -191,7 +191,7 @@ private slots:
     QCOMPARE(text(s["orientation"]), QStringLiteral("landscape"));
     QVERIFY2(qAbs(s["margin_left"].get<double>() - 1.2) < 0.01, Json::Dump(s["margin_left"]).toUtf8());
     QCOMPARE(text(s["fit_to_width"]), QStringLiteral("1"));
-    QCOMPARE(text(s["print_titles"]), QStringLiteral("1:2"));
+    QCOMPARE(text(s["print_titles"]), QStringLiteral("$1:$2"));
     QVERIFY2(text(s["print_area"]).contains(QStringLiteral("$A$1:$F$40")), qPrintable(text(s["print_area"])));
     QCOMPARE(Json::Dump(s["merges"]), QStringLiteral("[\"A1:F1\"]"));
     // The office writes its metric-compatible fonts under the names Excel knows.

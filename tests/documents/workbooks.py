@@ -125,7 +125,7 @@ def library(path):
     land.page_margins.top = 0.9
     land.oddHeader.center.text = "Верхний колонтитул"
     land.oddFooter.right.text = "Нижний колонтитул"
-    land.print_title_rows = "1:2"
+    land.print_title_rows = "$1:$2"
     land.print_area = "A1:F40"
     wb.save(path)
 
@@ -163,7 +163,7 @@ def blocks(path):
     ws.column_dimensions["A"].width = 18
     out = wb.create_sheet("OUT")
     out["A1"] = "Заголовок документа"
-    out.print_title_rows = "1:1"
+    out.print_title_rows = "$1:$1"
     out.page_setup.fitToWidth = 1
     out.page_setup.fitToHeight = 0
     out.sheet_properties.pageSetUpPr.fitToPage = True
