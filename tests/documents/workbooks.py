@@ -171,6 +171,36 @@ def blocks(path):
     wb.save(path)
 
 
+def bench(path):
+    """The benchmark's template: block ROW6 of 6 rows x 60 columns (tag column 62) with 12 tags,
+    borders, a merged range and rows of 25 pt, so that 200 blocks fill some 40 pages; the output
+    sheet OUT among four others."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "TPL"
+    ws.cell(row=1, column=62, value="<ROW6>")
+    for r in range(2, 8):
+        ws.row_dimensions[r].height = 25
+        for c in range(1, 61):
+            cell = ws.cell(row=r, column=c, value="t%d.%d" % (r, c))
+            cell.border = BOX
+        ws.cell(row=r, column=1, value="#A%d" % r)
+        ws.cell(row=r, column=30, value="#B%d" % r).alignment = Alignment(wrap_text=True)
+    ws.merge_cells(start_row=2, start_column=2, end_row=2, end_column=10)
+    ws.cell(row=8, column=62, value="<ROW6/>")
+    out = wb.create_sheet("OUT")
+    out["A1"] = "Документ"
+    out.print_title_rows = "$1:$1"
+    out.page_setup.fitToWidth = 1
+    out.page_setup.fitToHeight = 0
+    out.sheet_properties.pageSetUpPr.fitToPage = True
+    for name in ["S3", "S4", "S5"]:
+        other = wb.create_sheet(name)
+        for r in range(1, 200):
+            other.cell(row=r, column=1, value="%s строка %d" % (name, r))
+    wb.save(path)
+
+
 def dump(path):
     wb = openpyxl.load_workbook(path)
     out = {"sheets": [], "shared": []}
@@ -229,7 +259,8 @@ if __name__ == "__main__":
         if kind == "link":
             link(sys.argv[3], sys.argv[4])
         else:
-            {"markers": markers, "sheets": sheets, "library": library, "blocks": blocks}[kind](sys.argv[3])
+            {"markers": markers, "sheets": sheets, "library": library, "blocks": blocks,
+             "bench": bench}[kind](sys.argv[3])
     elif sys.argv[1] == "dump":
         dump(sys.argv[2])
     else:
