@@ -46,7 +46,7 @@ constexpr int kLast = 60;
 constexpr int kTag = 62;
 
 // Prints `blocks` blocks onto OUT as a document does; the workbook is left open.
-std::unique_ptr<TMyExcelFile> printBlocks(int blocks) {
+std::unique_ptr<TMyExcelFile> printBlocks(int blocks, double *autofitMs = nullptr) {
   auto x = std::make_unique<TMyExcelFile>(engine());
   x->Init(fixture(QStringLiteral("bench")));
   x->InitColumns(1, kLast, kTag);
@@ -61,12 +61,17 @@ std::unique_ptr<TMyExcelFile> printBlocks(int blocks) {
     for (int r = 0; r < texts.size(); ++r)
       for (int c = 0; c < texts[r].size(); ++c)
         if (texts[r][c].startsWith(u'#'))
-          cells.append({row + r, c + 1, QStringLiteral("значение %1 блока %2").arg(c).arg(b), false});
+          cells.append(
+              {row + r, c + 1, QStringLiteral("значение %1 блока %2").arg(c).arg(b), false});
     x->SetTexts(out, cells);
     x->KeepTogether(out, row, row + e - s);
     row += e - s + 1;
   }
+  QElapsedTimer t;
+  t.start();
   x->AutofitRows(out, 2, row - 1, 1, kLast);
+  if (autofitMs)
+    *autofitMs += t.nsecsElapsed() / 1e6;
   x->ActivatePage(out);
   return x;
 }
@@ -97,16 +102,31 @@ BENCHMARK(BM_CopySheets)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_PrintBlocks(benchmark::State &state) {
   const QString xlsx = folder().filePath(QStringLiteral("printed.xlsx"));
   const QString pdf = folder().filePath(QStringLiteral("printed.pdf"));
+  double print = 0, save = 0, export_ = 0, autofit = 0;
   for (auto _ : state) {
-    auto x = printBlocks(200);
+    QElapsedTimer t;
+    t.start();
+    auto x = printBlocks(200, &autofit);
+    print += t.nsecsElapsed() / 1e6;
+    t.restart();
     x->SaveAs(xlsx);
+    save += t.nsecsElapsed() / 1e6;
+    t.restart();
     x->SaveAsPDF(pdf);
+    export_ += t.nsecsElapsed() / 1e6;
   }
+  // The steps apart: opening and printing the blocks with the autofit (and the autofit alone),
+  // the XLSX (with the page breaks), the PDF.
+  state.counters["print_ms"] = print / state.iterations();
+  state.counters["autofit_ms"] = autofit / state.iterations();
+  state.counters["xlsx_ms"] = save / state.iterations();
+  state.counters["pdf_ms"] = export_ / state.iterations();
   QProcess info;
   info.start(QStringLiteral("pdfinfo"), {pdf});
   info.waitForFinished();
   const QString text = QString::fromUtf8(info.readAllStandardOutput());
-  state.counters["pages"] = text.section(QStringLiteral("Pages:"), 1).trimmed().section(u'\n', 0, 0).toInt();
+  state.counters["pages"] =
+      text.section(QStringLiteral("Pages:"), 1).trimmed().section(u'\n', 0, 0).toInt();
 }
 BENCHMARK(BM_PrintBlocks)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -178,4 +198,6 @@ BENCHMARK(BM_CallFillBlock)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return BenchSupport::RunWithApplication(argc, argv); }
+int main(int argc, char **argv) {
+  return BenchSupport::RunWithApplication(argc, argv);
+}

@@ -54,7 +54,8 @@ inline constexpr quint16 DefaultUpdateFTPPort = 21;
 inline const QString DefaultUpdateFTPUser = QStringLiteral("anonymous");
 inline constexpr int DefaultUpdateMaxFileMB = 1024;
 // Debian's LibreOffice.
-inline const QString DefaultOfficeProgram = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+inline const QString DefaultOfficeProgram =
+    QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
 inline constexpr int DefaultOfficeTimeoutSeconds = 60;
 inline constexpr int DefaultOfficeRestartJobs = 200;
 } // namespace InstallSettings

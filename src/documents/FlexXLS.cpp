@@ -17,10 +17,9 @@
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
-#include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
@@ -44,9 +43,10 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/view/XRenderable.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
+#include <com/sun/star/view/XRenderable.hpp>
 #include <rtl/ustring.hxx>
 
 #include <QDir>
@@ -61,12 +61,12 @@
 #include <cmath>
 
 namespace css = com::sun::star;
-using rtl::OUString;
 using css::uno::Any;
 using css::uno::Reference;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
+using rtl::OUString;
 
 namespace {
 
@@ -91,7 +91,6 @@ Sequence<css::beans::PropertyValue> props(std::initializer_list<css::beans::Prop
   return seq;
 }
 
-
 // The markers compare with the Latin letters a-z upper-cased and nothing else: other letters,
 // Cyrillic ones included, must match as they are.
 QString latinUpper(QString s) {
@@ -113,8 +112,12 @@ QString anyText(const Any &value) {
 
 // Heights: the office keeps hundredths of a millimetre, the workbook's unit is the twentieth of
 // a point; every read and write rounds to the nearest.
-int toTwips(sal_Int32 mm100) { return int(std::lround(double(mm100) * 1440.0 / 2540.0)); }
-sal_Int32 fromTwips(int twips) { return sal_Int32(std::lround(double(twips) * 2540.0 / 1440.0)); }
+int toTwips(sal_Int32 mm100) {
+  return int(std::lround(double(mm100) * 1440.0 / 2540.0));
+}
+sal_Int32 fromTwips(int twips) {
+  return sal_Int32(std::lround(double(twips) * 2540.0 / 1440.0));
+}
 
 // The markup the documents write: bold and subscript runs over plain text.
 struct TRichRun {
@@ -198,8 +201,12 @@ struct TMyExcelFile::Impl {
   // Sheets by position, and what was read of them: valid until a sheet is added or removed,
   // or, per sheet, until it is written.
   QHash<int, Reference<css::sheet::XSpreadsheet>> sheetRefs;
-  QHash<int, QStringList> tagTexts;          // the tag column's marker rows
-  QHash<int, QHash<int, sal_Int32>> heights; // row -> height in 1/100 mm
+  QHash<int, QStringList> tagTexts;                // the tag column's marker rows
+  QHash<int, QHash<int, sal_Int32>> heights;       // row -> height in 1/100 mm
+  QHash<int, QMap<int, sal_Int32>> pendingHeights; // heights not yet given to the office
+  QHash<int, int> bottom;  // the last row of a sheet that holds anything, once asked
+  QHash<int, int> touched; // the last row written here (merges without text count too)
+  bool dirty = false;     // cells written since the last recalculation
   // Keep-together groups per output sheet, by name (positions move when sheets come and go).
   QHash<QString, QList<QPair<int, int>>> groups;
 
@@ -216,11 +223,14 @@ struct TMyExcelFile::Impl {
 
   void structureChanged() {
     sheetRefs.clear();
+    bottom.clear();
+    touched.clear();
+    lastRead = TBox();
     tagTexts.clear();
     heights.clear();
     names.clear();
-    for (const OUString &n : Reference<css::container::XNameAccess>(sheets, UNO_QUERY_THROW)
-                                 ->getElementNames())
+    for (const OUString &n :
+         Reference<css::container::XNameAccess>(sheets, UNO_QUERY_THROW)->getElementNames())
       names << fromOU(n);
     if (active > names.size())
       active = names.size();
@@ -228,9 +238,14 @@ struct TMyExcelFile::Impl {
       active = 1;
   }
 
-  void sheetWritten(int page) {
+  // A sheet's cells changed: its markers are read again, formulas recalculated before they are
+  // read or printed. Heights do not change with the cells (the office fits none by itself).
+  void sheetWritten(int page, int lastRow = 0) {
     tagTexts.remove(page);
-    heights.remove(page);
+    dirty = true;
+    lastRead = TBox();
+    if (lastRow > touched.value(page))
+      touched.insert(page, lastRow);
   }
 
   void checkPage(int page) const {
@@ -256,8 +271,8 @@ struct TMyExcelFile::Impl {
     auto it = tagTexts.find(page);
     if (it != tagTexts.end())
       return *it;
-    Reference<css::sheet::XCellRangeData> data(
-        range(page, tagColumn, 1, tagColumn, MarkerRows), UNO_QUERY_THROW);
+    Reference<css::sheet::XCellRangeData> data(range(page, tagColumn, 1, tagColumn, MarkerRows),
+                                               UNO_QUERY_THROW);
     QStringList texts;
     for (const auto &row : data->getDataArray())
       texts << latinUpper(row.getLength() ? anyText(row[0]) : QString()).trimmed();
@@ -274,7 +289,14 @@ struct TMyExcelFile::Impl {
 
   // A paste overwrites the cells it lands on, merges too: the office would keep a merged area
   // of the target and drop the block's own.
+  // Below the last row that holds anything there is nothing to unmerge: the common case of a
+  // document printed from the top costs no call.
   void unmergeTarget(int page, int row, int cols, int rows) {
+    auto it = bottom.find(page);
+    if (it == bottom.end())
+      it = bottom.insert(page, lastUsedRow(page));
+    if (row > std::max(*it, touched.value(page)))
+      return;
     Reference<css::util::XMergeable>(range(page, 1, row, cols, row + rows - 1), UNO_QUERY_THROW)
         ->merge(false);
   }
@@ -297,16 +319,33 @@ struct TMyExcelFile::Impl {
     return h;
   }
 
-  // Gives rows their heights, one call per run of equal heights.
+  // Gives rows their heights. Setting heights costs the office milliseconds a call whatever
+  // the number of rows, so they are gathered and set before anything reads the layout, one
+  // call per run of rows of one height (a document of repeated blocks makes long runs).
   void setHeights(int page, int firstRow, const QList<sal_Int32> &hs) {
-    for (int i = 0; i < hs.size();) {
-      int j = i;
-      while (j + 1 < hs.size() && hs[j + 1] == hs[i])
-        ++j;
-      rowProps(page, firstRow + i, firstRow + j)->setPropertyValue("Height", Any(hs[i]));
-      i = j + 1;
+    auto &pending = pendingHeights[page];
+    auto &known = heights[page];
+    for (int i = 0; i < hs.size(); ++i) {
+      pending.insert(firstRow + i, hs[i]);
+      known.insert(firstRow + i, hs[i]);
     }
-    heights.remove(page);
+  }
+  void flushHeights() {
+    for (auto it = pendingHeights.cbegin(); it != pendingHeights.cend(); ++it) {
+      const QMap<int, sal_Int32> &rows = it.value();
+      for (auto r = rows.cbegin(); r != rows.cend();) {
+        const int first = r.key();
+        const sal_Int32 h = r.value();
+        int last = first;
+        ++r;
+        while (r != rows.cend() && r.key() == last + 1 && r.value() == h) {
+          last = r.key();
+          ++r;
+        }
+        rowProps(it.key(), first, last)->setPropertyValue("Height", Any(h));
+      }
+    }
+    pendingHeights.clear();
   }
 
   QString uniqueStyleName(const Reference<css::container::XNameContainer> &styles,
@@ -329,8 +368,7 @@ struct TMyExcelFile::Impl {
           s->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
     };
     const auto srcStyles = families(source.doc);
-    Reference<css::beans::XPropertySet> srcStyle(srcStyles->getByName(styleName),
-                                                 UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> srcStyle(srcStyles->getByName(styleName), UNO_QUERY_THROW);
     const auto styles = families(doc);
     const QString name = uniqueStyleName(styles, fromOU(styleName));
     Reference<css::lang::XMultiServiceFactory> factory(doc, UNO_QUERY_THROW);
@@ -376,6 +414,7 @@ struct TMyExcelFile::Impl {
   }
 
   bool copyPage(Impl &source, int sourcePage, const QString &newName) {
+    flushHeights();
     const QString sourceName = source.names.value(sourcePage - 1);
     const QString finalName = newName.isEmpty() ? sourceName : newName;
     // The office keeps no two sheet names that differ only in case; a clash is refused rather
@@ -395,13 +434,15 @@ struct TMyExcelFile::Impl {
     for (int r = 1; r <= used; ++r)
       hs << source.rowHeight(sourcePage, r);
     setHeights(page, 1, hs);
+    flushHeights();
     structureChanged();
     return true;
   }
 
   void touchPageStyle(int page) {
     OUString name;
-    Reference<css::beans::XPropertySet>(sheet(page), UNO_QUERY_THROW)->getPropertyValue("PageStyle") >>= name;
+    Reference<css::beans::XPropertySet>(sheet(page), UNO_QUERY_THROW)
+        ->getPropertyValue("PageStyle") >>= name;
     Reference<css::style::XStyleFamiliesSupplier> s(doc, UNO_QUERY_THROW);
     Reference<css::container::XNameAccess> styles(s->getStyleFamilies()->getByName("PageStyles"),
                                                   UNO_QUERY_THROW);
@@ -529,8 +570,15 @@ struct TMyExcelFile::Impl {
     }
   }
 
+  void recalculate() {
+    if (dirty)
+      Reference<css::sheet::XCalculatable>(doc, UNO_QUERY_THROW)->calculate();
+    dirty = false;
+  }
+
   void prepareOutput() {
-    Reference<css::sheet::XCalculatable>(doc, UNO_QUERY_THROW)->calculate();
+    flushHeights();
+    recalculate();
     applyBreaks();
   }
 
@@ -555,6 +603,30 @@ struct TMyExcelFile::Impl {
     }
   }
 
+  // A range's cells as read for a fill: their values and formulas, and the range to write them
+  // back to. The last one read stays until its sheet is written, so a block read by GetTexts
+  // and filled by SetTexts costs one call more, the write.
+  struct TBox {
+    int page = 0, r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    Reference<css::sheet::XCellRangeData> data;
+    Sequence<Sequence<Any>> values;
+    Sequence<Sequence<OUString>> formulas;
+    bool covers(int p, int top, int left, int down, int right) const {
+      return data.is() && p == page && top >= r1 && down <= r2 && left >= c1 && right <= c2;
+    }
+  };
+  TBox lastRead;
+
+  TBox readBox(int page, int c1, int r1, int c2, int r2) {
+    TBox box{page, r1, c1, r2, c2, {}, {}, {}};
+    const auto cells = range(page, c1, r1, c2, r2);
+    box.data.set(cells, UNO_QUERY_THROW);
+    box.values = box.data->getDataArray();
+    box.formulas =
+        Reference<css::sheet::XCellRangeFormula>(cells, UNO_QUERY_THROW)->getFormulaArray();
+    return box;
+  }
+
   void setTexts(int page, const QList<TCellText> &cells) {
     if (cells.isEmpty())
       return;
@@ -570,21 +642,18 @@ struct TMyExcelFile::Impl {
       c2 = std::max(c2, c.Col);
     }
     if (!plain.isEmpty()) {
-      const auto box = range(page, c1, r1, c2, r2);
-      Reference<css::sheet::XCellRangeData> data(box, UNO_QUERY_THROW);
-      Reference<css::sheet::XCellRangeFormula> formulas(box, UNO_QUERY_THROW);
-      Sequence<Sequence<Any>> values = data->getDataArray();
-      const Sequence<Sequence<OUString>> f = formulas->getFormulaArray();
+      TBox box = lastRead.covers(page, r1, c1, r2, c2) ? lastRead : readBox(page, c1, r1, c2, r2);
       QSet<qint64> written;
       for (const TCellText &c : plain)
         written.insert(qint64(c.Row) << 32 | c.Col);
-      // A formula among the cells of the box would become its value: then the cells are
+      // A formula among the cells written back would become its value: then the cells are
       // written one by one.
       bool formulaInBox = false;
+      const auto &f = box.formulas;
       for (sal_Int32 r = 0; r < f.getLength() && !formulaInBox; ++r)
         for (sal_Int32 c = 0; c < f[r].getLength(); ++c)
           if (f[r][c].startsWith("=") &&
-              !written.contains(qint64(r1 + r) << 32 | (c1 + c))) {
+              !written.contains(qint64(box.r1 + r) << 32 | (box.c1 + c))) {
             formulaInBox = true;
             break;
           }
@@ -594,9 +663,10 @@ struct TMyExcelFile::Impl {
                                       UNO_QUERY_THROW)
               ->setString(toOU(c.Text));
       } else {
+        Sequence<Sequence<Any>> values = box.values;
         Sequence<Any> *rowsRange = values.getArray();
         for (const TCellText &c : plain)
-          rowsRange[c.Row - r1].getArray()[c.Col - c1] <<= toOU(c.Text);
+          rowsRange[c.Row - box.r1].getArray()[c.Col - box.c1] <<= toOU(c.Text);
         // Empty cells go back as empty text, never as nothing, which the office refuses.
         for (sal_Int32 r = 0; r < values.getLength(); ++r) {
           Any *row = rowsRange[r].getArray();
@@ -604,13 +674,16 @@ struct TMyExcelFile::Impl {
             if (!row[c].hasValue())
               row[c] <<= OUString();
         }
-        data->setDataArray(values);
+        box.data->setDataArray(values);
       }
     }
     for (const TCellText &c : cells)
       if (c.Rich)
         writeRich(page, c.Row, c.Col, c.Text);
-    sheetWritten(page);
+    int last = 0;
+    for (const TCellText &c : cells)
+      last = std::max(last, c.Row);
+    sheetWritten(page, last);
   }
 };
 
@@ -629,11 +702,13 @@ TMyExcelFile::~TMyExcelFile() {
       // A workbook that cannot be closed goes with its office process.
     }
   }
-  if (d->doc.is() || d->sheets.is() || d->sheetIndex.is() || !d->sheetRefs.isEmpty()) {
+  if (d->doc.is() || d->sheets.is() || d->sheetIndex.is() || !d->sheetRefs.isEmpty() ||
+      d->lastRead.data.is()) {
     // The references are let go in the office's thread order: the bridge may be gone.
     try {
       d->engine.Run(QStringLiteral("Release"), [this](css::uno::XComponentContext *) {
         d->sheetRefs.clear();
+        d->lastRead = Impl::TBox();
         d->sheetIndex.clear();
         d->sheets.clear();
         d->doc.clear();
@@ -656,9 +731,11 @@ void TMyExcelFile::Init(const QString &AFileName) {
   // The office opens a private copy: the template itself is never locked nor touched, and two
   // workbooks may come from one template at once.
   static std::atomic<int> counter{0};
-  d->privateCopy = QDir(d->engine.PrivateFolder())
-                       .filePath(QStringLiteral("book-%1.%2").arg(++counter).arg(
-                           info.suffix().isEmpty() ? QStringLiteral("xlsx") : info.suffix()));
+  d->privateCopy =
+      QDir(d->engine.PrivateFolder())
+          .filePath(QStringLiteral("book-%1.%2")
+                        .arg(++counter)
+                        .arg(info.suffix().isEmpty() ? QStringLiteral("xlsx") : info.suffix()));
   QFile::remove(d->privateCopy);
   if (!QFile::copy(AFileName, d->privateCopy))
     throw EOfficeError(QStringLiteral("Не удалось прочитать файл книги: ") + AFileName);
@@ -674,12 +751,12 @@ void TMyExcelFile::Init(const QString &AFileName) {
         office->getServiceManager()->createInstanceWithContext(
             "com.sun.star.sheet.SpreadsheetDocument", office),
         UNO_QUERY_THROW);
-    const Sequence<css::beans::PropertyValue> args = props({
-        prop("URL", Any(url)), prop("FilterName", Any(OUString("Calc MS Excel 2007 XML"))),
-        prop("AsTemplate", Any(true)),
-        prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-        prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
-        prop("Silent", Any(true))});
+    const Sequence<css::beans::PropertyValue> args =
+        props({prop("URL", Any(url)), prop("FilterName", Any(OUString("Calc MS Excel 2007 XML"))),
+               prop("AsTemplate", Any(true)),
+               prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+               prop("UpdateDocMode", Any(css::document::UpdateDocMode::NO_UPDATE)),
+               prop("Silent", Any(true))});
     try {
       loadable->load(args);
     } catch (const css::uno::Exception &) {
@@ -693,6 +770,11 @@ void TMyExcelFile::Init(const QString &AFileName) {
     model->lockControllers();
     Reference<css::sheet::XCalculatable>(loaded, UNO_QUERY_THROW)
         ->enableAutomaticCalculation(false);
+    // Nothing is undone, row heights are fitted only when asked, and links never run.
+    Reference<css::beans::XPropertySet> settings(loaded, UNO_QUERY_THROW);
+    settings->setPropertyValue("IsUndoEnabled", Any(false));
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+    settings->setPropertyValue("IsExecuteLinkEnabled", Any(false));
     d->doc = loaded;
     d->sheets.set(loaded->getSheets(), UNO_QUERY_THROW);
     d->sheetIndex.set(loaded->getSheets(), UNO_QUERY_THROW);
@@ -710,8 +792,12 @@ void TMyExcelFile::InitColumns(int AFirstColumn, int ALastColumn, int ATagColumn
   TagColumn = ATagColumn;
 }
 
-int TMyExcelFile::SheetCount() const { return int(d->names.size()); }
-QStringList TMyExcelFile::SheetNames() const { return d->names; }
+int TMyExcelFile::SheetCount() const {
+  return int(d->names.size());
+}
+QStringList TMyExcelFile::SheetNames() const {
+  return d->names;
+}
 
 int TMyExcelFile::GetIndexPageName(const QString &APageName) const {
   const QString wanted = latinUpper(APageName);
@@ -727,15 +813,20 @@ void TMyExcelFile::ActivatePage(const QString &PageName) {
     throw EOfficeError(QStringLiteral("Нет листа ") + PageName);
   d->active = page;
 }
-void TMyExcelFile::ActivatePage(ISheet ActivePage) { this->ActivatePage(int(ActivePage)); }
+void TMyExcelFile::ActivatePage(ISheet ActivePage) {
+  this->ActivatePage(int(ActivePage));
+}
 void TMyExcelFile::ActivatePage(int Index) {
   d->checkPage(Index);
   d->active = Index;
 }
-int TMyExcelFile::ActivePage() const { return d->active; }
+int TMyExcelFile::ActivePage() const {
+  return d->active;
+}
 
 bool TMyExcelFile::CopyPage(TMyExcelFile &SourceXLS, int IndexPage) {
-  if (IndexPage < 1 || IndexPage > SourceXLS.SheetCount() || SourceXLS.d->generation != d->generation)
+  if (IndexPage < 1 || IndexPage > SourceXLS.SheetCount() ||
+      SourceXLS.d->generation != d->generation)
     return false;
   bool ok = false;
   try {
@@ -770,21 +861,23 @@ void TMyExcelFile::RemovePage(const QString &PageName) {
   d->active = page;
   const QString name = d->names[page - 1];
   d->call(QStringLiteral("DeletePage"), [&] {
-    Reference<css::container::XNameContainer>(d->sheets, UNO_QUERY_THROW)
-        ->removeByName(toOU(name));
+    d->flushHeights();
+    Reference<css::container::XNameContainer>(d->sheets, UNO_QUERY_THROW)->removeByName(toOU(name));
     d->structureChanged();
   });
   d->groups.remove(name);
 }
-void TMyExcelFile::DeletePage(const QString &PageName) { RemovePage(PageName); }
+void TMyExcelFile::DeletePage(const QString &PageName) {
+  RemovePage(PageName);
+}
 
 void TMyExcelFile::SaveAs(const QString &AFileName) {
   const QFileInfo target(AFileName);
   // The office would make missing folders on its way: a document goes only where asked.
   if (!QFileInfo(target.absolutePath()).isDir())
     throw EOfficeError(QStringLiteral("Нет папки для файла ") + AFileName);
-  const QString temp = target.absolutePath() + QStringLiteral("/.~") + target.fileName() +
-                       QStringLiteral(".part");
+  const QString temp =
+      target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
   d->call(QStringLiteral("SaveAs"), [&] {
     d->prepareOutput();
     Reference<css::frame::XStorable> storable(d->doc, UNO_QUERY_THROW);
@@ -827,8 +920,7 @@ bool TMyExcelFile::SaveAsPDF(const QString &AFileName) {
   return ok;
 }
 
-bool TMyExcelFile::SearchRow(const QString &Tag, int APageIndex, int &StartBlock,
-                             int &EndBlock) {
+bool TMyExcelFile::SearchRow(const QString &Tag, int APageIndex, int &StartBlock, int &EndBlock) {
   StartBlock = 0;
   EndBlock = 0;
   ActivatePage(APageIndex);
@@ -930,7 +1022,7 @@ void TMyExcelFile::CopyBlock(int SourcePage, int DestinationPage, int ColFrom, i
       hs << d->rowHeight(SourcePage, r);
     d->unmergeTarget(DestinationPage, TargetRow, ColTo - ColFrom + 1, RowTo - RowFrom + 1);
     move->copyRange(to, from);
-    d->sheetWritten(DestinationPage);
+    d->sheetWritten(DestinationPage, TargetRow + RowTo - RowFrom);
     d->setHeights(DestinationPage, TargetRow, hs);
   });
 }
@@ -954,7 +1046,7 @@ void TMyExcelFile::CopyBlock(ISheet SourcePage, ISheet DestinationPage, int ColF
     to.Row = TargetRow - 1;
     d->unmergeTarget(target, TargetRow, ColTo - ColFrom + 1, RowTo - RowFrom + 1);
     move->copyRange(to, from);
-    d->sheetWritten(target);
+    d->sheetWritten(target, TargetRow + RowTo - RowFrom);
   });
 }
 
@@ -986,7 +1078,7 @@ QString TMyExcelFile::GetValue(int Row, int Col) {
   d->call(QStringLiteral("GetValue"), [&] {
     // Recalculation is off while the workbook is built: what a formula shows is brought up
     // to date first.
-    Reference<css::sheet::XCalculatable>(d->doc, UNO_QUERY_THROW)->calculate();
+    d->recalculate();
     Reference<css::text::XText> cell(d->sheet(d->active)->getCellByPosition(Col - 1, Row - 1),
                                      UNO_QUERY_THROW);
     text = fromOU(cell->getString());
@@ -1000,11 +1092,13 @@ void TMyExcelFile::MergeCells(int ActivePage, int ColFrom, int RowFrom, int ColT
     Reference<css::util::XMergeable>(d->range(ActivePage, ColFrom, RowFrom, ColTo, RowTo),
                                      UNO_QUERY_THROW)
         ->merge(true);
-    d->sheetWritten(ActivePage);
+    d->sheetWritten(ActivePage, RowTo);
   });
 }
 
-int TMyExcelFile::GetHeight(ISheet Page, int Row) { return GetHeight(int(Page), Row); }
+int TMyExcelFile::GetHeight(ISheet Page, int Row) {
+  return GetHeight(int(Page), Row);
+}
 int TMyExcelFile::GetHeight(int Page, int Row) {
   sal_Int32 h = 0;
   d->call(QStringLiteral("GetHeight"), [&] { h = d->rowHeight(Page, Row); });
@@ -1023,9 +1117,8 @@ QList<QStringList> TMyExcelFile::GetTexts(int Page, int RowFrom, int ColFrom, in
                                           int ColTo) {
   QList<QStringList> out;
   d->call(QStringLiteral("GetTexts"), [&] {
-    Reference<css::sheet::XCellRangeData> data(d->range(Page, ColFrom, RowFrom, ColTo, RowTo),
-                                               UNO_QUERY_THROW);
-    for (const auto &row : data->getDataArray()) {
+    d->lastRead = d->readBox(Page, ColFrom, RowFrom, ColTo, RowTo);
+    for (const auto &row : d->lastRead.values) {
       QStringList line;
       for (const Any &v : row)
         line << anyText(v);
@@ -1043,10 +1136,15 @@ void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, in
   (void)ColFrom;
   (void)ColTo;
   d->call(QStringLiteral("Autofit"), [&] {
+    d->flushHeights();
+    // Heights are fitted only here: the office's own fitting after every write is off.
+    Reference<css::beans::XPropertySet> settings(d->doc, UNO_QUERY_THROW);
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(true));
     auto rows = d->rowProps(Page, RowFrom, RowTo);
     rows->setPropertyValue("OptimalHeight", Any(true));
     // The fitted height is then fixed, as a height set by hand.
     rows->setPropertyValue("OptimalHeight", Any(false));
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
     d->heights.remove(Page);
   });
 }

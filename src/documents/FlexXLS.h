@@ -17,8 +17,8 @@
 // Sheets and rows and columns are 1-based; row heights are in twentieths of a point except where
 // said. Errors of the office propagate as EOfficeError, except where an operation says otherwise.
 
-#include "Tesvar_Types.h"
 #include "TesvarUtil.h" // ISheet
+#include "Tesvar_Types.h"
 
 #include <QList>
 #include <QString>

@@ -43,10 +43,10 @@
 extern char **environ;
 
 namespace css = com::sun::star;
-using rtl::OUString;
 using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
+using rtl::OUString;
 
 namespace {
 
@@ -119,7 +119,9 @@ QString describe(const css::uno::Exception &e) {
 
 EOfficeError::EOfficeError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
-QString EOfficeError::Message() const { return QString::fromUtf8(what()); }
+QString EOfficeError::Message() const {
+  return QString::fromUtf8(what());
+}
 
 QString TOfficeEngine::NotRespondingText() {
   return QStringLiteral("Офисный пакет не отвечает");
@@ -260,24 +262,24 @@ struct TOfficeEngine::Impl {
                    .arg(++pipeCounter)
                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 
-    std::vector<QByteArray> args{
-        binary.toLocal8Bit(),
-        QByteArrayLiteral("--headless"),
-        QByteArrayLiteral("--invisible"),
-        QByteArrayLiteral("--norestore"),
-        QByteArrayLiteral("--nologo"),
-        QByteArrayLiteral("--nodefault"),
-        QByteArrayLiteral("--nolockcheck"),
-        QByteArrayLiteral("--nofirststartwizard"),
-        QByteArrayLiteral("-env:UserInstallation=") + fileUrl(profile).toUtf8(),
-        QByteArrayLiteral("--accept=pipe,name=") + pipeName.toUtf8() +
-            QByteArrayLiteral(";urp;StarOffice.ComponentContext")};
+    std::vector<QByteArray> args{binary.toLocal8Bit(),
+                                 QByteArrayLiteral("--headless"),
+                                 QByteArrayLiteral("--invisible"),
+                                 QByteArrayLiteral("--norestore"),
+                                 QByteArrayLiteral("--nologo"),
+                                 QByteArrayLiteral("--nodefault"),
+                                 QByteArrayLiteral("--nolockcheck"),
+                                 QByteArrayLiteral("--nofirststartwizard"),
+                                 QByteArrayLiteral("-env:UserInstallation=") +
+                                     fileUrl(profile).toUtf8(),
+                                 QByteArrayLiteral("--accept=pipe,name=") + pipeName.toUtf8() +
+                                     QByteArrayLiteral(";urp;StarOffice.ComponentContext")};
     std::vector<QByteArray> env;
     for (char **e = environ; e && *e; ++e) {
       const QByteArray entry(*e);
-      if (!entry.startsWith("TMPDIR=") && !entry.startsWith("TMP=") &&
-          !entry.startsWith("TEMP=") && !entry.startsWith("XDG_CONFIG_HOME=") &&
-          !entry.startsWith("XDG_CACHE_HOME=") && !entry.startsWith("XDG_DATA_HOME="))
+      if (!entry.startsWith("TMPDIR=") && !entry.startsWith("TMP=") && !entry.startsWith("TEMP=") &&
+          !entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_CACHE_HOME=") &&
+          !entry.startsWith("XDG_DATA_HOME="))
         env.push_back(entry);
     }
     env.push_back("TMPDIR=" + tmp.toLocal8Bit());
@@ -299,7 +301,8 @@ struct TOfficeEngine::Impl {
     envp.push_back(nullptr);
 
     // The office's own messages go to a file of the private folder, for the log when it dies.
-    const QByteArray messages = QFile::encodeName(privateDir.path() + QStringLiteral("/office.log"));
+    const QByteArray messages =
+        QFile::encodeName(privateDir.path() + QStringLiteral("/office.log"));
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -567,7 +570,15 @@ void TOfficeEngine::JobClosed() {
     --d->openJobs;
 }
 
-int TOfficeEngine::Generation() const { return d->generation.load(); }
-qint64 TOfficeEngine::ProcessId() const { return d->pid.load(); }
-QString TOfficeEngine::PrivateFolder() const { return d->privateDir.path(); }
-const TOfficeSettings &TOfficeEngine::Settings() const { return d->settings; }
+int TOfficeEngine::Generation() const {
+  return d->generation.load();
+}
+qint64 TOfficeEngine::ProcessId() const {
+  return d->pid.load();
+}
+QString TOfficeEngine::PrivateFolder() const {
+  return d->privateDir.path();
+}
+const TOfficeSettings &TOfficeEngine::Settings() const {
+  return d->settings;
+}

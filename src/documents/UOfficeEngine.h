@@ -38,7 +38,7 @@ class TOfficeEngine {
 public:
   // The texts of the two failures every caller may meet.
   static QString NotRespondingText(); // "Офисный пакет не отвечает"
-  static QString NotStartedText();    // "Не удалось запустить офисный пакет"
+  static QString NotStartedText(); // "Не удалось запустить офисный пакет"
 
   // Log: where the engine writes its failures (the application log when not given).
   explicit TOfficeEngine(const TOfficeSettings &Settings,

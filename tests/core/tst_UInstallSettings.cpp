@@ -124,19 +124,17 @@ private slots:
     QTest::addColumn<QString>("logged"); // the start of the logged line, empty for none
     const QString deb = InstallSettings::DefaultOfficeProgram;
     QTest::newRow("nothing: the defaults") << QStringList() << deb << 60 << 200 << QString();
-    QTest::newRow("all given")
-        << QStringList{"Office_Program= /opt/office/program/soffice ", "Office_Timeout=5",
-                       "Office_Restart_Jobs=1"}
-        << "/opt/office/program/soffice" << 5 << 1 << QString();
+    QTest::newRow("all given") << QStringList{"Office_Program= /opt/office/program/soffice ",
+                                              "Office_Timeout=5", "Office_Restart_Jobs=1"}
+                               << "/opt/office/program/soffice" << 5 << 1 << QString();
     QTest::newRow("largest") << QStringList{"Office_Timeout=3600", "Office_Restart_Jobs=1000000"}
                              << deb << 3600 << 1000000 << QString();
     QTest::newRow("empty program: the default")
         << QStringList{"Office_Program="} << deb << 60 << 200 << QString();
     QTest::newRow("timeout zero") << QStringList{"Office_Timeout=0"} << deb << 60 << 200
                                   << "Неверное время ожидания офисного пакета: 0";
-    QTest::newRow("timeout not a number")
-        << QStringList{"Office_Timeout=1m"} << deb << 60 << 200
-        << "Неверное время ожидания офисного пакета: 1m";
+    QTest::newRow("timeout not a number") << QStringList{"Office_Timeout=1m"} << deb << 60 << 200
+                                          << "Неверное время ожидания офисного пакета: 1m";
     QTest::newRow("jobs above the range")
         << QStringList{"Office_Restart_Jobs=1000001"} << deb << 60 << 200
         << "Неверное число документов до перезапуска офисного пакета: 1000001";

@@ -15,7 +15,9 @@
 
 namespace WorkbookTest {
 
-inline QString script() { return QStringLiteral(QT_TESTCASE_SOURCEDIR "/workbooks.py"); }
+inline QString script() {
+  return QStringLiteral(QT_TESTCASE_SOURCEDIR "/workbooks.py");
+}
 
 // Runs a program; its standard output, or a null string (with the reason in *error) when it
 // could not run or failed.
@@ -24,8 +26,8 @@ inline QString run(const QString &program, const QStringList &args, QString *err
   p.start(program, args);
   if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     if (error)
-      *error = program + u' ' + args.join(u' ') + QStringLiteral(": ") + p.errorString() +
-               u' ' + QString::fromUtf8(p.readAllStandardError());
+      *error = program + u' ' + args.join(u' ') + QStringLiteral(": ") + p.errorString() + u' ' +
+               QString::fromUtf8(p.readAllStandardError());
     return {};
   }
   QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -37,8 +39,9 @@ inline QString run(const QString &program, const QStringList &args, QString *err
 // Writes the fixture KIND (markers, sheets, library, blocks, link URL) to path.
 inline bool make(const QString &kind, const QString &path, const QStringList &extra = {}) {
   QString error;
-  const QString out = run(QStringLiteral("/usr/bin/python3"),
-                          QStringList{script(), QStringLiteral("make"), kind, path} + extra, &error);
+  const QString out =
+      run(QStringLiteral("/usr/bin/python3"),
+          QStringList{script(), QStringLiteral("make"), kind, path} + extra, &error);
   if (out.isNull())
     qWarning("%s", qPrintable(error));
   return !out.isNull();
@@ -80,16 +83,16 @@ inline QString text(const TJSON &v) {
 // The page count pdfinfo gives; -1 when it cannot read the file.
 inline int pdfPages(const QString &path) {
   const QString out = run(QStringLiteral("pdfinfo"), {path});
-  const auto m = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"),
-                                    QRegularExpression::MultilineOption)
-                     .match(out);
+  const auto m =
+      QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+          .match(out);
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The text of the PDF's pages, one entry per page.
 inline QStringList pdfText(const QString &path) {
-  const QString out = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path,
-                                                        QStringLiteral("-")});
+  const QString out =
+      run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
   QStringList pages = out.split(QChar(u'\f'));
   if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
     pages.removeLast();

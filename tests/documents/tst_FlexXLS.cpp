@@ -5,9 +5,9 @@
 // (read back with openpyxl) and one sheet exported to PDF (read back with poppler).
 
 #include "FlexXLS.h"
+#include "TestWorkDir.h"
 #include "UDocStruct.h"
 #include "UOfficeEngine.h"
-#include "TestWorkDir.h"
 #include "WorkbookTestSupport.h"
 
 #include <QTemporaryDir>
@@ -153,7 +153,8 @@ private slots:
     auto x = open(m_markers);
     for (const char *name : {"index", "REL", "ADD", "BASE", "TEMPLATE"})
       QVERIFY2(x->CopyPage(*lib, QString::fromLatin1(name)), name);
-    QCOMPARE(x->SheetNames(), (QStringList{"TEMPLATE", "BASE", "ADD", "REL", "INDEX", "TPL", "OUT"}));
+    QCOMPARE(x->SheetNames(),
+             (QStringList{"TEMPLATE", "BASE", "ADD", "REL", "INDEX", "TPL", "OUT"}));
     QVERIFY(!x->CopyPage(*lib, QStringLiteral("base")));    // a clash
     QVERIFY(!x->CopyPage(*lib, QStringLiteral("nothing"))); // not in the source
     QVERIFY(!x->CopyPage(*lib, 99));
@@ -189,10 +190,12 @@ private slots:
     QVERIFY(land);
     const TJSON &s = *land;
     QCOMPARE(text(s["orientation"]), QStringLiteral("landscape"));
-    QVERIFY2(qAbs(s["margin_left"].get<double>() - 1.2) < 0.01, Json::Dump(s["margin_left"]).toUtf8());
+    QVERIFY2(qAbs(s["margin_left"].get<double>() - 1.2) < 0.01,
+             Json::Dump(s["margin_left"]).toUtf8());
     QCOMPARE(text(s["fit_to_width"]), QStringLiteral("1"));
     QCOMPARE(text(s["print_titles"]), QStringLiteral("$1:$2"));
-    QVERIFY2(text(s["print_area"]).contains(QStringLiteral("$A$1:$F$40")), qPrintable(text(s["print_area"])));
+    QVERIFY2(text(s["print_area"]).contains(QStringLiteral("$A$1:$F$40")),
+             qPrintable(text(s["print_area"])));
     QCOMPARE(Json::Dump(s["merges"]), QStringLiteral("[\"A1:F1\"]"));
     // The office writes its metric-compatible fonts under the names Excel knows.
     QVERIFY2(QStringList({"Liberation Serif", "Times New Roman"}).contains(text(s["fonts"]["A1"])),
@@ -201,7 +204,8 @@ private slots:
     QCOMPARE(text(s["cells"]["A2"]), QStringLiteral("=2+3"));
     // The office's XLSX writer gives heights in steps of 0.75 pt (a pixel): 40 pt is written
     // as 39.75.
-    QVERIFY2(qAbs(s["heights"]["2"].get<double>() - 40.0) <= 0.25, qPrintable(Json::Dump(s["heights"])));
+    QVERIFY2(qAbs(s["heights"]["2"].get<double>() - 40.0) <= 0.25,
+             qPrintable(Json::Dump(s["heights"])));
     QVERIFY(qAbs(s["widths"]["B"].get<double>() - 30.0) < 1.0);
     QCOMPARE(text(s["header"]), QStringLiteral("Верхний колонтитул"));
     QCOMPARE(text(s["footer"]), QStringLiteral("Нижний колонтитул"));
@@ -256,12 +260,17 @@ private slots:
     QTest::addColumn<int>("kind"); // 0 text, 1 VDouble, 2 VDate, 3 VString
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("text") << 0 << "Смета №1" << "Смета №1";
-    QTest::newRow("number text stays text") << 0 << "0012" << "0012";
+    QTest::newRow("text") << 0 << "Смета №1"
+                          << "Смета №1";
+    QTest::newRow("number text stays text") << 0 << "0012"
+                                            << "0012";
     QTest::newRow("VDouble") << 1 << "1234.5" << VDouble(1234.5).ToString();
-    QTest::newRow("VDouble unset") << 1 << "" << "";
-    QTest::newRow("VDate") << 2 << "05.03.2024" << "05.03.2024";
-    QTest::newRow("VString") << 3 << "строка" << "строка";
+    QTest::newRow("VDouble unset") << 1 << ""
+                                   << "";
+    QTest::newRow("VDate") << 2 << "05.03.2024"
+                           << "05.03.2024";
+    QTest::newRow("VString") << 3 << "строка"
+                             << "строка";
   }
   void values() {
     QFETCH(int, kind);
@@ -276,13 +285,11 @@ private slots:
     case 1:
       x->SetValue(5, 2, value.isEmpty() ? VDouble() : VDouble(value.toDouble()));
       break;
-    case 2:
-    {
+    case 2: {
       VDate date;
       date.VSet(value);
       x->SetValue(5, 2, date);
-    }
-      break;
+    } break;
     default:
       x->SetValue(5, 2, VString(value));
     }
@@ -302,14 +309,15 @@ private slots:
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QStringList>("runs");
-    QTest::newRow("subscript") << "м<sub>2</sub>" << "м2" << QStringList{"м", "2|sub"};
-    QTest::newRow("nested") << "<b>H<sub>2</sub>O</b> вода" << "H2O вода"
-                            << QStringList{"H|b", "2|b|sub", "O|b", " вода"};
-    QTest::newRow("entities") << "<b>a &lt;b&gt; &amp; &quot;q&quot;</b>!" << "a <b> & \"q\"!"
-                              << QStringList{"a <b> & \"q\"|b", "!"};
+    QTest::newRow("subscript") << "м<sub>2</sub>"
+                               << "м2" << QStringList{"м", "2|sub"};
+    QTest::newRow("nested") << "<b>H<sub>2</sub>O</b> вода"
+                            << "H2O вода" << QStringList{"H|b", "2|b|sub", "O|b", " вода"};
+    QTest::newRow("entities") << "<b>a &lt;b&gt; &amp; &quot;q&quot;</b>!"
+                              << "a <b> & \"q\"!" << QStringList{"a <b> & \"q\"|b", "!"};
     QTest::newRow("unknown markup is text")
-        << "<i>курсив</i> <b>жирный</b>" << "<i>курсив</i> жирный"
-        << QStringList{"<i>курсив</i> ", "жирный|b"};
+        << "<i>курсив</i> <b>жирный</b>"
+        << "<i>курсив</i> жирный" << QStringList{"<i>курсив</i> ", "жирный|b"};
   }
   void richText() {
     QFETCH(QString, markup);
@@ -365,7 +373,8 @@ private slots:
              QStringLiteral("второй"));
     QVERIFY_THROWS_EXCEPTION(EOfficeError, x->SaveAs(path(QStringLiteral("none/x.xlsx"))));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("none"))));
-    const QStringList left = QDir(m_dir.path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden);
+    const QStringList left =
+        QDir(m_dir.path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u',')));
   }
 };

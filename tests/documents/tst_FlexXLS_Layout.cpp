@@ -128,7 +128,12 @@ private slots:
       const int expected = count == 1 ? one[r] : two[r] + (count - 2) * line[r];
       const QByteArray why = QStringLiteral("row %1: %2 twentieths for %3 lines, %4 for one, "
                                             "%5 a line")
-                                 .arg(r).arg(h).arg(count).arg(one[r]).arg(line[r]).toUtf8();
+                                 .arg(r)
+                                 .arg(h)
+                                 .arg(count)
+                                 .arg(one[r])
+                                 .arg(line[r])
+                                 .toUtf8();
       QVERIFY2(line[r] > 150 && line[r] < 300, why.constData()); // 9 and 10 pt type
       QVERIFY2(qAbs(h - expected) < line[r] / 2, why.constData());
     }
@@ -155,8 +160,9 @@ private slots:
     QHash<int, QSet<int>> pagesOfBlock;
     const QRegularExpression label(QStringLiteral("k(\\d+)r\\d+"));
     for (int p = 0; p < pages.size(); ++p) {
-      QVERIFY2(pages[p].contains(QStringLiteral("Заголовок документа")),
-               qPrintable(QStringLiteral("page %1 has no title row: ").arg(p + 1) + pages[p].left(300)));
+      QVERIFY2(
+          pages[p].contains(QStringLiteral("Заголовок документа")),
+          qPrintable(QStringLiteral("page %1 has no title row: ").arg(p + 1) + pages[p].left(300)));
       for (auto it = label.globalMatch(pages[p]); it.hasNext();)
         pagesOfBlock[it.next().captured(1).toInt()].insert(p);
     }

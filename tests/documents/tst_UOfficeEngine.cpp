@@ -67,7 +67,8 @@ private slots:
       x.Init(m_template);
       QFAIL("opened without an office");
     } catch (const EOfficeError &err) {
-      QVERIFY2(err.Message().startsWith(TOfficeEngine::NotStartedText()), qPrintable(err.Message()));
+      QVERIFY2(err.Message().startsWith(TOfficeEngine::NotStartedText()),
+               qPrintable(err.Message()));
     }
     QCOMPARE(e.ProcessId(), 0);
   }
@@ -114,7 +115,8 @@ private slots:
     }
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(t.elapsed() >= 2900);
-    QVERIFY2(m_log.join(u'\n').contains(TOfficeEngine::NotRespondingText() + QStringLiteral(" (SetValue")),
+    QVERIFY2(m_log.join(u'\n').contains(TOfficeEngine::NotRespondingText() +
+                                        QStringLiteral(" (SetValue")),
              qPrintable(m_log.join(u'\n')));
     QVERIFY_THROWS_EXCEPTION(EOfficeError, x->GetValue(1, 1)); // lost with its office
     x.reset();
@@ -156,12 +158,15 @@ private slots:
     fill(b, QStringLiteral("вторая"));
     a.SaveAs(path(QStringLiteral("a.xlsx")));
     b.SaveAs(path(QStringLiteral("b.xlsx")));
-    QCOMPARE(text((*sheet(dump(path(QStringLiteral("a.xlsx"))), QStringLiteral("OUT")))["cells"]["A1"]),
-             QStringLiteral("первая"));
-    QCOMPARE(text((*sheet(dump(path(QStringLiteral("b.xlsx"))), QStringLiteral("OUT")))["cells"]["A1"]),
-             QStringLiteral("вторая"));
+    QCOMPARE(
+        text((*sheet(dump(path(QStringLiteral("a.xlsx"))), QStringLiteral("OUT")))["cells"]["A1"]),
+        QStringLiteral("первая"));
+    QCOMPARE(
+        text((*sheet(dump(path(QStringLiteral("b.xlsx"))), QStringLiteral("OUT")))["cells"]["A1"]),
+        QStringLiteral("вторая"));
     QCOMPARE(TestFiles::readAll(m_template), before);
-    const QStringList locks = QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files);
+    const QStringList locks =
+        QDir(m_dir.path()).entryList({QStringLiteral(".~lock*")}, QDir::Hidden | QDir::Files);
     QVERIFY2(locks.isEmpty(), qPrintable(locks.join(u',')));
   }
 
