@@ -206,7 +206,7 @@ struct TMyExcelFile::Impl {
   QHash<int, QMap<int, sal_Int32>> pendingHeights; // heights not yet given to the office
   QHash<int, int> bottom;  // the last row of a sheet that holds anything, once asked
   QHash<int, int> touched; // the last row written here (merges without text count too)
-  bool dirty = false;     // cells written since the last recalculation
+  bool dirty = false;      // cells written since the last recalculation
   // Keep-together groups per output sheet, by name (positions move when sheets come and go).
   QHash<QString, QList<QPair<int, int>>> groups;
 
@@ -428,13 +428,8 @@ struct TMyExcelFile::Impl {
     if (names.value(0) != finalName)
       Reference<css::container::XNamed>(sheet(page), UNO_QUERY_THROW)->setName(toOU(finalName));
     copyPageStyle(source, sourcePage, page);
-    // The import may drop row heights: the source's are given again.
-    const int used = source.lastUsedRow(sourcePage);
-    QList<sal_Int32> hs;
-    for (int r = 1; r <= used; ++r)
-      hs << source.rowHeight(sourcePage, r);
-    setHeights(page, 1, hs);
-    flushHeights();
+    // The import keeps the rows' heights (checked by the tests on the copied sheets); giving
+    // them again would cost three calls a row.
     structureChanged();
     return true;
   }
