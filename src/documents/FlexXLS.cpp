@@ -873,13 +873,18 @@ void TMyExcelFile::SaveAs(const QString &AFileName) {
     throw EOfficeError(QStringLiteral("Нет папки для файла ") + AFileName);
   const QString temp =
       target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
-  d->call(QStringLiteral("SaveAs"), [&] {
-    d->prepareOutput();
-    Reference<css::frame::XStorable> storable(d->doc, UNO_QUERY_THROW);
-    storable->storeToURL(fileUrl(temp),
-                         props({prop("FilterName", Any(OUString("Calc MS Excel 2007 XML"))),
-                                prop("Overwrite", Any(true))}));
-  });
+  try {
+    d->call(QStringLiteral("SaveAs"), [&] {
+      d->prepareOutput();
+      Reference<css::frame::XStorable> storable(d->doc, UNO_QUERY_THROW);
+      storable->storeToURL(fileUrl(temp),
+                           props({prop("FilterName", Any(OUString("Calc MS Excel 2007 XML"))),
+                                  prop("Overwrite", Any(true))}));
+    });
+  } catch (...) {
+    QFile::remove(temp);
+    throw;
+  }
   if (::rename(QFile::encodeName(temp).constData(),
                QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
     QFile::remove(temp);
