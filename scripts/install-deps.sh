@@ -10,6 +10,11 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libbenchmark-dev libmuparser-dev
   python3-pyftpdlib
+  # The workbook engine: LibreOffice Calc and its SDK (the UNO headers are generated from it at
+  # build time); its tests read workbooks back with openpyxl and PDFs with poppler, and print
+  # in the fonts they name.
+  libreoffice-calc libreoffice-dev libreoffice-dev-common
+  python3-openpyxl poppler-utils fonts-liberation2 fonts-dejavu-core
 )
 
 missing=()

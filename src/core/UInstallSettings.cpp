@@ -127,6 +127,31 @@ void readUpdate(const TSettingsFile &f, const TWebApiSettings &web, TUpdateSetti
       log(QStringLiteral("Неверный предел размера файла обновления: ") + *cap);
   }
 }
+
+// An hour per operation and a million workbooks per process are far beyond any real need; a
+// larger value is a typing error.
+constexpr int kMaxOfficeTimeoutSeconds = 3600;
+constexpr int kMaxOfficeRestartJobs = 1000000;
+
+void readOffice(const TSettingsFile &f, TOfficeSettings &o,
+                const std::function<void(const QString &)> &log) {
+  using namespace InstallSettings;
+  const QString program = f.Value(KeyOfficeProgram).trimmed();
+  if (!program.isEmpty())
+    o.Program = program;
+  if (const auto v = f.Find(KeyOfficeTimeout)) {
+    if (const auto seconds = TextFormat::digitsInRange(*v, 1, kMaxOfficeTimeoutSeconds))
+      o.TimeoutSeconds = *seconds;
+    else if (log)
+      log(QStringLiteral("Неверное время ожидания офисного пакета: ") + *v);
+  }
+  if (const auto v = f.Find(KeyOfficeRestartJobs)) {
+    if (const auto jobs = TextFormat::digitsInRange(*v, 1, kMaxOfficeRestartJobs))
+      o.RestartJobs = *jobs;
+    else if (log)
+      log(QStringLiteral("Неверное число документов до перезапуска офисного пакета: ") + *v);
+  }
+}
 } // namespace
 
 TInstallSettings ReadInstallSettings(const TSettingsFile &System,
@@ -155,6 +180,7 @@ TInstallSettings ReadInstallSettings(const TSettingsFile &System,
 
   readWebApi(System, s.WebApi, Log);
   readUpdate(System, s.WebApi, s.Update, Log);
+  readOffice(System, s.Office, Log);
 
   // An installation without the key keeps the built-in list; a key that is there is the whole
   // list, also when it names nobody.

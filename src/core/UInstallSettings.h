@@ -33,6 +33,11 @@ inline const QString KeyUpdateFTPUser = QStringLiteral("Update_FTP_User");
 inline const QString KeyUpdateFTPPassw = QStringLiteral("Update_FTP_Passw");
 // The largest component file a download accepts, in MB.
 inline const QString KeyUpdateMaxFileMB = QStringLiteral("Update_Max_File_MB");
+// The office program that builds workbooks and PDFs, the seconds one office operation may take
+// and the number of workbooks after which the office process is started afresh.
+inline const QString KeyOfficeProgram = QStringLiteral("Office_Program");
+inline const QString KeyOfficeTimeout = QStringLiteral("Office_Timeout");
+inline const QString KeyOfficeRestartJobs = QStringLiteral("Office_Restart_Jobs");
 inline const QString WebApiPath = QStringLiteral("tesvar_api/v1/");
 // The path of the update files under the update web address.
 inline const QString UpdatePath = QStringLiteral("/TesvarUpdate");
@@ -48,6 +53,11 @@ inline constexpr quint16 DefaultFTPPort = 21;
 inline constexpr quint16 DefaultUpdateFTPPort = 21;
 inline const QString DefaultUpdateFTPUser = QStringLiteral("anonymous");
 inline constexpr int DefaultUpdateMaxFileMB = 1024;
+// Debian's LibreOffice.
+inline const QString DefaultOfficeProgram =
+    QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+inline constexpr int DefaultOfficeTimeoutSeconds = 60;
+inline constexpr int DefaultOfficeRestartJobs = 200;
 } // namespace InstallSettings
 
 // What the web API client needs of the installation.
@@ -92,6 +102,17 @@ struct TUpdateSettings {
   qint64 MaxFileBytes = qint64(InstallSettings::DefaultUpdateMaxFileMB) * 1024 * 1024;
 };
 
+// The office process that builds the workbooks.
+struct TOfficeSettings {
+  // The office program (Office_Program): its own binary or its launcher, by full path.
+  QString Program = InstallSettings::DefaultOfficeProgram;
+  // Seconds one operation on the office may take before the process is killed (Office_Timeout).
+  int TimeoutSeconds = InstallSettings::DefaultOfficeTimeoutSeconds;
+  // Workbooks after which the office process is started afresh (Office_Restart_Jobs): its
+  // memory grows with every workbook it has held.
+  int RestartJobs = InstallSettings::DefaultOfficeRestartJobs;
+};
+
 struct TInstallSettings {
   // The application key (RC4_Key, stored scrambled): keys the identity file and the header token.
   QString AppKey;
@@ -100,6 +121,7 @@ struct TInstallSettings {
   TWebApiSettings WebApi;
   TFTPStoreSettings FTPStore;
   TUpdateSettings Update;
+  TOfficeSettings Office;
   // Users shown the technical columns and functions (Privileged_Users).
   QList<int> PrivilegedUsers;
 };

@@ -113,6 +113,53 @@ private slots:
     if (logged)
       QVERIFY2(said.first().endsWith(QStringLiteral(": ") + value), qPrintable(said.first()));
   }
+
+  // The office engine's settings: a value out of range or not a number is logged and the
+  // default stands; the program is taken as written (trimmed).
+  void office_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<QString>("logged"); // the start of the logged line, empty for none
+    const QString deb = InstallSettings::DefaultOfficeProgram;
+    QTest::newRow("nothing: the defaults") << QStringList() << deb << 60 << 200 << QString();
+    QTest::newRow("all given") << QStringList{"Office_Program= /opt/office/program/soffice ",
+                                              "Office_Timeout=5", "Office_Restart_Jobs=1"}
+                               << "/opt/office/program/soffice" << 5 << 1 << QString();
+    QTest::newRow("largest") << QStringList{"Office_Timeout=3600", "Office_Restart_Jobs=1000000"}
+                             << deb << 3600 << 1000000 << QString();
+    QTest::newRow("empty program: the default")
+        << QStringList{"Office_Program="} << deb << 60 << 200 << QString();
+    QTest::newRow("timeout zero") << QStringList{"Office_Timeout=0"} << deb << 60 << 200
+                                  << "Неверное время ожидания офисного пакета: 0";
+    QTest::newRow("timeout not a number") << QStringList{"Office_Timeout=1m"} << deb << 60 << 200
+                                          << "Неверное время ожидания офисного пакета: 1m";
+    QTest::newRow("jobs above the range")
+        << QStringList{"Office_Restart_Jobs=1000001"} << deb << 60 << 200
+        << "Неверное число документов до перезапуска офисного пакета: 1000001";
+  }
+  void office() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, program);
+    QFETCH(int, timeout);
+    QFETCH(int, jobs);
+    QFETCH(QString, logged);
+    TSettingsFile file;
+    for (const QString &line : lines)
+      file.Set(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    QStringList log;
+    const TInstallSettings s =
+        ReadInstallSettings(file, [&log](const QString &line) { log << line; });
+    QCOMPARE(s.Office.Program, program);
+    QCOMPARE(s.Office.TimeoutSeconds, timeout);
+    QCOMPARE(s.Office.RestartJobs, jobs);
+    const QStringList said = log.filter(QStringLiteral("офисного пакета"));
+    if (logged.isEmpty())
+      QVERIFY2(said.isEmpty(), qPrintable(said.join(u'|')));
+    else
+      QCOMPARE(said, QStringList{logged});
+  }
 };
 
 TESVAR_TEST_GUILESS_MAIN(tst_UInstallSettings)

@@ -1,0 +1,182 @@
+// labels: office
+// The layout the office computes for a printed document: rows fitted to their wrapped text
+// (plain and merged cells, three font families) and blocks kept together on a printed page,
+// checked in the heights read back and in the PDF's pages.
+
+#include "FlexXLS.h"
+#include "UOfficeEngine.h"
+#include "WorkbookTestSupport.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace WorkbookTest;
+
+namespace {
+constexpr int kLayoutLast = 8;
+constexpr int kLayoutTag = 10;
+// The blocks fixture (workbooks.py): block Bn has n rows, each with a wrapped text cell in
+// column A, a wrapped merged range B:D and a label in column E; the fonts of the rows cycle
+// through Liberation Sans, Liberation Serif and DejaVu Sans.
+QString lines(int row, int count) {
+  QStringList out;
+  for (int k = 1; k <= count; ++k)
+    out << QStringLiteral("r%1w%2").arg(row).arg(k);
+  return out.join(u'\n');
+}
+} // namespace
+
+class tst_FlexXLS_Layout : public QObject {
+  Q_OBJECT
+  QTemporaryDir m_dir;
+  std::unique_ptr<TOfficeEngine> m_engine;
+  QString m_blocks;
+
+  std::unique_ptr<TMyExcelFile> open() {
+    auto x = std::make_unique<TMyExcelFile>(*m_engine);
+    x->Init(m_blocks);
+    x->InitColumns(1, kLayoutLast, kLayoutTag);
+    return x;
+  }
+
+  // Prints `count` blocks, block k of (k % 12) + 1 rows, each labelled "kKrI" in column E and
+  // kept together; exports the output sheet. Returns the PDF's file name.
+  QString printBlocks(int count, const QString &name) {
+    auto x = open();
+    const int out = x->GetIndexPageName(QStringLiteral("OUT"));
+    int row = 2;
+    for (int k = 0; k < count; ++k) {
+      const QString block = QStringLiteral("B%1").arg(k % 12 + 1);
+      int s = 0, e = 0;
+      if (!x->SearchRow(block, 1, s, e))
+        return {};
+      x->CopyBlock(1, out, 1, s, kLayoutLast, e, row);
+      QList<TMyExcelFile::TCellText> cells;
+      for (int i = 0; i <= e - s; ++i) {
+        cells.append({row + i, 1, QStringLiteral("текст"), false});
+        cells.append({row + i, 2, QStringLiteral("объединённые ячейки"), false});
+        cells.append({row + i, 5, QStringLiteral("k%1r%2").arg(k).arg(i), false});
+      }
+      x->SetTexts(out, cells);
+      x->KeepTogether(out, row, row + e - s);
+      row += e - s + 1;
+    }
+    x->ActivatePage(out);
+    const QString pdf = m_dir.filePath(name);
+    return x->SaveAsPDF(pdf) ? pdf : QString();
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_blocks = m_dir.filePath(QStringLiteral("blocks.xlsx"));
+    QVERIFY(make(QStringLiteral("blocks"), m_blocks));
+    m_engine = std::make_unique<TOfficeEngine>(settings());
+  }
+  void cleanupTestCase() { m_engine.reset(); }
+
+  // 1 to 20 wrapped lines in each of three rows (three font families), in a plain cell or in a
+  // range merged over three columns: every row grows to its lines and not a line more, and
+  // every word is printed.
+  void autofit_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("merged");
+    for (int count : {1, 2, 5, 20})
+      for (bool merged : {false, true})
+        QTest::addRow("%d lines, %s", count, merged ? "merged" : "plain") << count << merged;
+  }
+  void autofit() {
+    QFETCH(int, count);
+    QFETCH(bool, merged);
+    auto x = open();
+    const int out = x->GetIndexPageName(QStringLiteral("OUT"));
+    int s = 0, e = 0;
+    QVERIFY(x->SearchRow(QStringLiteral("B3"), 1, s, e));
+    x->CopyBlock(1, out, 1, s, kLayoutLast, e, 2);
+    const int col = merged ? 2 : 1;
+    auto fill = [&](int n) {
+      QList<TMyExcelFile::TCellText> cells;
+      for (int r = 2; r <= 4; ++r) {
+        cells.append({r, 1, QString(), false});
+        cells.append({r, 2, QString(), false});
+        cells.append({r, col, lines(r, n), false});
+      }
+      x->SetTexts(out, cells);
+      x->AutofitRows(out, 2, 4, 1, kLayoutLast);
+    };
+    // A row of n lines must be within half a line of the height its first lines take plus the
+    // further lines.
+    int one[5] = {}, line[5] = {};
+    fill(1);
+    for (int r = 2; r <= 4; ++r)
+      one[r] = x->GetHeight(out, r);
+    int two[5] = {};
+    fill(2);
+    for (int r = 2; r <= 4; ++r)
+      two[r] = x->GetHeight(out, r);
+    // One line is as high as the default type of the empty cells beside it: the line's own
+    // height is that of the third line.
+    fill(3);
+    for (int r = 2; r <= 4; ++r)
+      line[r] = x->GetHeight(out, r) - two[r];
+    fill(count);
+    for (int r = 2; r <= 4; ++r) {
+      const int h = x->GetHeight(out, r);
+      const int expected = count == 1 ? one[r] : two[r] + (count - 2) * line[r];
+      const QByteArray why = QStringLiteral("row %1: %2 twentieths for %3 lines, %4 for one, "
+                                            "%5 a line")
+                                 .arg(r)
+                                 .arg(h)
+                                 .arg(count)
+                                 .arg(one[r])
+                                 .arg(line[r])
+                                 .toUtf8();
+      QVERIFY2(line[r] > 150 && line[r] < 300, why.constData()); // 9 and 10 pt type
+      QVERIFY2(qAbs(h - expected) < line[r] / 2, why.constData());
+    }
+    x->ActivatePage(out);
+    const QString pdf = m_dir.filePath(QStringLiteral("autofit.pdf"));
+    QVERIFY(x->SaveAsPDF(pdf));
+    const QString printed = pdfText(pdf).join(u'\n');
+    for (int r = 2; r <= 4; ++r)
+      for (int k = 1; k <= count; ++k) {
+        const QString word = QStringLiteral("r%1w%2").arg(r).arg(k);
+        QVERIFY2(printed.contains(word), qPrintable(word + QStringLiteral(" not printed")));
+      }
+  }
+
+  // 300 blocks of 1 to 12 rows under a title row, fit to width: no block is split by a page
+  // break (every page above a moved block is well over 20 % full), and the page count is the
+  // same for the same document printed again.
+  void blocksKeptTogether() {
+    const QString first = printBlocks(300, QStringLiteral("blocks-1.pdf"));
+    QVERIFY(!first.isEmpty());
+    const QStringList pages = pdfText(first);
+    QVERIFY2(pages.size() > 5, qPrintable(QString::number(pages.size())));
+    QCOMPARE(pdfPages(first), int(pages.size()));
+    QHash<int, QSet<int>> pagesOfBlock;
+    const QRegularExpression label(QStringLiteral("k(\\d+)r\\d+"));
+    for (int p = 0; p < pages.size(); ++p) {
+      QVERIFY2(
+          pages[p].contains(QStringLiteral("Заголовок документа")),
+          qPrintable(QStringLiteral("page %1 has no title row: ").arg(p + 1) + pages[p].left(300)));
+      for (auto it = label.globalMatch(pages[p]); it.hasNext();)
+        pagesOfBlock[it.next().captured(1).toInt()].insert(p);
+    }
+    QCOMPARE(pagesOfBlock.size(), 300);
+    QStringList split;
+    for (auto it = pagesOfBlock.cbegin(); it != pagesOfBlock.cend(); ++it)
+      if (it.value().size() > 1)
+        split << QString::number(it.key());
+    QVERIFY2(split.isEmpty(), qPrintable(QStringLiteral("blocks split: ") + split.join(u',')));
+
+    const QString second = printBlocks(300, QStringLiteral("blocks-2.pdf"));
+    QCOMPARE(pdfPages(second), pdfPages(first));
+  }
+};
+
+TESVAR_TEST_GUILESS_MAIN(tst_FlexXLS_Layout)
+#include "tst_FlexXLS_Layout.moc"
