@@ -248,7 +248,6 @@ struct TMemTreeModel::TNode {
   bool HasParentKey = false;
   int Mark = 0;
   // While a refill by key is applied:
-  TNode *Twin = nullptr;         // a node of the refilled table: the node it continues
   TNode *Target = nullptr;       // the parent after the refill
   int OldRow = -1;               // the table row before the refill; -1 for a new node
   bool Gone = false;             // not continued: shows its old values until it is removed
@@ -279,6 +278,45 @@ bool KeyText(const QVariant &value, QString &out) {
     out = value.toString();
     return true;
   }
+}
+
+// Whether a row's values stayed as they were. The table stores each column's value in one
+// representation (or NULL), so values of different kinds differ; the common kinds are compared
+// directly, as a refill compares every cell of the tree.
+bool SameValue(const QVariant &a, const QVariant &b) {
+  const QMetaType type = a.metaType();
+  if (type != b.metaType())
+    return false;
+  switch (type.id()) {
+  case QMetaType::UnknownType:
+    return true;
+  case QMetaType::QString:
+    return *static_cast<const QString *>(a.constData()) ==
+           *static_cast<const QString *>(b.constData());
+  case QMetaType::Double:
+    return *static_cast<const double *>(a.constData()) ==
+           *static_cast<const double *>(b.constData());
+  case QMetaType::Int:
+    return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+  case QMetaType::LongLong:
+    return *static_cast<const qlonglong *>(a.constData()) ==
+           *static_cast<const qlonglong *>(b.constData());
+  case QMetaType::Bool:
+    return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
+  default:
+    return a == b;
+  }
+}
+
+bool SameValues(const QList<QVariant> &a, const QList<QVariant> &b) {
+  if (a.size() != b.size())
+    return false;
+  if (a.constData() == b.constData())
+    return true;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!SameValue(a[i], b[i]))
+      return false;
+  return true;
 }
 
 } // namespace
@@ -335,7 +373,7 @@ void TMemTreeModel::ReadKeys(TNode *node) const {
 }
 
 TMemTreeModel::TNode *TMemTreeModel::ResolveParent(TNode *node,
-                                                  const QHash<QString, TNode *> &byKey) const {
+                                                   const QHash<QString, TNode *> &byKey) const {
   if (!node->HasParentKey || (m_hasRootKey && node->ParentKey == m_rootKey))
     return m_root.get();
   TNode *parent = byKey.value(node->ParentKey, nullptr);
@@ -349,30 +387,30 @@ bool TMemTreeModel::IsAncestorOrSelf(const TNode *ancestor, const TNode *node) {
   return false;
 }
 
-// Each loop of parents is cut at its earliest row, which goes to the top level. True when there
-// was a loop.
-bool TMemTreeModel::BreakCycles(TNodes &nodes) const {
-  for (auto &node : nodes)
+// Each loop of parents (followed through `link`) is cut at its earliest row, which goes to the
+// top level. True when there was a loop.
+bool TMemTreeModel::BreakCycles(const std::vector<TNode *> &nodes, TNode *TNode::*link) const {
+  for (TNode *node : nodes)
     node->Mark = 0;
   TNode *root = m_root.get();
   bool cut = false;
   std::vector<TNode *> path;
-  for (auto &start : nodes) {
+  for (TNode *start : nodes) {
     if (start->Mark != 0)
       continue;
     path.clear();
-    TNode *cur = start.get();
+    TNode *cur = start;
     while (cur != root && cur->Mark == 0) {
       cur->Mark = 1;
       path.push_back(cur);
-      cur = cur->Parent;
+      cur = cur->*link;
     }
     if (cur != root && cur->Mark == 1) {
       const auto loop = std::find(path.begin(), path.end(), cur);
       TNode *earliest = *std::min_element(loop, path.end(), [](const TNode *a, const TNode *b) {
         return a->TableRow < b->TableRow;
       });
-      earliest->Parent = root;
+      earliest->*link = root;
       cut = true;
     }
     for (TNode *node : path)
@@ -409,9 +447,13 @@ void TMemTreeModel::Rebuild() {
     }
     m_nodes.push_back(std::move(node));
   }
-  for (auto &node : m_nodes)
+  std::vector<TNode *> all;
+  all.reserve(m_nodes.size());
+  for (auto &node : m_nodes) {
     node->Parent = ResolveParent(node.get(), m_byKey);
-  m_hasCycles = BreakCycles(m_nodes);
+    all.push_back(node.get());
+  }
+  m_hasCycles = BreakCycles(all, &TNode::Parent);
   for (auto &node : m_nodes)
     node->Parent->Children.push_back(node.get());
   Renumber(m_root.get(), 0);
@@ -664,9 +706,10 @@ bool TMemTreeModel::SameLayout() const {
   return true;
 }
 
-// The refilled table is read as a fresh tree (the rules of Rebuild), each of its rows is paired
-// with the node it continues, and the old tree is changed into the new one through signals that
-// views follow: the nodes of continued rows, and so the views' indexes on them, stay.
+// Each row of the refilled table is paired with the node it continues (a new node when there is
+// none), the tree of the refilled table is found by the rules of Rebuild over these nodes' Target
+// links, and the old tree is changed into it through signals that views follow: the nodes of
+// continued rows, and so the views' indexes on them, stay.
 void TMemTreeModel::ApplyRefill() {
   if (!SameLayout()) {
     m_refill = TRefill::None;
@@ -680,133 +723,134 @@ void TMemTreeModel::ApplyRefill() {
   TNode *root = m_root.get();
   const int rows = m_table->RecordCount();
 
-  // Rows with a key continue the node of the same key, the n-th row of a repeated key the n-th.
+  // Every old node is gone until a row continues it. Where the rows without a key were: by
+  // parent and place among its keyless children.
+  QHash<std::pair<const TNode *, int>, TNode *> oldKeyless;
+  for (auto &node : m_nodes) {
+    node->Gone = true;
+    TNode *parent = node->Parent;
+    if (node->HasKey || oldKeyless.contains({parent, 0}))
+      continue;
+    int place = 0;
+    for (TNode *child : parent->Children)
+      if (!child->HasKey)
+        oldKeyless.insert({parent, place++}, child);
+  }
   QHash<QString, std::vector<TNode *>> oldRepeated;
   if (m_hasDuplicates) {
     for (auto &node : m_nodes)
       if (node->HasKey && m_keyCount.value(node->Key) > 1)
         oldRepeated[node->Key].push_back(node.get());
   }
-  TNodes fresh;
-  fresh.reserve(size_t(rows));
-  QHash<QString, TNode *> byKey;
-  QHash<QString, int> keyCount;
-  byKey.reserve(rows);
-  keyCount.reserve(rows);
-  bool duplicates = false;
-  bool keyless = false;
+  const auto continueAs = [](TNode *twin, TNode &read) {
+    twin->Gone = false;
+    twin->OldRow = twin->TableRow;
+    twin->TableRow = read.TableRow;
+    twin->Id = read.Id;
+    twin->HasParentKey = read.HasParentKey;
+    twin->ParentKey = std::move(read.ParentKey);
+  };
+
+  // A row with a key continues the node of that key, the n-th row of a repeated key the n-th.
+  // The first row of each key replaces its old node in m_byKey as it is met (a node not gone is
+  // one met already); the counts are kept for repeated keys only.
+  std::vector<TNode *> rep(static_cast<size_t>(rows));
+  TNodes created(static_cast<size_t>(rows));
+  std::vector<int> keylessRows;
+  QHash<QString, int> repeated;
+  TNode read;
   for (int row = 0; row < rows; ++row) {
-    auto node = std::make_unique<TNode>();
-    node->Id = m_table->RowBookmark(row);
-    node->TableRow = row;
-    ReadKeys(node.get());
-    if (node->HasKey) {
-      const int seen = keyCount[node->Key]++;
-      if (seen == 0) {
-        byKey.insert(node->Key, node.get());
-        node->Twin = m_byKey.value(node->Key, nullptr);
+    read.TableRow = row;
+    read.Id = m_table->RowBookmark(row);
+    ReadKeys(&read);
+    TNode *twin = nullptr;
+    bool first = false;
+    if (read.HasKey) {
+      const auto found = m_byKey.find(read.Key);
+      if (found == m_byKey.end()) {
+        first = true;
+      } else if (found.value()->Gone) {
+        first = true;
+        twin = found.value();
       } else {
-        duplicates = true;
-        const auto it = oldRepeated.constFind(node->Key);
-        if (it != oldRepeated.cend() && size_t(seen) < it->size())
-          node->Twin = (*it)[size_t(seen)];
+        int &count = repeated[read.Key];
+        const int seen = count == 0 ? 1 : count;
+        count = seen + 1;
+        const auto it = oldRepeated.constFind(read.Key);
+        if (it != oldRepeated.cend() && size_t(seen) < it->size() && (*it)[size_t(seen)]->Gone)
+          twin = (*it)[size_t(seen)];
       }
     } else {
-      keyless = true;
+      keylessRows.push_back(row);
     }
-    fresh.push_back(std::move(node));
+    TNode *node = twin;
+    if (twin != nullptr) {
+      continueAs(twin, read);
+    } else {
+      created[size_t(row)] = std::make_unique<TNode>();
+      node = created[size_t(row)].get();
+      node->TableRow = row;
+      node->Id = read.Id;
+      node->HasKey = read.HasKey;
+      node->Key = read.Key;
+      node->HasParentKey = read.HasParentKey;
+      node->ParentKey = std::move(read.ParentKey);
+      if (first)
+        m_byKey.insert(read.Key, node);
+    }
+    rep[size_t(row)] = node;
   }
-  for (auto &node : fresh)
-    node->Parent = ResolveParent(node.get(), byKey);
-  const bool cycles = BreakCycles(fresh);
+  for (auto &node : m_nodes)
+    if (node->Gone && node->HasKey && m_byKey.value(node->Key) == node.get())
+      m_byKey.remove(node->Key);
 
   // A row without a key continues the keyless node at the same place among the keyless children
   // of the node its parent continues.
-  if (keyless) {
-    QHash<std::pair<const TNode *, int>, TNode *> oldKeyless;
-    const auto collect = [&oldKeyless](const TNode *parent) {
-      int place = 0;
-      for (TNode *child : parent->Children)
-        if (!child->HasKey)
-          oldKeyless.insert({parent, place++}, child);
-    };
-    collect(root);
-    for (auto &node : m_nodes)
-      collect(node.get());
-    root->Mark = 0;
-    for (auto &node : fresh)
-      node->Mark = 0;
-    for (auto &node : fresh) {
-      if (node->HasKey)
-        continue;
-      TNode *parent = node->Parent;
-      const TNode *oldParent = parent == root ? root : parent->Twin;
-      const int place = parent->Mark++;
-      if (oldParent != nullptr)
-        node->Twin = oldKeyless.value({oldParent, place}, nullptr);
-    }
-    root->Mark = 0;
-  }
-
-  // The node each row of the refilled table is shown by: the continued node, or a new one.
-  std::vector<TNode *> rep(static_cast<size_t>(rows));
-  for (auto &node : m_nodes)
-    node->Gone = true;
-  for (int row = 0; row < rows; ++row) {
-    TNode *node = fresh[size_t(row)].get();
-    TNode *twin = node->Twin;
-    rep[size_t(row)] = twin != nullptr ? twin : node;
+  QHash<const TNode *, int> keylessPlaces;
+  for (int row : keylessRows) {
+    TNode *node = rep[size_t(row)];
+    TNode *parent = ResolveParent(node, m_byKey);
+    const int place = keylessPlaces[parent]++;
+    if (parent != root && parent->OldRow < 0)
+      continue; // a new parent has nothing to continue
+    TNode *twin = oldKeyless.value({parent, place}, nullptr);
     if (twin == nullptr)
       continue;
-    twin->Gone = false;
-    twin->OldRow = twin->TableRow;
+    read.TableRow = row;
+    read.Id = node->Id;
+    read.HasParentKey = node->HasParentKey;
+    read.ParentKey = node->ParentKey;
+    continueAs(twin, read);
+    rep[size_t(row)] = twin;
+    created[size_t(row)].reset();
   }
-  for (int row = 0; row < rows; ++row) {
-    TNode *node = fresh[size_t(row)].get();
-    TNode *parent = node->Parent;
-    rep[size_t(row)]->Target = parent == root ? root : rep[size_t(parent->TableRow)];
-  }
-  for (int row = 0; row < rows; ++row) {
-    TNode *node = fresh[size_t(row)].get();
-    TNode *twin = node->Twin;
-    if (twin == nullptr) {
-      node->Parent = nullptr;
-      continue;
-    }
-    twin->TableRow = row;
-    twin->Id = node->Id;
-    twin->Key = node->Key;
-    twin->HasKey = node->HasKey;
-    twin->ParentKey = node->ParentKey;
-    twin->HasParentKey = node->HasParentKey;
-  }
-  // Nodes of the table's new order; the ones not continued wait in `gone` until removed.
+  for (TNode *node : rep)
+    node->Target = ResolveParent(node, m_byKey);
+  const bool cycles = BreakCycles(rep, &TNode::Target);
+
+  // Nodes in the table's new order; the ones not continued wait in `gone` until removed.
   TNodes nodes(static_cast<size_t>(rows));
-  TNodes gone;
-  for (auto &node : m_nodes) {
-    if (node->Gone)
-      gone.push_back(std::move(node));
+  for (int row = 0; row < rows; ++row) {
+    if (created[size_t(row)] != nullptr)
+      nodes[size_t(row)] = std::move(created[size_t(row)]);
     else
-      nodes[size_t(node->TableRow)] = std::move(node);
+      nodes[size_t(row)] = std::move(m_nodes[size_t(rep[size_t(row)]->OldRow)]);
   }
-  for (int row = 0; row < rows; ++row)
-    if (nodes[size_t(row)] == nullptr)
-      nodes[size_t(row)] = std::move(fresh[size_t(row)]);
+  TNodes gone;
+  for (auto &node : m_nodes)
+    if (node != nullptr)
+      gone.push_back(std::move(node));
   m_nodes = std::move(nodes);
 
   m_refill = TRefill::Applying;
   const bool told = ApplyRefillSteps(rep);
   m_refill = TRefill::None;
-  for (auto &node : byKey)
-    node = rep[size_t(node->TableRow)];
-  m_byKey = std::move(byKey);
-  m_keyCount = std::move(keyCount);
-  m_hasDuplicates = duplicates;
+  m_keyCount = std::move(repeated);
+  m_hasDuplicates = !m_keyCount.isEmpty();
   m_hasCycles = cycles;
   for (auto &node : m_nodes) {
-    node->Twin = node->Target = nullptr;
+    node->Target = nullptr;
     node->OldRow = -1;
-    node->Gone = false;
   }
   m_oldRows.clear();
   m_oldFields.clear();
@@ -816,7 +860,7 @@ void TMemTreeModel::ApplyRefill() {
     Rebuild();
     endResetModel();
   }
-  // `gone` and the fresh nodes that found a twin go here, after the views let go of them.
+  // The nodes in `gone` go here, after the views let go of them.
 }
 
 // The old tree becomes the new one: rows whose parent changes leave it, the rows not continued
@@ -952,8 +996,9 @@ bool TMemTreeModel::ApplyRefillSteps(const std::vector<TNode *> &rep) {
     first = last = nullptr;
   };
   for (const TNode *node : rep) {
-    if (node->OldRow < 0 || (size_t(node->OldRow) < m_oldRows.size() &&
-                             m_oldRows[size_t(node->OldRow)] == m_table->RowValues(node->TableRow)))
+    if (node->OldRow < 0 ||
+        (size_t(node->OldRow) < m_oldRows.size() &&
+         SameValues(m_oldRows[size_t(node->OldRow)], m_table->RowValues(node->TableRow))))
       continue;
     if (last != nullptr && node->Parent == last->Parent && node->Pos == last->Pos + 1) {
       last = node;

@@ -112,7 +112,7 @@ private:
   void ResetNow();
   void ReadKeys(TNode *node) const;
   TNode *ResolveParent(TNode *node, const QHash<QString, TNode *> &byKey) const;
-  bool BreakCycles(TNodes &nodes) const;
+  bool BreakCycles(const std::vector<TNode *> &nodes, TNode *TNode::*link) const;
   static bool IsAncestorOrSelf(const TNode *ancestor, const TNode *node);
   QModelIndex IndexOf(const TNode *node, int column = 0) const;
   TNode *NodeOf(const QModelIndex &index) const;

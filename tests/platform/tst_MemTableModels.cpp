@@ -541,6 +541,7 @@ private slots:
     QTest::addColumn<int>("layouts");
     QTest::addColumn<QString>("changed");
     const QString four = QStringLiteral("1 2<1 3<1 4<2 5");
+    // clang-format off
     QTest::newRow("unchanged") << four << four << "4" << "" << 0 << 0 << 0 << 0 << "";
     QTest::newRow("one value changed")
         << four << "1 2<1 3<1=three 4<2 5" << "4" << "" << 0 << 0 << 0 << 0 << "three";
@@ -589,6 +590,7 @@ private slots:
     QTest::newRow("from an empty table") << "" << four << "" << "" << 0 << 1 << 0 << 0 << "";
     QTest::newRow("everything replaced")
         << four << "6 7<6 8<6 9<7" << "" << "" << 1 << 1 << 0 << 0 << "";
+    // clang-format on
   }
   void treeRefillByKey() {
     QFETCH(QString, before);
@@ -617,8 +619,8 @@ private slots:
             : tree.FindKey(current, kNameColumn);
     if (currentBefore.isValid())
       view.setCurrentIndex(currentBefore);
-    const QString currentText = currentBefore.siblingAtColumn(0).data().toString() +
-                                currentBefore.data().toString();
+    const QString currentText =
+        currentBefore.siblingAtColumn(0).data().toString() + currentBefore.data().toString();
     const std::vector<TKeptNode> kept = KeepNodes(view);
 
     QSignalSpy resets(&tree, &QAbstractItemModel::modelReset);
@@ -734,7 +736,9 @@ private slots:
                     QString::number(row.name));
       view.expandAll();
       const std::vector<TKeptNode> kept = KeepNodes(view);
+      const qsizetype resetsBefore = resets.count();
       Refill(*t, text.join(QLatin1Char(' ')));
+      QCOMPARE(resets.count(), resetsBefore);
       QCOMPARE(NameShape(tree), FreshNameShape(*t));
       for (const TKeptNode &node : kept) {
         if (!node.index.isValid())
@@ -745,8 +749,22 @@ private slots:
         if (node.hadChildren && tree.hasChildren(node.index))
           QVERIFY(view.isExpanded(node.index));
       }
+      // The tree a refill left follows single changes as ever.
+      if (!rows.empty() && round % 3 == 0) {
+        const int row = int(rng.bounded(quint32(rows.size())));
+        t->SetRow(row);
+        t->Delete();
+        rows.erase(rows.begin() + row);
+        QCOMPARE(NameShape(tree), FreshNameShape(*t));
+        const int id = keySpace > 0 ? 1 + int(rng.bounded(keySpace)) : nextId++;
+        t->Append();
+        t->FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+        t->FieldByName(QStringLiteral("NAME")).SetAsInteger(nextName);
+        t->Post();
+        rows.push_back({id, -1, nextName++});
+        QCOMPARE(NameShape(tree), FreshNameShape(*t));
+      }
     }
-    QCOMPARE(resets.count(), 0);
   }
 
   // Between the start of a refill and its end the views see the rows of before, and cells of
@@ -820,7 +838,8 @@ private slots:
     const auto objectRows = [](int object, bool changed) {
       QStringList rows;
       const int base = object * 10;
-      rows << QStringLiteral("%1=obj%1").arg(base) << QStringLiteral("%1<%2").arg(base + 1).arg(base)
+      rows << QStringLiteral("%1=obj%1").arg(base)
+           << QStringLiteral("%1<%2").arg(base + 1).arg(base)
            << QStringLiteral("-<%1=kb%1").arg(base + 1)
            << QStringLiteral("%1<%2=%3").arg(base + 2).arg(base + 1).arg(changed ? "new" : "old");
       if (!changed)
