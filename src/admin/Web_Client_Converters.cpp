@@ -25,6 +25,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace LocRows {
 
@@ -221,14 +222,14 @@ int tenths(double x) {
 }
 
 // False when the value is enciphered or encoded and does not open.
-// A text enciphered with the day key, whose bytes the page decoded once (null when the key is
+// A text enciphered with the day key, whose schedule the page made once (null when the key is
 // not Base64: nothing opens then).
-bool openWithDayKey(const QString &text, const QByteArray *dayKey, QString &plain) {
-  return dayKey && TextCipher::DecipherWithKey(text.toLatin1(), *dayKey, plain);
+bool openWithDayKey(const QString &text, const TextCipher::TKeySchedule *dayKey, QString &plain) {
+  return dayKey && dayKey->Decipher(text.toLatin1(), plain);
 }
 
-bool readValue(const TJSON &rec, const TField &f, bool nullable, const QByteArray *dayKey,
-               TValue &v) {
+bool readValue(const TJSON &rec, const TField &f, bool nullable,
+               const TextCipher::TKeySchedule *dayKey, TValue &v) {
   const QString from = QString::fromLatin1(f.From);
   v.Bound = QVariant();
   switch (f.Form) {
@@ -306,8 +307,8 @@ bool readValue(const TJSON &rec, const TField &f, bool nullable, const QByteArra
 }
 
 // The record an element holds. Kind says why it is none.
-bool openElement(const TJSON &element, bool base64, const QByteArray *dayKey, TJSON &rec,
-                 TPageFault::TKind &kind) {
+bool openElement(const TJSON &element, bool base64, const TextCipher::TKeySchedule *dayKey,
+                 TJSON &rec, TPageFault::TKind &kind) {
   if (!element.is_string()) {
     kind = TPageFault::ElementNotText;
     return false;
@@ -371,9 +372,13 @@ bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, co
     return fail(TPageFault::NoRows, -1);
 
   const bool nullable = F.Has(roNullable);
-  // The day key is decoded once for the page's elements and their enciphered pairs.
+  // The day key is decoded and scheduled once for the page's elements and their enciphered
+  // pairs.
   QByteArray dayKeyBytes;
-  const QByteArray *dayKey = TextCipher::DecodeKey(DayKey, dayKeyBytes) ? &dayKeyBytes : nullptr;
+  std::optional<TextCipher::TKeySchedule> schedule;
+  if (TextCipher::DecodeKey(DayKey, dayKeyBytes))
+    schedule.emplace(dayKeyBytes);
+  const TextCipher::TKeySchedule *dayKey = schedule ? &*schedule : nullptr;
   const QString rowId = QString::fromLatin1(F.RowId);
   QString marks = QStringLiteral("(");
   for (size_t i = 0; i < F.Keys.size(); ++i)

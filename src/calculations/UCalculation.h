@@ -220,6 +220,8 @@ public:
   bool DB_Exist();
   // Whether the lock is now the current user's.
   bool DB_LockSmeta();
+  // The lock released (INUSE 0) with the entry's STATUS, when assigned, written into NAME; a
+  // free entry gets its STATUS too. False while another user holds the lock.
   bool DB_UnlockSmeta();
   // The user holding the lock; 0 when free, -1 when it cannot be read.
   int NowInUse();

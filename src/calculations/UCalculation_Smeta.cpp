@@ -5,7 +5,8 @@
 // look at it); the editor asks NowInUse before saving and refuses anything but 0 or its own id,
 // so a lock that cannot be read counts as held (-1), never as free. Taking and releasing it
 // read the stored NAME under a row lock and write it back in the same transaction with only
-// INUSE changed: two users cannot both take it, a user releases only his own lock, and what
+// INUSE changed (a release also writes the STATUS the entry holds, which its last save set,
+// into a free entry's NAME too): two users cannot both take it, a user releases only his own lock, and what
 // another user stored meanwhile in NAME (a new name, narrower rights) is never overwritten by
 // an older copy in memory. The lock is per user, not per session: a user takes his own lock
 // again, which is how the lock of a session that ended without releasing it is recovered.
@@ -91,6 +92,12 @@ QString intText(const VInteger &v) {
 
 // The holder of the lock in a NAME object: 0 when the key is missing or holds no integer (a
 // free lock is written as "0" or, unassigned, as "").
+VInteger statusOf(const TJSON &name) {
+  VInteger status;
+  JsonToVInteger(name, QStringLiteral("STATUS"), status);
+  return status;
+}
+
 int lockHolder(const TJSON &name) {
   VInteger inUse;
   JsonToVInteger(name, QStringLiteral("INUSE"), inUse);
@@ -454,14 +461,12 @@ struct TLockChange {
     Holder = lockHolder(Name);
     return true;
   }
-  // Writes NAME back with INUSE the new holder (in its place: nothing else of the stored text
-  // changes) and commits.
-  bool Write(int ID, TJSON &Name, int NewHolder) {
-    const TJSON inUse = Json::Str(number(NewHolder));
-    if (TJSON *pair = Json::Member(Name, "INUSE"))
-      *pair = inUse;
-    else
-      Json::AppendPair(Name, "INUSE", inUse);
+  // Writes NAME back with INUSE the new holder and, when given, STATUS (each in its place:
+  // nothing else of the stored text changes) and commits.
+  bool Write(int ID, TJSON &Name, int NewHolder, const VInteger &Status = VInteger()) {
+    setText(Name, "INUSE", number(NewHolder));
+    if (Status.ASSIGN)
+      setText(Name, "STATUS", intText(Status));
     if (!TPCalcData::DB_Update(TCalcColumn::NAME, Json::Dump(Name), ID))
       return Refuse(QStringLiteral("NAME not written"));
     if (!db.commit())
@@ -470,6 +475,13 @@ struct TLockChange {
   }
   // Lets the row go without writing.
   void End() { db.rollback(); }
+  static void setText(TJSON &Name, const char *Key, const QString &Value) {
+    const TJSON text = Json::Str(Value);
+    if (TJSON *pair = Json::Member(Name, QLatin1String(Key)))
+      *pair = text;
+    else
+      Json::AppendPair(Name, Key, text);
+  }
   bool Refuse(const QString &AWhy) {
     Why = AWhy;
     db.rollback();
@@ -511,13 +523,17 @@ bool TPCalcSmeta::DB_UnlockSmeta() {
   TJSON name;
   bool released = false;
   if (change.Read(ID, name)) {
-    if (change.Holder == 0) {
+    // The status a save set goes into NAME with the release, where the calculations window
+    // reads it; a free entry gets it too.
+    const VInteger stored = statusOf(name);
+    const bool newStatus = STATUS.ASSIGN && (!stored.ASSIGN || stored.VALUE != STATUS.VALUE);
+    if (change.Holder == 0 && !newStatus) {
       change.End(); // already free: nothing to write
       released = true;
-    } else if (change.Holder != me) {
+    } else if (change.Holder != 0 && change.Holder != me) {
       change.Refuse(QStringLiteral("held by %1").arg(change.Holder));
     } else {
-      released = change.Write(ID, name, 0);
+      released = change.Write(ID, name, 0, STATUS);
     }
   }
   if (released)

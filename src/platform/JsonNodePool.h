@@ -5,9 +5,10 @@
 // A stored estimate of a thousand objects is some 14 MB of text but 700,000 small nodes,
 // built and dropped whole on every save and every read. From the general heap each node costs a
 // search of its bins and 16 bytes of header. The pool hands out blocks of a few fixed sizes,
-// carved from 1 MB chunks taken from the heap, and keeps every freed block on a list of its size
-// for the next node of that size. Chunks are never given back: the pool stays at the peak the
-// program has needed, as the heap it replaces mostly does.
+// carved from 1 MB chunks taken from the heap some 8 KB of one size at a time (nodes of a size
+// that a value takes one after another lie side by side), and keeps every freed block on a list
+// of its size for the next node of that size. Chunks are never given back: the pool stays at the
+// peak the program has needed, as the heap it replaces mostly does.
 //
 // One lock guards the lists. The program builds its JSON on one thread, so the lock is never
 // contended there and costs one atomic instruction a node; it keeps the pool sound for a test or

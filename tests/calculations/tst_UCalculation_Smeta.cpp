@@ -668,6 +668,40 @@ private slots:
     QCOMPARE(f.Deciphered(QStringLiteral("NAME"), 10), renamed);
   }
 
+  // The status a save set reaches NAME with the release, held or already free; the rest of the
+  // stored NAME (a rename made meanwhile) stays. Another user's lock is left alone.
+  void releaseWritesTheSavedStatus_data() {
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<bool>("released");
+    QTest::addColumn<int>("status");
+    QTest::newRow("held by me") << 7 << true << 90;
+    QTest::newRow("free") << 0 << true << 90;
+    QTest::newRow("held by another") << 3 << false << 10;
+  }
+  void releaseWritesTheSavedStatus() {
+    QFETCH(int, holder);
+    QFETCH(bool, released);
+    QFETCH(int, status);
+    f.InsertRow(10, kPlan, kCalc, 10,
+                TCalcFixture::NameText(QStringLiteral("Смета"), f.userId, QStringLiteral("[7]"),
+                                       QStringLiteral("[7]"), holder, 10));
+    TTree tree;
+    TPCalcSmeta *mine = tree.Add(*tree.calc->PLAN, 10);
+    QCOMPARE(mine->DB_NameLoad(), rOk);
+    QVERIFY(f.Exec(QStringLiteral("UPDATE calculation_list SET NAME = ? WHERE ID = 10"),
+                   {f.Enciphered(TCalcFixture::NameText(QStringLiteral("Смета 2"), f.userId,
+                                                        QStringLiteral("[7]"),
+                                                        QStringLiteral("[7]"), holder, 10),
+                                 10)}));
+    mine->STATUS.VSet(90); // as a save sets it
+    QCOMPARE(mine->DB_UnlockSmeta(), released);
+    const TJSON name = f.DecipheredObject(QStringLiteral("NAME"), 10);
+    QCOMPARE(Json::MemberText(name, "STATUS").value_or(QString()), QString::number(status));
+    QCOMPARE(Json::MemberText(name, "INUSE").value_or(QString()),
+             QString::number(released ? 0 : holder));
+    QCOMPARE(Json::MemberText(name, "NAME").value_or(QString()), QStringLiteral("Смета 2"));
+  }
+
   // Two processes, each a user on its own connection, race for one lock; each releases after
   // every refusal too (as an editor closing without the lock does). In no round do both hold
   // it: the lock's holder always reads as himself, and a witness kept apart from the lock (each

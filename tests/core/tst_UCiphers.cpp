@@ -6,6 +6,7 @@
 
 #include "PromptScript.h"
 #include "TesvarUtil.h"
+#include "TextCipher.h"
 #include "ULogStrings.h"
 
 #include <QFile>
@@ -220,6 +221,30 @@ private slots:
       QCOMPARE(RowDecrypt(RowEncrypt(text, kClientKey16, rowId), kClientKey16, rowId), text);
     }
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+
+  // A page of rows is opened with one schedule of the day key: each text starts the key's
+  // stream afresh, whatever the thread's context did in between.
+  void keyScheduleDeciphersEachTextAfresh() {
+    QByteArray key;
+    QVERIFY(TextCipher::DecodeKey(kCipherKey, key));
+    const TextCipher::TKeySchedule schedule(key);
+    const QStringList texts = {QStringLiteral("A"), rowJson(), QString(100, QChar(0x0401)),
+                               QString()};
+    for (int round = 0; round < 2; ++round) {
+      for (const QString &text : texts) {
+        QString plain;
+        QVERIFY(schedule.Decipher(RC4EncryptText(text, kCipherKey).toLatin1(), plain));
+        QCOMPARE(plain, text);
+        // The thread's context keyed with another key between two texts of the schedule.
+        QCOMPARE(RowDecrypt(RowEncrypt(text, kClientKey, 9), kClientKey, 9), text);
+      }
+    }
+    QString plain;
+    QVERIFY(!schedule.Decipher(RC4EncryptText(rowJson(), kClientKey).toLatin1(), plain));
+    QVERIFY(!schedule.Decipher("not base64!", plain));
+    QVERIFY(!TextCipher::TKeySchedule(QByteArray()).Decipher(
+        RC4EncryptText(QStringLiteral("A"), kCipherKey).toLatin1(), plain));
   }
 
   void everyLengthRoundTrips() {

@@ -35,10 +35,12 @@ struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// The thread's RC4 context: set up for each call's key and reset after it. The reset frees the
-// provider's state, cleansed, so no key schedule stays behind; measured, making it again costs
-// less than overwriting it with a schedule of zeros (about 8,400 instructions a call against
-// 10,200, the key schedule being most of either), and a page of rows takes two keys a row.
+// The thread's RC4 context: set up for each call's key, or copied from a schedule made
+// beforehand, and reset after it. The reset frees the provider's state, cleansed, so no key
+// schedule stays behind; measured, making it again costs less than overwriting it with a
+// schedule of zeros (about 8,400 instructions a call against 10,200, the key schedule being most
+// of either). A page of rows takes two keys a row: the day key's schedule is made once a page
+// (TKeySchedule), the row key's for each row.
 struct TRc4Context {
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx{EVP_CIPHER_CTX_new()};
 
@@ -53,23 +55,39 @@ struct TRc4Context {
   void wipe() { EVP_CIPHER_CTX_reset(ctx.get()); }
 };
 
+// Runs RC4 over len bytes in place with the context as it stands (keyed, at the start of its
+// stream).
+bool rc4Run(EVP_CIPHER_CTX *ctx, char *data, qsizetype len) {
+  auto *p = reinterpret_cast<unsigned char *>(data);
+  while (len > 0) {
+    const int chunk = static_cast<int>(std::min<qsizetype>(len, INT_MAX / 2));
+    int outLen = 0;
+    if (EVP_CipherUpdate(ctx, p, &outLen, p, chunk) != 1 || outLen != chunk)
+      return false;
+    p += chunk;
+    len -= chunk;
+  }
+  return true;
+}
+
+thread_local TRc4Context tRc4;
+
 // Enciphers or deciphers (the same for RC4) len bytes in place. The key schedule is erased
 // before returning.
 bool rc4InPlace(QByteArrayView key, char *data, qsizetype len) {
   const EVP_CIPHER *cipher = rc4Cipher();
   if (!cipher || key.isEmpty())
     return false;
-  thread_local TRc4Context rc4;
-  bool ok = rc4.rekey(cipher, key);
-  auto *p = reinterpret_cast<unsigned char *>(data);
-  while (ok && len > 0) {
-    const int chunk = static_cast<int>(std::min<qsizetype>(len, INT_MAX / 2));
-    int outLen = 0;
-    ok = EVP_CipherUpdate(rc4.ctx.get(), p, &outLen, p, chunk) == 1 && outLen == chunk;
-    p += chunk;
-    len -= chunk;
-  }
-  rc4.wipe();
+  const bool ok = tRc4.rekey(cipher, key) && rc4Run(tRc4.ctx.get(), data, len);
+  tRc4.wipe();
+  return ok;
+}
+
+// As rc4InPlace, starting from a schedule made beforehand.
+bool rc4InPlace(const EVP_CIPHER_CTX *keyed, char *data, qsizetype len) {
+  const bool ok = tRc4.ctx && EVP_CIPHER_CTX_copy(tRc4.ctx.get(), keyed) == 1 &&
+                  rc4Run(tRc4.ctx.get(), data, len);
+  tRc4.wipe();
   return ok;
 }
 
@@ -129,6 +147,12 @@ bool fromUtf8Strict(QByteArrayView bytes, QString &text) {
   return !decoder.hasError();
 }
 
+// The inner text of a deciphered text: Base64 with line breaks over UTF-8.
+bool openInner(QByteArray &data, QString &text) {
+  dropLineBreaks(data);
+  return decodeStrict(data) && fromUtf8Strict(data, text);
+}
+
 } // namespace
 
 namespace TextCipher {
@@ -153,8 +177,29 @@ bool EncipherWithKey(const QString &text, QByteArrayView key, QByteArray &cipher
 bool DecipherWithKey(QByteArray data, QByteArrayView key, QString &text) {
   if (!decodeStrict(data) || !rc4InPlace(key, data.data(), data.size()))
     return false;
-  dropLineBreaks(data);
-  return decodeStrict(data) && fromUtf8Strict(data, text);
+  return openInner(data, text);
+}
+
+struct TKeySchedule::TState {
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> Keyed;
+};
+
+TKeySchedule::TKeySchedule(QByteArrayView key) {
+  const EVP_CIPHER *cipher = rc4Cipher();
+  if (!cipher || key.isEmpty())
+    return;
+  TRc4Context keyed;
+  if (keyed.rekey(cipher, key))
+    d.reset(new TState{std::move(keyed.ctx)});
+}
+
+// The context's reset cleanses the schedule as it frees it.
+TKeySchedule::~TKeySchedule() = default;
+
+bool TKeySchedule::Decipher(QByteArray data, QString &text) const {
+  if (!d || !decodeStrict(data) || !rc4InPlace(d->Keyed.get(), data.data(), data.size()))
+    return false;
+  return openInner(data, text);
 }
 
 bool Encipher(const QString &text, const QString &key, QString &result) {

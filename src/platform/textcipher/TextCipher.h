@@ -13,6 +13,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 namespace TextCipher {
 
 // The key's Base64 text as the settings hold it; padding may be left off. False for an empty or
@@ -24,6 +26,25 @@ bool EncipherWithKey(const QString &text, QByteArrayView key, QByteArray &cipher
 // The inverse; takes the cipher text's buffer over. False when data is not a cipher text of this
 // key (wrong key, damaged text); text holds no meaningful value then.
 bool DecipherWithKey(QByteArray data, QByteArrayView key, QString &text);
+
+// One key's schedule, made once for many texts under that key: a page of rows opened with the
+// day key. Making a schedule is most of what deciphering a short text costs. The schedule is
+// erased when the object goes.
+class TKeySchedule {
+public:
+  // An empty key, or no RC4 in OpenSSL, gives a schedule that deciphers nothing.
+  explicit TKeySchedule(QByteArrayView key);
+  ~TKeySchedule();
+  TKeySchedule(const TKeySchedule &) = delete;
+  TKeySchedule &operator=(const TKeySchedule &) = delete;
+
+  // As DecipherWithKey under the schedule's key.
+  bool Decipher(QByteArray data, QString &text) const;
+
+private:
+  struct TState;
+  std::unique_ptr<TState> d;
+};
 
 // Under the key's Base64 text. The result is cleared first and stays empty on failure. Empty
 // text enciphers to empty text and back.

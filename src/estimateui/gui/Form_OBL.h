@@ -1,0 +1,156 @@
+#pragma once
+// TOBL: the estimate editor. One estimate entry of a calculation is shown as a tree of its
+// design objects (rows of the estimate's tree table OL, drawn by TPSmeta::Redraw), edited,
+// recalculated and saved back into the entry under the entry's lock.
+//
+// Opened only through the class methods, in one of three modes: EditSmeta (semEdit: saving;
+// closing asks to save, releases the entry's lock and stores the tree's expand state for the
+// user), EditSmetaLimited and EditSmetaNew (semLimited: every change, never a save), ViewSmeta
+// (semReadOnly). The caller takes the entry's lock before EditSmeta (TPCalcSmeta::DB_LockSmeta);
+// the editor only tests it when saving. The window is a non-modal child of its parent and
+// deletes itself when closed.
+
+#include "MemTable.h"
+#include "MemTableModels.h"
+#include "Tesvar_Types.h"
+#include "UBase_Form.h"
+#include "UButtons.h"
+#include "UCalculation.h"
+#include "UEstimateEditor.h"
+#include "UExpands.h"
+#include "UOBLExpands.h"
+#include "UOBLRows.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class TPObject;
+class TPSmeta;
+
+// The tree's model: the rows of OL with the editor's texts (number formats, the period), the
+// looks of the cells (the client's content styles) and the status pictures.
+class TOBLTreeModel : public TMemTreeModel {
+  Q_OBJECT
+public:
+  TOBLTreeModel(TMemTable *table, QObject *parent = nullptr);
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+  int m_class = -1, m_dateB = -1, m_dateE = -1, m_period = -1, m_status = -1;
+  QHash<int, QString> m_formats; // column -> number pattern
+};
+
+class TOBL : public TBase_Form, public IEstimateEditor {
+  Q_OBJECT
+public:
+  explicit TOBL(QWidget *AOwner = nullptr);
+  ~TOBL() override;
+
+  // ---- entry points: the window made with the parent as owner, loaded and shown ----
+  static TOBL *EditSmeta(TPCalcSmeta *AEditSmeta, TBase_Form *aParentForm,
+                         TSmetaCallBack aCallBack_Update);
+  static TOBL *EditSmetaLimited(TPCalcSmeta *AEditSmeta, TBase_Form *aParentForm,
+                                TSmetaCallBack aCallBack_Update);
+  static TOBL *ViewSmeta(TPCalcSmeta *AEditSmeta, TBase_Form *aParentForm,
+                         TSmetaCallBack aCallBack_Update);
+  // A new estimate of the kind (1 to 3) in a calculation held in memory only; it can be kept
+  // only through an estimate file.
+  static TOBL *EditSmetaNew(quint8 aSmetaKind, TBase_Form *aParent_Form);
+  // The entry's estimate parsed into a new model on the window's tables; nothing shown, the
+  // model not bound to the window. Null without an entry. The window keeps the model.
+  TPSmeta *EditSmetaInvisible(TPCalcSmeta *ACalcSmeta);
+
+  // ---- IEstimateEditor ----
+  void SetModified(bool Value) override;
+  bool Modified() const { return FModified; }
+  void DoSummary() override;
+  void SaveNodeExp() override;
+  void RestoreNodeExp() override;
+  QVariant TopVisibleRowID() const override;
+  QList<TRowState> RowsInDisplayOrder() const override;
+
+  // ---- the window's operations ----
+  void LoadSmeta(TPCalcSmeta *ACalcSmeta);
+  // Inter-category coefficients, caption, cursor; false (and the window closing) when the
+  // coefficients do not load.
+  bool FormShow();
+  void UpToVer2();
+  bool SaveSmeta();
+  void ShowCaption();
+  void FieldsShowByUSN();
+  void CheckSmetaModify();
+  // The action states for the focused row.
+  void TreeSelectionChanged();
+
+  // ---- rows ----
+  OBLRows::TRow RowOf(const QModelIndex &ANode) const;
+  TPObject *GetObjectByClass(const QModelIndex &ANode) const;
+  TPObject *GetObjectByClass(TPObject *&AObject) const; // the focused row
+  int GetIndexByClass(const QModelIndex &ANode) const;
+  int CursorID() const;
+  bool isObjectLocked(const TPObject *AObject) const;
+  bool isObjectDeleted(const TPObject *AObject) const;
+
+  // ---- expand state ----
+  QString ShowObjectNodes() const;
+  // Throws when the text holds a flag that is not a digit.
+  void MakeExpand();
+  void RestoreNodeExp(int ID);
+  QModelIndex GetNodeByUIDAndIndex(const QString &UID, const QString &Index) const;
+
+  QAction *Action(const QString &AName) const { return m_actions.value(AName); }
+  // The state the action table gave the action. A hidden action (its handler not built yet)
+  // reports itself disabled whatever it was given, so the state is kept here as well.
+  bool ActionOn(const QString &AName) const { return m_actionOn.value(AName); }
+  void SetActionOn(const QString &AName, bool AOn);
+
+  // ---- fields ----
+  std::unique_ptr<TPSmeta> ESmeta;
+  std::unique_ptr<TPSmeta> Smeta;
+  QString ExpandedNodes;
+  TSmetaEditMode SEMode = semReadOnly;
+  std::unique_ptr<TTreeExpands> TreeExpands;
+  TPButtons UB;
+  TSmetaCallBack CallBack_Update;
+  TPCalcSmeta *WorkSmeta = nullptr;
+
+  TMemTable OL, NORMS, MIND, MSMR, MSDI, M_OBJ;
+  TOBLTreeModel *TreeModel = nullptr;
+  QTreeView *Tree = nullptr;
+  QToolBar *ToolBar = nullptr;
+  QMenu *PMenu = nullptr;
+  QToolButton *btnParentWindows = nullptr;
+  QList<QToolButton *> ToolButtons;
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  static TOBL *open(TPCalcSmeta *AEntry, TBase_Form *AParent, TSmetaCallBack ACallBack,
+                    TSmetaEditMode AMode);
+  void buildWindow();
+  void setupColumns();
+  // Whether the window may close: the save question of a modified semEdit window.
+  bool FormCloseQuery();
+  void FormClose();
+  // Steps 3 to 6 of a save, in one transaction; false after any failure, nothing kept.
+  bool storeEntry();
+  void TreeExpanded(const QModelIndex &ANode, bool AExpanded);
+  // The tree node whose key is the handle; invalid when none.
+  QModelIndex nodeOfHandle(quintptr AHandle) const;
+  std::optional<OBLExpands::TNodeRef> nodeRef(const QModelIndex &ANode) const;
+
+  bool FModified = false;
+  bool m_closing = false;
+  std::unique_ptr<TPCalc> m_newCalc; // EditSmetaNew's calculation
+  QHash<QString, QAction *> m_actions;
+  QHash<QString, bool> m_actionOn;
+};
