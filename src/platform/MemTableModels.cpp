@@ -1020,7 +1020,8 @@ QModelIndex TMemTreeModel::FindKey(const QVariant &key, int column) const {
   return IndexOf(m_byKey.value(text, nullptr), column);
 }
 
-// While a refill is under way the nodes and the table's rows do not correspond.
+// While a refill is under way the nodes and the table's rows do not correspond (a node still
+// to be removed has no row).
 QModelIndex TMemTreeModel::IndexOfTableRow(int row, int column) const {
   if (m_refill != TRefill::None || row < 0 || size_t(row) >= m_nodes.size())
     return {};
@@ -1028,7 +1029,7 @@ QModelIndex TMemTreeModel::IndexOfTableRow(int row, int column) const {
 }
 
 int TMemTreeModel::TableRowOf(const QModelIndex &index) const {
-  if (m_refill != TRefill::None || !index.isValid())
+  if (m_refill == TRefill::Pending || !index.isValid() || NodeOf(index)->Gone)
     return -1;
   return NodeOf(index)->TableRow;
 }
