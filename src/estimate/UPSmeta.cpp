@@ -603,9 +603,13 @@ void TPSmeta::Redraw() {
 }
 
 void TPSmeta::Redraw(quintptr ID) {
-  Redraw();
   if (Table == nullptr)
     return;
+  // The cursor reaches its row before the views hear of the refill: they are told of one current
+  // row, not of the last row filled first (a view showing the whole tree expanded measures every
+  // row above a row it is sent to).
+  TControlsDisabled off(*Table);
+  Redraw();
   try {
     Table->Locate(QStringLiteral("ID"), QString::number(ID));
   } catch (const std::exception &e) {

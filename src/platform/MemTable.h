@@ -165,6 +165,9 @@ public:
 
   // ---- any row, without moving the cursor (what views read)
   const QVariant &CellValue(int row, int column) const { return m_rows.at(row).Values.at(column); }
+  // The values of a posted row. A copy shares them and keeps them as they are when the row is
+  // later changed or dropped (models compare a refill with the rows before it this way).
+  const QList<QVariant> &RowValues(int row) const { return m_rows.at(row).Values; }
   // Sets one cell of a posted row and reports it as changed; posts a pending row first.
   void SetCellValue(int row, int column, const QVariant &value);
   TBookmark RowBookmark(int row) const { return m_rows.at(row).Id; }

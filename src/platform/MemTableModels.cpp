@@ -17,11 +17,7 @@ bool IsNumeric(TFieldType type) {
   return type == TFieldType::Integer || type == TFieldType::LargeInt || type == TFieldType::Float;
 }
 
-QVariant CellData(const TMemTable *table, int row, int column, int role) {
-  if (!ValidCell(table, row, column))
-    return {};
-  const TFieldType type = table->FieldDef(column).DataType;
-  const QVariant &value = table->CellValue(row, column);
+QVariant ValueData(TFieldType type, const QVariant &value, int role) {
   switch (role) {
   case Qt::DisplayRole:
     if (type == TFieldType::Boolean || type == TFieldType::Blob)
@@ -48,6 +44,12 @@ QVariant CellData(const TMemTable *table, int row, int column, int role) {
   default:
     return {};
   }
+}
+
+QVariant CellData(const TMemTable *table, int row, int column, int role) {
+  if (!ValidCell(table, row, column))
+    return {};
+  return ValueData(table->FieldDef(column).DataType, table->CellValue(row, column), role);
 }
 
 Qt::ItemFlags CellFlags(const TMemTable *table, int column) {
@@ -245,6 +247,11 @@ struct TMemTreeModel::TNode {
   bool HasKey = false;
   bool HasParentKey = false;
   int Mark = 0;
+  // While a refill by key is applied:
+  TNode *Target = nullptr;       // the parent after the refill
+  int OldRow = -1;               // the table row before the refill; -1 for a new node
+  bool Gone = false;             // not continued: shows its old values until it is removed
+  std::vector<TNode *> Incoming; // new nodes to insert under this one
 };
 
 namespace {
@@ -271,6 +278,45 @@ bool KeyText(const QVariant &value, QString &out) {
     out = value.toString();
     return true;
   }
+}
+
+// Whether a row's values stayed as they were. The table stores each column's value in one
+// representation (or NULL), so values of different kinds differ; the common kinds are compared
+// directly, as a refill compares every cell of the tree.
+bool SameValue(const QVariant &a, const QVariant &b) {
+  const QMetaType type = a.metaType();
+  if (type != b.metaType())
+    return false;
+  switch (type.id()) {
+  case QMetaType::UnknownType:
+    return true;
+  case QMetaType::QString:
+    return *static_cast<const QString *>(a.constData()) ==
+           *static_cast<const QString *>(b.constData());
+  case QMetaType::Double:
+    return *static_cast<const double *>(a.constData()) ==
+           *static_cast<const double *>(b.constData());
+  case QMetaType::Int:
+    return *static_cast<const int *>(a.constData()) == *static_cast<const int *>(b.constData());
+  case QMetaType::LongLong:
+    return *static_cast<const qlonglong *>(a.constData()) ==
+           *static_cast<const qlonglong *>(b.constData());
+  case QMetaType::Bool:
+    return *static_cast<const bool *>(a.constData()) == *static_cast<const bool *>(b.constData());
+  default:
+    return a == b;
+  }
+}
+
+bool SameValues(const QList<QVariant> &a, const QList<QVariant> &b) {
+  if (a.size() != b.size())
+    return false;
+  if (a.constData() == b.constData())
+    return true;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!SameValue(a[i], b[i]))
+      return false;
+  return true;
 }
 
 } // namespace
@@ -326,10 +372,11 @@ void TMemTreeModel::ReadKeys(TNode *node) const {
     node->ParentKey.clear();
 }
 
-TMemTreeModel::TNode *TMemTreeModel::ResolveParent(TNode *node) const {
+TMemTreeModel::TNode *TMemTreeModel::ResolveParent(TNode *node,
+                                                   const QHash<QString, TNode *> &byKey) const {
   if (!node->HasParentKey || (m_hasRootKey && node->ParentKey == m_rootKey))
     return m_root.get();
-  TNode *parent = m_byKey.value(node->ParentKey, nullptr);
+  TNode *parent = byKey.value(node->ParentKey, nullptr);
   return parent == nullptr || parent == node ? m_root.get() : parent;
 }
 
@@ -340,33 +387,36 @@ bool TMemTreeModel::IsAncestorOrSelf(const TNode *ancestor, const TNode *node) {
   return false;
 }
 
-// Each loop of parents is cut at its earliest row, which goes to the top level.
-void TMemTreeModel::BreakCycles() {
-  for (auto &node : m_nodes)
+// Each loop of parents (followed through `link`) is cut at its earliest row, which goes to the
+// top level. True when there was a loop.
+bool TMemTreeModel::BreakCycles(const std::vector<TNode *> &nodes, TNode *TNode::*link) const {
+  for (TNode *node : nodes)
     node->Mark = 0;
   TNode *root = m_root.get();
+  bool cut = false;
   std::vector<TNode *> path;
-  for (auto &start : m_nodes) {
+  for (TNode *start : nodes) {
     if (start->Mark != 0)
       continue;
     path.clear();
-    TNode *cur = start.get();
+    TNode *cur = start;
     while (cur != root && cur->Mark == 0) {
       cur->Mark = 1;
       path.push_back(cur);
-      cur = cur->Parent;
+      cur = cur->*link;
     }
     if (cur != root && cur->Mark == 1) {
       const auto loop = std::find(path.begin(), path.end(), cur);
-      TNode *cut = *std::min_element(loop, path.end(), [](const TNode *a, const TNode *b) {
+      TNode *earliest = *std::min_element(loop, path.end(), [](const TNode *a, const TNode *b) {
         return a->TableRow < b->TableRow;
       });
-      cut->Parent = root;
-      m_hasCycles = true;
+      earliest->*link = root;
+      cut = true;
     }
     for (TNode *node : path)
       node->Mark = 2;
   }
+  return cut;
 }
 
 void TMemTreeModel::Rebuild() {
@@ -397,9 +447,13 @@ void TMemTreeModel::Rebuild() {
     }
     m_nodes.push_back(std::move(node));
   }
-  for (auto &node : m_nodes)
-    node->Parent = ResolveParent(node.get());
-  BreakCycles();
+  std::vector<TNode *> all;
+  all.reserve(m_nodes.size());
+  for (auto &node : m_nodes) {
+    node->Parent = ResolveParent(node.get(), m_byKey);
+    all.push_back(node.get());
+  }
+  m_hasCycles = BreakCycles(all, &TNode::Parent);
   for (auto &node : m_nodes)
     node->Parent->Children.push_back(node.get());
   Renumber(m_root.get(), 0);
@@ -408,6 +462,14 @@ void TMemTreeModel::Rebuild() {
 }
 
 void TMemTreeModel::ResetNow() {
+  if (m_refill == TRefill::Pending) {
+    // In the middle of a refill: it becomes a reset, which the table's "reset done" ends.
+    m_refill = TRefill::None;
+    m_oldRows.clear();
+    m_oldFields.clear();
+    beginResetModel();
+    return;
+  }
   beginResetModel();
   Rebuild();
   endResetModel();
@@ -426,9 +488,13 @@ void TMemTreeModel::Renumber(TNode *parent, int from) {
 
 // Moves a node under another parent (never under itself or its own descendant).
 bool TMemTreeModel::MoveNode(TNode *node, TNode *newParent) {
+  return MoveNodeTo(node, newParent, InsertPosition(newParent, node->TableRow));
+}
+
+// Moves a node to a place among another parent's children.
+bool TMemTreeModel::MoveNodeTo(TNode *node, TNode *newParent, int to) {
   TNode *oldParent = node->Parent;
   const int from = node->Pos;
-  const int to = InsertPosition(newParent, node->TableRow);
   if (!beginMoveRows(IndexOf(oldParent), from, from, IndexOf(newParent), to))
     return false;
   oldParent->Children.erase(oldParent->Children.begin() + from);
@@ -453,10 +519,27 @@ TMemTreeModel::TNode *TMemTreeModel::NodeOf(const QModelIndex &index) const {
 // ---- following the table
 
 void TMemTreeModel::OnAboutToReset() {
+  if (m_refillByKey && m_table != nullptr) {
+    // The rows as they are now, shared with the table (no value is copied): shown until the
+    // refill is done and then compared with the new rows.
+    m_refill = TRefill::Pending;
+    m_oldFields.clear();
+    for (int column = 0; column < m_table->FieldCount(); ++column)
+      m_oldFields.push_back(m_table->FieldDef(column));
+    const size_t rows = std::min(m_nodes.size(), size_t(m_table->RecordCount()));
+    m_oldRows.resize(rows);
+    for (size_t row = 0; row < rows; ++row)
+      m_oldRows[row] = m_table->RowValues(int(row));
+    return;
+  }
   beginResetModel();
 }
 
 void TMemTreeModel::OnResetDone() {
+  if (m_refill == TRefill::Pending) {
+    ApplyRefill();
+    return;
+  }
   Rebuild();
   endResetModel();
 }
@@ -475,7 +558,7 @@ void TMemTreeModel::OnRowInserted(int row) {
     ResetNow();
     return;
   }
-  TNode *parent = ResolveParent(node);
+  TNode *parent = ResolveParent(node, m_byKey);
   std::vector<TNode *> orphans; // top-level rows that were waiting for this key
   if (node->HasKey && !(m_hasRootKey && node->Key == m_rootKey)) {
     for (TNode *top : m_root->Children) {
@@ -552,7 +635,7 @@ void TMemTreeModel::OnRowChanged(int row) {
   if (read.HasParentKey != node->HasParentKey || read.ParentKey != node->ParentKey) {
     node->HasParentKey = read.HasParentKey;
     node->ParentKey = read.ParentKey;
-    TNode *parent = ResolveParent(node);
+    TNode *parent = ResolveParent(node, m_byKey);
     if (m_hasCycles || IsAncestorOrSelf(node, parent)) {
       ResetNow();
       return;
@@ -610,23 +693,345 @@ void TMemTreeModel::OnRelayoutDone() {
   emit layoutChanged();
 }
 
+// ---- a refill applied by key
+
+bool TMemTreeModel::SameLayout() const {
+  if (m_table == nullptr || size_t(m_table->FieldCount()) != m_oldFields.size())
+    return false;
+  for (size_t column = 0; column < m_oldFields.size(); ++column) {
+    const TFieldDef &now = m_table->FieldDef(int(column));
+    if (now.Name != m_oldFields[column].Name || now.DataType != m_oldFields[column].DataType)
+      return false;
+  }
+  return true;
+}
+
+// Each row of the refilled table is paired with the node it continues (a new node when there is
+// none), the tree of the refilled table is found by the rules of Rebuild over these nodes' Target
+// links, and the old tree is changed into it through signals that views follow: the nodes of
+// continued rows, and so the views' indexes on them, stay.
+void TMemTreeModel::ApplyRefill() {
+  if (!SameLayout()) {
+    m_refill = TRefill::None;
+    beginResetModel();
+    Rebuild();
+    m_oldRows.clear();
+    m_oldFields.clear();
+    endResetModel();
+    return;
+  }
+  TNode *root = m_root.get();
+  const int rows = m_table->RecordCount();
+
+  // Every old node is gone until a row continues it. Where the rows without a key were: by
+  // parent and place among its keyless children.
+  QHash<std::pair<const TNode *, int>, TNode *> oldKeyless;
+  for (auto &node : m_nodes) {
+    node->Gone = true;
+    TNode *parent = node->Parent;
+    if (node->HasKey || oldKeyless.contains({parent, 0}))
+      continue;
+    int place = 0;
+    for (TNode *child : parent->Children)
+      if (!child->HasKey)
+        oldKeyless.insert({parent, place++}, child);
+  }
+  QHash<QString, std::vector<TNode *>> oldRepeated;
+  if (m_hasDuplicates) {
+    for (auto &node : m_nodes)
+      if (node->HasKey && m_keyCount.value(node->Key) > 1)
+        oldRepeated[node->Key].push_back(node.get());
+  }
+  const auto continueAs = [](TNode *twin, TNode &read) {
+    twin->Gone = false;
+    twin->OldRow = twin->TableRow;
+    twin->TableRow = read.TableRow;
+    twin->Id = read.Id;
+    twin->HasParentKey = read.HasParentKey;
+    twin->ParentKey = std::move(read.ParentKey);
+  };
+
+  // A row with a key continues the node of that key, the n-th row of a repeated key the n-th.
+  // The first row of each key replaces its old node in m_byKey as it is met (a node not gone is
+  // one met already); the counts are kept for repeated keys only.
+  std::vector<TNode *> rep(static_cast<size_t>(rows));
+  TNodes created(static_cast<size_t>(rows));
+  std::vector<int> keylessRows;
+  QHash<QString, int> repeated;
+  TNode read;
+  for (int row = 0; row < rows; ++row) {
+    read.TableRow = row;
+    read.Id = m_table->RowBookmark(row);
+    ReadKeys(&read);
+    TNode *twin = nullptr;
+    bool first = false;
+    if (read.HasKey) {
+      const auto found = m_byKey.find(read.Key);
+      if (found == m_byKey.end()) {
+        first = true;
+      } else if (found.value()->Gone) {
+        first = true;
+        twin = found.value();
+      } else {
+        int &count = repeated[read.Key];
+        const int seen = count == 0 ? 1 : count;
+        count = seen + 1;
+        const auto it = oldRepeated.constFind(read.Key);
+        if (it != oldRepeated.cend() && size_t(seen) < it->size() && (*it)[size_t(seen)]->Gone)
+          twin = (*it)[size_t(seen)];
+      }
+    } else {
+      keylessRows.push_back(row);
+    }
+    TNode *node = twin;
+    if (twin != nullptr) {
+      continueAs(twin, read);
+    } else {
+      created[size_t(row)] = std::make_unique<TNode>();
+      node = created[size_t(row)].get();
+      node->TableRow = row;
+      node->Id = read.Id;
+      node->HasKey = read.HasKey;
+      node->Key = read.Key;
+      node->HasParentKey = read.HasParentKey;
+      node->ParentKey = std::move(read.ParentKey);
+      if (first)
+        m_byKey.insert(read.Key, node);
+    }
+    rep[size_t(row)] = node;
+  }
+  for (auto &node : m_nodes)
+    if (node->Gone && node->HasKey && m_byKey.value(node->Key) == node.get())
+      m_byKey.remove(node->Key);
+
+  // A row without a key continues the keyless node at the same place among the keyless children
+  // of the node its parent continues.
+  QHash<const TNode *, int> keylessPlaces;
+  for (int row : keylessRows) {
+    TNode *node = rep[size_t(row)];
+    TNode *parent = ResolveParent(node, m_byKey);
+    const int place = keylessPlaces[parent]++;
+    if (parent != root && parent->OldRow < 0)
+      continue; // a new parent has nothing to continue
+    TNode *twin = oldKeyless.value({parent, place}, nullptr);
+    if (twin == nullptr)
+      continue;
+    read.TableRow = row;
+    read.Id = node->Id;
+    read.HasParentKey = node->HasParentKey;
+    read.ParentKey = node->ParentKey;
+    continueAs(twin, read);
+    rep[size_t(row)] = twin;
+    created[size_t(row)].reset();
+  }
+  for (TNode *node : rep)
+    node->Target = ResolveParent(node, m_byKey);
+  const bool cycles = BreakCycles(rep, &TNode::Target);
+
+  // Nodes in the table's new order; the ones not continued wait in `gone` until removed.
+  TNodes nodes(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    if (created[size_t(row)] != nullptr)
+      nodes[size_t(row)] = std::move(created[size_t(row)]);
+    else
+      nodes[size_t(row)] = std::move(m_nodes[size_t(rep[size_t(row)]->OldRow)]);
+  }
+  TNodes gone;
+  for (auto &node : m_nodes)
+    if (node != nullptr)
+      gone.push_back(std::move(node));
+  m_nodes = std::move(nodes);
+
+  m_refill = TRefill::Applying;
+  const bool told = ApplyRefillSteps(rep);
+  m_refill = TRefill::None;
+  m_keyCount = std::move(repeated);
+  m_hasDuplicates = !m_keyCount.isEmpty();
+  m_hasCycles = cycles;
+  for (auto &node : m_nodes) {
+    node->Target = nullptr;
+    node->OldRow = -1;
+  }
+  m_oldRows.clear();
+  m_oldFields.clear();
+  if (!told) {
+    // A step the views refused (it cannot happen with a sound tree): they start again.
+    beginResetModel();
+    Rebuild();
+    endResetModel();
+  }
+  // The nodes in `gone` go here, after the views let go of them.
+}
+
+// The old tree becomes the new one: rows whose parent changes leave it, the rows not continued
+// are removed, siblings are put in the table's order, new rows are inserted and the rows that
+// waited for a new parent moved under it, then changed values are told.
+bool TMemTreeModel::ApplyRefillSteps(const std::vector<TNode *> &rep) {
+  TNode *root = m_root.get();
+  const auto byRow = [](const TNode *a, const TNode *b) { return a->TableRow < b->TableRow; };
+
+  // 1. A continued node under another parent moves there now when that parent is in the tree
+  // and not below it; otherwise it waits at the top level for its parent to be placed.
+  std::vector<TNode *> waiting;
+  for (TNode *node : rep) {
+    if (node->OldRow < 0 || node->Target == node->Parent)
+      continue;
+    TNode *target = node->Target;
+    if ((target == root || target->OldRow >= 0) && !IsAncestorOrSelf(node, target)) {
+      if (!MoveNodeTo(node, target, InsertPosition(target, node->TableRow)))
+        return false;
+    } else {
+      if (node->Parent != root && !MoveNodeTo(node, root, InsertPosition(root, node->TableRow)))
+        return false;
+      waiting.push_back(node);
+    }
+  }
+
+  // 2. What is left below a node not continued is not continued either: runs of such siblings
+  // go in one removal each.
+  std::vector<TNode *> stack{root};
+  while (!stack.empty()) {
+    TNode *parent = stack.back();
+    stack.pop_back();
+    auto &children = parent->Children;
+    for (int i = int(children.size()) - 1; i >= 0;) {
+      if (!children[size_t(i)]->Gone) {
+        stack.push_back(children[size_t(i)]);
+        --i;
+        continue;
+      }
+      const int last = i;
+      while (i >= 0 && children[size_t(i)]->Gone)
+        --i;
+      const int first = i + 1;
+      beginRemoveRows(IndexOf(parent), first, last);
+      children.erase(children.begin() + first, children.begin() + last + 1);
+      Renumber(parent, first);
+      endRemoveRows();
+    }
+  }
+
+  // 3. Continued siblings in the table's new order, as one change of layout.
+  std::vector<TNode *> unsorted;
+  const auto check = [&](TNode *parent) {
+    if (!std::is_sorted(parent->Children.begin(), parent->Children.end(), byRow))
+      unsorted.push_back(parent);
+  };
+  check(root);
+  for (TNode *node : rep)
+    if (node->OldRow >= 0)
+      check(node);
+  if (!unsorted.empty()) {
+    QList<QPersistentModelIndex> parents;
+    for (TNode *parent : unsorted) {
+      if (parent == root) {
+        parents.clear();
+        break;
+      }
+      parents.append(IndexOf(parent));
+    }
+    emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList saved = persistentIndexList();
+    for (TNode *parent : unsorted) {
+      std::sort(parent->Children.begin(), parent->Children.end(), byRow);
+      Renumber(parent, 0);
+    }
+    QModelIndexList moved;
+    moved.reserve(saved.size());
+    for (const QModelIndex &old : saved)
+      moved.append(IndexOf(NodeOf(old), old.column()));
+    changePersistentIndexList(saved, moved);
+    emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+  }
+
+  // 4. New nodes under new parents are put together unseen; the new nodes under a node in the
+  // tree are inserted with them, neighbours in one insertion. Every child list is in the table's
+  // order from here on, so the place found by row is the final one.
+  std::vector<TNode *> targets;
+  for (TNode *node : rep) {
+    if (node->OldRow >= 0)
+      continue;
+    TNode *target = node->Target;
+    if (target != root && target->OldRow < 0) {
+      node->Parent = target;
+      node->Pos = int(target->Children.size());
+      target->Children.push_back(node);
+    } else {
+      if (target->Incoming.empty())
+        targets.push_back(target);
+      target->Incoming.push_back(node);
+    }
+  }
+  for (TNode *target : targets) {
+    const std::vector<TNode *> incoming = std::move(target->Incoming);
+    target->Incoming = {};
+    for (size_t i = 0; i < incoming.size();) {
+      const int pos = InsertPosition(target, incoming[i]->TableRow);
+      size_t end = i + 1;
+      while (end < incoming.size() && InsertPosition(target, incoming[end]->TableRow) == pos)
+        ++end;
+      beginInsertRows(IndexOf(target), pos, pos + int(end - i) - 1);
+      target->Children.insert(target->Children.begin() + pos, incoming.begin() + qsizetype(i),
+                              incoming.begin() + qsizetype(end));
+      for (size_t k = i; k < end; ++k)
+        incoming[k]->Parent = target;
+      Renumber(target, pos);
+      endInsertRows();
+      i = end;
+    }
+  }
+
+  // 5. The nodes that waited go under their parents, all of which are in the tree now.
+  for (TNode *node : waiting)
+    if (!MoveNodeTo(node, node->Target, InsertPosition(node->Target, node->TableRow)))
+      return false;
+
+  // 6. Changed values, neighbouring siblings in one signal.
+  const int columns = columnCount();
+  const TNode *first = nullptr;
+  const TNode *last = nullptr;
+  const auto tell = [&] {
+    if (first != nullptr && columns > 0)
+      emit dataChanged(IndexOf(first, 0), IndexOf(last, columns - 1));
+    first = last = nullptr;
+  };
+  for (const TNode *node : rep) {
+    if (node->OldRow < 0 ||
+        (size_t(node->OldRow) < m_oldRows.size() &&
+         SameValues(m_oldRows[size_t(node->OldRow)], m_table->RowValues(node->TableRow))))
+      continue;
+    if (last != nullptr && node->Parent == last->Parent && node->Pos == last->Pos + 1) {
+      last = node;
+      continue;
+    }
+    tell();
+    first = last = node;
+  }
+  tell();
+  return true;
+}
+
 // ---- look-ups
 
 QModelIndex TMemTreeModel::FindKey(const QVariant &key, int column) const {
   QString text;
-  if (!KeyText(key, text))
+  if (m_refill == TRefill::Applying || !KeyText(key, text))
     return {};
   return IndexOf(m_byKey.value(text, nullptr), column);
 }
 
+// While a refill is under way the nodes and the table's rows do not correspond (a node still
+// to be removed has no row).
 QModelIndex TMemTreeModel::IndexOfTableRow(int row, int column) const {
-  if (row < 0 || size_t(row) >= m_nodes.size())
+  if (m_refill != TRefill::None || row < 0 || size_t(row) >= m_nodes.size())
     return {};
   return IndexOf(m_nodes[size_t(row)].get(), column);
 }
 
 int TMemTreeModel::TableRowOf(const QModelIndex &index) const {
-  return index.isValid() ? NodeOf(index)->TableRow : -1;
+  if (m_refill == TRefill::Pending || !index.isValid() || NodeOf(index)->Gone)
+    return -1;
+  return NodeOf(index)->TableRow;
 }
 
 // ---- QAbstractItemModel
@@ -650,17 +1055,32 @@ int TMemTreeModel::rowCount(const QModelIndex &parent) const {
 }
 
 int TMemTreeModel::columnCount(const QModelIndex &) const {
+  if (m_refill == TRefill::Pending)
+    return int(m_oldFields.size());
   return m_table == nullptr ? 0 : m_table->FieldCount();
 }
 
 QVariant TMemTreeModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid())
     return {};
-  return CellData(m_table, NodeOf(index)->TableRow, index.column(), role);
+  const TNode *node = NodeOf(index);
+  if (m_refill == TRefill::Pending || node->Gone)
+    return OldCellData(node->TableRow, index.column(), role);
+  return CellData(m_table, node->TableRow, index.column(), role);
+}
+
+QVariant TMemTreeModel::OldCellData(int row, int column, int role) const {
+  if (row < 0 || size_t(row) >= m_oldRows.size() || column < 0 ||
+      size_t(column) >= m_oldFields.size() || column >= m_oldRows[size_t(row)].size())
+    return {};
+  return ValueData(m_oldFields[size_t(column)].DataType, m_oldRows[size_t(row)].at(column), role);
 }
 
 bool TMemTreeModel::setData(const QModelIndex &index, const QVariant &value, int role) {
-  return index.isValid() && SetCell(m_table, NodeOf(index)->TableRow, index.column(), value, role);
+  // A row shown from before a refill has no row of the table to write.
+  if (!index.isValid() || m_refill == TRefill::Pending || NodeOf(index)->Gone)
+    return false;
+  return SetCell(m_table, NodeOf(index)->TableRow, index.column(), value, role);
 }
 
 QVariant TMemTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {

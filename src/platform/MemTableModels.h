@@ -57,6 +57,16 @@ private:
 // key equals its parent value; a parent value equal to the root value (-1 unless set), NULL or
 // found in no row puts the row at the top level. Rows whose parents form a loop are cut at the
 // earliest row of the loop, which goes to the top level. Children keep the table's row order.
+//
+// A refill of the table (everything it does between DisableControls and EnableControls, as a
+// loader reopening and filling it) resets the model, unless SetRefillByKey(true): then the refill
+// is applied as a difference by key, so that views keep their expanded rows, scroll position and
+// current row. A row continues the row of the same key (the n-th row of a repeated key the n-th
+// one); a row with no key continues the row with no key at the same place among the keyless
+// children of the same parent. Rows left without a continuation are removed, new ones inserted
+// at their place, rows under another parent moved, changed values reported by dataChanged, and
+// siblings take the table's order. Until the table says the refill is done the model shows the
+// rows as they were before it. A refill that changes the table's columns still resets.
 class TMemTreeModel : public QAbstractItemModel {
   Q_OBJECT
 public:
@@ -72,6 +82,9 @@ public:
   QVariant RootValue() const { return m_rootValue; }
   void SetKeyFields(const QString &keyField, const QString &parentField);
   void SetRootValue(const QVariant &rootValue);
+  // Off by default. Takes effect from the next refill.
+  void SetRefillByKey(bool byKey) { m_refillByKey = byKey; }
+  bool RefillByKey() const { return m_refillByKey; }
 
   // The node of the (first) row with this key; invalid when there is none.
   QModelIndex FindKey(const QVariant &key, int column = 0) const;
@@ -93,17 +106,24 @@ public:
 private:
   struct TNode;
 
+  using TNodes = std::vector<std::unique_ptr<TNode>>;
+
   void Rebuild();
   void ResetNow();
   void ReadKeys(TNode *node) const;
-  TNode *ResolveParent(TNode *node) const;
-  void BreakCycles();
+  TNode *ResolveParent(TNode *node, const QHash<QString, TNode *> &byKey) const;
+  bool BreakCycles(const std::vector<TNode *> &nodes, TNode *TNode::*link) const;
   static bool IsAncestorOrSelf(const TNode *ancestor, const TNode *node);
   QModelIndex IndexOf(const TNode *node, int column = 0) const;
   TNode *NodeOf(const QModelIndex &index) const;
   static int InsertPosition(const TNode *parent, int tableRow);
   static void Renumber(TNode *parent, int from);
   bool MoveNode(TNode *node, TNode *newParent);
+  bool MoveNodeTo(TNode *node, TNode *newParent, int to);
+  QVariant OldCellData(int row, int column, int role) const;
+  bool SameLayout() const;
+  void ApplyRefill();
+  bool ApplyRefillSteps(const std::vector<TNode *> &rep);
 
   void OnAboutToReset();
   void OnResetDone();
@@ -132,4 +152,12 @@ private:
   bool m_resetOnRemoved = false;
   bool m_resetOnRelayout = false;
   QModelIndexList m_layoutSaved;
+
+  // A refill by key: Pending from the table's "about to reset" to its "reset done", while the
+  // model shows the rows of before from the copy below; Applying while the difference is told.
+  enum class TRefill { None, Pending, Applying };
+  bool m_refillByKey = false;
+  TRefill m_refill = TRefill::None;
+  std::vector<QList<QVariant>> m_oldRows; // by table row before the refill
+  std::vector<TFieldDef> m_oldFields;
 };

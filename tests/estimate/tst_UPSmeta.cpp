@@ -985,7 +985,8 @@ void tst_UPSmeta::redrawFailures() {
   QCOMPARE(lines.Lines.size(), 3);
 }
 
-// After a redraw on a handle the cursor is on the row of that item; an unknown handle leaves
+// After a redraw on a handle the cursor is on the row of that item, and the views hear of the
+// refill once and of that row only (not of the last row filled first); an unknown handle leaves
 // it where the fill left it.
 void tst_UPSmeta::redrawOnHandle() {
   TPSmeta smeta;
@@ -995,7 +996,13 @@ void tst_UPSmeta::redrawOnHandle() {
   }
   TMemTable &ol = *smeta.Table;
   TPObject *second = smeta.GetObject(1);
+  smeta.Redraw();
+  QSignalSpy refills(&ol, &TMemTable::resetDone);
+  QSignalSpy current(&ol, &TMemTable::currentRowChanged);
   smeta.Redraw(second->GetIDByIndex(QString::number(oiObject)));
+  QCOMPARE(refills.count(), 1);
+  QCOMPARE(current.count(), 1);
+  QCOMPARE(current.first().first().toInt(), ol.Row());
   QCOMPARE(ol.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Второй"));
   QCOMPARE(ol.FieldByName(QStringLiteral("CLASS")).AsString(), QStringLiteral("O"));
   smeta.Redraw(second->GetIDByIndex(QString::number(oiBaseData)));

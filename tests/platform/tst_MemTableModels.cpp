@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTreeView>
@@ -56,6 +57,96 @@ QString Shape(const QAbstractItemModel &m, const QModelIndex &parent = QModelInd
 QString FreshShape(TMemTable &t) {
   TMemTreeModel fresh(&t, QStringLiteral("ID"), QStringLiteral("PARENT"));
   return Shape(fresh);
+}
+
+constexpr int kNameColumn = 2;
+
+// As Shape, by the NAME column, so that rows without a key and changed values show.
+QString NameShape(const QAbstractItemModel &m, const QModelIndex &parent = QModelIndex()) {
+  QStringList parts;
+  for (int row = 0; row < m.rowCount(parent); ++row) {
+    const QModelIndex index = m.index(row, 0, parent);
+    const QString children = NameShape(m, index);
+    parts.append(index.siblingAtColumn(kNameColumn).data().toString() +
+                 (children.isEmpty() ? QString() : "(" + children + ")"));
+  }
+  return parts.join(QLatin1Char(' '));
+}
+
+QString FreshNameShape(TMemTable &t) {
+  TMemTreeModel fresh(&t, QStringLiteral("ID"), QStringLiteral("PARENT"));
+  return NameShape(fresh);
+}
+
+// Fills the table from a text of rows "key<parent=name" separated by spaces: "-" for a key is
+// NULL, no "<parent" a NULL parent, no "=name" the key as the name.
+void FillRows(TMemTable &t, const QString &rows) {
+  for (const QString &row : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const qsizetype eq = row.indexOf(QLatin1Char('='));
+    const QString keys = eq < 0 ? row : row.left(eq);
+    const qsizetype lt = keys.indexOf(QLatin1Char('<'));
+    const QString key = lt < 0 ? keys : keys.left(lt);
+    t.Append();
+    if (key != QLatin1String("-"))
+      t.FieldByName(QStringLiteral("ID")).SetAsString(key);
+    if (lt >= 0)
+      t.FieldByName(QStringLiteral("PARENT")).SetAsString(keys.mid(lt + 1));
+    t.FieldByName(QStringLiteral("NAME")).SetAsString(eq < 0 ? key : row.mid(eq + 1));
+    t.Post();
+  }
+}
+
+// The estimate editor's way of redrawing its tree: the table reopened and filled again with
+// its controls disabled.
+void Refill(TMemTable &t, const QString &rows) {
+  TControlsDisabled off(t);
+  t.Close();
+  t.Open();
+  FillRows(t, rows);
+}
+
+// Every node of a tree, depth first.
+QModelIndexList AllIndexes(const QAbstractItemModel &m, const QModelIndex &parent = QModelIndex()) {
+  QModelIndexList all;
+  for (int row = 0; row < m.rowCount(parent); ++row) {
+    const QModelIndex index = m.index(row, 0, parent);
+    all.append(index);
+    all.append(AllIndexes(m, index));
+  }
+  return all;
+}
+
+QString IdOf(const QModelIndex &index) {
+  return index.isValid() ? index.data().toString() : QStringLiteral("(root)");
+}
+
+// A node of a tree before a refill: a persistent index on it and what must hold of it after.
+struct TKeptNode {
+  QPersistentModelIndex index;
+  QString id; // "" for a row without a key
+  QString parentId;
+  bool expanded = false;
+  bool hadChildren = false;
+};
+
+std::vector<TKeptNode> KeepNodes(const QTreeView &view) {
+  std::vector<TKeptNode> kept;
+  for (const QModelIndex &index : AllIndexes(*view.model()))
+    kept.push_back({QPersistentModelIndex(index), index.data().toString(), IdOf(index.parent()),
+                    view.isExpanded(index), view.model()->hasChildren(index)});
+  return kept;
+}
+
+// The names of the rows reported changed by a spy on dataChanged.
+QString ChangedNames(const QSignalSpy &spy) {
+  QStringList names;
+  for (const QList<QVariant> &signal : spy) {
+    const auto from = signal.at(0).value<QModelIndex>();
+    const auto to = signal.at(1).value<QModelIndex>();
+    for (int row = from.row(); row <= to.row(); ++row)
+      names.append(from.siblingAtRow(row).siblingAtColumn(kNameColumn).data().toString());
+  }
+  return names.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -433,6 +524,381 @@ private slots:
     QCOMPARE(t->FieldByName(QStringLiteral("ID")).AsInteger(), 4);
     t->Delete();
     QCOMPARE(tree.TableRowOf(view.currentIndex()), t->Row());
+  }
+
+  // ------------------------------------------------------------------ refill by key
+
+  // A refill becomes the least the views need to hear, and what they showed of the rows that
+  // stay (expanded rows, the current row, indexes kept on rows) stays with those rows.
+  void treeRefillByKey_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("current"); // ID of the view's current row, kept when it stays
+    QTest::addColumn<QString>("collapsed");
+    QTest::addColumn<int>("removals");
+    QTest::addColumn<int>("insertions");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<int>("layouts");
+    QTest::addColumn<QString>("changed");
+    const QString four = QStringLiteral("1 2<1 3<1 4<2 5");
+    // clang-format off
+    QTest::newRow("unchanged") << four << four << "4" << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("one value changed")
+        << four << "1 2<1 3<1=three 4<2 5" << "4" << "" << 0 << 0 << 0 << 0 << "three";
+    QTest::newRow("neighbours changed, one signal")
+        << four << "1 2<1=b 3<1=c 4<2 5=e" << "4" << "" << 0 << 0 << 0 << 0 << "b c e";
+    QTest::newRow("row removed") << four << "1 2<1 4<2 5" << "4" << "" << 1 << 0 << 0 << 0 << "";
+    QTest::newRow("neighbours removed at once")
+        << "1 2<1 3<1 4<1 5<1" << "1 2<1 5<1" << "5" << "" << 1 << 0 << 0 << 0 << "";
+    QTest::newRow("row with children removed, they go to the top")
+        << four << "1 3<1 4<2 5" << "1" << "" << 1 << 0 << 1 << 0 << "";
+    QTest::newRow("row added among its siblings")
+        << four << "1 2<1 6<1 3<1 4<2 5" << "3" << "" << 0 << 1 << 0 << 0 << "";
+    QTest::newRow("neighbours added at once")
+        << four << "1 2<1 6<1 7<1 3<1 8<1 4<2 5" << "3" << "" << 0 << 2 << 0 << 0 << "";
+    QTest::newRow("new row with new children, one insertion")
+        << four << "1 2<1 3<1 4<2 5 6<5 7<6 8<6" << "5" << "" << 0 << 1 << 0 << 0 << "";
+    QTest::newRow("moved to another parent")
+        << four << "1 2<1 3<5 4<2 5" << "3" << "" << 0 << 0 << 1 << 0 << "3";
+    QTest::newRow("moved with its children, collapsed stays collapsed")
+        << four << "1 2<5 3<1 4<2 5" << "4" << "2" << 0 << 0 << 1 << 0 << "2";
+    QTest::newRow("moved under a new row")
+        << four << "1 6<1 2<6 3<1 4<2 5" << "4" << "" << 0 << 1 << 2 << 0 << "2";
+    QTest::newRow("moved under its former child")
+        << "1 2<1 3<2" << "2 1<2 3<1" << "3" << "" << 0 << 0 << 3 << 0 << "2 1 3";
+    QTest::newRow("parents form a loop")
+        << "1<2 2<1 3<1" << "1<2 2<1 3<2" << "3" << "" << 0 << 0 << 1 << 0 << "3";
+    QTest::newRow("siblings reordered")
+        << "1 2<1 3<1 4<1 5" << "5 1 4<1 2<1 3<1" << "3" << "" << 0 << 0 << 0 << 1 << "";
+    QTest::newRow("reordered, removed, added and changed")
+        << "1 2<1 3<1 4<1 5" << "5 1 6<1 4<1=d 2<1" << "4" << "" << 1 << 1 << 0 << 1 << "d";
+    QTest::newRow("keyless rows follow parent and place")
+        << "1 -<1=a 2<1 -<2=b -<2=c" << "1 -<1=a 2<1 -<2=b -<2=c2" << "-" << "" << 0 << 0 << 0
+        << 0 << "c2";
+    QTest::newRow("keyless row dropped at the end")
+        << "1 -<1=a 2<1 -<2=b -<2=c" << "1 -<1=a 2<1 -<2=b" << "2" << "" << 1 << 0 << 0 << 0
+        << "";
+    QTest::newRow("keyless rows of a parent that went")
+        << "1 -<1=a 2<1 -<2=b" << "1 -<1=a 3<1 -<3=b" << "1" << "" << 1 << 1 << 0 << 0 << "";
+    QTest::newRow("keyless rows at the top level")
+        << "-=a -=b 1" << "-=a 1 -=c" << "1" << "" << 0 << 0 << 0 << 1 << "c";
+    QTest::newRow("repeated keys continue in their order")
+        << "1=a 1=b 2<1" << "1=a 2<1 1=c" << "2" << "" << 0 << 0 << 0 << 0 << "c";
+    QTest::newRow("repeated key dropped")
+        << "1=a 1=b 2<1" << "1=b 2<1" << "2" << "" << 1 << 0 << 0 << 0 << "b";
+    QTest::newRow("to an empty table") << four << "" << "" << "" << 1 << 0 << 0 << 0 << "";
+    QTest::newRow("from an empty table") << "" << four << "" << "" << 0 << 1 << 0 << 0 << "";
+    QTest::newRow("everything replaced")
+        << four << "6 7<6 8<6 9<7" << "" << "" << 1 << 1 << 0 << 0 << "";
+    // clang-format on
+  }
+  void treeRefillByKey() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, current);
+    QFETCH(QString, collapsed);
+    QFETCH(int, removals);
+    QFETCH(int, insertions);
+    QFETCH(int, moves);
+    QFETCH(int, layouts);
+    QFETCH(QString, changed);
+    auto t = MakeModelTable();
+    FillRows(*t, before);
+    TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
+    tree.SetRefillByKey(true);
+    QAbstractItemModelTester tester(&tree);
+    QTreeView view;
+    view.setModel(&tree);
+    view.show();
+    view.expandAll();
+    for (const QString &id : collapsed.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      view.collapse(tree.FindKey(id));
+    const QModelIndex currentBefore =
+        current == QLatin1String("-")
+            ? tree.index(0, kNameColumn, tree.FindKey(1)) // the first keyless row
+            : tree.FindKey(current, kNameColumn);
+    if (currentBefore.isValid())
+      view.setCurrentIndex(currentBefore);
+    const QString currentText =
+        currentBefore.siblingAtColumn(0).data().toString() + currentBefore.data().toString();
+    const std::vector<TKeptNode> kept = KeepNodes(view);
+
+    QSignalSpy resets(&tree, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&tree, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&tree, &QAbstractItemModel::rowsInserted);
+    QSignalSpy moved(&tree, &QAbstractItemModel::rowsMoved);
+    QSignalSpy relaid(&tree, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changes(&tree, &QAbstractItemModel::dataChanged);
+    Refill(*t, after);
+
+    QCOMPARE(NameShape(tree), FreshNameShape(*t));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removed.count(), removals);
+    QCOMPARE(inserted.count(), insertions);
+    QCOMPARE(moved.count(), moves);
+    QCOMPARE(relaid.count(), layouts);
+    QCOMPARE(ChangedNames(changes), changed);
+    // Each kept index is on the row that continues its own, or gone with it.
+    for (const TKeptNode &node : kept) {
+      const QString what = node.id + QStringLiteral(" under ") + node.parentId;
+      if (!node.index.isValid())
+        continue;
+      QCOMPARE(node.index.data().toString(), node.id);
+      if (node.id.isEmpty())
+        QCOMPARE(IdOf(node.index.parent()), node.parentId);
+      if (node.hadChildren && tree.hasChildren(node.index))
+        QVERIFY2(view.isExpanded(node.index) == node.expanded, qPrintable(what));
+      QCOMPARE(tree.TableRowOf(node.index) >= 0, true);
+      QCOMPARE(tree.IndexOfTableRow(tree.TableRowOf(node.index)), QModelIndex(node.index));
+    }
+    // Rows with keys that stay keep their indexes; the current row stays current.
+    for (const TKeptNode &node : kept) {
+      if (!node.id.isEmpty() && tree.FindKey(node.id).isValid() &&
+          !before.contains(node.id + "=")) // repeated keys are checked above
+        QCOMPARE(QModelIndex(node.index), tree.FindKey(node.id));
+    }
+    if (current == QLatin1String("-"))
+      QCOMPARE(view.currentIndex().siblingAtColumn(0).data().toString() +
+                   view.currentIndex().siblingAtColumn(kNameColumn).data().toString(),
+               currentText);
+    else if (tree.FindKey(current).isValid())
+      QCOMPARE(view.currentIndex().siblingAtColumn(0), tree.FindKey(current));
+  }
+
+  // Random refills of random trees, keys repeated or missing: the tree is always the one a
+  // fresh build gives, and indexes kept on rows with a unique key stay on them.
+  void treeRefillByKeyEqualsFreshBuild_data() {
+    QTest::addColumn<int>("keySpace");
+    QTest::addColumn<bool>("keyless");
+    QTest::newRow("unique keys") << 0 << false;
+    QTest::newRow("unique keys and keyless rows") << 0 << true;
+    QTest::newRow("repeated keys and keyless rows") << 30 << true;
+  }
+  void treeRefillByKeyEqualsFreshBuild() {
+    QFETCH(int, keySpace);
+    QFETCH(bool, keyless);
+    auto t = MakeModelTable();
+    TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
+    tree.SetRefillByKey(true);
+    QAbstractItemModelTester tester(&tree);
+    QTreeView view;
+    view.setModel(&tree);
+    view.show();
+    QSignalSpy resets(&tree, &QAbstractItemModel::modelReset);
+    QRandomGenerator rng(20240917);
+    struct TRow {
+      int id; // 0 for no key
+      int parent;
+      int name;
+    };
+    std::vector<TRow> rows;
+    int nextId = 1;
+    int nextName = 1;
+    const auto someId = [&] {
+      if (keyless && rng.bounded(5) == 0)
+        return 0;
+      return keySpace > 0 ? 1 + int(rng.bounded(keySpace)) : nextId++;
+    };
+    const auto someParent = [&] {
+      if (rows.empty() || rng.bounded(4) == 0)
+        return -1;
+      return rows[rng.bounded(quint32(rows.size()))].id;
+    };
+    for (int round = 0; round < 150; ++round) {
+      // Some rows go, some come, some change parent or value, a stretch is reordered.
+      std::vector<TRow> next;
+      for (const TRow &row : rows) {
+        const quint32 fate = rng.bounded(20);
+        if (fate == 0)
+          continue;
+        next.push_back(row);
+        if (fate == 1)
+          next.back().parent = someParent();
+        else if (fate == 2)
+          next.back().name = nextName++;
+      }
+      rows = next;
+      const int added = int(rng.bounded(round < 10 ? 8 : 4));
+      for (int i = 0; i < added; ++i) {
+        const TRow row{someId(), someParent(), nextName++};
+        rows.insert(rows.begin() + qsizetype(rng.bounded(quint32(rows.size() + 1))), row);
+      }
+      if (rows.size() > 2 && rng.bounded(4) == 0) {
+        const auto from = rows.begin() + qsizetype(rng.bounded(quint32(rows.size() - 1)));
+        std::reverse(from, std::min(from + 4, rows.end()));
+      }
+      if (round % 50 == 49)
+        rows.clear();
+      QStringList text;
+      for (const TRow &row : rows)
+        text.append((row.id == 0 ? QStringLiteral("-") : QString::number(row.id)) +
+                    (row.parent < 0 ? QString() : "<" + QString::number(row.parent)) + "=" +
+                    QString::number(row.name));
+      view.expandAll();
+      const std::vector<TKeptNode> kept = KeepNodes(view);
+      const qsizetype resetsBefore = resets.count();
+      Refill(*t, text.join(QLatin1Char(' ')));
+      QCOMPARE(resets.count(), resetsBefore);
+      QCOMPARE(NameShape(tree), FreshNameShape(*t));
+      for (const TKeptNode &node : kept) {
+        if (!node.index.isValid())
+          continue;
+        QCOMPARE(node.index.data().toString(), node.id);
+        if (keySpace == 0 && !node.id.isEmpty())
+          QCOMPARE(QModelIndex(node.index), tree.FindKey(node.id));
+        if (node.hadChildren && tree.hasChildren(node.index))
+          QVERIFY(view.isExpanded(node.index));
+      }
+      // The tree a refill left follows single changes as ever.
+      if (!rows.empty() && round % 3 == 0) {
+        const int row = int(rng.bounded(quint32(rows.size())));
+        t->SetRow(row);
+        t->Delete();
+        rows.erase(rows.begin() + row);
+        QCOMPARE(NameShape(tree), FreshNameShape(*t));
+        const int id = keySpace > 0 ? 1 + int(rng.bounded(keySpace)) : nextId++;
+        t->Append();
+        t->FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+        t->FieldByName(QStringLiteral("NAME")).SetAsInteger(nextName);
+        t->Post();
+        rows.push_back({id, -1, nextName++});
+        QCOMPARE(NameShape(tree), FreshNameShape(*t));
+      }
+    }
+  }
+
+  // Between the start of a refill and its end the views see the rows of before, and cells of
+  // them do not write into the half-filled table. A refill that changes the columns, the table
+  // going away and the mode turned off reset as before.
+  void treeRefillByKeyInProgressAndResets() {
+    auto t = MakeModelTable();
+    FillRows(*t, QStringLiteral("1 2<1=two 3<1"));
+    TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
+    QVERIFY(!tree.RefillByKey());
+    tree.SetRefillByKey(true);
+    QVERIFY(tree.RefillByKey());
+    QAbstractItemModelTester tester(&tree);
+    QSignalSpy resets(&tree, &QAbstractItemModel::modelReset);
+    const QModelIndex two = tree.FindKey(2, kNameColumn);
+    t->DisableControls();
+    t->Close();
+    t->Open();
+    FillRows(*t, QStringLiteral("9 8<9=eight"));
+    QCOMPARE(NameShape(tree), QStringLiteral("1(two 3)"));
+    QCOMPARE(two.data().toString(), QStringLiteral("two"));
+    QCOMPARE(tree.columnCount(), 7);
+    QVERIFY(!tree.setData(two, QStringLiteral("written")));
+    QCOMPARE(tree.TableRowOf(two), -1);
+    QVERIFY(!tree.IndexOfTableRow(0).isValid());
+    t->EnableControls();
+    QCOMPARE(NameShape(tree), QStringLiteral("9(eight)"));
+    QCOMPARE(t->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("eight"));
+    QCOMPARE(resets.count(), 0);
+
+    // Other columns: no row can be compared, the model resets.
+    TMemTable other;
+    other.AddField(QStringLiteral("ID"), TFieldType::Integer);
+    other.AddField(QStringLiteral("PARENT"), TFieldType::Integer);
+    other.AddField(QStringLiteral("NAME"), TFieldType::String);
+    {
+      TControlsDisabled off(*t);
+      t->CopyStructure(other);
+      t->Open();
+      FillRows(*t, QStringLiteral("9 8<9=eight"));
+    }
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(tree.columnCount(), 3);
+    QCOMPARE(NameShape(tree), QStringLiteral("9(eight)"));
+
+    // Key fields changed in the middle of a refill: one reset, as without the mode.
+    {
+      TControlsDisabled off(*t);
+      t->EmptyTable();
+      FillRows(*t, QStringLiteral("1 2<1"));
+      tree.SetKeyFields(QStringLiteral("ID"), QStringLiteral("NAME"));
+    }
+    QCOMPARE(resets.count(), 2);
+    TMemTreeModel byName(t.get(), QStringLiteral("ID"), QStringLiteral("NAME"));
+    QCOMPARE(Shape(tree), Shape(byName));
+
+    tree.SetRefillByKey(false);
+    Refill(*t, QStringLiteral("1 2<1 3<2"));
+    QCOMPARE(resets.count(), 3);
+    tree.SetRefillByKey(true);
+    t.reset(); // the table goes away before the model
+    QCOMPARE(tree.rowCount(), 0);
+    QCOMPARE(tree.columnCount(), 0);
+  }
+
+  // The editor's case: a large tree in a small window, scrolled and with a current row; one
+  // object's rows are redrawn (values changed, a row gone, a row new). Nothing else is told and
+  // the window shows the same rows at the same place.
+  void treeRefillByKeyKeepsViewPlace() {
+    auto t = MakeModelTable();
+    const auto objectRows = [](int object, bool changed) {
+      QStringList rows;
+      const int base = object * 10;
+      rows << QStringLiteral("%1=obj%1").arg(base)
+           << QStringLiteral("%1<%2").arg(base + 1).arg(base)
+           << QStringLiteral("-<%1=kb%1").arg(base + 1)
+           << QStringLiteral("%1<%2=%3").arg(base + 2).arg(base + 1).arg(changed ? "new" : "old");
+      if (!changed)
+        rows << QStringLiteral("%1<%2").arg(base + 3).arg(base + 1);
+      rows << QStringLiteral("%1<%2").arg(base + 4).arg(base);
+      if (changed)
+        rows << QStringLiteral("%1<%2").arg(base + 5).arg(base + 4);
+      return rows.join(QLatin1Char(' '));
+    };
+    const auto treeRows = [&](int changedObject) {
+      QStringList rows;
+      for (int object = 1; object <= 300; ++object)
+        rows << objectRows(object, object == changedObject);
+      return rows.join(QLatin1Char(' '));
+    };
+    FillRows(*t, treeRows(0));
+    TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
+    tree.SetRefillByKey(true);
+    QTreeView view;
+    view.setModel(&tree);
+    tree.BindCurrentRow(view.selectionModel());
+    view.resize(400, 300);
+    view.show();
+    view.expandAll();
+    view.collapse(tree.FindKey(1510));
+    view.scrollTo(tree.FindKey(1500), QAbstractItemView::PositionAtTop);
+    QVERIFY(t->Locate(QStringLiteral("ID"), 1502));
+    QCoreApplication::processEvents();
+    const QModelIndex current = view.currentIndex();
+    QCOMPARE(current.data().toString(), QStringLiteral("1502"));
+    const int scroll = view.verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    const QModelIndex top = view.indexAt(QPoint(1, 1));
+
+    QSignalSpy resets(&tree, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&tree, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&tree, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(&tree, &QAbstractItemModel::dataChanged);
+    {
+      // The table's cursor is put back before the views hear of the refill, or the view's
+      // current row follows the cursor to the last row filled.
+      TControlsDisabled off(*t);
+      t->Close();
+      t->Open();
+      FillRows(*t, treeRows(150));
+      QVERIFY(t->Locate(QStringLiteral("ID"), 1502));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(ChangedNames(changes), QStringLiteral("new"));
+    QCOMPARE(view.currentIndex(), current);
+    QCOMPARE(view.verticalScrollBar()->value(), scroll);
+    QCOMPARE(view.indexAt(QPoint(1, 1)), top);
+    QVERIFY(view.isExpanded(tree.FindKey(1501)));
+    QVERIFY(!view.isExpanded(tree.FindKey(1510)));
+    QVERIFY(view.isExpanded(tree.FindKey(2990)));
+    QCOMPARE(NameShape(tree), FreshNameShape(*t));
   }
 };
 

@@ -212,6 +212,9 @@ TOBLTreeModel::TOBLTreeModel(TMemTable *table, QObject *parent)
     : TMemTreeModel(table, QStringLiteral("ID"), QStringLiteral("PARENT_ID"), parent) {
   // Object rows have PARENT_ID 0.
   SetRootValue(0);
+  // Redraw refills the whole table after a change to one object: applied by key, the rows of
+  // the other objects keep their place, branches and scroll.
+  SetRefillByKey(true);
   m_class = table->FindFieldIndex(QStringLiteral("CLASS"));
   m_dateB = table->FindFieldIndex(QStringLiteral("DATEB"));
   m_dateE = table->FindFieldIndex(QStringLiteral("DATEE"));

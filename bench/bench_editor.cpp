@@ -1,0 +1,397 @@
+// The estimate editor, offscreen, over entries of 100 and 1,000 seeded design objects
+// (tests/estimate/EstimateSeed.h, as bench_smeta builds them) stored in calculation_list with
+// DB_Append and locked as the calculations window locks them, against the large generated
+// collection of BenchSupport.h on the private MariaDB server (source RUN_DIR/mariadb.env; the
+// fill takes half a minute to a few minutes). Goals at 1,000 objects on one core:
+//  - BM_Open: EditSmeta to the first painted tree; `load_ms` is LoadSmeta's steps 4 to 10 and
+//    the paint (the whole open less step 3), under 1 s; step 3, the collection objects of the
+//    estimate's kind (GetTable_Objects and the lists beside it), is reported apart as
+//    `objects_ms`.
+//  - BM_ChangeOne: one object changed as the design-object editor changes it (a coefficient
+//    taken out or put back, the object and the estimate calculated, Redraw at it,
+//    RestoreNodeExp) to the repaint, every object's branches expanded: under 100 ms, growing no
+//    faster than the rows. Second argument 0: the tree model resets for the refill (as before
+//    the refill by key), 1: the editor's own way (by key).
+//  - BM_Save: SaveSmeta of a modified estimate, under 0.5 s.
+#include "BenchSupport.h"
+
+#include "EstimateSeed.h"
+#include "Form_OBL.h"
+#include "PromptScript.h"
+#include "UCalculation.h"
+#include "UOBLTables.h"
+#include "UPObject.h"
+#include "UPSmeta.h"
+#include "UWorkAdditional.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeView>
+
+#include <map>
+
+namespace {
+
+constexpr int kCollectionObjects = 30000;
+constexpr int kPositionRows = 100000;
+constexpr int kNormsPerObject = 5;
+constexpr int kCalc = 1, kPlan = 2;
+
+// The collection's tables and the editor's and calculation list's own.
+const QStringList kTables = {
+    QStringLiteral("zarn_obj"),           QStringLiteral("zarn_norms"),
+    QStringLiteral("correction_factors"), QStringLiteral("work_additional"),
+    QStringLiteral("work_related"),       QStringLiteral("cost_indexes"),
+    QStringLiteral("diffic_indexes"),     QStringLiteral("norms_smr"),
+    QStringLiteral("smr_diffic_index"),   QStringLiteral("loc_objects"),
+    QStringLiteral("loc_expand"),         QStringLiteral("cost_indicat"),
+    QStringLiteral("calculation_list"),   QStringLiteral("loc_constr_objects"),
+    QStringLiteral("loc_contracts"),      QStringLiteral("loc_customers"),
+    QStringLiteral("loc_perfomers"),      QStringLiteral("loc_settings"),
+    QStringLiteral("loc_directory")};
+
+bool FillCollection(BenchSupport::TDtaScratch &s) {
+  if (!BenchSupport::FillCollectionObjects(s, kCollectionObjects))
+    return false;
+  for (const QString &table : {QStringLiteral("correction_factors"),
+                               QStringLiteral("work_additional"), QStringLiteral("work_related")})
+    if (!BenchSupport::FillPositionRows(s, table, kPositionRows))
+      return false;
+  return s.Fill(
+      QStringLiteral("zarn_norms"), QStringLiteral("ID, ID_NORM, OBJECT_ID, SRT, DATE_B, DATE_E"),
+      kCollectionObjects * kNormsPerObject,
+      [](int n) {
+        return QVariantList{n,
+                            n,
+                            (n - 1) / kNormsPerObject + 1,
+                            (n - 1) % kNormsPerObject + 1,
+                            QStringLiteral("2020-01-01"),
+                            QStringLiteral("2099-12-31")};
+      },
+      [](int n) {
+        TJSON o = TJSON::object();
+        Json::SetPair(o, QStringLiteral("NORM_IDENT"),
+                      QStringLiteral("Н%1").arg((n - 1) % kNormsPerObject + 1));
+        Json::SetPair(o, QStringLiteral("NAT_INDIC_VAL"), QStringLiteral("100"));
+        Json::SetPair(o, QStringLiteral("IND_DIFFIC"), QStringLiteral("5"));
+        Json::SetPair(o, QStringLiteral("NZT"), QStringLiteral("60"));
+        return o;
+      });
+}
+
+// The database, the module on it and the calculation the entries belong to, made once for
+// every benchmark: filling the collection is what takes long.
+struct TWorld {
+  BenchSupport::TDtaScratch s;
+  std::unique_ptr<TMemTable> dataSet;
+  std::unique_ptr<TPCalcList> list;
+  TPCalc *calc = nullptr;
+  std::unique_ptr<TBase_Form> parent;
+  std::map<int, TPCalcSmeta *> entries; // by object count
+  QString error;
+
+  bool Make() {
+    if (!s.Open(QStringLiteral("bench_editor"), kTables) || !AllowLargeStatements() ||
+        !FillCollection(s)) {
+      error = s.error.isEmpty() ? QStringLiteral("the collection did not fill") : s.error;
+      return false;
+    }
+    App_Options = s.options.get();
+    dataSet = std::make_unique<TMemTable>();
+    TPCalcData::LayoutDataSet(*dataSet);
+    list = std::make_unique<TPCalcList>(dataSet.get());
+    list->List.push_back(std::make_unique<TPCalc>());
+    calc = list->List.back().get();
+    calc->PCalcList = list.get();
+    calc->ID = calc->CID = kCalc;
+    calc->OBJECT_TEXT = QStringLiteral("Объект строительства");
+    calc->PLAN->ID = kPlan;
+    calc->PLAN->PID = calc->PLAN->CID = kCalc;
+    parent = std::make_unique<TBase_Form>();
+    parent->show();
+    return true;
+  }
+
+  // An estimate of 1,000 objects is some 14 million characters, more once enciphered: more
+  // than the 16 MB a statement may have on a server left at its defaults, which refuses the
+  // save and drops the connection. The private server takes larger ones; the module's
+  // connection is opened again to have the new limit.
+  bool AllowLargeStatements() {
+    QSqlQuery q(s.db);
+    if (!q.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 268435456"))) {
+      s.error = q.lastError().text();
+      return false;
+    }
+    s.db.close();
+    if (!s.db.open()) {
+      s.error = s.db.lastError().text();
+      return false;
+    }
+    return true;
+  }
+
+  // The entry of `objects` seeded objects, stored and locked once.
+  TPCalcSmeta *Entry(int objects) {
+    if (auto it = entries.find(objects); it != entries.end())
+      return it->second;
+    TPCalcNode &plan = *calc->PLAN;
+    plan.NodeList.push_back(std::make_unique<TPCalcSmeta>(&plan));
+    TPCalcSmeta *e = plan.NodeList.back().get();
+    e->PID = kPlan;
+    e->CID = kCalc;
+    e->TYP = 1;
+    e->NAME = QStringLiteral("Смета %1").arg(objects);
+    e->USER_ID.VSet(s.options->User_ID);
+    e->PERMISS_VIEW = QStringLiteral("[7]");
+    e->PERMISS_EDIT = QStringLiteral("[7]");
+    e->INUSE.VSet(0);
+    e->DATE_CALCULATION.VSet(EstimateSeed::DateCalc());
+    e->DEVELOP_BEGIN.VSet(EstimateSeed::PeriodBegin());
+    e->DEVELOP_END.VSet(EstimateSeed::PeriodEnd());
+    e->DATE_SSR.VSet(EstimateSeed::PeriodBegin());
+    if (!e->DB_Append())
+      return nullptr;
+    {
+      EstimateSeed::TMemoryWorld world;
+      TPSmeta smeta;
+      EstimateSeed::Build(smeta, {.Seed = 18, .Objects = objects});
+      smeta.AsString();
+      smeta.GetSmetaString(lvClose);
+      e->DESCRIPTION = Json::Dump(smeta.JCLOSE);
+    }
+    if (!e->DB_DescriptionUpdate() || !e->DB_LockSmeta())
+      return nullptr;
+    entries[objects] = e;
+    return e;
+  }
+
+  ~TWorld() {
+    parent.reset();
+    list.reset();
+    dataSet.reset();
+    App_Options = nullptr;
+  }
+};
+
+std::unique_ptr<TWorld> world;
+
+TWorld *World(benchmark::State &state) {
+  static QString why;
+  if (!world && why.isEmpty()) {
+    world = std::make_unique<TWorld>();
+    if (!world->Make()) {
+      why = world->error;
+      world.reset();
+    }
+  }
+  if (!world)
+    state.SkipWithError(qPrintable(why));
+  return world.get();
+}
+
+TPCalcSmeta *EntryOf(benchmark::State &state, TWorld &w, int objects) {
+  TPCalcSmeta *e = w.Entry(objects);
+  if (e == nullptr)
+    state.SkipWithError("the entry was not stored");
+  return e;
+}
+
+// The editor opened on the entry, painted, with the estimate's inter-category coefficients of
+// the seeded world (the generated collection has none).
+TOBL *Open(TWorld &w, TPCalcSmeta *e) {
+  TOBL *editor = TOBL::EditSmeta(e, w.parent.get(), [](TPCalcSmeta *) {});
+  if (editor != nullptr) {
+    editor->resize(1200, 800);
+    QCoreApplication::processEvents();
+  }
+  return editor;
+}
+
+void Close(TOBL *editor) {
+  editor->SetModified(false);
+  editor->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_Open(benchmark::State &state) {
+  TWorld *w = World(state);
+  if (w == nullptr)
+    return;
+  TPCalcSmeta *e = EntryOf(state, *w, int(state.range(0)));
+  if (e == nullptr)
+    return;
+  PromptScript script;
+  double total = 0, objects = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    TOBL *editor = Open(*w, e);
+    total += double(clock.nsecsElapsed()) / 1e6;
+    if (editor == nullptr) {
+      state.SkipWithError("the editor did not open");
+      return;
+    }
+    rows = editor->OL.RecordCount();
+    state.PauseTiming();
+    Close(editor);
+    // Step 3 on its own, into tables of the same kinds.
+    TMemTable objectsTable, smrIndexes;
+    OBLTables::DefineM_OBJ(objectsTable);
+    OBLTables::DefineMSDI(smrIndexes);
+    clock.start();
+    DTA->GetTable_Objects(e->TYP, objectsTable, e->DATE_CALCULATION);
+    DTA->LoadSMRDifficIndex(smrIndexes);
+    DTA->Loc_Objects_AppendToTree(objectsTable);
+    objects += double(clock.nsecsElapsed()) / 1e6;
+    state.ResumeTiming();
+  }
+  const double turns = double(state.iterations());
+  state.counters["objects_ms"] = objects / turns;
+  state.counters["load_ms"] = (total - objects) / turns;
+  state.counters["rows"] = rows;
+  if (!script.done())
+    state.SkipWithError(qPrintable(script.report()));
+}
+BENCHMARK(BM_Open)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChangeOne(benchmark::State &state) {
+  TWorld *w = World(state);
+  if (w == nullptr)
+    return;
+  const int count = int(state.range(0));
+  TPCalcSmeta *e = EntryOf(state, *w, count);
+  if (e == nullptr)
+    return;
+  PromptScript script;
+  TOBL *editor = Open(*w, e);
+  if (editor == nullptr) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  editor->TreeModel->SetRefillByKey(state.range(1) != 0);
+  DTA->RazIndexList = EstimateSeed::RazIndexList();
+  editor->Tree->expandAll();
+  TPSmeta &smeta = *editor->Smeta;
+  TPObject &object = *smeta.GetObject(count / 2);
+  editor->Tree->setCurrentIndex(
+      editor->TreeModel->FindKey(QVariant(qlonglong(object.GetIDByIndex(QStringLiteral("4"))))));
+  QCoreApplication::processEvents();
+  auto &coeffs = object.WBList->CoeffList->List;
+  std::unique_ptr<TCoeff> away;
+  // Where a turn goes, in ms a turn: the expand state saved, the calculation, the redraw (the
+  // table refilled and the model following it), the summary and the expand state restored, the
+  // repaint.
+  double save = 0, calc = 0, redraw = 0, restore = 0, paint = 0;
+  // What the views heard: rows reported changed, and rows inserted, removed or moved.
+  double changedRows = 0, placedRows = 0;
+  TMemTreeModel *model = editor->TreeModel;
+  QObject::connect(model, &QAbstractItemModel::dataChanged,
+                   [&changedRows](const QModelIndex &from, const QModelIndex &to) {
+                     changedRows += to.row() - from.row() + 1;
+                   });
+  const auto placed = [&placedRows](const QModelIndex &, int first, int last) {
+    placedRows += last - first + 1;
+  };
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, placed);
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, placed);
+  double movedRows = 0, layouts = 0;
+  QObject::connect(
+      model, &QAbstractItemModel::rowsMoved,
+      [&movedRows](const QModelIndex &, int first, int last) { movedRows += last - first + 1; });
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, [&layouts] { ++layouts; });
+  QElapsedTimer clock;
+  const auto lap = [&clock](double &into) {
+    into += double(clock.nsecsElapsed()) / 1e6;
+    clock.start();
+  };
+  for (auto _ : state) {
+    clock.start();
+    smeta.fOBL_ExpandsSave();
+    lap(save);
+    if (away) {
+      coeffs.insert(coeffs.begin(), std::move(away));
+    } else {
+      away = std::move(coeffs.front());
+      coeffs.erase(coeffs.begin());
+    }
+    object.WBList->Calculate();
+    object.Calculate();
+    smeta.Calculate();
+    lap(calc);
+    smeta.Redraw(object.GetIDByIndex(QStringLiteral("4")));
+    lap(redraw);
+    smeta.fOBL_SetModified();
+    smeta.fOBL_DoSummary();
+    smeta.fOBL_ExpandsRestore();
+    lap(restore);
+    QCoreApplication::processEvents();
+    lap(paint);
+  }
+  const double turns = double(state.iterations());
+  state.counters["save_ms"] = save / turns;
+  state.counters["calc_ms"] = calc / turns;
+  state.counters["redraw_ms"] = redraw / turns;
+  state.counters["restore_ms"] = restore / turns;
+  state.counters["paint_ms"] = paint / turns;
+  state.counters["changed_rows"] = changedRows / turns;
+  state.counters["placed_rows"] = placedRows / turns;
+  state.counters["moved_rows"] = movedRows / turns;
+  state.counters["layouts"] = layouts / turns;
+  if (away)
+    coeffs.insert(coeffs.begin(), std::move(away));
+  state.counters["rows"] = editor->OL.RecordCount();
+  state.counters["ms_per_1000_rows"] =
+      benchmark::Counter(double(editor->OL.RecordCount()) * double(state.iterations()) / 1000.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Close(editor);
+  if (!script.done())
+    state.SkipWithError(qPrintable(script.report()));
+}
+BENCHMARK(BM_ChangeOne)
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Save(benchmark::State &state) {
+  TWorld *w = World(state);
+  if (w == nullptr)
+    return;
+  TPCalcSmeta *e = EntryOf(state, *w, int(state.range(0)));
+  if (e == nullptr)
+    return;
+  PromptScript script;
+  TOBL *editor = Open(*w, e);
+  if (editor == nullptr) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  state.counters["description_mchars"] = double(e->DESCRIPTION.size()) / 1e6;
+  for (auto _ : state) {
+    editor->SetModified(true);
+    if (!editor->SaveSmeta()) {
+      state.SkipWithError("the estimate was not saved");
+      break;
+    }
+  }
+  Close(editor);
+  if (!script.done())
+    state.SkipWithError(qPrintable(script.report()));
+}
+BENCHMARK(BM_Save)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  world.reset();
+  return 0;
+}
