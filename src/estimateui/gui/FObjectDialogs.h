@@ -5,6 +5,7 @@
 #include "UInterfaceHelpers.h"
 #include <QAction>
 #include <QLineEdit>
+#include <QStyle>
 #include <QString>
 
 #include <span>
@@ -20,7 +21,9 @@ namespace ObjectDialogs {
 // test presses the very button a user presses.
 inline QAction *ButtonEdit(QLineEdit *AEdit, const QString &AHint = QString()) {
   AEdit->setReadOnly(true);
-  auto *a = AEdit->addAction(QStringLiteral("…"), QLineEdit::TrailingPosition);
+  // A line edit shows an action by its icon only (a text alone would leave the button blank).
+  auto *a = AEdit->addAction(AEdit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                             QLineEdit::TrailingPosition);
   a->setText(QStringLiteral("…"));
   a->setObjectName(AEdit->objectName() + QStringLiteral("_Button"));
   if (!AHint.isEmpty())
