@@ -315,7 +315,7 @@ bool TPCalcData::DB_Update(TCalcColumn Column, const QString &Value, int RowID) 
   const QString column = columnName(Column);
   const QString where =
       QStringLiteral("Ошибка TPCalcData.DB_Update [%1 : %2] :: ").arg(column).arg(RowID);
-  QString cipher;
+  QByteArray cipher;
   if (!RowEncipher(Value, RowID, cipher)) {
     logLine(where + QStringLiteral("текст не зашифрован (длина %1)").arg(Value.size()));
     return false;
@@ -362,6 +362,13 @@ QString keyIdent() {
 } // namespace
 
 bool TPCalcData::RowEncipher(const QString &Text, int RowID, QString &Cipher) {
+  QByteArray cipher;
+  const bool ok = RowEncipher(Text, RowID, cipher);
+  Cipher = QString::fromLatin1(cipher);
+  return ok;
+}
+
+bool TPCalcData::RowEncipher(const QString &Text, int RowID, QByteArray &Cipher) {
   Cipher.clear();
   const QString key = keyIdent();
   if (key.isEmpty()) {

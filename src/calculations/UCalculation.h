@@ -174,6 +174,9 @@ public:
   // Text row-enciphered under the active client key identifier with RowID; false (Cipher
   // empty) when it does not encipher. Logs the row id and the length only.
   static bool RowEncipher(const QString &Text, int RowID, QString &Cipher);
+  // The same as bytes (all ASCII), bound as they are: a large estimate's cipher text is tens of
+  // megabytes, twice that as a QString, which the driver would convert back.
+  static bool RowEncipher(const QString &Text, int RowID, QByteArray &Cipher);
   // The reverse; false (Text empty) when it does not decipher. An empty column deciphers to an
   // empty text.
   static bool RowDecipher(const QString &Cipher, int RowID, QString &Text);
@@ -252,7 +255,7 @@ public:
   // related works, the whole).
   void TakeTotals(TPSmeta &Smeta);
   // What a save stores of the estimate into the entry's fields: its closed part (JCLOSE, made by
-  // GetSmetaString(lvClose) before), the totals, the development period, the calculation date,
+  // ComposeSmeta(lvClose) before), the totals, the development period, the calculation date,
   // the tax mode, the status and the chapter breakdown. Nothing is written to the database.
   void TakeEstimate(TPSmeta &Smeta);
 

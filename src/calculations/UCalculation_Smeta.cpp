@@ -343,7 +343,7 @@ bool TPCalcSmeta::DB_Append() {
     o.CalcSSRCostIndex();
     smeta.AsString();
     logLine(QStringLiteral("TPCalcSmeta.DB_Append :: Smeta.AsString --> OK"));
-    smeta.GetSmetaString(lvClose);
+    smeta.ComposeSmeta(lvClose);
     DESCRIPTION = Json::Dump(smeta.JCLOSE);
   }
 

@@ -573,19 +573,26 @@ QString RC4DecryptText(const QString &Data, const QString &Key) {
 // --- Row cipher --------------------------------------------------------------------------------
 
 TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int RowID,
-                              QString &Result, bool ShowError) {
+                              QByteArray &Result, bool ShowError) {
   Result.clear();
   QByteArray key;
-  QByteArray out;
-  if (!rowKey(ClientKey, RowID, key) || !TextCipher::EncipherWithKey(Text, key, out)) {
+  if (!rowKey(ClientKey, RowID, key) || !TextCipher::EncipherWithKey(Text, key, Result)) {
+    Result.clear();
     // The text cipher's failure text is not a whole number of blocks: the block step reports
     // it as it reports any text of a wrong length.
     reportRowCipherError(ShowError);
     return rError;
   }
-  permuteInPlace(out.data(), out.size(), PermuteDirection::Encipher);
-  Result = QString::fromLatin1(out);
+  permuteInPlace(Result.data(), Result.size(), PermuteDirection::Encipher);
   return rOk;
+}
+
+TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int RowID,
+                              QString &Result, bool ShowError) {
+  QByteArray out;
+  const TOperationResult r = RowEncryptRC(Text, ClientKey, RowID, out, ShowError);
+  Result = QString::fromLatin1(out);
+  return r;
 }
 
 TOperationResult RowDecryptRC(const QString &Text, const QString &ClientKey, int RowID,

@@ -44,6 +44,10 @@ QString RowDecryptEx(const QString &Text, const QString &ClientKey, int RowID, b
 QString RowDecrypt(const QString &Text, const QString &ClientKey, int RowID);
 TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int RowID,
                               QString &Result, bool ShowError = true);
+// The cipher text as the bytes it is (all ASCII), for binding as they are: an estimate's is tens
+// of megabytes, and a QString of it is twice that and converted back for the database.
+TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int RowID,
+                              QByteArray &Result, bool ShowError = true);
 TOperationResult RowDecryptRC(const QString &Text, const QString &ClientKey, int RowID,
                               QString &Result, bool ShowError = true);
 

@@ -376,7 +376,7 @@ bool TDemoSeed::seedEstimate(TDemoSeedResult &Out, QString &Why) {
     if (obj->is_Calculated() && !obj->is_ST_Deleted())
       ++Out.Calculated;
   smeta.AsString();
-  smeta.GetSmetaString(lvClose);
+  smeta.ComposeSmeta(lvClose);
   entry.TakeEstimate(smeta);
 
   QSqlDatabase db = TPCalcData::Connection();

@@ -145,6 +145,9 @@ public:
 
   // ---- text forms ----
   QString GetSmetaString(TSmetaLevel ASmetaLevel);
+  // GetSmetaString without its text: JOPEN and JCLOSE made afresh for the level. What a save
+  // stores is JCLOSE alone, and the text of a large estimate costs as much as the rest.
+  void ComposeSmeta(TSmetaLevel ASmetaLevel);
   bool ParseOpenPart(const QString &OPEN_STRING);
   bool EqualKind(const QString &OPEN_STRING);
   bool ParseSmeta(const QString &ASmetaString);

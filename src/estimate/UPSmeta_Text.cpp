@@ -92,6 +92,18 @@ void addWorkElements(TSSRPartList &Parts, const TWorkList &Works, const QString 
 // ---- writing ----
 
 QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
+  ComposeSmeta(ASmetaLevel);
+  // Put together in one buffer: the closed part of a large estimate is tens of megabytes.
+  const QString closed = Json::Dump(JCLOSE);
+  QString text = Json::Dump(JOPEN);
+  text.reserve(text.size() + closed.size() + 4);
+  text += QStringLiteral("\r\n");
+  text += closed;
+  text += QStringLiteral("\r\n");
+  return text;
+}
+
+void TPSmeta::ComposeSmeta(TSmetaLevel ASmetaLevel) {
   // The objects of the last closed part are overwritten in place: an estimate is saved again
   // and again, mostly unchanged, and its objects are nearly all of the closed part.
   TJSON objects;
@@ -153,14 +165,6 @@ QString TPSmeta::GetSmetaString(TSmetaLevel ASmetaLevel) {
   } catch (const std::exception &) {
     errorBox(QStringLiteral("JCLOSE AddPairs Error [GetSmetaString]"));
   }
-  // Put together in one buffer: the closed part of a large estimate is tens of megabytes.
-  const QString closed = Json::Dump(JCLOSE);
-  QString text = Json::Dump(JOPEN);
-  text.reserve(text.size() + closed.size() + 4);
-  text += QStringLiteral("\r\n");
-  text += closed;
-  text += QStringLiteral("\r\n");
-  return text;
 }
 
 QString TPSmeta::AsString() {

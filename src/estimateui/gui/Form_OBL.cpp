@@ -452,7 +452,7 @@ TOBL *TOBL::EditSmetaNew(quint8 aSmetaKind, TBase_Form *aParent_Form) {
     defaults.Init(nullptr, entry->AsEntry());
     defaults.Options->SetDefault(entry->AsEntry());
     defaults.AsString();
-    defaults.GetSmetaString(lvClose);
+    defaults.ComposeSmeta(lvClose);
     entry->DESCRIPTION = Json::Dump(defaults.JCLOSE);
   }
   w->LoadSmeta(entry);
@@ -685,7 +685,7 @@ bool TOBL::SaveSmeta() {
   }
   try {
     Smeta->AsString();
-    Smeta->GetSmetaString(lvClose);
+    Smeta->ComposeSmeta(lvClose);
   } catch (const std::exception &) {
     TMsgW::Error(this, QStringLiteral("GetSmetaString Error. [SaveSmeta]"));
     return false;

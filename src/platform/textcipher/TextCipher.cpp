@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -111,18 +112,24 @@ bool decodeStrict(QByteArray &text) {
 }
 
 // Standard padded Base64. With lineBreaks, the platform encoder's form: CR LF after every 76
-// characters, between lines only (none after the last one).
-QByteArray encodeBase64(QByteArrayView bytes, bool lineBreaks) {
-  QByteArray plain = bytes.toByteArray().toBase64();
-  if (!lineBreaks || plain.size() <= kBase64LineLength)
-    return plain;
-  const qsizetype breaks = (plain.size() - 1) / kBase64LineLength;
-  QByteArray out;
-  out.reserve(plain.size() + 2 * breaks);
-  for (qsizetype i = 0; i < plain.size(); i += kBase64LineLength) {
-    if (i > 0)
-      out.append("\r\n", 2);
-    out.append(plain.constData() + i, std::min(kBase64LineLength, plain.size() - i));
+// characters, between lines only (none after the last one). The lines are spread out in the
+// encoder's own buffer, from the end: a large estimate's text is tens of megabytes, and every
+// extra buffer of that size costs more in fresh pages than the copying itself.
+QByteArray encodeBase64(const QByteArray &bytes, bool lineBreaks) {
+  QByteArray out = bytes.toBase64();
+  const qsizetype plain = out.size();
+  if (!lineBreaks || plain <= kBase64LineLength)
+    return out;
+  const qsizetype breaks = (plain - 1) / kBase64LineLength;
+  out.resize(plain + 2 * breaks);
+  char *const data = out.data();
+  // Line k (from 0) moves 2k places on; the last one is the only short one.
+  for (qsizetype k = breaks; k > 0; --k) {
+    const qsizetype from = k * kBase64LineLength;
+    const qsizetype length = std::min(kBase64LineLength, plain - from);
+    std::memmove(data + from + 2 * k, data + from, size_t(length));
+    data[from + 2 * k - 2] = '\r';
+    data[from + 2 * k - 1] = '\n';
   }
   return out;
 }
