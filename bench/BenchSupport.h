@@ -228,6 +228,32 @@ inline bool FillCollectionObjects(TDtaScratch &s, int count) {
       });
 }
 
+// ZARN_NORMS: perObject norm rows for each of objects collection objects (ID and ID_NORM alike,
+// so the row is enciphered under the key its reader uses), each of the same indicator, category
+// and norm.
+inline bool FillNormRows(TDtaScratch &s, int objects, int perObject) {
+  return s.Fill(
+      QStringLiteral("zarn_norms"), QStringLiteral("ID, ID_NORM, OBJECT_ID, SRT, DATE_B, DATE_E"),
+      objects * perObject,
+      [perObject](int n) {
+        return QVariantList{n,
+                            n,
+                            (n - 1) / perObject + 1,
+                            (n - 1) % perObject + 1,
+                            QStringLiteral("2020-01-01"),
+                            QStringLiteral("2099-12-31")};
+      },
+      [perObject](int n) {
+        TJSON o = TJSON::object();
+        Json::SetPair(o, QStringLiteral("NORM_IDENT"),
+                      QStringLiteral("Н%1").arg((n - 1) % perObject + 1));
+        Json::SetPair(o, QStringLiteral("NAT_INDIC_VAL"), QStringLiteral("100"));
+        Json::SetPair(o, QStringLiteral("IND_DIFFIC"), QStringLiteral("5"));
+        Json::SetPair(o, QStringLiteral("NZT"), QStringLiteral("60"));
+        return o;
+      });
+}
+
 // Rows 1..count of correction_factors, work_additional or work_related (the row's factor or
 // work id is its ID) over 5 collections x 10 chapters x 5 parts x 10 tables x 40 objects: one
 // row for each object, except that every 1000th row stands at a level above (table, part,

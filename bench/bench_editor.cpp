@@ -14,6 +14,7 @@
 //    the refill by key), 1: the editor's own way (by key).
 //  - BM_Save: SaveSmeta of a modified estimate, under 0.5 s.
 #include "BenchSupport.h"
+#include "CalcEntrySeed.h"
 
 #include "EstimateSeed.h"
 #include "Form_OBL.h"
@@ -57,26 +58,7 @@ bool FillCollection(BenchSupport::TDtaScratch &s) {
                                QStringLiteral("work_additional"), QStringLiteral("work_related")})
     if (!BenchSupport::FillPositionRows(s, table, kPositionRows))
       return false;
-  return s.Fill(
-      QStringLiteral("zarn_norms"), QStringLiteral("ID, ID_NORM, OBJECT_ID, SRT, DATE_B, DATE_E"),
-      kCollectionObjects * kNormsPerObject,
-      [](int n) {
-        return QVariantList{n,
-                            n,
-                            (n - 1) / kNormsPerObject + 1,
-                            (n - 1) % kNormsPerObject + 1,
-                            QStringLiteral("2020-01-01"),
-                            QStringLiteral("2099-12-31")};
-      },
-      [](int n) {
-        TJSON o = TJSON::object();
-        Json::SetPair(o, QStringLiteral("NORM_IDENT"),
-                      QStringLiteral("Н%1").arg((n - 1) % kNormsPerObject + 1));
-        Json::SetPair(o, QStringLiteral("NAT_INDIC_VAL"), QStringLiteral("100"));
-        Json::SetPair(o, QStringLiteral("IND_DIFFIC"), QStringLiteral("5"));
-        Json::SetPair(o, QStringLiteral("NZT"), QStringLiteral("60"));
-        return o;
-      });
+  return BenchSupport::FillNormRows(s, kCollectionObjects, kNormsPerObject);
 }
 
 // The database, the module on it and the calculation the entries belong to, made once for
@@ -134,32 +116,14 @@ struct TWorld {
   TPCalcSmeta *Entry(int objects) {
     if (auto it = entries.find(objects); it != entries.end())
       return it->second;
-    TPCalcNode &plan = *calc->PLAN;
-    plan.NodeList.push_back(std::make_unique<TPCalcSmeta>(&plan));
-    TPCalcSmeta *e = plan.NodeList.back().get();
-    e->PID = kPlan;
-    e->CID = kCalc;
-    e->TYP = 1;
-    e->NAME = QStringLiteral("Смета %1").arg(objects);
-    e->USER_ID.VSet(s.options->User_ID);
-    e->PERMISS_VIEW = QStringLiteral("[7]");
-    e->PERMISS_EDIT = QStringLiteral("[7]");
-    e->INUSE.VSet(0);
-    e->DATE_CALCULATION.VSet(EstimateSeed::DateCalc());
-    e->DEVELOP_BEGIN.VSet(EstimateSeed::PeriodBegin());
-    e->DEVELOP_END.VSet(EstimateSeed::PeriodEnd());
-    e->DATE_SSR.VSet(EstimateSeed::PeriodBegin());
-    if (!e->DB_Append())
-      return nullptr;
-    {
-      EstimateSeed::TMemoryWorld world;
-      TPSmeta smeta;
-      EstimateSeed::Build(smeta, {.Seed = 18, .Objects = objects});
-      smeta.AsString();
-      smeta.GetSmetaString(lvClose);
-      e->DESCRIPTION = Json::Dump(smeta.JCLOSE);
-    }
-    if (!e->DB_DescriptionUpdate() || !e->DB_LockSmeta())
+    TPCalcSmeta *e =
+        CalcTest::StoreSeededEntry(*calc, {.PID = kPlan,
+                                           .CID = kCalc,
+                                           .UserID = s.options->User_ID,
+                                           .Name = QStringLiteral("Смета %1").arg(objects),
+                                           .Seed = 18,
+                                           .Objects = objects});
+    if (e == nullptr)
       return nullptr;
     entries[objects] = e;
     return e;

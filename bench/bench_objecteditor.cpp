@@ -11,6 +11,7 @@
 //    (copy back, calculate, Add, Redraw, the editor's callbacks) to the repaint: under 100 ms.
 //    The estimate grows by one object a turn.
 #include "BenchSupport.h"
+#include "CalcEntrySeed.h"
 
 #include "EstimateSeed.h"
 #include "Form_Choose_Object.h"
@@ -49,26 +50,7 @@ const QStringList kTables = {
 bool FillCollection(BenchSupport::TDtaScratch &s) {
   if (!BenchSupport::FillCollectionObjects(s, kCollectionObjects))
     return false;
-  return s.Fill(
-      QStringLiteral("zarn_norms"), QStringLiteral("ID, ID_NORM, OBJECT_ID, SRT, DATE_B, DATE_E"),
-      kCollectionObjects * kNormsPerObject,
-      [](int n) {
-        return QVariantList{n,
-                            n,
-                            (n - 1) / kNormsPerObject + 1,
-                            (n - 1) % kNormsPerObject + 1,
-                            QStringLiteral("2020-01-01"),
-                            QStringLiteral("2099-12-31")};
-      },
-      [](int n) {
-        TJSON o = TJSON::object();
-        Json::SetPair(o, QStringLiteral("NORM_IDENT"),
-                      QStringLiteral("Н%1").arg((n - 1) % kNormsPerObject + 1));
-        Json::SetPair(o, QStringLiteral("NAT_INDIC_VAL"), QStringLiteral("100"));
-        Json::SetPair(o, QStringLiteral("IND_DIFFIC"), QStringLiteral("5"));
-        Json::SetPair(o, QStringLiteral("NZT"), QStringLiteral("60"));
-        return o;
-      });
+  return BenchSupport::FillNormRows(s, kCollectionObjects, kNormsPerObject);
 }
 
 // The database, the module, the stored entry and the estimate editor open on it, made once:
@@ -134,34 +116,13 @@ struct TWorld {
   }
 
   TPCalcSmeta *Entry() {
-    TPCalcNode &plan = *calc->PLAN;
-    plan.NodeList.push_back(std::make_unique<TPCalcSmeta>(&plan));
-    TPCalcSmeta *e = plan.NodeList.back().get();
-    e->PID = kPlan;
-    e->CID = kCalc;
-    e->TYP = 1;
-    e->NAME = QStringLiteral("Смета %1").arg(kEstimateObjects);
-    e->USER_ID.VSet(s.options->User_ID);
-    e->PERMISS_VIEW = QStringLiteral("[7]");
-    e->PERMISS_EDIT = QStringLiteral("[7]");
-    e->INUSE.VSet(0);
-    e->DATE_CALCULATION.VSet(EstimateSeed::DateCalc());
-    e->DEVELOP_BEGIN.VSet(EstimateSeed::PeriodBegin());
-    e->DEVELOP_END.VSet(EstimateSeed::PeriodEnd());
-    e->DATE_SSR.VSet(EstimateSeed::PeriodBegin());
-    if (!e->DB_Append())
-      return nullptr;
-    {
-      EstimateSeed::TMemoryWorld world;
-      TPSmeta smeta;
-      EstimateSeed::Build(smeta, {.Seed = 33, .Objects = kEstimateObjects});
-      smeta.AsString();
-      smeta.GetSmetaString(lvClose);
-      e->DESCRIPTION = Json::Dump(smeta.JCLOSE);
-    }
-    if (!e->DB_DescriptionUpdate() || !e->DB_LockSmeta())
-      return nullptr;
-    return e;
+    return CalcTest::StoreSeededEntry(*calc,
+                                      {.PID = kPlan,
+                                       .CID = kCalc,
+                                       .UserID = s.options->User_ID,
+                                       .Name = QStringLiteral("Смета %1").arg(kEstimateObjects),
+                                       .Seed = 33,
+                                       .Objects = kEstimateObjects});
   }
 
   ~TWorld() {

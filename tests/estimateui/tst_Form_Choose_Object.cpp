@@ -4,6 +4,7 @@
 // entered, saved: calculated, in the tree, the estimate modified), an object edited and taken
 // out of the estimate while its window is open, an object copied and pasted.
 
+#include "CalcEntrySeed.h"
 #include "CalcTestSupport.h"
 #include "DtaReplicatedRows.h"
 #include "EstimateSeed.h"
@@ -22,8 +23,8 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QTableView>
 #include <QPushButton>
+#include <QTableView>
 #include <QTreeView>
 #include <QtTest>
 
@@ -34,12 +35,12 @@ namespace {
 constexpr int kChooseCalc = 1, kChoosePlan = 2;
 
 const QStringList kChooseTables = {
-    QStringLiteral("diffic_indexes"), QStringLiteral("zarn_obj"),
-    QStringLiteral("zarn_norms"),     QStringLiteral("norms_smr"),
-    QStringLiteral("cost_indexes"),   QStringLiteral("correction_factors"),
-    QStringLiteral("work_additional"), QStringLiteral("work_related"),
+    QStringLiteral("diffic_indexes"),   QStringLiteral("zarn_obj"),
+    QStringLiteral("zarn_norms"),       QStringLiteral("norms_smr"),
+    QStringLiteral("cost_indexes"),     QStringLiteral("correction_factors"),
+    QStringLiteral("work_additional"),  QStringLiteral("work_related"),
     QStringLiteral("smr_diffic_index"), QStringLiteral("loc_objects"),
-    QStringLiteral("loc_expand"),     QStringLiteral("cost_indicat")};
+    QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat")};
 // The tables filled with our server's demo rows.
 const QStringList kChooseDemo = {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"),
                                  QStringLiteral("norms_smr"), QStringLiteral("cost_indexes"),
@@ -130,34 +131,12 @@ class tst_Form_Choose_Object : public QObject {
   TBase_Form *parent = nullptr;
 
   TPCalcSmeta *storeEntry(quint32 seed, int objects, int type = 1) {
-    TPCalcNode &plan = *calc->PLAN;
-    plan.NodeList.push_back(std::make_unique<TPCalcSmeta>(&plan));
-    TPCalcSmeta *e = plan.NodeList.back().get();
-    e->PID = kChoosePlan;
-    e->CID = kChooseCalc;
-    e->TYP = type;
-    e->NAME = QStringLiteral("Смета проекта");
-    e->USER_ID.VSet(f.userId);
-    e->PERMISS_VIEW = QStringLiteral("[7]");
-    e->PERMISS_EDIT = QStringLiteral("[7]");
-    e->INUSE.VSet(0);
-    e->DATE_CALCULATION.VSet(EstimateSeed::DateCalc());
-    e->DEVELOP_BEGIN.VSet(EstimateSeed::PeriodBegin());
-    e->DEVELOP_END.VSet(EstimateSeed::PeriodEnd());
-    e->DATE_SSR.VSet(EstimateSeed::PeriodBegin());
-    if (!e->DB_Append())
-      return nullptr;
-    {
-      EstimateSeed::TMemoryWorld world;
-      TPSmeta s;
-      EstimateSeed::Build(s, {.Seed = seed, .Objects = objects});
-      s.AsString();
-      s.GetSmetaString(lvClose);
-      e->DESCRIPTION = Json::Dump(s.JCLOSE);
-    }
-    if (!e->DB_DescriptionUpdate() || !e->DB_LockSmeta())
-      return nullptr;
-    return e;
+    return CalcTest::StoreSeededEntry(*calc, {.PID = kChoosePlan,
+                                              .CID = kChooseCalc,
+                                              .UserID = f.userId,
+                                              .TYP = quint8(type),
+                                              .Seed = seed,
+                                              .Objects = objects});
   }
 
   TOBL *openEditor(int objects, int type = 1) {
@@ -278,7 +257,8 @@ void tst_Form_Choose_Object::addSession() {
   QCOMPARE(w->Smeta->GetObjectByUID(added->UID.ToString()), added);
   QVERIFY(added->R.NZTTOTAL.NotNull());
   QVERIFY(w->Modified());
-  QVERIFY(w->TreeModel->FindKey(QVariant(qlonglong(added->GetIDByIndex(QStringLiteral("1"))))).isValid());
+  QVERIFY(w->TreeModel->FindKey(QVariant(qlonglong(added->GetIDByIndex(QStringLiteral("1")))))
+              .isValid());
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
@@ -288,7 +268,8 @@ void tst_Form_Choose_Object::objectFrom_data() {
   QTest::addColumn<QString>("search");
   QTest::addColumn<int>("then");
   QTest::addColumn<QString>("from");
-  QTest::newRow("collection 1") << QStringLiteral("Общежитие") << 0 << QStringLiteral("ЗАРН 1-2014, табл.1.1, п.3");
+  QTest::newRow("collection 1") << QStringLiteral("Общежитие") << 0
+                                << QStringLiteral("ЗАРН 1-2014, табл.1.1, п.3");
   QTest::newRow("collection 27: an individual object")
       << QStringLiteral("сборника 27") << 0 << QStringLiteral("Индивидуальный объект");
   QTest::newRow("collection 3, chapter 2, table 5, object 7")
@@ -372,12 +353,16 @@ void tst_Form_Choose_Object::naturalIndicator_data() {
   QTest::addColumn<QString>("entry");
   QTest::addColumn<QString>("np");
   QTest::addColumn<QString>("nzt");
-  QTest::newRow("121: the chosen row's NP") << 9121 << -1 << QString() << "4" << "38,2";
+  QTest::newRow("121: the chosen row's NP") << 9121 << -1 << QString() << "4"
+                                            << "38,2";
   // Outside the norm rows' range: the whole-number table norm is not found.
-  QTest::newRow("110: integer prompt") << 9110 << int(TPromptKind::Integer) << "12" << "12" << "";
+  QTest::newRow("110: integer prompt") << 9110 << int(TPromptKind::Integer) << "12"
+                                       << "12"
+                                       << "";
   // The box takes two decimals as they are typed: what it holds is already rounded.
   QTest::newRow("101: 12,3456 typed is 12,34") << 9101 << int(TPromptKind::Number) << "12,3456"
-                                               << "12,34" << "24,68";
+                                               << "12,34"
+                                               << "24,68";
 }
 
 void tst_Form_Choose_Object::naturalIndicator() {
@@ -498,8 +483,10 @@ void tst_Form_Choose_Object::taxShown_data() {
   QTest::addColumn<bool>("share");
   QTest::addColumn<QString>("entry");
   QTest::addColumn<QString>("shown");
-  QTest::newRow("exempt share 25") << true << "25" << "25%";
-  QTest::newRow("NPP 40 of NP 100") << false << "40" << "40%";
+  QTest::newRow("exempt share 25") << true << "25"
+                                   << "25%";
+  QTest::newRow("NPP 40 of NP 100") << false << "40"
+                                    << "40%";
 }
 
 void tst_Form_Choose_Object::taxShown() {

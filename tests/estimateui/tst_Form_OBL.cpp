@@ -7,6 +7,7 @@
 // from another workplace kept at close, missing inter-category coefficients, the tax columns,
 // the edges of the expand state, a new estimate and the invisible load.
 
+#include "CalcEntrySeed.h"
 #include "CalcTestSupport.h"
 #include "DtaReplicatedRows.h"
 #include "EstimateSeed.h"
@@ -31,12 +32,12 @@ constexpr int kOblCalc = 1, kOblPlan = 2;
 
 // The tables the editor reads besides the calculation list.
 const QStringList kEditorTables = {
-    QStringLiteral("diffic_indexes"), QStringLiteral("zarn_obj"),
-    QStringLiteral("zarn_norms"),     QStringLiteral("norms_smr"),
-    QStringLiteral("cost_indexes"),   QStringLiteral("correction_factors"),
-    QStringLiteral("work_additional"), QStringLiteral("work_related"),
+    QStringLiteral("diffic_indexes"),   QStringLiteral("zarn_obj"),
+    QStringLiteral("zarn_norms"),       QStringLiteral("norms_smr"),
+    QStringLiteral("cost_indexes"),     QStringLiteral("correction_factors"),
+    QStringLiteral("work_additional"),  QStringLiteral("work_related"),
     QStringLiteral("smr_diffic_index"), QStringLiteral("loc_objects"),
-    QStringLiteral("loc_expand"),     QStringLiteral("cost_indicat")};
+    QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat")};
 
 // A node of the editor's tree as object position and part: survives a reload.
 struct TPlace {
@@ -96,36 +97,13 @@ class tst_Form_OBL : public QObject {
 
   // An entry of the calculation holding a seeded estimate, stored and locked by the user.
   TPCalcSmeta *storeEntry(quint32 seed, int objects, int version = 2) {
-    TPCalcNode &plan = *calc->PLAN;
-    plan.NodeList.push_back(std::make_unique<TPCalcSmeta>(&plan));
-    TPCalcSmeta *e = plan.NodeList.back().get();
-    e->PID = kOblPlan;
-    e->CID = kOblCalc;
-    e->TYP = 1;
-    e->NAME = QStringLiteral("Смета проекта");
-    e->USER_ID.VSet(f.userId);
-    e->PERMISS_VIEW = QStringLiteral("[7]");
-    e->PERMISS_EDIT = QStringLiteral("[7]");
-    e->INUSE.VSet(0);
-    e->DATE_CALCULATION.VSet(EstimateSeed::DateCalc());
-    e->DEVELOP_BEGIN.VSet(EstimateSeed::PeriodBegin());
-    e->DEVELOP_END.VSet(EstimateSeed::PeriodEnd());
-    e->DATE_SSR.VSet(EstimateSeed::PeriodBegin());
-    if (!e->DB_Append())
-      return nullptr;
-    {
-      EstimateSeed::TMemoryWorld world;
-      TPSmeta s;
-      EstimateSeed::Build(s, {.Seed = seed, .Objects = objects});
-      s.AsString();
-      s.GetSmetaString(lvClose);
-      if (version != 2)
-        Json::SetPair(s.JCLOSE, "VERSION", QString::number(version));
-      e->DESCRIPTION = Json::Dump(s.JCLOSE);
-    }
-    if (!e->DB_DescriptionUpdate() || !e->DB_LockSmeta())
-      return nullptr;
-    return e;
+    CalcTest::TSeededEntry a{
+        .PID = kOblPlan, .CID = kOblCalc, .UserID = f.userId, .Seed = seed, .Objects = objects};
+    if (version != 2)
+      a.AdjustClosed = [version](TJSON &closed) {
+        Json::SetPair(closed, "VERSION", QString::number(version));
+      };
+    return CalcTest::StoreSeededEntry(*calc, a);
   }
 
   QString storedDescription(const TPCalcSmeta &e) {
@@ -335,8 +313,8 @@ void tst_Form_OBL::version1() {
         .expectButton("Проверьте льготы по НДС.", bOk);
   else
     script.expectButton("Необходимо загрузить смету в режиме редактирования для обновления", bOk);
-  QPointer<TOBL> w = edit ? TOBL::EditSmeta(e, parent, counter())
-                          : TOBL::ViewSmeta(e, parent, counter());
+  QPointer<TOBL> w =
+      edit ? TOBL::EditSmeta(e, parent, counter()) : TOBL::ViewSmeta(e, parent, counter());
   QVERIFY(w);
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(w->Modified(), edit);
@@ -489,7 +467,8 @@ void tst_Form_OBL::renameElsewhereSurvivesClose() {
   settle();
   QVERIFY(!w);
   const TJSON name = f.DecipheredObject(QStringLiteral("NAME"), e->ID);
-  QCOMPARE(Json::MemberText(name, "NAME").value_or(QString()), QStringLiteral("Смета (уточнённая)"));
+  QCOMPARE(Json::MemberText(name, "NAME").value_or(QString()),
+           QStringLiteral("Смета (уточнённая)"));
   QCOMPARE(Json::Dump(*Json::Member(name, "PERMISS_EDIT")), QStringLiteral("[3]"));
   QCOMPARE(inUse(e->ID), 0);
   QVERIFY2(script.done(), qPrintable(script.report()));
@@ -531,8 +510,8 @@ void tst_Form_OBL::taxColumns() {
     return w->TreeModel->headerData(column(field), Qt::Horizontal).toString();
   };
   QCOMPARE(caption("TAXSUM"), usn ? QStringLiteral("Сумма УСН") : QStringLiteral("Сумма НДС"));
-  QCOMPARE(caption("TAXPRICE"), usn ? QStringLiteral("Договорная цена с УСН")
-                                    : QStringLiteral("Договорная цена с НДС"));
+  QCOMPARE(caption("TAXPRICE"),
+           usn ? QStringLiteral("Договорная цена с УСН") : QStringLiteral("Договорная цена с НДС"));
   for (const char *f : {"TAX", "TAXFREE", "TOTAX"})
     QCOMPARE(w->Tree->isColumnHidden(column(f)), usn);
   QVERIFY(!w->Tree->isColumnHidden(column("TAXSUM")));
