@@ -78,7 +78,7 @@ private slots:
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("text") << QByteArray("это не книга\n1;2;3\n");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("zip of something else") << QByteArray("PK\x03\x04 broken archive", 22);
+    QTest::newRow("zip of something else") << QByteArray("PK\x03\x04 broken archive", 19);
   }
   void notAWorkbook() {
     QFETCH(QByteArray, bytes);
