@@ -20,7 +20,6 @@
 #include "Form_OBL.h"
 #include "PromptScript.h"
 #include "UCalculation.h"
-#include "UOBLTables.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
 #include "UWorkAdditional.h"
@@ -201,8 +200,8 @@ void BM_Open(benchmark::State &state) {
     Close(editor);
     // Step 3 on its own, into tables of the same kinds.
     TMemTable objectsTable, smrIndexes;
-    OBLTables::DefineM_OBJ(objectsTable);
-    OBLTables::DefineMSDI(smrIndexes);
+    EstimateTables::DefineM_OBJ(objectsTable);
+    EstimateTables::DefineMSDI(smrIndexes);
     clock.start();
     DTA->GetTable_Objects(e->TYP, objectsTable, e->DATE_CALCULATION);
     DTA->LoadSMRDifficIndex(smrIndexes);

@@ -18,7 +18,6 @@
 #include "Form_OBL.h"
 #include "PromptScript.h"
 #include "UCalculation.h"
-#include "UOBLTables.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
 #include "UWorkAdditional.h"

@@ -115,4 +115,25 @@ TOwnTables::TOwnTables() {
   DefineOL(OL);
 }
 
+void DefineM_OBJ(TMemTable &Table) {
+  define(Table, {{"ID", I},       {"PARENT_ID", I},  {"TYPE", I},       {"SB", I},
+                 {"CHAPT", I},    {"PART", I},       {"TAB", I},        {"OBJECT", I},
+                 {"MAX_K", F},    {"NAME", S},       {"S_NAME", S},     {"S_NAME_OLD", S},
+                 {"NAT_INDIC_ID", I}, {"MEASURE_ID", I}, {"INF", M},    {"DOC_ID", S},
+                 {"REC_VER", I},  {"STATE", I},      {"SRT", I}});
+}
+
+void DefineMSDI(TMemTable &Table) {
+  define(Table, {{"ID", I},
+                 {"ID_DI", I},
+                 {"LIST", M},
+                 {"TYPE", S},
+                 {"NAME", S},
+                 {"DETAIL", S},
+                 {"SRT", I},
+                 {"PARENT", S},
+                 {"REC_VER", S},
+                 {"DIFFIC_INDEX", S}});
+}
+
 } // namespace EstimateTables

@@ -45,6 +45,11 @@ void DefineMSMR(TMemTable &Table);
 void DefineMIND(TMemTable &Table);
 // The editor's tree table.
 void DefineOL(TMemTable &Table);
+// The collection objects the design-object editor offers (TDTA::GetTable_Objects and
+// Loc_Objects_AppendToTree fill it).
+void DefineM_OBJ(TMemTable &Table);
+// The difficulty indexes of the cost-based norm (TDTA::LoadSMRDifficIndex fills it).
+void DefineMSDI(TMemTable &Table);
 
 // The four tables, defined and open, for an estimate that no editor gave any.
 struct TOwnTables {

@@ -15,7 +15,6 @@
 #include "Form_OBL.h"
 #include "PromptScript.h"
 #include "UInterfaceHelpers.h"
-#include "UOBLTables.h"
 #include "UObjectClipboard.h"
 #include "UPSmeta.h"
 

@@ -10,7 +10,6 @@
 #include "UInterfaceHelpers.h"
 #include "ULogStrings.h"
 #include "UOBLState.h"
-#include "UOBLTables.h"
 #include "UObjectClipboard.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
@@ -281,8 +280,8 @@ TOBL::TOBL(QWidget *AOwner) : TBase_Form(AOwner) {
   EstimateTables::DefineNORMS(NORMS);
   EstimateTables::DefineMIND(MIND);
   EstimateTables::DefineMSMR(MSMR);
-  OBLTables::DefineMSDI(MSDI);
-  OBLTables::DefineM_OBJ(M_OBJ);
+  EstimateTables::DefineMSDI(MSDI);
+  EstimateTables::DefineM_OBJ(M_OBJ);
   buildWindow();
   setupColumns();
   // FormCreate
