@@ -1261,3 +1261,16 @@ bool PLocDB::Correction_Factors_Load(TMemTable &, const IZarn_Obj &) {
 bool PLocDB::Correction_Factors_Rec_Set(TMemTable &, const ICorrection_Factors &) {
   return false;
 }
+
+void PublishNormsStore(PLocDB &Store, PApp_Options &Options) {
+  ET = Store.ET.get();
+  Store.ReloadDir10();
+  Options.gLocDB = &Store;
+}
+
+void WithdrawNormsStore(PLocDB &Store, PApp_Options *Options) {
+  if (Options && Options->gLocDB == &Store)
+    Options->gLocDB = nullptr;
+  if (ET == Store.ET.get())
+    ET = nullptr;
+}

@@ -27,6 +27,7 @@
 
 #include <memory>
 
+class PApp_Options;
 class PClientIdentity;
 class QSqlQuery;
 class TMemTable;
@@ -146,3 +147,9 @@ private:
   void reportUndeciphered(const QString &table);
   int FUndeciphered = 0;
 };
+
+// The program's norms store made the program's own: its layouts become the program's ET (with
+// directory 10 loaded) and the options object reaches the store. Withdraw undoes what still
+// stands of that before the store goes.
+void PublishNormsStore(PLocDB &Store, PApp_Options &Options);
+void WithdrawNormsStore(PLocDB &Store, PApp_Options *Options);

@@ -114,29 +114,20 @@ TDemoSeed::TDemoSeed()
                 SetAppLog(nullptr);
             }),
       m_dtaca(DTACA), m_options(App_Options),
-      m_normsStore(
-          [this](PLocDB *store) {
-            ET = store->ET.get();
-            store->ReloadDir10();
-            m_options->gLocDB = store;
+      m_normsStore([this](PLocDB *store) { PublishNormsStore(*store, *m_options); },
+                   [this](PLocDB *store) { WithdrawNormsStore(*store, m_options.get()); }),
+      m_webCLD(
+          [this](TWebCLD *web) {
+            WebCLD = web;
+            m_options->WebCLD = web;
+            m_options->WebCLD_RestClient = web->RestClient();
           },
-          [this](PLocDB *store) {
-            if (m_options && m_options->gLocDB == store)
-              m_options->gLocDB = nullptr;
-            if (ET == store->ET.get())
-              ET = nullptr;
+          [this](TWebCLD *web) {
+            if (m_options && m_options->WebCLD == web)
+              m_options->WebCLD = nullptr;
+            if (WebCLD == web)
+              WebCLD = nullptr;
           }),
-      m_webCLD([this](TWebCLD *web) {
-        WebCLD = web;
-        m_options->WebCLD = web;
-        m_options->WebCLD_RestClient = web->RestClient();
-      },
-               [this](TWebCLD *web) {
-                 if (m_options && m_options->WebCLD == web)
-                   m_options->WebCLD = nullptr;
-                 if (WebCLD == web)
-                   WebCLD = nullptr;
-               }),
       m_localDB([this](TLocalDBMaintenance *service) { m_options->SetLocalDBMaintenance(service); },
                 [this](TLocalDBMaintenance *service) {
                   if (m_options && m_options->LocalDBMaintenance() == service)
@@ -380,8 +371,8 @@ bool TDemoSeed::seedEstimate(TDemoSeedResult &Out, QString &Why) {
   entry.TakeEstimate(smeta);
 
   QSqlDatabase db = TPCalcData::Connection();
-  const bool stored = db.transaction() && entry.DB_DescriptionUpdate() &&
-                      entry.DB_TextUpdate() && entry.DB_NameUpdate() && db.commit();
+  const bool stored = db.transaction() && entry.DB_DescriptionUpdate() && entry.DB_TextUpdate() &&
+                      entry.DB_NameUpdate() && db.commit();
   if (!stored) {
     db.rollback();
     Why = QStringLiteral("смета не сохранена");

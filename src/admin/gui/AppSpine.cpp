@@ -45,18 +45,8 @@ TAppSpine::TAppSpine(TAppSpineKind Kind, TFTPStoreClientMaker FTPStoreClientMake
       m_requestForm(RequestForm), m_options(App_Options),
       // The program's store's layouts are the program's ET, with directory 10 loaded; the
       // options object reaches the store.
-      m_normsStore(
-          [this](PLocDB *store) {
-            ET = store->ET.get();
-            store->ReloadDir10();
-            m_options->gLocDB = store;
-          },
-          [this](PLocDB *store) {
-            if (m_options && m_options->gLocDB == store)
-              m_options->gLocDB = nullptr;
-            if (ET == store->ET.get())
-              ET = nullptr;
-          }),
+      m_normsStore([this](PLocDB *store) { PublishNormsStore(*store, *m_options); },
+                   [this](PLocDB *store) { WithdrawNormsStore(*store, m_options.get()); }),
       m_webCLD(WebCLD),
       m_localDB([this](TLocalDBMaintenance *service) { m_options->SetLocalDBMaintenance(service); },
                 [this](TLocalDBMaintenance *service) {
@@ -84,9 +74,8 @@ void TAppSpine::MakeMessageBox() {
                       [] { SetWPLoginDialog({}); });
   // The options object owns the FTP store client, which lives in a layer above it.
   if (m_ftpStoreClientMaker)
-    m_ftpStoreClientMakerRegistration.Set(
-        [this] { SetFTPStoreClientMaker(m_ftpStoreClientMaker); },
-        [] { SetFTPStoreClientMaker({}); });
+    m_ftpStoreClientMakerRegistration.Set([this] { SetFTPStoreClientMaker(m_ftpStoreClientMaker); },
+                                          [] { SetFTPStoreClientMaker({}); });
 }
 
 void TAppSpine::MakeLogAndWindows() {
