@@ -97,7 +97,8 @@ function(tesvar_tests folder)
     if(TESVAR_SANITIZE)
       # Undefined behaviour fails the test where it happens instead of scrolling past in its
       # output; the stack says where.
-      list(APPEND _environment "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+      list(APPEND _environment "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+           "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-suppressions.txt")
     endif()
     set_tests_properties(${folder}/${_base} PROPERTIES
       LABELS "${_labels}"
