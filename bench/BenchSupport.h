@@ -228,6 +228,39 @@ inline bool FillCollectionObjects(TDtaScratch &s, int count) {
       });
 }
 
+// Lets the private server take statements as large as an estimate of 1,000 objects (more than
+// its default max_allowed_packet), reopening the scratch connection to have the new limit.
+inline bool AllowLargeStatements(TDtaScratch &s) {
+  QSqlQuery q(s.db);
+  if (!q.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 268435456"))) {
+    s.error = q.lastError().text();
+    return false;
+  }
+  s.db.close();
+  if (!s.db.open()) {
+    s.error = s.db.lastError().text();
+    return false;
+  }
+  return true;
+}
+
+// The tables of the estimate editor's benchmarks: the collection's, the editor's and the
+// calculation list's own.
+inline const QStringList &EditorTables() {
+  static const QStringList tables = {
+      QStringLiteral("zarn_obj"),           QStringLiteral("zarn_norms"),
+      QStringLiteral("correction_factors"), QStringLiteral("work_additional"),
+      QStringLiteral("work_related"),       QStringLiteral("cost_indexes"),
+      QStringLiteral("diffic_indexes"),     QStringLiteral("norms_smr"),
+      QStringLiteral("smr_diffic_index"),   QStringLiteral("loc_objects"),
+      QStringLiteral("loc_expand"),         QStringLiteral("cost_indicat"),
+      QStringLiteral("calculation_list"),   QStringLiteral("loc_constr_objects"),
+      QStringLiteral("loc_contracts"),      QStringLiteral("loc_customers"),
+      QStringLiteral("loc_perfomers"),      QStringLiteral("loc_settings"),
+      QStringLiteral("loc_directory")};
+  return tables;
+}
+
 // ZARN_NORMS: perObject norm rows for each of objects collection objects (ID and ID_NORM alike,
 // so the row is enciphered under the key its reader uses), each of the same indicator, category
 // and norm.

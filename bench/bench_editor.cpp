@@ -37,19 +37,6 @@ constexpr int kPositionRows = 100000;
 constexpr int kNormsPerObject = 5;
 constexpr int kCalc = 1, kPlan = 2;
 
-// The collection's tables and the editor's and calculation list's own.
-const QStringList kTables = {
-    QStringLiteral("zarn_obj"),           QStringLiteral("zarn_norms"),
-    QStringLiteral("correction_factors"), QStringLiteral("work_additional"),
-    QStringLiteral("work_related"),       QStringLiteral("cost_indexes"),
-    QStringLiteral("diffic_indexes"),     QStringLiteral("norms_smr"),
-    QStringLiteral("smr_diffic_index"),   QStringLiteral("loc_objects"),
-    QStringLiteral("loc_expand"),         QStringLiteral("cost_indicat"),
-    QStringLiteral("calculation_list"),   QStringLiteral("loc_constr_objects"),
-    QStringLiteral("loc_contracts"),      QStringLiteral("loc_customers"),
-    QStringLiteral("loc_perfomers"),      QStringLiteral("loc_settings"),
-    QStringLiteral("loc_directory")};
-
 bool FillCollection(BenchSupport::TDtaScratch &s) {
   if (!BenchSupport::FillCollectionObjects(s, kCollectionObjects))
     return false;
@@ -72,8 +59,8 @@ struct TWorld {
   QString error;
 
   bool Make() {
-    if (!s.Open(QStringLiteral("bench_editor"), kTables) || !AllowLargeStatements() ||
-        !FillCollection(s)) {
+    if (!s.Open(QStringLiteral("bench_editor"), BenchSupport::EditorTables()) ||
+        !BenchSupport::AllowLargeStatements(s) || !FillCollection(s)) {
       error = s.error.isEmpty() ? QStringLiteral("the collection did not fill") : s.error;
       return false;
     }
@@ -90,24 +77,6 @@ struct TWorld {
     calc->PLAN->PID = calc->PLAN->CID = kCalc;
     parent = std::make_unique<TBase_Form>();
     parent->show();
-    return true;
-  }
-
-  // An estimate of 1,000 objects is some 14 million characters, more once enciphered: more
-  // than the 16 MB a statement may have on a server left at its defaults, which refuses the
-  // save and drops the connection. The private server takes larger ones; the module's
-  // connection is opened again to have the new limit.
-  bool AllowLargeStatements() {
-    QSqlQuery q(s.db);
-    if (!q.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 268435456"))) {
-      s.error = q.lastError().text();
-      return false;
-    }
-    s.db.close();
-    if (!s.db.open()) {
-      s.error = s.db.lastError().text();
-      return false;
-    }
     return true;
   }
 

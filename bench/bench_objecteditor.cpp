@@ -34,18 +34,6 @@ constexpr int kNormsPerObject = 5;
 constexpr int kEstimateObjects = 1000;
 constexpr int kCalc = 1, kPlan = 2;
 
-const QStringList kTables = {
-    QStringLiteral("zarn_obj"),           QStringLiteral("zarn_norms"),
-    QStringLiteral("correction_factors"), QStringLiteral("work_additional"),
-    QStringLiteral("work_related"),       QStringLiteral("cost_indexes"),
-    QStringLiteral("diffic_indexes"),     QStringLiteral("norms_smr"),
-    QStringLiteral("smr_diffic_index"),   QStringLiteral("loc_objects"),
-    QStringLiteral("loc_expand"),         QStringLiteral("cost_indicat"),
-    QStringLiteral("calculation_list"),   QStringLiteral("loc_constr_objects"),
-    QStringLiteral("loc_contracts"),      QStringLiteral("loc_customers"),
-    QStringLiteral("loc_perfomers"),      QStringLiteral("loc_settings"),
-    QStringLiteral("loc_directory")};
-
 bool FillCollection(BenchSupport::TDtaScratch &s) {
   if (!BenchSupport::FillCollectionObjects(s, kCollectionObjects))
     return false;
@@ -64,8 +52,8 @@ struct TWorld {
   QString error;
 
   bool Make() {
-    if (!s.Open(QStringLiteral("bench_objecteditor"), kTables) || !AllowLargeStatements() ||
-        !FillCollection(s)) {
+    if (!s.Open(QStringLiteral("bench_objecteditor"), BenchSupport::EditorTables()) ||
+        !BenchSupport::AllowLargeStatements(s) || !FillCollection(s)) {
       error = s.error.isEmpty() ? QStringLiteral("the collection did not fill") : s.error;
       return false;
     }
@@ -95,22 +83,6 @@ struct TWorld {
     editor->resize(1200, 800);
     DTA->RazIndexList = EstimateSeed::RazIndexList();
     QCoreApplication::processEvents();
-    return true;
-  }
-
-  // An estimate of 1,000 objects is more than a statement may have on a server left at its
-  // defaults (see bench_editor).
-  bool AllowLargeStatements() {
-    QSqlQuery q(s.db);
-    if (!q.exec(QStringLiteral("SET GLOBAL max_allowed_packet = 268435456"))) {
-      s.error = q.lastError().text();
-      return false;
-    }
-    s.db.close();
-    if (!s.db.open()) {
-      s.error = s.db.lastError().text();
-      return false;
-    }
     return true;
   }
 

@@ -1,4 +1,5 @@
 #include "FlexXLS.h"
+#include "UUnoText.h"
 
 #include "TextFormat.h"
 #include "UDocStruct.h"
@@ -67,15 +68,11 @@ using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
+using UnoText::fromOU;
+using UnoText::toOU;
 
 namespace {
 
-OUString toOU(const QString &s) {
-  return OUString(reinterpret_cast<const sal_Unicode *>(s.utf16()), s.size());
-}
-QString fromOU(const OUString &s) {
-  return QString(reinterpret_cast<const QChar *>(s.getStr()), s.getLength());
-}
 OUString fileUrl(const QString &path) {
   return toOU(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
 }

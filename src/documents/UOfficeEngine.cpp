@@ -1,4 +1,5 @@
 #include "UOfficeEngine.h"
+#include "UUnoText.h"
 
 #include "ULogStrings.h"
 
@@ -47,15 +48,11 @@ using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
+using UnoText::fromOU;
+using UnoText::toOU;
 
 namespace {
 
-OUString toOU(const QString &s) {
-  return OUString(reinterpret_cast<const sal_Unicode *>(s.utf16()), s.size());
-}
-QString fromOU(const OUString &s) {
-  return QString(reinterpret_cast<const QChar *>(s.getStr()), s.getLength());
-}
 QString fileUrl(const QString &path) {
   return QStringLiteral("file://") + QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
 }
