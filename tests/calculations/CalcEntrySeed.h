@@ -8,10 +8,24 @@
 #include "UCalculation.h"
 #include "UPSmeta.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
 namespace CalcTest {
+
+// The tables the estimate editor reads besides the calculation list.
+inline const QStringList &EditorTables() {
+  static const QStringList tables = {
+      QStringLiteral("diffic_indexes"),   QStringLiteral("zarn_obj"),
+      QStringLiteral("zarn_norms"),       QStringLiteral("norms_smr"),
+      QStringLiteral("cost_indexes"),     QStringLiteral("correction_factors"),
+      QStringLiteral("work_additional"),  QStringLiteral("work_related"),
+      QStringLiteral("smr_diffic_index"), QStringLiteral("loc_objects"),
+      QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat")};
+  return tables;
+}
 
 struct TSeededEntry {
   int PID = 0;    // the plan node

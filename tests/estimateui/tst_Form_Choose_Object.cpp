@@ -34,13 +34,6 @@ namespace {
 
 constexpr int kChooseCalc = 1, kChoosePlan = 2;
 
-const QStringList kChooseTables = {
-    QStringLiteral("diffic_indexes"),   QStringLiteral("zarn_obj"),
-    QStringLiteral("zarn_norms"),       QStringLiteral("norms_smr"),
-    QStringLiteral("cost_indexes"),     QStringLiteral("correction_factors"),
-    QStringLiteral("work_additional"),  QStringLiteral("work_related"),
-    QStringLiteral("smr_diffic_index"), QStringLiteral("loc_objects"),
-    QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat")};
 // The tables filled with our server's demo rows.
 const QStringList kChooseDemo = {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"),
                                  QStringLiteral("norms_smr"), QStringLiteral("cost_indexes"),
@@ -147,13 +140,13 @@ class tst_Form_Choose_Object : public QObject {
 private slots:
   void initTestCase() {
     f.Start(QStringLiteral("tst_Form_Choose_Object"));
-    for (const QString &t : kChooseTables)
+    for (const QString &t : EditorTables())
       f.CreateFromCatalogue(t);
   }
   void cleanupTestCase() { f.Stop(); }
   void init() {
     f.Enter();
-    for (const QString &t : kChooseTables)
+    for (const QString &t : EditorTables())
       QVERIFY(f.Exec(QStringLiteral("DELETE FROM `%1`").arg(t)));
     for (const QString &t : kChooseDemo) {
       const TJSON demo = f.control->State(QStringLiteral("ref_") + t);

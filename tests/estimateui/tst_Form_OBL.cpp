@@ -29,15 +29,6 @@ namespace {
 
 constexpr int kOblCalc = 1, kOblPlan = 2;
 
-// The tables the editor reads besides the calculation list.
-const QStringList kEditorTables = {
-    QStringLiteral("diffic_indexes"),   QStringLiteral("zarn_obj"),
-    QStringLiteral("zarn_norms"),       QStringLiteral("norms_smr"),
-    QStringLiteral("cost_indexes"),     QStringLiteral("correction_factors"),
-    QStringLiteral("work_additional"),  QStringLiteral("work_related"),
-    QStringLiteral("smr_diffic_index"), QStringLiteral("loc_objects"),
-    QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat")};
-
 // A node of the editor's tree as object position and part: survives a reload.
 struct TPlace {
   int Object = -1;
@@ -140,13 +131,13 @@ class tst_Form_OBL : public QObject {
 private slots:
   void initTestCase() {
     f.Start(QStringLiteral("tst_Form_OBL"));
-    for (const QString &t : kEditorTables)
+    for (const QString &t : EditorTables())
       f.CreateFromCatalogue(t);
   }
   void cleanupTestCase() { f.Stop(); }
   void init() {
     f.Enter();
-    for (const QString &t : kEditorTables)
+    for (const QString &t : EditorTables())
       QVERIFY(f.Exec(QStringLiteral("DELETE FROM `%1`").arg(t)));
     dataSet = std::make_unique<TMemTable>();
     TPCalcData::LayoutDataSet(*dataSet);
