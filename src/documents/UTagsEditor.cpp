@@ -406,6 +406,13 @@ int TTagsEditor::SetValue(const QString &AValue) {
   return count;
 }
 
+void TTagsEditor::PropagateColumns(const std::vector<TTagItem *> &AColumns) {
+  if (TagList == nullptr)
+    return;
+  for (const TTagItem *column : AColumns)
+    TagList->Update(column->TAGNAME, column->VALUE);
+}
+
 void TTagsEditor::Save() {
   if (TagValueList != nullptr && TagList != nullptr)
     TagValueList->Insert(*TagList);

@@ -116,6 +116,10 @@ public:
   int SetValue(const QString &AValue);
   // ReportLines for AValue given to the items named ATagName; the number of those items.
   int GetUpdateChange(const QString &AValue, const QString &ATagName);
+  // The table editor wrote these columns: every other column of the same name (the same table in
+  // another template) gets the same rows, as a tag's value reaches every tag of its name;
+  // otherwise the last of them would decide what Save keeps.
+  void PropagateColumns(const std::vector<TTagItem *> &AColumns);
   // The values into TagValueList (tags and columns), CHANGED off, SAVED on.
   void Save();
 

@@ -438,6 +438,7 @@ void TFormTags::EditTable() {
   editor.Init(this, Data.TagList, table);
   editor.ShowModal();
   if (editor.SAVED()) {
+    Data.PropagateColumns(editor.Data.Columns);
     SetCHANGED(true);
     Data.Show(current);
     redraw();
