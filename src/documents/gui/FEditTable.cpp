@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <limits>
 
 // A cell's editor takes text of any length (a line edit stops at 32767 characters by default),
@@ -33,8 +34,12 @@ public:
     if (auto *line = qobject_cast<QLineEdit *>(w))
       line->setMaxLength(std::numeric_limits<int>::max());
     m_editor = w;
+    // What is being typed counts as a change: Save takes it.
+    if (OnEdit)
+      OnEdit();
     return w;
   }
+  std::function<void()> OnEdit;
   void CommitOpen() {
     if (QWidget *w = m_editor.data()) {
       emit commitData(w);
@@ -86,6 +91,7 @@ TEditTable::TEditTable(QWidget *AOwner) : QDialog(AOwner) {
   GridView->setModel(m_model);
   m_model->BindCurrentRow(GridView->selectionModel());
   m_delegate = new TCellDelegate(GridView);
+  m_delegate->OnEdit = [this] { acSave->setEnabled(true); };
   GridView->setItemDelegate(m_delegate);
   GridView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
