@@ -104,6 +104,8 @@ private slots:
   void valueMode_data();
   void valueMode();
   void tableFromColumn();
+  void doubleClick_data();
+  void doubleClick();
 };
 
 // An empty list: only adding; a tag made, named and captioned through the dialogs; the library
@@ -288,6 +290,51 @@ void tst_FTags::tableFromColumn() {
   QCOMPARE(estimate.GetValue(QStringLiteral("$COL-Наименование"), 1).toString(),
            QStringLiteral("Изыскания"));
   QCOMPARE(estimate.GetValue(QStringLiteral("$COL-Сумма"), 1).toString(), QStringLiteral("20"));
+}
+
+void tst_FTags::doubleClick_data() {
+  QTest::addColumn<bool>("valueMode");
+  QTest::addColumn<int>("item");
+  QTest::addColumn<QString>("opens"); // "value", "table" or nothing
+  QTest::newRow("values: a tag asks its value") << true << 100002 << "value";
+  QTest::newRow("values: a column opens its table") << true << 100004 << "table";
+  QTest::newRow("values: a table does nothing") << true << 100003 << "";
+  QTest::newRow("values: a group does nothing") << true << 100001 << "";
+  QTest::newRow("template: a tag does nothing") << false << 100002 << "";
+}
+
+void tst_FTags::doubleClick() {
+  QFETCH(bool, valueMode);
+  QFETCH(int, item);
+  QFETCH(QString, opens);
+  TTagList combined;
+  TTagValueList estimate;
+  PromptScript script;
+  if (opens == QLatin1String("value"))
+    script.expectText(TPromptKind::Text, QStringLiteral("Введите значение"), QString(), false);
+  bool tableOpened = false;
+  Driver drive;
+  drive.Table = [&](TEditTable &e) {
+    tableOpened = true;
+    e.close();
+  };
+  TFormTags w;
+  setUpValues(w, combined, estimate);
+  if (!valueMode)
+    w.SetMODE(TFormTags::TFormMode::fmTemplate);
+  w.show();
+  w.Tree->expandAll();
+  focusItem(w, item);
+  const QRect rect = w.Tree->visualRect(w.Tree->currentIndex().siblingAtColumn(
+      w.Data.MT.FindFieldIndex(QStringLiteral("CAPTION"))));
+  QVERIFY(rect.isValid());
+  // The view takes a double click on the row its press landed on.
+  QTest::mousePress(w.Tree->viewport(), Qt::LeftButton, {}, rect.center());
+  QTest::mouseDClick(w.Tree->viewport(), Qt::LeftButton, {}, rect.center());
+  QCOMPARE(tableOpened, opens == QLatin1String("table"));
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  w.Data.CHANGED = false;
+  w.close();
 }
 
 TESVAR_TEST_MAIN(tst_FTags)
