@@ -11,6 +11,7 @@
 #include "UInterfaceHelpers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTableView>
@@ -106,6 +107,7 @@ private slots:
   void tableFromColumn();
   void doubleClick_data();
   void doubleClick();
+  void keys();
 };
 
 // An empty list: only adding; a tag made, named and captioned through the dialogs; the library
@@ -335,6 +337,41 @@ void tst_FTags::doubleClick() {
   QVERIFY2(script.done(), qPrintable(script.report()));
   w.Data.CHANGED = false;
   w.close();
+}
+
+// F2 and Esc belong to both action lists; only the mode's own list may answer them, or the keys
+// would be ambiguous and do nothing.
+void tst_FTags::keys() {
+  TTagList list;
+  TFormTags w;
+  QSignalSpy closed(&w, &TFormTags::TagsClosed);
+  w.TemplateTags(9, nullptr, &list);
+  QApplication::setActiveWindow(&w);
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  PromptScript script;
+  script.expectText(TPromptKind::Text, QStringLiteral("Введите название"), QStringLiteral("Имя"))
+      .expectText(TPromptKind::Text, QStringLiteral("Введите значение"), QStringLiteral("1"))
+      .expectButton(QStringLiteral("Сохранить изменения?"), bNo);
+  QTest::keyClick(w.Tree, Qt::Key_N, Qt::ControlModifier);
+  QCOMPARE(int(list.Items.size()), 1);
+  QTest::keyClick(w.Tree, Qt::Key_F2);
+  QCOMPARE(list.Items.front()->CAPTION, QStringLiteral("Имя"));
+  QTest::keyClick(w.Tree, Qt::Key_Escape);
+  QCOMPARE(closed.count(), 1);
+
+  TTagList combined;
+  TTagValueList estimate;
+  TFormTags v;
+  setUpValues(v, combined, estimate);
+  v.show();
+  QApplication::setActiveWindow(&v);
+  QVERIFY(QTest::qWaitForWindowActive(&v));
+  focusItem(v, 200002);
+  QTest::keyClick(v.Tree, Qt::Key_F2);
+  QCOMPARE(combined.ItemByID(100002)->VALUE, QStringLiteral("1"));
+  QTest::keyClick(v.Tree, Qt::Key_Escape);
+  QVERIFY(!v.isVisible());
+  QVERIFY2(script.done(), qPrintable(script.report()));
 }
 
 TESVAR_TEST_MAIN(tst_FTags)
