@@ -85,8 +85,7 @@ void BM_TagsValueWindow(benchmark::State &state) {
     QCoreApplication::processEvents();
     build += double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
-    w.Tree->setCurrentIndex(
-        static_cast<TMemTreeModel *>(w.Tree->model())->FindKey(5 * 100000 + 2));
+    w.Tree->setCurrentIndex(static_cast<TMemTreeModel *>(w.Tree->model())->FindKey(5 * 100000 + 2));
     w.ChangeValue();
     QCoreApplication::processEvents();
     propagate += double(timer.nsecsElapsed()) / 1e6;

@@ -36,7 +36,9 @@ public:
   // under a table are no columns and are left out), their arrays laid out as rows.
   void Init(QString *AClipboard, TTagList &ATagList, int ATableID);
   // The field of Columns[AColumn]; -1 outside.
-  int FieldOf(int AColumn) const { return AColumn >= 0 && AColumn < int(Columns.size()) ? AColumn + 1 : -1; }
+  int FieldOf(int AColumn) const {
+    return AColumn >= 0 && AColumn < int(Columns.size()) ? AColumn + 1 : -1;
+  }
 
   // ---- row actions; the current row follows what each acted on
   void NewRow();
@@ -45,7 +47,9 @@ public:
   bool MoveUp();
   bool MoveDown();
   bool CanMoveUp() const { return TheTable.Row() > 0; }
-  bool CanMoveDown() const { return TheTable.Row() >= 0 && TheTable.Row() < TheTable.RecordCount() - 1; }
+  bool CanMoveDown() const {
+    return TheTable.Row() >= 0 && TheTable.Row() < TheTable.RecordCount() - 1;
+  }
   bool HasRow() const { return TheTable.Row() >= 0; }
 
   // ---- the column clipboard

@@ -26,9 +26,10 @@ TTagsEditor::TTagsEditor() : m_ownValues(std::make_unique<TTagValueList>()) {
 
 QString TTagsEditor::TypeName(int AType) {
   static const std::array<const char16_t *, 10> names = {
-      u"Нет данных", u"Сокращенная смета", u"Расширенная смета", u"Смета ССР",
-      u"Проектные работы", u"Сопутствующие работы", u"Глава 1", u"Глава 2",
-      u"Глава 3", u"Глава 4"};
+      u"Нет данных", u"Сокращенная смета", u"Расширенная смета",
+      u"Смета ССР",  u"Проектные работы",  u"Сопутствующие работы",
+      u"Глава 1",    u"Глава 2",           u"Глава 3",
+      u"Глава 4"};
   if (AType < 0 || AType >= int(names.size()))
     return {};
   return QString::fromUtf16(names[std::size_t(AType)]);
@@ -134,8 +135,7 @@ TTagItem *TTagsEditor::RootOf(const TTagItem &AItem) const {
 }
 
 int TTagsEditor::ContainerOf(int AParent) const {
-  for (std::size_t steps = 0; AParent != 0 && TagList && steps <= TagList->Items.size();
-       ++steps) {
+  for (std::size_t steps = 0; AParent != 0 && TagList && steps <= TagList->Items.size(); ++steps) {
     const TTagItem *p = TagList->ItemByID(AParent);
     if (p == nullptr || p->ITEMTYPE == itNode)
       return AParent;
@@ -365,8 +365,9 @@ bool TTagsEditor::DeleteCurrent() {
   const int id = item->ID;
   const int parent = item->PARENT_ID;
   auto &items = TagList->Items;
-  items.erase(std::remove_if(items.begin(), items.end(), [&](const auto &i) { return i->ID == id; }),
-              items.end());
+  items.erase(
+      std::remove_if(items.begin(), items.end(), [&](const auto &i) { return i->ID == id; }),
+      items.end());
   if (PasteID == id) {
     PasteID = 0;
     PasteMode = TPasteMode::pmNone;

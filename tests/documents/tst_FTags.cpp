@@ -327,8 +327,8 @@ void tst_FTags::doubleClick() {
   w.show();
   w.Tree->expandAll();
   focusItem(w, item);
-  const QRect rect = w.Tree->visualRect(w.Tree->currentIndex().siblingAtColumn(
-      w.Data.MT.FindFieldIndex(QStringLiteral("CAPTION"))));
+  const QRect rect = w.Tree->visualRect(
+      w.Tree->currentIndex().siblingAtColumn(w.Data.MT.FindFieldIndex(QStringLiteral("CAPTION"))));
   QVERIFY(rect.isValid());
   // The view takes a double click on the row its press landed on.
   QTest::mousePress(w.Tree->viewport(), Qt::LeftButton, {}, rect.center());

@@ -23,10 +23,10 @@ void buildList(TTagList &AList) {
     const char *caption;
   };
   const Row rows[] = {
-      {1, 0, itNode, "", "Общие"},       {2, 1, itTag, "#T1", "Тег 1"},
-      {3, 1, itTable, "$TAB1", "Табл"},  {4, 3, itColumn, "$C1", "Кол 1"},
-      {5, 3, itColumn, "$C2", "Кол 2"},  {6, 1, itNode, "", "Вложенная"},
-      {7, 0, itTag, "#T2", "Тег 2"},     {8, 6, itTable, "$TAB2", "Табл 2"},
+      {1, 0, itNode, "", "Общие"},      {2, 1, itTag, "#T1", "Тег 1"},
+      {3, 1, itTable, "$TAB1", "Табл"}, {4, 3, itColumn, "$C1", "Кол 1"},
+      {5, 3, itColumn, "$C2", "Кол 2"}, {6, 1, itNode, "", "Вложенная"},
+      {7, 0, itTag, "#T2", "Тег 2"},    {8, 6, itTable, "$TAB2", "Табл 2"},
       {9, 8, itColumn, "$C3", "Кол 3"},
   };
   for (const Row &r : rows) {
@@ -48,13 +48,22 @@ void makeCurrent(TTagsEditor &AEditor, int AID) {
 
 QStringList enabledNames(const TTagsActions &a) {
   QStringList out;
-  const std::pair<const char *, bool> all[] = {
-      {"Caption", a.Caption}, {"Name", a.Name},         {"LevelUp", a.LevelUp},
-      {"Up", a.Up},           {"Down", a.Down},         {"Copy", a.Copy},
-      {"Cut", a.Cut},         {"Paste", a.Paste},       {"Delete", a.Delete},
-      {"NewNode", a.NewNode}, {"NewChild", a.NewChild}, {"NewTag", a.NewTag},
-      {"NewTable", a.NewTable}, {"NewColumn", a.NewColumn}, {"ChangeValue", a.ChangeValue},
-      {"EditTable", a.EditTable}};
+  const std::pair<const char *, bool> all[] = {{"Caption", a.Caption},
+                                               {"Name", a.Name},
+                                               {"LevelUp", a.LevelUp},
+                                               {"Up", a.Up},
+                                               {"Down", a.Down},
+                                               {"Copy", a.Copy},
+                                               {"Cut", a.Cut},
+                                               {"Paste", a.Paste},
+                                               {"Delete", a.Delete},
+                                               {"NewNode", a.NewNode},
+                                               {"NewChild", a.NewChild},
+                                               {"NewTag", a.NewTag},
+                                               {"NewTable", a.NewTable},
+                                               {"NewColumn", a.NewColumn},
+                                               {"ChangeValue", a.ChangeValue},
+                                               {"EditTable", a.EditTable}};
   for (const auto &[name, on] : all)
     if (on)
       out << QString::fromLatin1(name);
@@ -250,8 +259,8 @@ void tst_UTagsEditor::actions_data() {
   QTest::addColumn<bool>("valueMode");
   QTest::addColumn<int>("current"); // 0: the list emptied
   QTest::addColumn<QStringList>("enabled");
-  const QStringList common = {"Caption", "Up", "Down", "Cut", "Paste", "Delete", "NewNode",
-                              "NewChild", "NewTag"};
+  const QStringList common = {"Caption", "Up",      "Down",     "Cut",   "Paste",
+                              "Delete",  "NewNode", "NewChild", "NewTag"};
   const auto with = [&](QStringList extra) {
     QStringList all = common + extra;
     all.sort();
@@ -294,12 +303,18 @@ void tst_UTagsEditor::names_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("changed");
-  QTest::newRow("tag renamed, prefix kept") << 2 << "Адрес" << "#Адрес" << true;
-  QTest::newRow("table renamed, prefix kept") << 3 << "TAB9" << "$TAB9" << true;
-  QTest::newRow("a name another tag has: unchanged") << 2 << "T2" << "#T1" << false;
-  QTest::newRow("its own name: unchanged") << 2 << "T1" << "#T1" << false;
-  QTest::newRow("empty: unchanged") << 4 << "" << "$C1" << false;
-  QTest::newRow("a group has no name") << 1 << "G" << "" << false;
+  QTest::newRow("tag renamed, prefix kept") << 2 << "Адрес"
+                                            << "#Адрес" << true;
+  QTest::newRow("table renamed, prefix kept") << 3 << "TAB9"
+                                              << "$TAB9" << true;
+  QTest::newRow("a name another tag has: unchanged") << 2 << "T2"
+                                                     << "#T1" << false;
+  QTest::newRow("its own name: unchanged") << 2 << "T1"
+                                           << "#T1" << false;
+  QTest::newRow("empty: unchanged") << 4 << ""
+                                    << "$C1" << false;
+  QTest::newRow("a group has no name") << 1 << "G"
+                                       << "" << false;
 }
 
 void tst_UTagsEditor::names() {

@@ -75,7 +75,8 @@ TEditTable::TEditTable(QWidget *AOwner) : QDialog(AOwner) {
   action(acCopyRow, "acCopyRow", QStringLiteral("Сделать копию строки"), {});
   action(acDelete, "acDelete", QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
   action(acUp, "acUp", QStringLiteral("Переместить вверх"), QKeySequence(Qt::ALT | Qt::Key_Up));
-  action(acDown, "acDown", QStringLiteral("Переместить вниз"), QKeySequence(Qt::ALT | Qt::Key_Down));
+  action(acDown, "acDown", QStringLiteral("Переместить вниз"),
+         QKeySequence(Qt::ALT | Qt::Key_Down));
   action(acCopyColumn, "acCopyColumn", QStringLiteral("Скопировать данные столбца"),
          QKeySequence(Qt::CTRL | Qt::Key_C));
   action(acPasteColumn, "acPasteColumn", QStringLiteral("Вставить данные в столбец"),

@@ -48,8 +48,8 @@ public:
   QTableView *GridView = nullptr;
   QLabel *lblNoData = nullptr;
   QAction *acNewRow = nullptr, *acCopyRow = nullptr, *acDelete = nullptr, *acUp = nullptr,
-          *acDown = nullptr, *acCopyColumn = nullptr, *acPasteColumn = nullptr,
-          *acSave = nullptr, *acClose = nullptr;
+          *acDown = nullptr, *acCopyColumn = nullptr, *acPasteColumn = nullptr, *acSave = nullptr,
+          *acClose = nullptr;
 
 public slots:
   void done(int r) override;

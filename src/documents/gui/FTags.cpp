@@ -1,11 +1,11 @@
 #include "FTags.h"
 
+#include "Datamodule.h"
 #include "FDtaLayouts.h"
 #include "FEditTable.h"
 #include "FSlotGuard.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
-#include "Datamodule.h"
 #include "MemTableModels.h"
 #include "UInterfaceHelpers.h"
 #include "UPrivilegedUsers.h"
@@ -99,25 +99,36 @@ TFormTags::TFormTags(QWidget *AOwner) : QDialog(AOwner) {
     if (AOnBar)
       StructureBar->addAction(AAction);
   };
-  action(acNewNode, "acNewNode", QStringLiteral("Создать узел"), QKeySequence(Qt::CTRL | Qt::Key_Q), true);
-  action(acNewChild, "acNewChild", QStringLiteral("Добавить дочерний узел"), QKeySequence(Qt::CTRL | Qt::Key_W), true);
-  action(acNewTag, "acNewTag", QStringLiteral("Новый тег"), QKeySequence(Qt::CTRL | Qt::Key_N), true);
-  action(acNewTable, "acNewTable", QStringLiteral("Создать таблицу"), QKeySequence(Qt::CTRL | Qt::Key_T), true);
+  action(acNewNode, "acNewNode", QStringLiteral("Создать узел"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         true);
+  action(acNewChild, "acNewChild", QStringLiteral("Добавить дочерний узел"),
+         QKeySequence(Qt::CTRL | Qt::Key_W), true);
+  action(acNewTag, "acNewTag", QStringLiteral("Новый тег"), QKeySequence(Qt::CTRL | Qt::Key_N),
+         true);
+  action(acNewTable, "acNewTable", QStringLiteral("Создать таблицу"),
+         QKeySequence(Qt::CTRL | Qt::Key_T), true);
   action(acNewColumn, "acNewColumn", QStringLiteral("Добавить столбец"), {}, true);
   action(acCaption, "acCaption", QStringLiteral("Заголовок тега"), QKeySequence(Qt::Key_F2), true);
   action(acName, "acName", QStringLiteral("Имя тега"), QKeySequence(Qt::Key_F4), true);
-  action(acLevelUp, "acLevelUp", QStringLiteral("Переместить на уровень выше"), QKeySequence(Qt::CTRL | Qt::Key_U), true);
-  action(acUp, "acUp", QStringLiteral("Переместить вверх"), QKeySequence(Qt::ALT | Qt::Key_Up), true);
-  action(acDown, "acDown", QStringLiteral("Переместить вниз"), QKeySequence(Qt::ALT | Qt::Key_Down), true);
+  action(acLevelUp, "acLevelUp", QStringLiteral("Переместить на уровень выше"),
+         QKeySequence(Qt::CTRL | Qt::Key_U), true);
+  action(acUp, "acUp", QStringLiteral("Переместить вверх"), QKeySequence(Qt::ALT | Qt::Key_Up),
+         true);
+  action(acDown, "acDown", QStringLiteral("Переместить вниз"), QKeySequence(Qt::ALT | Qt::Key_Down),
+         true);
   action(acCopy, "acCopy", QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C), true);
   action(acCut, "acCut", QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X), true);
   action(acPaste, "acPaste", QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V), true);
-  action(acDelete, "acDelete", QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_Delete), true);
+  action(acDelete, "acDelete", QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+         true);
   action(acClose, "acClose", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape), true);
-  action(acChangeValue, "acChangeValue", QStringLiteral("Изменить значение"), QKeySequence(Qt::Key_F2), false);
+  action(acChangeValue, "acChangeValue", QStringLiteral("Изменить значение"),
+         QKeySequence(Qt::Key_F2), false);
   action(acEditTable, "acEditTable", QStringLiteral("Редактировать таблицу"), {}, false);
-  action(acSave, "acSave", QStringLiteral("Сохранить изменения"), QKeySequence(Qt::CTRL | Qt::Key_S), false);
-  action(acCloseValues, "acCloseValues", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape), false);
+  action(acSave, "acSave", QStringLiteral("Сохранить изменения"),
+         QKeySequence(Qt::CTRL | Qt::Key_S), false);
+  action(acCloseValues, "acCloseValues", QStringLiteral("Закрыть"), QKeySequence(Qt::Key_Escape),
+         false);
 
   Tree = new QTreeView(this);
   Tree->setObjectName(QStringLiteral("Tree"));
@@ -278,7 +289,8 @@ void TFormTags::TemplateTags(int AID, QWidget *ATemplatesParent, TTagList *ATags
 }
 
 void TFormTags::AddNodeWithData(const TTagList &ATags, int AType) {
-  const QString caption = TTagsEditor::TypeName(AType).isEmpty() ? documentNodeName(AType) : QString();
+  const QString caption =
+      TTagsEditor::TypeName(AType).isEmpty() ? documentNodeName(AType) : QString();
   Data.AddNodeWithData(ATags, AType, caption);
 }
 

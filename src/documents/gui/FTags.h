@@ -77,10 +77,10 @@ public:
   QPlainTextEdit *Memo = nullptr;
   QPushButton *btnMemoClose = nullptr;
   // Structure actions (template mode).
-  QAction *acNewNode = nullptr, *acNewChild = nullptr, *acNewTag = nullptr,
-          *acNewTable = nullptr, *acNewColumn = nullptr, *acCaption = nullptr, *acName = nullptr,
-          *acLevelUp = nullptr, *acUp = nullptr, *acDown = nullptr, *acCopy = nullptr,
-          *acCut = nullptr, *acPaste = nullptr, *acDelete = nullptr, *acClose = nullptr;
+  QAction *acNewNode = nullptr, *acNewChild = nullptr, *acNewTag = nullptr, *acNewTable = nullptr,
+          *acNewColumn = nullptr, *acCaption = nullptr, *acName = nullptr, *acLevelUp = nullptr,
+          *acUp = nullptr, *acDown = nullptr, *acCopy = nullptr, *acCut = nullptr,
+          *acPaste = nullptr, *acDelete = nullptr, *acClose = nullptr;
   // Value actions (value mode).
   QAction *acChangeValue = nullptr, *acEditTable = nullptr, *acSave = nullptr,
           *acCloseValues = nullptr;
