@@ -1,6 +1,7 @@
 #include "UEditTable.h"
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 #include "JsonFacade.h"
 #include "UTags.h"
 
@@ -10,11 +11,6 @@
 namespace {
 
 const QString kSrt = QStringLiteral("SRT");
-
-void debugLine(const QString &AText) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(AText);
-}
 
 QString cellText(const TMemTable &ATable, int ARow, int AField) {
   const QVariant &v = ATable.CellValue(ARow, AField);
@@ -111,7 +107,7 @@ bool TTableTagEdit::CopyRow() {
   } catch (const std::exception &) {
     if (TheTable.State() != TDataSetState::Browse && TheTable.Active())
       TheTable.Cancel();
-    debugLine(QStringLiteral("ACTION COPY ERROR"));
+    DatamoduleSupport::debugLine(QStringLiteral("ACTION COPY ERROR"));
     return false;
   }
 }
@@ -124,7 +120,7 @@ bool TTableTagEdit::DeleteRow() {
     CHANGED = true;
     return true;
   } catch (const std::exception &) {
-    debugLine(QStringLiteral("ACTION DELETE ERROR"));
+    DatamoduleSupport::debugLine(QStringLiteral("ACTION DELETE ERROR"));
     return false;
   }
 }
@@ -173,9 +169,9 @@ bool TTableTagEdit::CopyColumn(int AColumn) {
     Json::Append(array, t);
   *Clipboard = Json::Dump(array);
   // The values stay out of the log: the count tells what was copied.
-  debugLine(QStringLiteral("FIELDNAME : %1; VALUE = <%2>")
-                .arg(Columns[std::size_t(AColumn)]->TAGNAME)
-                .arg(texts.size()));
+  DatamoduleSupport::debugLine(QStringLiteral("FIELDNAME : %1; VALUE = <%2>")
+                                   .arg(Columns[std::size_t(AColumn)]->TAGNAME)
+                                   .arg(texts.size()));
   return true;
 }
 
@@ -212,7 +208,8 @@ bool TTableTagEdit::Save() {
       for (int r = 0; r < TheTable.RecordCount(); ++r)
         Json::Append(array, cellText(TheTable, r, field));
       Columns[c]->VALUE = Json::Dump(array);
-      debugLine(QStringLiteral("%1 = <%2>").arg(Columns[c]->TAGNAME).arg(array.size()));
+      DatamoduleSupport::debugLine(
+          QStringLiteral("%1 = <%2>").arg(Columns[c]->TAGNAME).arg(array.size()));
     }
     SAVED = true;
     CHANGED = false;
@@ -220,7 +217,7 @@ bool TTableTagEdit::Save() {
       TheTable.GotoBookmark(current);
     return true;
   } catch (const std::exception &) {
-    debugLine(QStringLiteral("ACTION SAVE ERROR"));
+    DatamoduleSupport::debugLine(QStringLiteral("ACTION SAVE ERROR"));
     return false;
   }
 }

@@ -1,19 +1,14 @@
 #include "UTagsEditor.h"
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 
 #include <algorithm>
 #include <array>
-#include <exception>
 
 namespace {
 
 constexpr int kTypeOffset = 100000;
-
-void debugLine(const QString &AText) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(AText);
-}
 
 } // namespace
 
@@ -242,10 +237,11 @@ bool TTagsEditor::SwapWithSibling(int ADirection) {
   TTagItem *neighbour = TagList->ItemByID(*other);
   if (neighbour == nullptr)
     return false;
-  debugLine(QStringLiteral("CURSOR SRT = %1  %2 SRT = %3")
-                .arg(item->SRT)
-                .arg(ADirection < 0 ? QStringLiteral("PREV") : QStringLiteral("NEXT"))
-                .arg(neighbour->SRT));
+  DatamoduleSupport::debugLine(
+      QStringLiteral("CURSOR SRT = %1  %2 SRT = %3")
+          .arg(item->SRT)
+          .arg(ADirection < 0 ? QStringLiteral("PREV") : QStringLiteral("NEXT"))
+          .arg(neighbour->SRT));
   std::swap(item->SRT, neighbour->SRT);
   Show(item->ID);
   return true;
@@ -329,7 +325,7 @@ bool TTagsEditor::Paste() {
     if (IsSelfOrBelow(parent, *stored))
       return false;
     stored->PARENT_ID = parent;
-    debugLine(QStringLiteral("MOVE ITEM %1").arg(stored->ID));
+    DatamoduleSupport::debugLine(QStringLiteral("MOVE ITEM %1").arg(stored->ID));
     const int moved = stored->ID;
     PasteID = 0;
     PasteMode = TPasteMode::pmNone;
@@ -346,7 +342,7 @@ bool TTagsEditor::Paste() {
     copy->TAGNAME = TagList->NewName(name);
   copy->CAPTION = caption;
   copy->VALUE.clear();
-  debugLine(QStringLiteral("COPY ITEM %1").arg(copy->ID));
+  DatamoduleSupport::debugLine(QStringLiteral("COPY ITEM %1").arg(copy->ID));
   Show(copy->ID);
   return true;
 }

@@ -4,6 +4,7 @@
 // column copied and pasted over the end of the table and into another table, and cells longer
 // than a short text field.
 
+#include "Datamodule.h"
 #include "JsonFacade.h"
 #include "UEditTable.h"
 #include "UTags.h"
@@ -49,6 +50,17 @@ QStringList allRows(const TTableTagEdit &AEdit) {
   return out;
 }
 
+// The client's log window as the table editor sees it: the lines it was given.
+class TLines : public IDTAReporter {
+public:
+  TLines() { SetDTAReporter(this); }
+  ~TLines() override { SetDTAReporter(nullptr); }
+  bool ViewerVisible() const override { return false; }
+  void ShowResponseLines(const QStringList &) override {}
+  void DebugLine(const QString &Text) override { Lines << Text; }
+  QStringList Lines;
+};
+
 } // namespace
 
 class tst_UEditTable : public QObject {
@@ -65,6 +77,7 @@ private slots:
   void paste();
   void columnIntoAnotherTable();
   void longCell();
+  void logKeepsValuesOut();
 };
 
 void tst_UEditTable::layout_data() {
@@ -265,6 +278,20 @@ void tst_UEditTable::longCell() {
   TJSON back;
   QVERIFY(Json::ParseArray(list.ItemByID(11)->VALUE, back) == Json::ParseResult::Ok);
   QCOMPARE(Json::ValueText(back[0]).size(), paragraph.size() + 1);
+}
+
+// The log names the column and how many values it got, never the values.
+void tst_UEditTable::logKeepsValuesOut() {
+  TTagList list;
+  buildTable(list, {R"(["секрет-1","секрет-2"])"});
+  TLines log;
+  QString clipboard;
+  TTableTagEdit edit;
+  edit.Init(&clipboard, list, 10);
+  QVERIFY(edit.CopyColumn(0));
+  QVERIFY(edit.Save());
+  QCOMPARE(log.Lines, (QStringList{QStringLiteral("FIELDNAME : $COL11; VALUE = <2>"),
+                                   QStringLiteral("$COL11 = <2>")}));
 }
 
 TESVAR_TEST_MAIN(tst_UEditTable)

@@ -1,6 +1,7 @@
 #include "FTags.h"
 
 #include "Datamodule.h"
+#include "DatamoduleSupport.h"
 #include "FDtaLayouts.h"
 #include "FEditTable.h"
 #include "FSlotGuard.h"
@@ -70,11 +71,6 @@ QString documentNodeName(int AType) {
   if (!q.exec() || !q.next())
     return {};
   return q.value(0).toString();
-}
-
-void debugLine(const QString &AText) {
-  if (IDTAReporter *r = DTAReporter())
-    r->DebugLine(AText);
 }
 
 } // namespace
@@ -406,7 +402,7 @@ void TFormTags::DeleteItem() {
   case TTagsEditor::TDeleteCheck::NoItem:
     return;
   case TTagsEditor::TDeleteCheck::HasChildren:
-    debugLine(QStringLiteral("Невозможно удалить узел с элементами"));
+    DatamoduleSupport::debugLine(QStringLiteral("Невозможно удалить узел с элементами"));
     return;
   case TTagsEditor::TDeleteCheck::Ok:
     break;
