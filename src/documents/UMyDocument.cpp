@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <cxxabi.h>
+#include <cstdlib>
 #include <typeinfo>
 
 namespace {
@@ -39,6 +41,15 @@ const QSet<QString> &AutofitTags() {
       QStringLiteral("#SV-OBJECT"),    QStringLiteral("#DOCUMENT-NAME"),
       QStringLiteral("#SV-CLIENT"),    QStringLiteral("#SV-DESIGNER")};
   return tags;
+}
+
+// The exception's class name as the log names it.
+QString className(const std::exception &e) {
+  int status = 0;
+  char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+  const QString out = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
+  std::free(name);
+  return out;
 }
 
 bool isTagText(const QString &Text) {
@@ -288,7 +299,7 @@ void TBlock::FillData() {
         value = GetValue(text);
       } catch (const std::exception &e) {
         // The cell keeps its tag; the cause, never a value, goes to the log.
-        logError(QStringLiteral("TBlock.FillData ") + text, QString::fromLatin1(typeid(e).name()),
+        logError(QStringLiteral("TBlock.FillData ") + text, className(e),
                  QString::fromUtf8(e.what()));
         continue;
       }

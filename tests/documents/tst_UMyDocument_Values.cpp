@@ -8,6 +8,8 @@
 #include "UOfficeEngine.h"
 #include "UTags.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -358,6 +360,21 @@ private slots:
     // An unassigned period is a period too, registered once.
     QCOMPARE(m_doc->GetIndex({}, {}, {}, {}, {}), QStringLiteral("[И5]"));
     QCOMPARE(m_doc->GetIndex({}, {}, {}, {}, {}), QStringLiteral("[И5]"));
+  }
+
+  // Each document gets a folder of its own inside one private folder of the program.
+  void folders() {
+    const QString a = TDoc::NewFolder();
+    const QString b = TDoc::NewFolder();
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+    QVERIFY(a != b);
+    QVERIFY(QFileInfo(a).isDir() && QFileInfo(b).isDir());
+    const QFileInfo root(QFileInfo(a).absolutePath());
+    QCOMPARE(root.absoluteFilePath(), QFileInfo(QFileInfo(b).absolutePath()).absoluteFilePath());
+    QCOMPARE(root.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                   QFile::WriteOther | QFile::ExeGroup | QFile::ExeOther),
+             QFile::Permissions());
+    QVERIFY(QDir(a).removeRecursively() && QDir(b).removeRecursively());
   }
 
   // The active-template list: the ID of the first element of the group.
