@@ -526,7 +526,9 @@ QString TDoc::GetIndex(const QString &DB, const QString &DE, const QString &Cost
   if (t.Locate({QStringLiteral("DATEB"), QStringLiteral("DATEE")}, {b, e}))
     return QStringLiteral("[И%1]").arg(t.RecNo());
   t.Append();
-  t.FieldByName(QStringLiteral("RECID")).SetValue(t.RecordCount() + 1);
+  // A caller's table may number its rows itself; the mark is the row's number in any case.
+  if (const TField recId = t.FindField(QStringLiteral("RECID")); recId.IsValid())
+    recId.SetValue(t.RecordCount() + 1);
   t.FieldByName(QStringLiteral("DATEB")).SetValue(b);
   t.FieldByName(QStringLiteral("DATEE")).SetValue(e);
   t.FieldByName(QStringLiteral("TEXT")).SetAsString(Formula);

@@ -5,6 +5,7 @@
 
 #include "EstimateSeed.h"
 #include "FlexXLS.h"
+#include "TestWorkDir.h"
 #include "ULogStrings.h"
 #include "UMyDocument.h"
 #include "UOfficeEngine.h"
@@ -77,6 +78,8 @@ class tst_UMyDocument : public QObject {
   std::unique_ptr<TPSmeta> m_smeta;
   std::unique_ptr<TFixtureDoc> m_doc;
   QString m_folder;
+  // The program's log writes its error file into the current folder.
+  TestWorkDir m_work;
 
   TDocSheet *sheet(const QString &name) {
     for (const auto &s : m_doc->Sheets)
@@ -105,6 +108,7 @@ private slots:
     m_world.reset();
   }
   void init() {
+    QVERIFY(m_work.enter());
     m_log = std::make_unique<PLogStrings>(QStringLiteral("tests"), QStringLiteral("tests.log"));
     SetAppLog(m_log.get());
     m_smeta = std::make_unique<TPSmeta>();
@@ -128,6 +132,7 @@ private slots:
     QDir(m_folder).removeRecursively();
     SetAppLog(nullptr);
     m_log.reset();
+    m_work.leave();
   }
 
   // Structure HEADER: a plain block, the table block once per element of its table tag, and a
