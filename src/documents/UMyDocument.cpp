@@ -545,6 +545,20 @@ void TDoc::AddPage(const QString &AName, const QString &AFileName) {
   Json::Append(JPDFLIST, std::move(page));
 }
 
+bool TDoc::ExportPages(const QList<TPageSpec> &Pages) {
+  bool all = true;
+  for (const TPageSpec &page : Pages) {
+    if (!page.Sheet || page.Sheet->Empty)
+      continue;
+    const QString file = SavePDF(page.Sheet->Name, page.FileName);
+    if (file.isEmpty())
+      all = false;
+    else
+      AddPage(page.Caption, file);
+  }
+  return all;
+}
+
 QString TDoc::SavePDF(const QString &Sheet, const QString &FileName) {
   if (!XLS || XLS->GetIndexPageName(Sheet) < 1)
     return {};

@@ -305,6 +305,48 @@ private slots:
     QCOMPARE(m_doc->SavePDF(QStringLiteral("OUT"), QStringLiteral("../out.pdf")), QString());
     QVERIFY(!QFile::exists(QDir(m_folder).filePath(QStringLiteral("../out.pdf"))));
   }
+
+  // The document's pages: one per sheet that is not empty, in order; a page whose export fails
+  // is left out and reported.
+  void exportPages_data() {
+    QTest::addColumn<bool>("outFilled");
+    QTest::addColumn<bool>("out2Filled");
+    QTest::addColumn<bool>("out2Fails");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<bool>("all");
+    QTest::newRow("both sheets") << true << true << false << QStringList{"Первый", "Второй"}
+                                 << true;
+    QTest::newRow("a sheet left empty") << true << false << false << QStringList{"Первый"} << true;
+    QTest::newRow("nothing printed") << false << false << false << QStringList{} << true;
+    QTest::newRow("one export fails") << true << true << true << QStringList{"Первый"} << false;
+  }
+  void exportPages() {
+    QFETCH(bool, outFilled);
+    QFETCH(bool, out2Filled);
+    QFETCH(bool, out2Fails);
+    QFETCH(QStringList, captions);
+    QFETCH(bool, all);
+    TDocSheet *out = sheet(QStringLiteral("OUT"));
+    TDocSheet *out2 = sheet(QStringLiteral("OUT2"));
+    for (TDocSheet *s : {out, out2})
+      if (s == out ? outFilled : out2Filled) {
+        m_doc->AddPart(s, QStringLiteral("p"))
+            ->AddBlock(m_smeta.get(), QStringLiteral("TWO"), {}, QStringLiteral("TPL"));
+        s->SetNotEmpty();
+      }
+    m_doc->Print();
+    if (out2Fails)
+      QVERIFY(QDir(m_folder).mkdir(QStringLiteral("second.pdf")));
+    QCOMPARE(m_doc->ExportPages({{out, QStringLiteral("first.pdf"), QStringLiteral("Первый")},
+                                 {out2, QStringLiteral("second.pdf"), QStringLiteral("Второй")}}),
+             all);
+    QStringList listed;
+    for (const TJSON &page : m_doc->JPDFLIST) {
+      listed << text(page["NAME"]);
+      QCOMPARE(pdfPages(text(page["FILENAME"])), 1);
+    }
+    QCOMPARE(listed, captions);
+  }
 };
 
 TESVAR_TEST_GUILESS_MAIN(tst_UMyDocument)
