@@ -166,6 +166,8 @@ class tst_UMyDocument_Values : public QObject {
     else if (source == u"man")
       s = m_doc->Keep(std::make_unique<TMan>(QStringLiteral("8,0"), nb(QStringLiteral("1_234,5")),
                                              QStringLiteral("50%"), QStringLiteral("Инженер")));
+    else if (source == u"line")
+      s = m_doc->Keep(TMan::FromWork(related(), 0));
     else if (source == u"badman")
       s = m_doc->Keep(std::make_unique<TMan>(QStringLiteral("восемь"), QStringLiteral("много"),
                                              QString(), QString()));
@@ -285,6 +287,9 @@ private slots:
     row("#DOL", "man", "", "#DOL", "Инженер");
     row("#PRCNT", "man", "", "#PRCNT", "50%");
     row("unknown tag of a line", "man", "", "#USER", "");
+    row("#NZT of a work's line from 1 000 up", "line", "", "#NZT", "1_234,50");
+    row("#RAZ of a work's line", "line", "", "#RAZ", "8,0");
+    row("#PRCNT of a work's line", "line", "", "#PRCNT", "50%");
     // A work.
     row("#LONG-LIST two lines", "related", "", "#LONG-LIST",
         "1.Инженер [8,0], 1_234,5 чел.дн.\r\n2.Техник [8,0], 2 чел.дн.");
