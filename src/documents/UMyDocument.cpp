@@ -545,9 +545,9 @@ void TDoc::AddPage(const QString &AName, const QString &AFileName) {
   Json::Append(JPDFLIST, std::move(page));
 }
 
-bool TDoc::ExportPages(const QList<TPageSpec> &Pages) {
+bool TDoc::ExportPages(const QList<TDocPage> &Pages) {
   bool all = true;
-  for (const TPageSpec &page : Pages) {
+  for (const TDocPage &page : Pages) {
     if (!page.Sheet || page.Sheet->Empty)
       continue;
     const QString file = SavePDF(page.Sheet->Name, page.FileName);

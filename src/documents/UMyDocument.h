@@ -311,14 +311,14 @@ public:
                    const QString &Formula, const QString &Formula_Result);
   void AddPage(const QString &AName, const QString &AFileName);
   // One page of the document: an output sheet, the bare name of its PDF file, its caption.
-  struct TPageSpec {
+  struct TDocPage {
     TDocSheet *Sheet = nullptr;
     QString FileName;
     QString Caption;
   };
   // Every page whose sheet is not empty, in order, exported (SavePDF) and listed (AddPage). A
   // page that fails is left out; false when one did, so that the caller reports it once.
-  bool ExportPages(const QList<TPageSpec> &Pages);
+  bool ExportPages(const QList<TDocPage> &Pages);
   // Exports sheet Sheet to Path/FileName (a bare file name) and returns the full name; "" when
   // there is no such sheet or the export failed (no file left).
   QString SavePDF(const QString &Sheet, const QString &FileName);
