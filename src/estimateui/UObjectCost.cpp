@@ -61,9 +61,8 @@ void M_STI_Parse(TMemTable &M_STI, const QString &AList, const TMemTable *ASecto
       continue;
     M_STI.Append();
     M_STI.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
-    const int row = ASectors != nullptr
-                        ? ASectors->FindRow({QStringLiteral("ID")}, {QVariant(id)})
-                        : -1;
+    const int row =
+        ASectors != nullptr ? ASectors->FindRow({QStringLiteral("ID")}, {QVariant(id)}) : -1;
     if (row >= 0)
       for (const char *f : {"SECTOR", "TECHN_PROP", "TECHN_INDEX"}) {
         const int column = ASectors->FindFieldIndex(QLatin1String(f));
@@ -85,9 +84,9 @@ bool EquipmentCostFits(const VDouble &AAnalogueCost, double AEquipmentCost) {
 }
 
 void ClearResults(TPObject &AObject) {
-  for (VDouble *v : {&AObject.SMR_PRICE_LIMIT, &AObject.SMR_INDEX, &AObject.SMR_PRICE,
-                     &AObject.SMR_NZT, &AObject.SMR_MIN, &AObject.SMR_MAX, &AObject.SMR_NZTMIN,
-                     &AObject.SMR_NZTMAX})
+  for (VDouble *v :
+       {&AObject.SMR_PRICE_LIMIT, &AObject.SMR_INDEX, &AObject.SMR_PRICE, &AObject.SMR_NZT,
+        &AObject.SMR_MIN, &AObject.SMR_MAX, &AObject.SMR_NZTMIN, &AObject.SMR_NZTMAX})
     v->Clear();
   AObject.SMR_FORMULA_INDEX.Clear();
   AObject.SMR_FORMULA.Clear();

@@ -4,8 +4,8 @@
 // and the cost index over a development period that the cost-index window offers.
 
 #include "MemTable.h"
-#include "TextFormat.h"
 #include "Tesvar_Types.h"
+#include "TextFormat.h"
 #include "UCostIndexes.h"
 
 #include <QList>

@@ -35,10 +35,11 @@ constexpr int kCostCalc = 1, kCostPlan = 2;
 // its sectors 1 and 2.
 constexpr int kCostObject = 9500, kHousing = 2;
 
-const QStringList kCostDemo = {QStringLiteral("zarn_obj"),         QStringLiteral("zarn_norms"),
-                               QStringLiteral("norms_smr"),        QStringLiteral("cost_indexes"),
-                               QStringLiteral("diffic_indexes"),   QStringLiteral("smr_diffic_index"),
-                               QStringLiteral("smr_techn_index"),  QStringLiteral("cost_indicat")};
+const QStringList kCostDemo = {
+    QStringLiteral("zarn_obj"),        QStringLiteral("zarn_norms"),
+    QStringLiteral("norms_smr"),       QStringLiteral("cost_indexes"),
+    QStringLiteral("diffic_indexes"),  QStringLiteral("smr_diffic_index"),
+    QStringLiteral("smr_techn_index"), QStringLiteral("cost_indicat")};
 
 // An object outside the collection's norm tables (type 1000), normed by an analogue's cost.
 TJSON costObject() {
@@ -55,9 +56,10 @@ TJSON costObject() {
 QList<TJSON> costCategories() {
   const auto category = [](int id, const QString &list) {
     return DtaTest::Record(
-        QStringLiteral(R"({"ID":"%1","ID_DI":"%1","SRT":"%1","DATE_B":"2020-01-01",)"
-                       R"("DATE_E":"2099-12-31","LIST":"%2","Object_Type":"Категория %1",)"
-                       R"("DETAIL":"","PARENT":"0","Diffic_Index":"10.0","Doc_ID":"1","Rec_Ver":"1"})")
+        QStringLiteral(
+            R"({"ID":"%1","ID_DI":"%1","SRT":"%1","DATE_B":"2020-01-01",)"
+            R"("DATE_E":"2099-12-31","LIST":"%2","Object_Type":"Категория %1",)"
+            R"("DETAIL":"","PARENT":"0","Diffic_Index":"10.0","Doc_ID":"1","Rec_Ver":"1"})")
             .arg(id)
             .arg(list));
   };
@@ -242,7 +244,8 @@ void tst_Form_Choose_Object_Cost::costSession() {
   c->ButtonOf(QStringLiteral("ED_DATE_SSO"))->click();
   QCOMPARE(c->ED_DATE_SSO->text(), QStringLiteral("01.06.2022"));
   QCOMPARE(c->LBL_SMR_MESSAGE->text(), QStringLiteral("Укажите сметную стоимость объекта-аналога"));
-  QCOMPARE(c->LBL_INDEX_TEXT->text(), QStringLiteral("Индекс пересчета с 01.06.2022 на 01.01.2023"));
+  QCOMPARE(c->LBL_INDEX_TEXT->text(),
+           QStringLiteral("Индекс пересчета с 01.06.2022 на 01.01.2023"));
 
   script.expectText(TPromptKind::Number, QStringLiteral("Значение"), QStringLiteral("5000"));
   c->ButtonOf(QStringLiteral("ED_SSO"))->click();
@@ -447,7 +450,8 @@ void tst_Form_Choose_Object_Cost::indexWindow() {
   QVERIFY2(script.done(), qPrintable(script.report()));
   const QStringList info = si->Info->toPlainText().split(u'\n');
   QCOMPARE(info.size(), 3);
-  QCOMPARE(info[0], QStringLiteral("Индекс пересчета сметной стоимости строительства объекта аналога"));
+  QCOMPARE(info[0],
+           QStringLiteral("Индекс пересчета сметной стоимости строительства объекта аналога"));
   QCOMPARE(info[1], QStringLiteral("c 01.06.2022 по 01.01.2023"));
   QCOMPARE(info[2], c->WorkObject->SMR_FORMULA_INDEX.VALUE + QStringLiteral(" = ") +
                         c->WorkObject->SMR_INDEX.ToString());

@@ -38,8 +38,8 @@ private slots:
     // read; a type 2 row no longer valid in 2022 is not read either.
     QList<TJSON> rows;
     int id = 0;
-    for (const char *spec : {"2 2021-01 1.01", "2 2021-02 1.02", "2 2021-03 1.03",
-                             "2 2021-05 1.05", "21 2021-02 5"})
+    for (const char *spec :
+         {"2 2021-01 1.01", "2 2021-02 1.02", "2 2021-03 1.03", "2 2021-05 1.05", "21 2021-02 5"})
       rows << CostIndexRecord(++id, QString::fromLatin1(spec));
     rows << CostIndexRecord(++id, QStringLiteral("2 2021-03 9"),
                             QStringLiteral("2020-01-01 2021-12-31"));

@@ -75,10 +75,9 @@ private slots:
     QTest::newRow("an object, not an array") << R"({"ID":1})"
                                              << ""
                                              << "";
-    QTest::newRow("elements that are no whole number dropped")
-        << R"([1,"x","2",2.5,1.0,null,[1]])"
-        << "1 2 1"
-        << "Сектор 1|Сектор 2|Сектор 1";
+    QTest::newRow("elements that are no whole number dropped") << R"([1,"x","2",2.5,1.0,null,[1]])"
+                                                               << "1 2 1"
+                                                               << "Сектор 1|Сектор 2|Сектор 1";
     QTest::newRow("a sector the list lacks keeps its row, unnamed") << "[7]"
                                                                     << "7"
                                                                     << "";
@@ -192,9 +191,9 @@ private slots:
         << "2021-03-31" << (1.02 * 1.04 * 1.01 - 1) / 2 + 1
         << "1  * ( (([(1,02 - 1) * 31 / 31 + 1] * 1,04 * [(1,01 - 1) * 31  / 31 + 1] - 1) / 2 + "
            "1) )";
-    QTest::newRow("no row in the period") << QStringList{"2021-01 1.01"} << QStringList{}
-                                          << "2021-03-01"
-                                          << "2021-03-31" << -1.0 << QString();
+    QTest::newRow("no row in the period")
+        << QStringList{"2021-01 1.01"} << QStringList{} << "2021-03-01"
+        << "2021-03-31" << -1.0 << QString();
     QTest::newRow("a row not read") << QStringList{} << QStringList{"2021-03 x"} << "2021-03-01"
                                     << "2021-03-31" << -1.0 << QString();
   }

@@ -188,7 +188,7 @@ void TChoose_Object::OpenCostPage() {
   if (!WorkObject)
     return;
   if (WorkObject->WBList->BaseData->NP.IsNull()) {
-    TMsgW::Attention(parentWidget(), QStringLiteral("Выберите объект и задайте натуральный показатель"));
+    TMsgW::Attention(this, QStringLiteral("Выберите объект и задайте натуральный показатель"));
     btnObj->setChecked(true);
     Tabs->setCurrentWidget(tabObject);
     return;
@@ -208,7 +208,8 @@ void TChoose_Object::OpenCostPage() {
   if (const int c = M_SDI.FindFieldIndex(QStringLiteral("DIFFIC_INDEX")); c >= 0)
     m_sdiModel->setHeaderData(c, Qt::Horizontal, QStringLiteral("Разряд сложн-ти проект. работ"));
   static constexpr std::array<TGridColumn, 2> sectors{
-      {{"SECTOR", "Вид экономической деятельности"}, {"TECHN_PROP", "Пред-я доля технол. оборуд."}}};
+      {{"SECTOR", "Вид экономической деятельности"},
+       {"TECHN_PROP", "Пред-я доля технол. оборуд."}}};
   ShowGridColumns(STI_VIEW, M_STI, sectors);
   static constexpr std::array<TGridColumn, 3> norms{
       {{"DATE_SMR", "Дата, на которую установлена стоим. строительства"},
@@ -282,9 +283,8 @@ void TChoose_Object::EditDateSSO() {
 void TChoose_Object::EditSSO() {
   TPObject &w = *WorkObject;
   TEditText dialog(this);
-  const double value =
-      dialog.GetDouble(this, QStringLiteral("Введите стоимость объекта-аналога"),
-                       QStringLiteral("Значение"), numberText(w.SMR_SSO), 350);
+  const double value = dialog.GetDouble(this, QStringLiteral("Введите стоимость объекта-аналога"),
+                                        QStringLiteral("Значение"), numberText(w.SMR_SSO), 350);
   if (dialog.result() != QDialog::Accepted)
     return;
   if (value <= 0) {
@@ -375,10 +375,14 @@ void TChoose_Object::ShowIndexes() {
 bool TChoose_Object::IsReadyToSaveSMR() {
   const TPObject &w = *WorkObject;
   QString message;
-  const QStringList texts = {ED_SSO->text(),          ED_STO->text(),
-                             ED_PERCENT->text(),      LBL_RAZ->text(),
-                             LBL_PERCENT_LIMIT->text(), LBL_PRICE_LIMIT->text(),
-                             LBL_INDEX->text(),       LBL_PRICE->text(),
+  const QStringList texts = {ED_SSO->text(),
+                             ED_STO->text(),
+                             ED_PERCENT->text(),
+                             LBL_RAZ->text(),
+                             LBL_PERCENT_LIMIT->text(),
+                             LBL_PRICE_LIMIT->text(),
+                             LBL_INDEX->text(),
+                             LBL_PRICE->text(),
                              LBL_SMR_NZT->text()};
   const bool ready =
       ObjectCost::IsReadyToSave(w.SMR_DATE_SSO, ESmeta->Options->DATECALC, texts, message);
@@ -401,9 +405,9 @@ void TChoose_Object::ShowCostData() {
   LBL_CATEGORY->setToolTip(w.SMR_CATEGORY_TXT.ToString());
   LBL_ECON->setText(w.SMR_ECON_TXT.ToString());
   LBL_RAZ->setText(w.SMR_RAZ.ToString());
-  LBL_PERCENT_LIMIT->setText(w.SMR_PERCENT_LIMIT.IsNull() ? QString()
-                                                          : numberText(w.SMR_PERCENT_LIMIT) +
-                                                                QStringLiteral("%"));
+  LBL_PERCENT_LIMIT->setText(w.SMR_PERCENT_LIMIT.IsNull()
+                                 ? QString()
+                                 : numberText(w.SMR_PERCENT_LIMIT) + QStringLiteral("%"));
   ED_DATE_SSO->setText(dateText(w.SMR_DATE_SSO));
   ED_SSO->setText(numberText(w.SMR_SSO));
   ED_STO->setText(numberText(w.SMR_STO));
