@@ -257,7 +257,7 @@ inline const QStringList &EditorTables() {
       QStringLiteral("calculation_list"),   QStringLiteral("loc_constr_objects"),
       QStringLiteral("loc_contracts"),      QStringLiteral("loc_customers"),
       QStringLiteral("loc_perfomers"),      QStringLiteral("loc_settings"),
-      QStringLiteral("loc_directory")};
+      QStringLiteral("loc_directory"),      QStringLiteral("smr_techn_index")};
   return tables;
 }
 

@@ -199,6 +199,9 @@ public:
   void SMR_Parse_Data(const PClientIdentity &Identity, const IDataSetRead &Query, TNorms_Smr &Rec);
   bool SMR_Rec_ToDataSet(const TNorms_Smr &Rec, TMemTable &DataSet);
   TOperationResult LoadSMRDifficIndex(TMemTable &MemData);
+  // MSTI_LIST refilled with the economic sectors of the cost-based norm valid at the date. A row
+  // that does not decipher is left out; rUndefine when the table cannot be read.
+  TOperationResult LoadSMRTechnIndex(TDate ADate);
   bool LoadRazIndexes(TDate ADate);
   bool LoadMeasure();
   bool LoadNatIndic();

@@ -30,6 +30,8 @@ using DatamoduleSupport::runBound;
 const QString kNormsSmrSql =
     QStringLiteral("SELECT * FROM norms_smr WHERE ? BETWEEN DATE_B AND DATE_E ORDER BY SRT");
 const QString kSmrDifficSql = QStringLiteral("SELECT * FROM smr_diffic_index ORDER BY SRT");
+const QString kSmrTechnSql = QStringLiteral(
+    "SELECT * FROM smr_techn_index WHERE ? BETWEEN DATE_B AND DATE_E ORDER BY SRT");
 const QString kRazIndexesSql =
     QStringLiteral("SELECT * FROM diffic_indexes WHERE ? BETWEEN DATE_B AND DATE_E");
 const QString kMeasureSql = QStringLiteral("SELECT * FROM measure ORDER BY SRT");
@@ -245,6 +247,41 @@ TOperationResult TDTA::LoadSMRDifficIndex(TMemTable &MemData) {
     return rUndefine;
   }
   MemData.First();
+  return rOk;
+}
+
+TOperationResult TDTA::LoadSMRTechnIndex(TDate ADate) {
+  emptied(MSTI_LIST);
+  TControlsDisabled off(MSTI_LIST);
+  QSqlQuery q(Connection());
+  if (!OpenSQLOn(kSmrTechnSql, q, {DateToYMD(ADate)}))
+    return rUndefine;
+  const TSqlRowRead row(q);
+  try {
+    while (q.next()) {
+      const int id = intColumn(row, "ID");
+      TJSON obj;
+      if (!RowTextDecode(textColumn(row), id, obj))
+        continue;
+      MSTI_LIST.Append();
+      MSTI_LIST.FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+      MSTI_LIST.FieldByName(QStringLiteral("ID_TI")).SetAsInteger(intColumn(row, "ID_TI"));
+      MSTI_LIST.FieldByName(QStringLiteral("SECTOR")).SetValue(variantText(obj, "Econ_Sector"));
+      QVariant v;
+      JsonToVariantInt(obj, QStringLiteral("Techn_Prop"), v);
+      MSTI_LIST.FieldByName(QStringLiteral("TECHN_PROP")).SetValue(v);
+      // Either decimal separator: the index is read as the other norm figures are.
+      const double index = JsonToFloat(obj, QStringLiteral("Techn_Index"));
+      MSTI_LIST.FieldByName(QStringLiteral("TECHN_INDEX"))
+          .SetValue(index < 0 ? QVariant() : QVariant(index));
+      MSTI_LIST.Post();
+    }
+  } catch (const std::exception &) {
+    if (MSTI_LIST.State() != TDataSetState::Browse)
+      MSTI_LIST.Cancel();
+    return rUndefine;
+  }
+  MSTI_LIST.First();
   return rOk;
 }
 

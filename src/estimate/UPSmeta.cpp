@@ -498,6 +498,9 @@ void TPSmeta::RecalcSSR() {
 
 void TPSmeta::SetDateCalc(TDate ADate) {
   Options->DATECALC = ADate;
+  // An estimate with the cost-based categories picks sectors from the list valid at its date.
+  if (DTA != nullptr && MSDI != nullptr)
+    DTA->LoadSMRTechnIndex(ADate);
   if (DTA == nullptr || MSMR == nullptr || DTA->LoadNormsSMR(*MSMR, ADate) != rOk)
     return;
   // The base date of the norms is that of the last row loaded.

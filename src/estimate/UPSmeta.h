@@ -120,6 +120,8 @@ public:
   void Calculate();
   void Recalc();
   void RecalcSSR();
+  // The date, the norms of construction works at it and, for an estimate carrying MSDI, the
+  // client data module's sector list MSTI_LIST at it.
   void SetDateCalc(TDate ADate);
   void GetSummary(TObjectSummary &ASummary);
   void GetSummaryA(TObjectSummary &ASummary);

@@ -23,7 +23,8 @@ inline const QStringList &EditorTables() {
       QStringLiteral("cost_indexes"),     QStringLiteral("correction_factors"),
       QStringLiteral("work_additional"),  QStringLiteral("work_related"),
       QStringLiteral("smr_diffic_index"), QStringLiteral("loc_objects"),
-      QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat")};
+      QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat"),
+      QStringLiteral("smr_techn_index")};
   return tables;
 }
 

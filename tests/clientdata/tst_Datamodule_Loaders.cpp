@@ -16,6 +16,7 @@ namespace {
 
 const QStringList kTables = {QStringLiteral("norms_smr"),
                              QStringLiteral("smr_diffic_index"),
+                             QStringLiteral("smr_techn_index"),
                              QStringLiteral("diffic_indexes"),
                              QStringLiteral("measure"),
                              QStringLiteral("ni"),
@@ -408,6 +409,48 @@ private slots:
     QCOMPARE(t.FieldByName(QStringLiteral("Diffic_Index")).AsString(), QStringLiteral("1,5"));
     QVERIFY(t.FieldByName(QStringLiteral("TYPE")).IsNull());
     QVERIFY(t.FieldByName(QStringLiteral("DETAIL")).IsNull());
+  }
+
+  // The sectors of the norms by cost valid at a date, into the module's list: a row valid
+  // elsewhere is not read, one that does not decipher is left out, the share and index read
+  // from the row's text, and a reload at another date replaces what was there.
+  void loadSMRTechnIndex() {
+    const auto sector = [](int id, const QString &end, const QString &index) {
+      return Record(QStringLiteral(R"({"ID":"%1","ID_TI":"%2","SRT":"%1","DATE_B":"2020-01-01",)"
+                                   R"("DATE_E":"%3","Econ_Sector":"Сектор %1",)"
+                                   R"("Kod_Econ_Sector":"41.20","Techn_Prop":"%1",)"
+                                   R"("Techn_Index":"%4","Doc_ID":"1","Rec_Ver":"1"})")
+                        .arg(id)
+                        .arg(id + 100)
+                        .arg(end, index));
+    };
+    StoreReplicated(f, QStringLiteral("smr_techn_index"),
+                    {sector(1, QStringLiteral("2099-12-31"), QStringLiteral("1.15")),
+                     sector(2, QStringLiteral("2022-12-31"), QStringLiteral("1,3"))});
+    StoreUndecodable(f, QStringLiteral("smr_techn_index"),
+                     QStringLiteral("ID, ID_TI, SRT, DATE_B, DATE_E"),
+                     {3, 103, 3, QStringLiteral("2020-01-01"), QStringLiteral("2099-12-31")});
+    if (QTest::currentTestFailed())
+      return;
+    TMemTable &t = dta().MSTI_LIST;
+    const auto ids = [&t] {
+      QStringList out;
+      for (int r = 0; r < t.RecordCount(); ++r)
+        out << t.CellValue(r, t.FindFieldIndex(QStringLiteral("ID"))).toString();
+      return out.join(u' ');
+    };
+    QCOMPARE(dta().LoadSMRTechnIndex(dateOf(2022, 6, 1)), rOk);
+    QCOMPARE(ids(), QStringLiteral("1 2"));
+    QCOMPARE(t.Row(), 0);
+    QCOMPARE(t.FieldByName(QStringLiteral("ID_TI")).AsInteger(), 101);
+    QCOMPARE(t.FieldByName(QStringLiteral("SECTOR")).AsString(), QStringLiteral("Сектор 1"));
+    QCOMPARE(t.FieldByName(QStringLiteral("TECHN_PROP")).AsInteger(), 1);
+    QCOMPARE(t.FieldByName(QStringLiteral("TECHN_INDEX")).AsFloat(), 1.15);
+    t.Next();
+    QCOMPARE(t.FieldByName(QStringLiteral("TECHN_INDEX")).AsFloat(), 1.3);
+    QCOMPARE(dta().LoadSMRTechnIndex(dateOf(2023, 6, 1)), rOk);
+    QCOMPARE(ids(), QStringLiteral("1"));
+    QVERIFY(!t.ControlsDisabled());
   }
 };
 

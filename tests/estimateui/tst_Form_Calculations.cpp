@@ -34,7 +34,7 @@ const QStringList kCalcEditorTables = {
     QStringLiteral("work_additional"),  QStringLiteral("work_related"),
     QStringLiteral("smr_diffic_index"), QStringLiteral("loc_objects"),
     QStringLiteral("loc_expand"),       QStringLiteral("cost_indicat"),
-    QStringLiteral("loc_settings")};
+    QStringLiteral("loc_settings"),     QStringLiteral("smr_techn_index")};
 
 void settleWindows() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -132,7 +132,7 @@ void TChoose_Object::buildWindow() {
   tabPanel->addStretch();
   btnObj->setChecked(true);
   // Their pages are not built yet.
-  for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork, btnSMR})
+  for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
     b->setEnabled(false);
 
   Tabs = new QStackedWidget(this);
@@ -318,6 +318,7 @@ void TChoose_Object::buildWindow() {
             currentRowChanged();
           });
   m_normsModel = nullptr;
+  buildCostPage();
 }
 
 // ---- entry points ----
@@ -426,6 +427,7 @@ void TChoose_Object::prepare(TChooseObjectMode AMode, TPObject *AObject, TPSmeta
       App_Options->WaitWin_SetMessage(QStringLiteral("Загрузка параметров объекта..."));
     ApplyFocusedObject();
     ReadObjectNorms();
+    positionCostLists();
     btnSave->setEnabled(true);
     ObjTree->scrollTo(ObjTree->currentIndex(), QAbstractItemView::PositionAtTop);
     if (App_Options != nullptr)
@@ -452,6 +454,8 @@ void TChoose_Object::prepare(TChooseObjectMode AMode, TPObject *AObject, TPSmeta
   PanelBinding->setVisible(WorkObject->WBList->ConType->CON_TYPE == vsBinding);
   ShowData();
   ShowPanels();
+  if (MODE == TChooseObjectMode::coEdit)
+    openCostPageOnEdit();
   show();
 }
 
@@ -819,6 +823,7 @@ void TChoose_Object::ShowData() {
   if (OType_isUserObject(w.OBJECT_TYPE))
     for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
       b->setEnabled(false);
+  ShowCostData();
   m_applying = was;
 }
 

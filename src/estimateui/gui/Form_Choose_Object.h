@@ -5,7 +5,8 @@
 // the estimate (edit) or the copied object (paste). Non-modal, a child of the estimate editor,
 // freed when closed.
 //
-// The coefficient, work and cost-based pages are not built yet: their buttons stay off.
+// The coefficient and work pages are not built yet: their buttons stay off. The cost-based norm
+// page is in Form_Choose_Object_Cost.cpp.
 
 #include "MemTable.h"
 #include "UBase_Form.h"
@@ -27,6 +28,7 @@ class QWidget;
 class TMemTableModel;
 class TMemTreeModel;
 class TPSmeta;
+class TShowIndexes;
 
 enum class TChooseObjectMode : quint8 {
   coAdd = 1,
@@ -87,6 +89,39 @@ public:
   void Save();
   void CloseWithoutChanges();
 
+  // ---- the cost-based norm page ----
+  // btnSMR: refused (the objects page shown) until the natural indicator is set.
+  void OpenCostPage();
+  // The sectors of the focused category.
+  void M_STI_Parse(const QString &AList);
+  // btnApply: the focused category and sector taken, the norm calculated.
+  void ApplySector();
+  void EditDateSSO();
+  void EditSSO();
+  void EditSTO();
+  // btnCalcM2: the cost-based norm of the working copy; a failure shows its message on the page
+  // and empties the results. Refreshes nothing; its callers do.
+  bool CalcM2();
+  // btnShowIndexes: how the index was obtained, in the cost-index window.
+  void ShowIndexes();
+  // Whether a cost-based object is complete enough to be saved; nothing asks it yet.
+  bool IsReadyToSaveSMR();
+  void TryToReadySaveSMR();
+  void ShowCostData();
+
+  TMemTable M_STI;
+  QWidget *tabSMR = nullptr;
+  QTreeView *TreeSDI = nullptr;
+  QTableView *STI_VIEW = nullptr, *SMR_NORMS_VIEW = nullptr;
+  QLabel *LBL_CATEGORY = nullptr, *LBL_ECON = nullptr, *LBL_RAZ = nullptr,
+         *LBL_PERCENT_LIMIT = nullptr, *ToDate = nullptr, *LBL_PRICE_LIMIT = nullptr,
+         *LBL_INDEX_TEXT = nullptr, *LBL_INDEX = nullptr, *LBL_PRICE_TO = nullptr,
+         *LBL_PRICE = nullptr, *LBL_SMR_NZT = nullptr, *LBL_SMR_MESSAGE = nullptr;
+  QLineEdit *ED_DATE_SSO = nullptr, *ED_SSO = nullptr, *ED_STO = nullptr, *ED_PERCENT = nullptr;
+  QPushButton *btnApply = nullptr, *btnCalcM2 = nullptr, *btnShowIndexes = nullptr;
+  // The cost-index window, made at the page's first opening; a child of this window.
+  QPointer<TShowIndexes> SIForm;
+
   // ---- fields ----
   TPSmeta *ESmeta = nullptr;
   TPObject *OriginalObject = nullptr;
@@ -121,6 +156,11 @@ public:
 
 private:
   void buildWindow();
+  void buildCostPage();
+  // Edit mode: the page's lists on the object's category and sector; the page opened for a
+  // cost-based object.
+  void positionCostLists();
+  void openCostPageOnEdit();
   void prepare(TChooseObjectMode AMode, TPObject *AObject, TPSmeta *AESmeta, TMemTable *AM_OBJ);
   void copyTables(TMemTable *AM_OBJ, bool AWait);
   void currentRowChanged();
@@ -137,4 +177,6 @@ private:
   bool m_applying = false; // the focus is being moved back or by the window itself
   QModelIndex m_lastFocus;
   QHash<QString, QPushButton *> m_buttons;
+  TMemTreeModel *m_sdiModel = nullptr;
+  TMemTableModel *m_stiModel = nullptr, *m_smrModel = nullptr;
 };
