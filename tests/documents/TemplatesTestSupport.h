@@ -14,8 +14,10 @@
 //   void cleanup() { f.Leave(); }
 
 #include "DtaTestSupport.h"
+#include "Form_DownloadProgress.h"
 #include "PromptScript.h"
 #include "TextFiles.h"
+#include "UCiphers.h"
 #include "UApp_Options_Updates.h"
 #include "UInstallSettings.h"
 #include "UPrivilegedUsers.h"
@@ -67,6 +69,7 @@ struct TTemplatesFixture : DtaTest::TDtaFixture {
     web = std::make_unique<TWebCLD>(options->Install(), options->Session());
     WebCLD = web.get();
     options->WebCLD = web.get();
+    SetDownloadProgressMaker(DownloadProgressMaker(options->Install()));
     updates = std::make_unique<TComponentUpdates>(*options);
     options->SetComponentUpdates(updates.get());
     dta = std::make_unique<TDTA>(*options);
@@ -77,7 +80,8 @@ struct TTemplatesFixture : DtaTest::TDtaFixture {
     QVERIFY(Exec(QStringLiteral("DROP TRIGGER IF EXISTS templates_test_fail")));
     QVERIFY(Exec(QStringLiteral("DELETE FROM templates")));
     PromptScript script;
-    QCOMPARE(options->TemplateVerValidate(), rOk);
+    const TOperationResult loaded = options->TemplateVerValidate();
+    QVERIFY2(loaded == rOk, qPrintable(LogText()));
     QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + LogText()));
     node1 = Scalar(QStringLiteral("SELECT ID FROM templates WHERE TYPE = 1 AND DOC_ID IS NULL"))
                 .toInt();
@@ -90,6 +94,8 @@ struct TTemplatesFixture : DtaTest::TDtaFixture {
 
   void Leave() {
     Exec(QStringLiteral("DROP TRIGGER IF EXISTS templates_test_fail"));
+    FreeDownloadProgress();
+    SetDownloadProgressMaker({});
     SetPrivilegedUserIds(DefaultPrivilegedUserIds());
     CheckIdInList(0);
     if (options) {

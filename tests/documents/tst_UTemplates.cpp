@@ -258,7 +258,7 @@ private slots:
     QFETCH(bool, moved);
     const int a = f.AddUserTemplate(f.node1, 1, 1, 1, QStringLiteral("A"));
     const int b = f.AddUserTemplate(f.node1, 1, 2, 2, QStringLiteral("B"));
-    const int current = which == u'A' ? a : b;
+    const int current = which == QLatin1String("A") ? a : b;
     const int other = current == a ? b : a;
     if (failSecond)
       f.FailWhen("UPDATE", QStringLiteral("NEW.ID = %1").arg(other));
@@ -294,7 +294,7 @@ private slots:
     QCOMPARE(d->DeleteRefusal(), refusal);
     if (!refusal.isEmpty())
       return;
-    const int expected = nearest == u'N' ? f.node2 : second;
+    const int expected = nearest == QLatin1String("N") ? f.node2 : second;
     QCOMPARE(d->NearestID(), expected);
     QVERIFY(d->DoDelete(id));
     QCOMPARE(d->RES, QStringLiteral("TEMPLATE > DELETE OK (ID = %1)").arg(id));
