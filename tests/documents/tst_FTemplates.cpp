@@ -8,6 +8,7 @@
 // the file dialog, and the tags window's list stored when it closes.
 
 #include "FTemplates.h"
+#include "MemTableModels.h"
 #include "TemplatesTestSupport.h"
 #include "UCalculation.h"
 #include "UCiphers.h"
@@ -226,6 +227,27 @@ private slots:
     QCOMPARE(f.Count(QStringLiteral("ID = %1").arg(id)), deleted ? 0 : 1);
     if (deleted)
       QCOMPARE(w->Data.CurrentID(), f.node2);
+  }
+
+  // The moved template keeps the focus and the tree shows the new order.
+  void reorderKeepsTheFocus() {
+    const int a = f.AddUserTemplate(f.node1, 1, 1, 1, QStringLiteral("A"));
+    const int b = f.AddUserTemplate(f.node1, 1, 2, 2, QStringLiteral("B"));
+    open();
+    focus(b);
+    QVERIFY(w->acUp->isEnabled());
+    w->acUp->trigger();
+    QCOMPARE(w->Data.CurrentID(), b);
+    const QModelIndex node = w->Model->FindKey(f.node1);
+    auto idAt = [&](int row) {
+      return w->Model->index(row, w->Data.MT.FindFieldIndex(QStringLiteral("ID")), node).data()
+          .toInt();
+    };
+    QCOMPARE(idAt(0), f.base1);
+    QCOMPARE(idAt(1), b);
+    QCOMPARE(idAt(2), a);
+    QCOMPARE(w->Tree->currentIndex().siblingAtColumn(0),
+             w->Model->index(1, 0, node));
   }
 
   void viewWithoutTheEditor() {
