@@ -299,7 +299,6 @@ private slots:
     QVERIFY(!closeWindow());
     QVERIFY2(script.done(), qPrintable(script.report()));
 
-    w->AddTempFile(openedFile);
     w->ReleaseEditor(reinterpret_cast<TPExcel *>(&editorObject));
     QCOMPARE(w->EditorCount(), 0);
     QTRY_COMPARE(freed, 1);

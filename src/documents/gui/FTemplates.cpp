@@ -406,6 +406,8 @@ void TTemplates::ViewTemplate() {
     return;
   }
   logRes();
+  // The copy goes when the window closes, whatever becomes of its editor.
+  AddTempFile(file);
   const QString name = Data.MT.FieldByName(QStringLiteral("NAME")).AsString();
   TEditorPtr editor = editorFactory()(id, name, file, *this);
   if (!editor)
