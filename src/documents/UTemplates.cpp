@@ -38,10 +38,6 @@ QString keyIdent() {
                                                   : QString();
 }
 
-QVariant nullInt() {
-  return QVariant(QMetaType::fromType<int>());
-}
-
 } // namespace
 
 TTemplatesData::TTemplatesData() : JLIST(TJSON::array()) {
@@ -689,13 +685,6 @@ QString TTemplatesData::TypeCaption(int AType) {
 
 int TTemplatesData::CurrentID() {
   return MT.HasRow() ? MT.FieldByName(QStringLiteral("ID")).AsInteger() : 0;
-}
-
-QVariant TTemplatesData::CurrentDocID() {
-  if (!MT.HasRow())
-    return nullInt();
-  const TField doc = MT.FieldByName(QStringLiteral("DOC_ID"));
-  return doc.IsNull() ? QVariant() : QVariant(doc.AsInteger());
 }
 
 bool TTemplatesData::FocusID(int AID) {

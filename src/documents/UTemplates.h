@@ -121,8 +121,6 @@ public:
 
   // ---- the current row ----
   int CurrentID();
-  // Null for a document node.
-  QVariant CurrentDocID();
   bool FocusID(int AID);
 
 private:
