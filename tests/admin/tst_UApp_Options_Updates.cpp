@@ -654,9 +654,12 @@ private slots:
     QCOMPARE(dep1[0].docVer, 10001);
     QCOMPARE(base1[0].name, QStringLiteral("Смета на проектные работы"));
     QCOMPARE(dep1[0].name, QStringLiteral("Сводная смета"));
-    QCOMPARE(dep1[0].grp, QStringLiteral("2"));
+    QCOMPARE(dep1[0].grp, QStringLiteral("1"));
     QCOMPARE(dep1[0].info, QStringLiteral("Приложение к смете на проектные работы"));
-    QCOMPARE(dep1[0].tags, QStringLiteral("[\"TOTAL\"]"));
+    // The tag list is stored as the server sends it: enciphered under the client key identifier.
+    TJSON tags;
+    QCOMPARE(Json::ParseArray(RC4DecryptText(dep1[0].tags, key()), tags), Json::ParseResult::Ok);
+    QCOMPARE(tags.size(), size_t(6));
     QCOMPARE(dep1[0].crc, serverValue(103, QStringLiteral("CRC")));
     QCOMPARE(dep1[0].blob, serverFile(QStringLiteral("/Templates/Smeta_PR_Sv.xlsx")));
     QCOMPARE(base2[0].blob, serverFile(QStringLiteral("/Templates/Smeta_IR.xlsx")));

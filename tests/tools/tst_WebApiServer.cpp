@@ -494,8 +494,24 @@ private slots:
     QCOMPARE(text(info, "doc_name"), QStringLiteral("Смета на проектные работы"));
     QCOMPARE(text(info, "doc_type") + text(info, "template_type") + text(info, "grp"),
              QStringLiteral("101"));
-    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(text(info, "tags").toLatin1())),
-             QStringLiteral(R"(["OBJ_NAME","CUSTOMER","TOTAL"])"));
+    // The tag list goes out enciphered under the organisation's key identifier.
+    const QString tags = QString::fromUtf8(QByteArray::fromBase64(text(info, "tags").toLatin1()));
+    QVERIFY(!tags.startsWith(u'['));
+    TJSON list;
+    QCOMPARE(Json::ParseArray(decipherText(tags, keyIdent_), list), Json::ParseResult::Ok);
+    QCOMPARE(list.size(), size_t(1));
+    QCOMPARE(text(list[0], "TAGNAME"), QStringLiteral("#DOC_NUMBER"));
+    // One template publishes its list in clear, as older ones did.
+    const Answer plain = call("license.php", parse(R"({"action":"get_app_ver","APP_ID":"102"})"));
+    TJSON plainInfo;
+    QCOMPARE(Json::ParseObject(QString::fromUtf8(QByteArray::fromBase64(
+                                   text(parse(plain.data)[0], "UPD_INF").toLatin1())),
+                               plainInfo),
+             Json::ParseResult::Ok);
+    QCOMPARE(Json::ParseArray(
+                 QString::fromUtf8(QByteArray::fromBase64(text(plainInfo, "tags").toLatin1())), list),
+             Json::ParseResult::Ok);
+    QCOMPARE(text(list[0], "TAGNAME"), QStringLiteral("#DOC_NUMBER"));
 
     // The file behind URL is what CRC describes.
     const Wire file = send(base_.resolved(QUrl("/TesvarUpdate" + url)), nullptr);

@@ -49,14 +49,32 @@ std::string FioOf(TServerData &data, long long userId) {
 
 // ---- license.php: components and templates -------------------------------------------------
 
-std::string UpdateInfo(const TJSON &component) {
+// A template's tag list goes out enciphered under the asking organisation's key identifier, as
+// the library deciphers it; one marked "tags_plain" goes out as it is, as older templates were
+// published. The list is kept in the data as JSON (or as its text).
+std::string TagsText(TActionContext &context, const TJSON &info) {
+  const auto tags = info.find("tags");
+  if (tags == info.end() || tags->is_null())
+    return {};
+  const std::string text = tags->is_string() ? tags->get<std::string>() : Dump(*tags);
+  if (text.empty() || TextOf(info, "tags_plain") == "1")
+    return text;
+  const TJSON *org = context.data.Organisation(context.clientId);
+  const std::string key = org ? TextOf(*org, "KEY_IDENT") : std::string();
+  std::string enciphered;
+  if (key.empty() || !Encipher(text, key, enciphered))
+    throw std::runtime_error("the template's tags cannot be enciphered");
+  return enciphered;
+}
+
+std::string UpdateInfo(TActionContext &context, const TJSON &component) {
   const auto it = component.find("UPD_INF");
   if (it == component.end() || !it->is_object())
     return {};
   TJSON info = TJSON::object();
   for (const char *key : {"doc_name", "doc_type", "template_type", "grp", "info"})
     info[key] = TextOf(*it, key);
-  info["tags"] = Base64Encode(TextOf(*it, "tags"));
+  info["tags"] = Base64Encode(TagsText(context, *it));
   return Base64Encode(Dump(info));
 }
 
@@ -74,7 +92,7 @@ TActionAnswer GetAppVer(TActionContext &context, const TJSON &request) {
   element["MSG"] =
       context.Encipher(TextOf(*component, "FILE_PATH") + ";" + TextOf(*component, "FILE_NAME"));
   element["URL"] = context.Encipher(TextOf(*component, "URL"));
-  element["UPD_INF"] = UpdateInfo(*component);
+  element["UPD_INF"] = UpdateInfo(context, *component);
   TActionAnswer answer;
   answer.data.push_back(std::move(element));
   return answer;
