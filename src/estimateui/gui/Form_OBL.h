@@ -103,6 +103,13 @@ public:
   void caEditObjectExecute();
   void caCopyObjectExecute();
   void caPasteObjectExecute();
+  // The focused row's object (its collection position refreshed from M_OBJ) in the
+  // design-object editor on its coefficients, additional works or related works alone.
+  void caEditCoeffExecute();
+  void caListAddWorkExecute();
+  void caListRelWorkExecute();
+  // The object's SB to OBJ and MAX_K from its row of M_OBJ; nothing without one.
+  void FillObjectPosition(TPObject *AObject);
 
   // ---- rows ----
   OBLRows::TRow RowOf(const QModelIndex &ANode) const;
