@@ -7,7 +7,9 @@
 
 #include "ChooseObjectPagesFixture.h"
 #include "Form_Choose_Object_Coeffs.h"
+#include "Form_Weight.h"
 #include "PromptScript.h"
+#include "UInterfaceHelpers.h"
 #include "UObjectCoeffs.h"
 
 #include <QLabel>
@@ -21,18 +23,20 @@ using namespace ChoosePagesTest;
 
 namespace {
 
+// A factor's row id is not its KOEFF_ID (a factor has a row per period).
 QList<TJSON> extraFactors() {
   const auto factor = [](int id, int type, const QString &min, const QString &max,
                          const QString &name) {
     return DtaTest::Record(
-        QStringLiteral(R"({"ID":"%1","KOEFF_ID":"%1","PL":"90","SB":"30","PART":"0","CHAPT":"0",)"
+        QStringLiteral(R"({"ID":"%6","KOEFF_ID":"%1","PL":"90","SB":"30","PART":"0","CHAPT":"0",)"
                        R"("TAB":"0","OBJECT":"0","DATE_B":"2020-01-01","DATE_E":"2099-12-31",)"
                        R"("PARENT":"0","DOC_ID":"130","DOC_P":"9","NK":"1","DOC_NAME":"МУ",)"
                        R"("NAME_FACTOR":"%5","NAME_KOEFF":"%5","S_NAME":"%5","COMMENT":"",)"
                        R"("TYPE":"%2","KODUSL":"1","VAL_MIN":"%3","VAL_MAX":"%4","REC_VER":"1"})")
             .arg(id)
             .arg(type)
-            .arg(min, max, name));
+            .arg(min, max, name)
+            .arg(id * 10));
   };
   return {factor(951, 2, QStringLiteral("1.1"), QStringLiteral("1.4"),
                  QStringLiteral("Оползневой склон")),
@@ -69,6 +73,21 @@ void clickCoeff(TChooseCoeffPage &p, int nk) {
                     p.GridSelectedCoef->visualRect(at).center());
 }
 
+// Runs the weight dialog through drive while it lives.
+class WeightDriver {
+public:
+  explicit WeightDriver(std::function<void(TWGHT &)> drive) {
+    SetModalDriver([drive](QDialog *d) {
+      auto *w = qobject_cast<TWGHT *>(d);
+      if (!w)
+        return false;
+      drive(*w);
+      return true;
+    });
+  }
+  ~WeightDriver() { SetModalDriver({}); }
+};
+
 } // namespace
 
 class tst_Form_Choose_Object_Coeffs : public QObject {
@@ -102,6 +121,8 @@ private slots:
   void addFactor();
   void replaceFactor_data();
   void replaceFactor();
+  void weight_data();
+  void weight();
   void deletedNotSwitched();
   void factorOfCoeff_data();
   void factorOfCoeff();
@@ -249,6 +270,45 @@ void tst_Form_Choose_Object_Coeffs::replaceFactor() {
   if (ids.first() == 1)
     QCOMPARE(l.GetCoeff(0)->VALUE.VALUE, before);
   QCOMPARE(c->WorkObject->MODIFY_FLAG, ids.last() == 951);
+}
+
+// The weight dialog on the chosen coefficient (1,05 at 100%): a weight of 50% reaches the
+// coefficient, the grid and the total only through "Готово"; the copy counts as changed either
+// way.
+void tst_Form_Choose_Object_Coeffs::weight_data() {
+  QTest::addColumn<bool>("done");
+  QTest::addColumn<double>("valueW");
+  QTest::addColumn<double>("weight");
+  QTest::newRow("Готово") << true << 1.025 << 50.0;
+  QTest::newRow("Отмена") << false << 1.05 << 100.0;
+}
+
+void tst_Form_Choose_Object_Coeffs::weight() {
+  QFETCH(bool, done);
+  QFETCH(double, valueW);
+  QFETCH(double, weight);
+  PromptScript script;
+  QPointer<TOBL> w;
+  TChoose_Object *c = openPage(w, [](TCoeffList &l) { l.List.clear(); });
+  QVERIFY(c);
+  TChooseCoeffPage &p = coeffPageOf(*c);
+  focusFactor(p, 2);
+  p.acAddCoeff->trigger();
+  c->WorkObject->MODIFY_FLAG = false;
+  script.expectText(TPromptKind::Number, QString(), QStringLiteral("50"));
+  WeightDriver drive([done](TWGHT &d) {
+    d.ED_PERCENT_Button->trigger();
+    (done ? d.btnOk : d.btnCancel)->click();
+  });
+  p.acCoeffOptions->trigger();
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  const TCoeff &k = *c->WorkObject->WBList->CoeffList->GetCoeff(0);
+  QCOMPARE(k.WEIGHT.VALUE, weight);
+  QCOMPARE(k.VALUEW.VALUE, valueW);
+  QCOMPARE(c->WorkObject->WBList->CoeffList->VALUE.VALUE, valueW);
+  QCOMPARE(p.LKSelected.FieldByName(QStringLiteral("WEIGHT")).AsFloat(), weight);
+  QCOMPARE(p.LBL_COEF_RESULT->text(), TextFormat::formatFloat(u"0.###", valueW));
+  QVERIFY(c->WorkObject->MODIFY_FLAG);
 }
 
 // The coefficient of index 4 is marked deleted: switching it is refused with the date and
