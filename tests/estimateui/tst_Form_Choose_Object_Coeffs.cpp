@@ -44,6 +44,16 @@ QList<TJSON> extraFactors() {
                  QStringLiteral("Фактор без типа"))};
 }
 
+// A collection object of an organisation's own type (1001) under the demo table "Индивидуальные
+// дома": it has neither coefficients nor works.
+TJSON userTypeObject() {
+  return DtaTest::Record(QStringLiteral(
+      R"({"ID":"9801","OBJ_ID":"9801","PARENT_ID":"1120","TYPE":"1001","SB":"1","CHAPT":"1",)"
+      R"("PART":"1","TAB":"2","OBJECT":"31","Max_K":"1.5","NAME":"Своя фикстура",)"
+      R"("S_NAME":"Своя фикстура","INF":"","NAT_INDIC_ID":"3","MEASURE_ID":"4","DOC_ID":"101",)"
+      R"("REC_VER":"1","STATE":"0","PL":"90","DATE_B":"2020-01-01","DATE_E":"2099-12-31"})"));
+}
+
 TChooseCoeffPage &coeffPageOf(TChoose_Object &c) {
   return *c.tabCoeff;
 }
@@ -113,7 +123,10 @@ class tst_Form_Choose_Object_Coeffs : public QObject {
 private slots:
   void initTestCase() { fx.Start(QStringLiteral("tst_Form_Choose_Object_Coeffs")); }
   void cleanupTestCase() { fx.Stop(); }
-  void init() { fx.Enter({{QStringLiteral("correction_factors"), extraFactors()}}); }
+  void init() {
+    fx.Enter({{QStringLiteral("correction_factors"), extraFactors()},
+              {QStringLiteral("zarn_obj"), {userTypeObject()}}});
+  }
   void cleanup() { fx.Leave(); }
 
   void editSession();
@@ -367,8 +380,10 @@ void tst_Form_Choose_Object_Coeffs::factorOfCoeff() {
   QCOMPARE(p.M_LK.FieldByName(QStringLiteral("KOEFF_ID")).AsInteger(), expected);
 }
 
-// Add mode: the page button opens the page on the chosen collection object's factors; the
-// coefficient travels with the object into the estimate. Edit mode offers no page button.
+// Add mode: the page buttons are on for a collection object, off for one of the organisation's
+// own types, and on again for the next collection object; the coefficients page opens on the
+// chosen object's factors and the coefficient travels with the object into the estimate. Edit
+// mode offers no page button.
 void tst_Form_Choose_Object_Coeffs::addModePage() {
   PromptScript script;
   QPointer<TOBL> w = fx.OpenEditor(1);
@@ -382,9 +397,16 @@ void tst_Form_Choose_Object_Coeffs::addModePage() {
   w->caAddObjectExecute();
   TChoose_Object *c = OpenedChooser(*w);
   QVERIFY(c && c != edit);
+  // The list pages are offered for collection objects only.
+  c->sM_OBJ.Locate(QStringLiteral("ID"), 9801);
+  QCOMPARE(c->WorkObject->OBJECT_ID.VALUE, 9801);
+  for (QPushButton *b : {c->btnKoeff, c->btnAddWork, c->btnRelWork})
+    QVERIFY(!b->isEnabled());
   c->Search(QStringLiteral("общежитие"));
   c->FindNext();
   QCOMPARE(c->WorkObject->OBJECT_ID.VALUE, 1113);
+  for (QPushButton *b : {c->btnKoeff, c->btnAddWork, c->btnRelWork})
+    QVERIFY(b->isEnabled());
   script.expectText(TPromptKind::Integer, QStringLiteral("Значение"), QStringLiteral("150"));
   c->EditNP();
   QVERIFY(c->btnKoeff->isEnabled());

@@ -415,8 +415,6 @@ void TChoose_Object::prepare(TChooseObjectMode AMode, TPObject *AObject, TPSmeta
   m_applying = true;
   switch (AMode) {
   case TChooseObjectMode::coAdd:
-    for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
-      b->setEnabled(true);
     copyTables(AM_OBJ, true);
     m_applying = false;
     if (!LocateObject(WorkObject->OBJECT_ID.VGetVar()))
@@ -824,9 +822,10 @@ void TChoose_Object::ShowData() {
   ED_RAZ->setText(bd.R.RAZ.VALUE);
   edKOB_NP->setText(numberText(bd.KOB_NP));
   edKOB->setText(numberText(bd.KOB_VALUE));
-  if (OType_isUserObject(w.OBJECT_TYPE))
-    for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
-      b->setEnabled(false);
+  // Coefficients and works are the collection's: offered while a collection object is added.
+  const bool pages = MODE == TChooseObjectMode::coAdd && !OType_isUserObject(w.OBJECT_TYPE);
+  for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
+    b->setEnabled(pages);
   m_applying = was;
 }
 
