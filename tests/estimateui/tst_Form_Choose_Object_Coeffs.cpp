@@ -140,6 +140,7 @@ private slots:
   void factorOfCoeff_data();
   void factorOfCoeff();
   void addModePage();
+  void positionRefreshed();
 };
 
 // The page alone: one coefficient deleted, one factor added, the deleted one of index 4
@@ -425,6 +426,27 @@ void tst_Form_Choose_Object_Coeffs::addModePage() {
   const TPObject *added = w->Smeta->GetObject(count);
   QCOMPARE(coeffIds(*added->WBList->CoeffList), QList<int>{1});
   QCOMPARE(added->WBList->CoeffList->VALUE.VALUE, 1.1);
+}
+
+// The estimate's object takes its collection position from the estimate editor's collection
+// table before the page opens, so the factors of that position are offered (factor 5 belongs
+// to collection 1 alone).
+void tst_Form_Choose_Object_Coeffs::positionRefreshed() {
+  PromptScript script;
+  QPointer<TOBL> w;
+  TChoose_Object *c = openPage(w, [](TCoeffList &l) {
+    TPObject &o = *l.GetObject();
+    o.OBJECT_ID = 1113;
+    o.SB = 30;
+    o.MAX_K.Clear();
+  });
+  QVERIFY(c);
+  const TPObject &o = *w->Smeta->GetObject(0);
+  QCOMPARE(o.SB, 1);
+  QCOMPARE(o.CHAPT, 1);
+  QCOMPARE(o.OBJ, 3);
+  QCOMPARE(o.MAX_K.VALUE, 1.8);
+  QVERIFY(coeffPageOf(*c).M_LK.FindRow({QStringLiteral("KOEFF_ID")}, {5}) >= 0);
 }
 
 TESVAR_TEST_MAIN(tst_Form_Choose_Object_Coeffs)

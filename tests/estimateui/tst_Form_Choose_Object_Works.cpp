@@ -12,6 +12,8 @@
 #include "UObjectWorks.h"
 
 #include <QLabel>
+
+#include <array>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -90,6 +92,8 @@ private slots:
   void onlyWorkDeleted();
   void addModePages();
   void objectGoneBeforeSave();
+  void lockedObject_data();
+  void lockedObject();
 };
 
 // A page alone: a work added under a typed name, renamed (its catalogue name stays), a seeded
@@ -302,6 +306,28 @@ void tst_Form_Choose_Object_Works::objectGoneBeforeSave() {
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(w->Smeta->ObjectsCount(), 0);
   QVERIFY(!w->Modified());
+}
+
+// A locked object's coefficients and works are not opened.
+void tst_Form_Choose_Object_Works::lockedObject_data() {
+  QTest::addColumn<int>("action");
+  QTest::newRow("coefficients") << 0;
+  QTest::newRow("additional works") << 1;
+  QTest::newRow("related works") << 2;
+}
+
+void tst_Form_Choose_Object_Works::lockedObject() {
+  QFETCH(int, action);
+  PromptScript script;
+  QPointer<TOBL> w = fx.OpenEditor(1);
+  QVERIFY(w);
+  w->Smeta->GetObject(0)->Set_ST_Locked();
+  script.expectButton(QStringLiteral("Объект заблокирован"), int(bOk));
+  const std::array<void (TOBL::*)(), 3> actions = {
+      &TOBL::caEditCoeffExecute, &TOBL::caListAddWorkExecute, &TOBL::caListRelWorkExecute};
+  ((*w).*actions[std::size_t(action)])();
+  QVERIFY2(script.done(), qPrintable(script.report()));
+  QVERIFY(OpenedChooser(*w) == nullptr);
 }
 
 TESVAR_TEST_MAIN(tst_Form_Choose_Object_Works)
