@@ -13,13 +13,13 @@ namespace ObjectWorks {
 
 // What tells the two pages apart.
 struct TWorkPageTexts {
-  const char *KeyField;        // the catalogue's work id: WA_ID or WR_ID
-  QString Caption;             // prefix of the window caption in its own mode
-  QString CatalogueCaption;    // above the catalogue tree
-  QString CatalogueName;       // the catalogue's NAME column
-  QString SelectedCaption;     // above the chosen works
-  QString SelectedText;        // the chosen works' TEXT column
-  QString SelectedName;        // the chosen works' NAME column
+  const char *KeyField;         // the catalogue's work id: WA_ID or WR_ID
+  QString Caption;              // prefix of the window caption in its own mode
+  QString CatalogueCaption;     // above the catalogue tree
+  QString CatalogueName;        // the catalogue's NAME column
+  QString SelectedCaption;      // above the chosen works
+  QString SelectedText;         // the chosen works' TEXT column
+  QString SelectedName;         // the chosen works' NAME column
   QString AddCaption, AddLabel; // the prompt for a new work
   QString AddAction, RenameAction, DeleteAction;
 };

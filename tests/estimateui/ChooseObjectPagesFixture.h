@@ -43,11 +43,10 @@ struct TChoosePagesFixture {
     f.Enter();
     for (const QString &t : CalcTest::EditorTables())
       QVERIFY(f.Exec(QStringLiteral("DELETE FROM `%1`").arg(t)));
-    for (const QString &t :
-         {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"), QStringLiteral("norms_smr"),
-          QStringLiteral("cost_indexes"), QStringLiteral("diffic_indexes"),
-          QStringLiteral("correction_factors"), QStringLiteral("work_additional"),
-          QStringLiteral("work_related")}) {
+    for (const QString &t : {QStringLiteral("zarn_obj"), QStringLiteral("zarn_norms"),
+                             QStringLiteral("norms_smr"), QStringLiteral("cost_indexes"),
+                             QStringLiteral("diffic_indexes"), QStringLiteral("correction_factors"),
+                             QStringLiteral("work_additional"), QStringLiteral("work_related")}) {
       const TJSON demo = f.control->State(QStringLiteral("ref_") + t);
       QVERIFY2(demo.is_array() && !demo.empty(), qPrintable(t));
       QList<TJSON> rows;
@@ -87,12 +86,8 @@ struct TChoosePagesFixture {
 
   // The estimate editor on a stored entry of seeded objects, its first object's row focused.
   TOBL *OpenEditor(int AObjects) {
-    TPCalcSmeta *e = CalcTest::StoreSeededEntry(*calc, {.PID = 2,
-                                                        .CID = 1,
-                                                        .UserID = f.userId,
-                                                        .TYP = 1,
-                                                        .Seed = 7,
-                                                        .Objects = AObjects});
+    TPCalcSmeta *e = CalcTest::StoreSeededEntry(
+        *calc, {.PID = 2, .CID = 1, .UserID = f.userId, .TYP = 1, .Seed = 7, .Objects = AObjects});
     TOBL *w = e ? TOBL::EditSmeta(e, parent, [](TPCalcSmeta *) {}) : nullptr;
     if (w != nullptr) {
       w->Tree->setCurrentIndex(w->TreeModel->index(0, 0));

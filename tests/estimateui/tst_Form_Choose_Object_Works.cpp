@@ -13,11 +13,11 @@
 
 #include <QLabel>
 
-#include <array>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeView>
+#include <array>
 
 using namespace ChoosePagesTest;
 
@@ -45,8 +45,8 @@ TChooseWorksPage &worksPageOf(TChoose_Object &c, TWorkClass k) {
 
 // The catalogue tree's focus on the work, as a click would put it.
 void focusWork(TChooseWorksPage &p, int workId) {
-  const int row = p.Catalogue.FindRow({QLatin1String(ObjectWorks::Texts(p.Class).KeyField)},
-                                      {workId});
+  const int row =
+      p.Catalogue.FindRow({QLatin1String(ObjectWorks::Texts(p.Class).KeyField)}, {workId});
   QVERIFY2(row >= 0, qPrintable(QString::number(workId)));
   p.Tree->setCurrentIndex(static_cast<TMemTreeModel *>(p.Tree->model())->IndexOfTableRow(row));
 }
@@ -180,8 +180,8 @@ void tst_Form_Choose_Object_Works::addWork_data() {
   QTest::addColumn<double>("share");
   QTest::newRow("empty name") << int(wcAdditional) << 1 << "" << true << -1 << 0.0;
   QTest::newRow("cancelled") << int(wcAdditional) << 1 << "Обмеры" << false << -1 << 0.0;
-  QTest::newRow("method 1: uncalculated") << int(wcAdditional) << 1 << "Обмеры" << true
-                                          << int(wrkWA) << 0.0;
+  QTest::newRow("method 1: uncalculated")
+      << int(wcAdditional) << 1 << "Обмеры" << true << int(wrkWA) << 0.0;
   QTest::newRow("method 2: calculated at once")
       << int(wcAdditional) << 2 << "Демонстрация" << true << int(wrkWA_Method2) << 10.0;
   QTest::newRow("related, method 2: calculated at once")
@@ -257,8 +257,7 @@ void tst_Form_Choose_Object_Works::addModePages() {
   c->Search(QStringLiteral("общежитие"));
   c->FindNext();
   QVERIFY(c->btnAddWork->isEnabled());
-  script.expectButton(QStringLiteral("Выберите объект и задайте натуральный показатель"),
-                      int(bOk));
+  script.expectButton(QStringLiteral("Выберите объект и задайте натуральный показатель"), int(bOk));
   c->btnAddWork->click();
   QVERIFY2(script.done(), qPrintable(script.report()));
   QCOMPARE(c->Tabs->currentWidget(), c->tabObject);
@@ -277,8 +276,7 @@ void tst_Form_Choose_Object_Works::addModePages() {
   TChooseWorksPage &r = worksPageOf(*c, wcRelated);
   QCOMPARE(c->Tabs->currentWidget(), static_cast<QWidget *>(&r));
   focusWork(r, 951);
-  script.expectText(TPromptKind::Text, QStringLiteral("Введите название"),
-                    QStringLiteral("Сети"));
+  script.expectText(TPromptKind::Text, QStringLiteral("Введите название"), QStringLiteral("Сети"));
   r.acAdd->trigger();
   QVERIFY2(script.done(), qPrintable(script.report()));
 

@@ -14,8 +14,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -67,8 +65,8 @@ TChooseCoeffPage::TChooseCoeffPage(TChoose_Object *AEditor)
   m_factors = new TGroupTreeModel(&M_LK, QStringLiteral("ID"), QStringLiteral("PARENT"), this);
   TreeK->setModel(m_factors);
   m_factors->BindCurrentRow(TreeK->selectionModel());
-  showOnly(TreeK, M_LK, {QStringLiteral("NAME_KOEFF"), QStringLiteral("S_NAME"),
-                         QStringLiteral("VAL_MIN")});
+  showOnly(TreeK, M_LK,
+           {QStringLiteral("NAME_KOEFF"), QStringLiteral("S_NAME"), QStringLiteral("VAL_MIN")});
   page->addWidget(TreeK, 3);
   cfComments = new QPlainTextEdit(this);
   cfComments->setObjectName(QStringLiteral("cfComments"));
@@ -133,16 +131,15 @@ TChooseCoeffPage::TChooseCoeffPage(TChoose_Object *AEditor)
   totals->addWidget(LBL_MAX_K);
   totals->addStretch();
 
-  GuardedConnect(&M_LK, &TMemTable::currentRowChanged, this, QStringLiteral("Выбор фактора"),
-                 [this] {
-                   cfComments->setPlainText(
-                       M_LK.HasRow() ? M_LK.FieldByName(QStringLiteral("COMMENT")).AsString()
-                                     : QString());
-                 });
+  GuardedConnect(
+      &M_LK, &TMemTable::currentRowChanged, this, QStringLiteral("Выбор фактора"), [this] {
+        cfComments->setPlainText(
+            M_LK.HasRow() ? M_LK.FieldByName(QStringLiteral("COMMENT")).AsString() : QString());
+      });
   GuardedConnect(&LKSelected, &TMemTable::currentRowChanged, this,
                  QStringLiteral("Выбор коэффициента"), [this] { ShowCoeffButtons(); });
-  GuardedConnect(GridSelectedCoef, &QTableView::clicked, this,
-                 QStringLiteral("Выбор коэффициента"), [this] { FactorOfSelected(); });
+  GuardedConnect(GridSelectedCoef, &QTableView::clicked, this, QStringLiteral("Выбор коэффициента"),
+                 [this] { FactorOfSelected(); });
   GuardedConnect(TreeK, &QTreeView::doubleClicked, this, QStringLiteral("Добавить коэффициент"),
                  [this] { acAddCoeff->trigger(); });
   GuardedConnect(m_editor->btnKoeff, &QPushButton::clicked, this,
@@ -163,8 +160,8 @@ void TChooseCoeffPage::LoadFactors() {
   if (!m_editor->WorkObject || DTA == nullptr)
     return;
   DTA->LoadCorrectionFactors(m_editor->WorkObject->Position(), M_LK);
-  showOnly(TreeK, M_LK, {QStringLiteral("NAME_KOEFF"), QStringLiteral("S_NAME"),
-                         QStringLiteral("VAL_MIN")});
+  showOnly(TreeK, M_LK,
+           {QStringLiteral("NAME_KOEFF"), QStringLiteral("S_NAME"), QStringLiteral("VAL_MIN")});
 }
 
 void TChooseCoeffPage::OpenAlone() {
@@ -227,9 +224,9 @@ void TChooseCoeffPage::AddCoeff() {
   const ObjectCoeffs::TAddResult r = ObjectCoeffs::AddCoeff(
       *l, M_LK,
       [this] {
-        return TMsgW::Question(m_editor,
-                               QStringLiteral("Коэффициент с таким индексом есть в списке\rЗаменить?")) ==
-               bYes;
+        return TMsgW::Question(
+                   m_editor,
+                   QStringLiteral("Коэффициент с таким индексом есть в списке\rЗаменить?")) == bYes;
       },
       &added);
   if (r != ObjectCoeffs::TAddResult::Added)
@@ -287,7 +284,8 @@ void TChooseCoeffPage::CoeffUse() {
   if (c == nullptr)
     return;
   if (!ObjectCoeffs::ToggleUse(*c)) {
-    const POptions *options = m_editor->ESmeta != nullptr ? m_editor->ESmeta->Options.get() : nullptr;
+    const POptions *options =
+        m_editor->ESmeta != nullptr ? m_editor->ESmeta->Options.get() : nullptr;
     TMsgW::Info(m_editor, QStringLiteral("Нельзя использовать коэффициент на дату расчета ") +
                               (options != nullptr ? DateToDMY(options->DATECALC) : QString()));
     return;

@@ -35,7 +35,8 @@ namespace {
 // Keeps the label over the whole viewport and shown while the model is empty.
 class TEmptyText : public QObject {
 public:
-  TEmptyText(QAbstractItemView *AView, QLabel *ALabel) : QObject(ALabel), m_view(AView), m_label(ALabel) {
+  TEmptyText(QAbstractItemView *AView, QLabel *ALabel)
+      : QObject(ALabel), m_view(AView), m_label(ALabel) {
     AView->viewport()->installEventFilter(this);
   }
   void Update() {

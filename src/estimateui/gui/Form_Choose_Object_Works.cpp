@@ -80,8 +80,7 @@ TChooseWorksPage::TChooseWorksPage(TChoose_Object *AEditor, TWorkClass AClass)
   right->addWidget(new QLabel(texts.SelectedCaption, this));
   auto *buttons = new QHBoxLayout;
   right->addLayout(buttons);
-  auto action = [&](const char *name, const QString &caption,
-                    void (TChooseWorksPage::*handler)()) {
+  auto action = [&](const char *name, const QString &caption, void (TChooseWorksPage::*handler)()) {
     auto *a = new QAction(caption, this);
     a->setObjectName(QLatin1String(name));
     auto *b = new QToolButton(this);
