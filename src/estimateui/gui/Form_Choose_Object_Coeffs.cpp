@@ -6,6 +6,7 @@
 #include "Form_Choose_Object_Pages.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
+#include "Form_OBL.h"
 #include "Form_Weight.h"
 #include "TextFormat.h"
 #include "UObjectCoeffs.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +30,28 @@ namespace {
 QString coeffNumber(const VDouble &AValue) {
   return AValue.IsNull() ? QString() : TextFormat::formatFloat(u"0.###", AValue.VALUE);
 }
+
+// The chosen coefficients with the picture of each one's status in place of its number.
+class TChosenCoeffsModel : public TMemTableModel {
+public:
+  TChosenCoeffsModel(TMemTable *ATable, QObject *AParent)
+      : TMemTableModel(ATable, AParent),
+        m_image(ATable->FindFieldIndex(QStringLiteral("IMGSTATUS"))) {}
+  QVariant data(const QModelIndex &AIndex, int ARole) const override {
+    if (AIndex.isValid() && AIndex.column() == m_image) {
+      if (ARole == Qt::DisplayRole)
+        return {};
+      if (ARole == Qt::DecorationRole) {
+        const QVariant v = Table()->CellValue(AIndex.row(), m_image);
+        return v.isNull() ? QVariant() : QVariant(StatusImage(v.toInt()));
+      }
+    }
+    return TMemTableModel::data(AIndex, ARole);
+  }
+
+private:
+  int m_image;
+};
 
 void showOnly(QTreeView *AView, const TMemTable &ATable, const QStringList &AFields) {
   for (int c = 0; c < ATable.FieldCount(); ++c)
@@ -67,6 +91,11 @@ TChooseCoeffPage::TChooseCoeffPage(TChoose_Object *AEditor)
   m_factors->BindCurrentRow(TreeK->selectionModel());
   showOnly(TreeK, M_LK,
            {QStringLiteral("NAME_KOEFF"), QStringLiteral("S_NAME"), QStringLiteral("VAL_MIN")});
+  TreeK->header()->setStretchLastSection(false);
+  TreeK->header()->setSectionResizeMode(M_LK.FindFieldIndex(QStringLiteral("NAME_KOEFF")),
+                                        QHeaderView::Stretch);
+  TreeK->setColumnWidth(M_LK.FindFieldIndex(QStringLiteral("S_NAME")), 220);
+  TreeK->setColumnWidth(M_LK.FindFieldIndex(QStringLiteral("VAL_MIN")), 90);
   page->addWidget(TreeK, 3);
   cfComments = new QPlainTextEdit(this);
   cfComments->setObjectName(QStringLiteral("cfComments"));
@@ -109,13 +138,17 @@ TChooseCoeffPage::TChooseCoeffPage(TChoose_Object *AEditor)
   GridSelectedCoef->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridSelectedCoef->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridSelectedCoef->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_selected = new TMemTableModel(&LKSelected, this);
+  m_selected = new TChosenCoeffsModel(&LKSelected, this);
   GridSelectedCoef->setModel(m_selected);
   m_selected->BindCurrentRow(GridSelectedCoef->selectionModel());
   showOnly(GridSelectedCoef, LKSelected,
            {QStringLiteral("IMGSTATUS"), QStringLiteral("NAME_FACTOR"), QStringLiteral("S_NAME"),
             QStringLiteral("VALUE"), QStringLiteral("WEIGHT"), QStringLiteral("VALUEW"),
             QStringLiteral("NATP")});
+  LKSelected.SetFieldCaption(QStringLiteral("IMGSTATUS"), QStringLiteral(" "));
+  GridSelectedCoef->horizontalHeader()->setSectionResizeMode(
+      LKSelected.FindFieldIndex(QStringLiteral("NAME_FACTOR")), QHeaderView::Stretch);
+  GridSelectedCoef->setColumnWidth(LKSelected.FindFieldIndex(QStringLiteral("IMGSTATUS")), 28);
   page->addWidget(GridSelectedCoef, 2);
   EmptyText = AttachEmptyText(GridSelectedCoef, QStringLiteral("Коэффициенты не выбраны"));
 

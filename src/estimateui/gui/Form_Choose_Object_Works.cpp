@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -73,6 +74,10 @@ TChooseWorksPage::TChooseWorksPage(TChoose_Object *AEditor, TWorkClass AClass)
   for (int c = 0; c < Catalogue.FieldCount(); ++c)
     Tree->setColumnHidden(c, Catalogue.FieldDef(c).Name != QLatin1String("DOC_NAME") &&
                                  Catalogue.FieldDef(c).Name != QLatin1String("NAME"));
+  Tree->header()->setStretchLastSection(false);
+  Tree->header()->setSectionResizeMode(Catalogue.FindFieldIndex(QStringLiteral("NAME")),
+                                       QHeaderView::Stretch);
+  Tree->setColumnWidth(Catalogue.FindFieldIndex(QStringLiteral("DOC_NAME")), 180);
   left->addWidget(Tree);
 
   auto *right = new QVBoxLayout;
@@ -106,6 +111,7 @@ TChooseWorksPage::TChooseWorksPage(TChoose_Object *AEditor, TWorkClass AClass)
   for (int c = 0; c < Selected.FieldCount(); ++c)
     Grid->setColumnHidden(c, Selected.FieldDef(c).Name != QLatin1String("TEXT") &&
                                  Selected.FieldDef(c).Name != QLatin1String("NAME"));
+  Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   right->addWidget(Grid);
   EmptyText = AttachEmptyText(Grid, QStringLiteral("Нет выбранных работ"));
 
