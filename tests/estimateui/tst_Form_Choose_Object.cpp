@@ -215,7 +215,7 @@ void tst_Form_Choose_Object::addSession() {
   QVERIFY(c);
   QVERIFY(lines.Lines.contains(QStringLiteral("---> OBJECT IS NOT LOCATE")));
   QCOMPARE(c->windowTitle(), QStringLiteral("Обекты проектирования"));
-  QVERIFY(!c->btnKoeff->isEnabled());
+  QVERIFY(c->btnKoeff->isEnabled());
   // The working copy lives in the scratch estimate, which calculates under the estimate's own
   // parameters.
   QCOMPARE(c->WorkObject->Options(), w->Smeta->Options.get());

@@ -3,6 +3,8 @@
 #include "Datamodule.h"
 #include "FStageSelect.h"
 #include "Form_Bind.h"
+#include "Form_Choose_Object_Coeffs.h"
+#include "Form_Choose_Object_Works.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "Form_Networks.h"
@@ -15,6 +17,8 @@
 #include "UApp_Options.h"
 #include "UInterfaceHelpers.h"
 #include "UOType.h"
+#include "UObjectCoeffs.h"
+#include "UObjectWorks.h"
 #include "UPSmeta.h"
 
 #include <QCheckBox>
@@ -114,10 +118,12 @@ void TChoose_Object::buildWindow() {
   outer->addLayout(middle);
 
   // The left button group switches the pages.
-  auto *tabPanel = new QVBoxLayout;
-  middle->addLayout(tabPanel);
+  TabPanel = new QWidget(this);
+  TabPanel->setObjectName(QStringLiteral("TabPanel"));
+  auto *tabPanel = new QVBoxLayout(TabPanel);
+  middle->addWidget(TabPanel);
   auto pageButton = [&](const char *name, const QString &caption) {
-    auto *b = new QPushButton(caption, this);
+    auto *b = new QPushButton(caption, TabPanel);
     b->setObjectName(QLatin1String(name));
     b->setCheckable(true);
     b->setAutoExclusive(true);
@@ -131,7 +137,7 @@ void TChoose_Object::buildWindow() {
   btnSMR = pageButton("btnSMR", QStringLiteral("Расчет НЗТ от СМР"));
   tabPanel->addStretch();
   btnObj->setChecked(true);
-  // Their pages are not built yet.
+  // On only where their pages are offered.
   for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
     b->setEnabled(false);
 
@@ -141,6 +147,12 @@ void TChoose_Object::buildWindow() {
   tabObject->setObjectName(QStringLiteral("tabObject"));
   Tabs->addWidget(tabObject);
   connect(btnObj, &QPushButton::clicked, this, [this] { Tabs->setCurrentWidget(tabObject); });
+  tabCoeff = new TChooseCoeffPage(this);
+  Tabs->addWidget(tabCoeff);
+  tabWorkAdditinal = new TChooseWorksPage(this, wcAdditional);
+  Tabs->addWidget(tabWorkAdditinal);
+  tabWorkRelated = new TChooseWorksPage(this, wcRelated);
+  Tabs->addWidget(tabWorkRelated);
   auto *page = new QVBoxLayout(tabObject);
 
   // Search row.
@@ -820,9 +832,10 @@ void TChoose_Object::ShowData() {
   ED_RAZ->setText(bd.R.RAZ.VALUE);
   edKOB_NP->setText(numberText(bd.KOB_NP));
   edKOB->setText(numberText(bd.KOB_VALUE));
-  if (OType_isUserObject(w.OBJECT_TYPE))
-    for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
-      b->setEnabled(false);
+  // Coefficients and works are the collection's: offered while a collection object is added.
+  const bool pages = MODE == TChooseObjectMode::coAdd && !OType_isUserObject(w.OBJECT_TYPE);
+  for (QPushButton *b : {btnKoeff, btnAddWork, btnRelWork})
+    b->setEnabled(pages);
   ShowCostData();
   m_applying = was;
 }
@@ -889,7 +902,10 @@ void TChoose_Object::Save() {
   case TChooseObjectMode::coEdit:
     saveEdit();
     break;
-  default:
+  case TChooseObjectMode::coEditCoeff:
+  case TChooseObjectMode::coEditAddWork:
+  case TChooseObjectMode::coEditRelWork:
+    saveList();
     break;
   }
   close();
@@ -949,6 +965,20 @@ void TChoose_Object::saveEdit() {
   target->fOBL_SetModified();
   target->fOBL_DoSummary();
   target->fOBL_ExpandsRestore();
+}
+
+void TChoose_Object::saveList() {
+  if (m_originalAlive.expired()) {
+    OriginalObject = nullptr;
+    TMsgW::Error(this, QStringLiteral("Объект удален"));
+    return;
+  }
+  const std::unique_ptr<TPObject> work = std::move(WorkObject);
+  if (MODE == TChooseObjectMode::coEditCoeff)
+    ObjectCoeffs::SaveCoeffList(*OriginalObject, *work);
+  else
+    ObjectWorks::SaveWorkList(*OriginalObject, *work,
+                              MODE == TChooseObjectMode::coEditRelWork ? wcRelated : wcAdditional);
 }
 
 void TChoose_Object::CloseWithoutChanges() {

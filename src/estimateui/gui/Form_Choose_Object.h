@@ -5,8 +5,9 @@
 // the estimate (edit) or the copied object (paste). Non-modal, a child of the estimate editor,
 // freed when closed.
 //
-// The coefficient and work pages are not built yet: their buttons stay off. The cost-based norm
-// page is in Form_Choose_Object_Cost.cpp.
+// The coefficient and work pages are units of their own (Form_Choose_Object_Coeffs,
+// Form_Choose_Object_Works); their entry points open the window on that page alone. The
+// cost-based norm page is in Form_Choose_Object_Cost.cpp.
 
 #include "MemTable.h"
 #include "UBase_Form.h"
@@ -29,6 +30,8 @@ class TMemTableModel;
 class TMemTreeModel;
 class TPSmeta;
 class TShowIndexes;
+class TChooseCoeffPage;
+class TChooseWorksPage;
 
 enum class TChooseObjectMode : quint8 {
   coAdd = 1,
@@ -54,6 +57,13 @@ public:
                                     TBase_Form *aParent_Form);
   static TChoose_Object *PasteObject(std::unique_ptr<TPObject> aPObject, TPSmeta *aESmeta,
                                      TMemTable *aM_OBJ, TBase_Form *aParent_Form);
+  // The object's coefficients, additional works or related works on their page alone.
+  static TChoose_Object *EditCoeffList(TPObject *aPObject, TPSmeta *aESmeta,
+                                       TBase_Form *aParent_Form);
+  static TChoose_Object *EditAdditionalWorkList(TPObject *aPObject, TPSmeta *aESmeta,
+                                                TBase_Form *aParent_Form);
+  static TChoose_Object *EditRelatedWorkList(TPObject *aPObject, TPSmeta *aESmeta,
+                                             TBase_Form *aParent_Form);
 
   // ---- the objects page ----
   // Focus on the tree row of the collection object; false (and the focus left) when none.
@@ -136,6 +146,9 @@ public:
   QTableView *FLT = nullptr; // the search result grid
   QStackedWidget *Tabs = nullptr;
   QWidget *tabObject = nullptr;
+  QWidget *TabPanel = nullptr; // the page buttons
+  TChooseCoeffPage *tabCoeff = nullptr;
+  TChooseWorksPage *tabWorkAdditinal = nullptr, *tabWorkRelated = nullptr;
   QWidget *FindPanel = nullptr;
   QWidget *PanOBJECT_PAREM = nullptr, *PanelBinding = nullptr, *NetworkPanel = nullptr,
           *OBS_Panel = nullptr, *PanCONTYPE = nullptr, *PanSTAGE = nullptr;
@@ -167,6 +180,8 @@ private:
   // The edited estimate's editor brought up to date after a save, in the model's order.
   void saveAdd();
   void saveEdit();
+  // The coefficient or work list of the page the window was opened on.
+  void saveList();
   QLineEdit *field(QWidget *AParent, const QString &AName, void (TChoose_Object::*AEdit)());
 
   TMemTreeModel *m_treeModel = nullptr;

@@ -205,6 +205,10 @@ void debugLine(const QString &AText) {
 
 } // namespace
 
+QIcon StatusImage(int AIndex) {
+  return statusIcon(AIndex);
+}
+
 // ---- the tree's model ----
 
 TOBLTreeModel::TOBLTreeModel(TMemTable *table, QObject *parent)

@@ -22,6 +22,7 @@
 #include "UOBLRows.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 
 #include <memory>
@@ -34,6 +35,10 @@ class QToolButton;
 class QTreeView;
 class TPObject;
 class TPSmeta;
+
+// The status picture of an item by its ST_ImageIndex, as the editor's tree shows it; the lists
+// of items elsewhere show the same.
+QIcon StatusImage(int AIndex);
 
 // The tree's model: the rows of OL with the editor's texts (number formats, the period), the
 // looks of the cells (the client's content styles) and the status pictures.
@@ -103,6 +108,13 @@ public:
   void caEditObjectExecute();
   void caCopyObjectExecute();
   void caPasteObjectExecute();
+  // The focused row's object (its collection position refreshed from M_OBJ) in the
+  // design-object editor on its coefficients, additional works or related works alone.
+  void caEditCoeffExecute();
+  void caListAddWorkExecute();
+  void caListRelWorkExecute();
+  // The object's SB to OBJ and MAX_K from its row of M_OBJ; nothing without one.
+  void FillObjectPosition(TPObject *AObject);
 
   // ---- rows ----
   OBLRows::TRow RowOf(const QModelIndex &ANode) const;

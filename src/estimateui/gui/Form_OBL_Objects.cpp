@@ -23,7 +23,10 @@ void TOBL::wireObjectActions() {
       {"caAddObject", &TOBL::caAddObjectExecute},
       {"caEditObject", &TOBL::caEditObjectExecute},
       {"caCopyObject", &TOBL::caCopyObjectExecute},
-      {"caPasteObject", &TOBL::caPasteObjectExecute}};
+      {"caPasteObject", &TOBL::caPasteObjectExecute},
+      {"caEditCoeff", &TOBL::caEditCoeffExecute},
+      {"caListAddWork", &TOBL::caListAddWorkExecute},
+      {"caListRelWork", &TOBL::caListRelWorkExecute}};
   for (const auto &[name, handler] : objectActions) {
     QAction *a = Action(QLatin1String(name));
     a->setVisible(true);
@@ -128,4 +131,47 @@ void TOBL::caPasteObjectExecute() {
   object->NET_SECTION_ID.Clear();
   object->OBJ_CALC = false;
   TChoose_Object::PasteObject(std::move(object), ESmeta.get(), &M_OBJ, this);
+}
+
+void TOBL::FillObjectPosition(TPObject *AObject) {
+  if (AObject == nullptr || AObject->OBJECT_ID.IsNull())
+    return;
+  const int row = M_OBJ.FindRow({QStringLiteral("ID")}, {AObject->OBJECT_ID.VALUE});
+  if (row < 0)
+    return;
+  const auto cell = [this, row](const char *name) {
+    return M_OBJ.CellValue(row, M_OBJ.FindFieldIndex(QLatin1String(name)));
+  };
+  AObject->SB = cell("SB").toInt();
+  AObject->CHAPT = cell("CHAPT").toInt();
+  AObject->PART = cell("PART").toInt();
+  AObject->TAB = cell("TAB").toInt();
+  AObject->OBJ = cell("OBJECT").toInt();
+  const QVariant maxK = cell("MAX_K");
+  if (!maxK.isNull())
+    AObject->MAX_K = maxK.toDouble();
+}
+
+void TOBL::caEditCoeffExecute() {
+  TPObject *o = nullptr;
+  if (!Smeta || !ESmeta || GetObjectByClass(o) == nullptr || isObjectLocked(o))
+    return;
+  FillObjectPosition(o);
+  TChoose_Object::EditCoeffList(o, ESmeta.get(), this);
+}
+
+void TOBL::caListAddWorkExecute() {
+  TPObject *o = nullptr;
+  if (!Smeta || !ESmeta || GetObjectByClass(o) == nullptr || isObjectLocked(o))
+    return;
+  FillObjectPosition(o);
+  TChoose_Object::EditAdditionalWorkList(o, ESmeta.get(), this);
+}
+
+void TOBL::caListRelWorkExecute() {
+  TPObject *o = nullptr;
+  if (!Smeta || !ESmeta || GetObjectByClass(o) == nullptr || isObjectLocked(o))
+    return;
+  FillObjectPosition(o);
+  TChoose_Object::EditRelatedWorkList(o, ESmeta.get(), this);
 }
