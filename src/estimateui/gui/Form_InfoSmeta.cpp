@@ -64,7 +64,8 @@ TInfoSmeta::TInfoSmeta(QWidget *AOwner) : TBase_Form(AOwner) {
       e->setObjectName(QStringLiteral("ed") + total);
       e->setReadOnly(true);
       e->setAlignment(Qt::AlignRight);
-      e->setMinimumWidth(90);
+      // Ten amounts abreast must fit the smallest screen the program is laid out for.
+      e->setFixedWidth(88);
       grid->addWidget(e, r + 2, c + 1);
       m_fields.insert(total, e);
     }
