@@ -10,7 +10,8 @@
 #include "UEstimateFile.h"
 #include "UInterfaceHelpers.h"
 #include "ULogStrings.h"
-#include "UOBLRows.h"
+#include "UPObject.h"
+#include "UWorkAdditional.h"
 #include "UPSmeta.h"
 #include "UPrompts.h"
 
@@ -223,12 +224,18 @@ bool TOBL::LoadSmetaFromFile(const QString &FileName) {
   Tree->setCurrentIndex(TreeModel->index(0, 0));
   Tree->collapseAll();
   // What the file says was expanded is not: the state kept at closing is what is shown.
-  for (int r = 0, idField = OL.FindFieldIndex(QStringLiteral("ID")); r < OL.RecordCount(); ++r) {
-    bool ok = false;
-    const qlonglong handle = OL.CellValue(r, idField).toLongLong(&ok);
-    if (ok)
-      if (bool *flag = OBLRows::ExpandedFlagOf(*Smeta, quintptr(handle)))
-        *flag = false;
+  for (const auto &o : Smeta->List) {
+    o->EXPANDED = false;
+    if (TWorkBase *wb = o->WBList.get()) {
+      wb->EXPANDED = false;
+      if (wb->CoeffList)
+        wb->CoeffList->EXPANDED = false;
+      if (wb->Sections)
+        wb->Sections->EXPANDED = false;
+    }
+    for (TWorkList *works : {o->WAList.get(), o->WRList.get()})
+      if (works != nullptr)
+        works->EXPANDED = false;
   }
   Tree->setUpdatesEnabled(true);
   ShowCaption();
