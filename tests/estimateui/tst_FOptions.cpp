@@ -53,25 +53,24 @@ void fill(POptions &o) {
 
 // The named fields as "NAME=text", the flags as 0 or 1.
 QStringList fields(const POptions &o, const QStringList &names) {
-  const QHash<QString, QString> all = {
-      {"DATECALC", o.DATECALC.ToString()},
-      {"DATEB", o.DATEB.ToString()},
-      {"DATEE", o.DATEE.ToString()},
-      {"DATEPRO", o.DATEPRO.ToString()},
-      {"COST", o.COST.ToString()},
-      {"COSTDATE", o.COSTDATE.ToString()},
-      {"NDS", o.NDS.ToString()},
-      {"USN_FLAG", QString::number(o.USN_FLAG)},
-      {"USER_COST", o.USER_COST.ToString()},
-      {"USER_COST_DATE", o.USER_COST_DATE.ToString()},
-      {"USER_COST_FLAG", QString::number(o.USER_COST_FLAG)},
-      {"DOG_COEFF_NZT", o.DOG_COEFF_NZT.ToString()},
-      {"DOG_COEFF_COST", o.DOG_COEFF_COST.ToString()},
-      {"DATECALC_CHANGED", QString::number(o.DATECALC_CHANGED)},
-      {"DATEPRO_CHANGED", QString::number(o.DATEPRO_CHANGED)},
-      {"COST_CHANGED", QString::number(o.COST_CHANGED)},
-      {"NDS_CHANGED", QString::number(o.NDS_CHANGED)},
-      {"USN_CHANGED", QString::number(o.USN_CHANGED)}};
+  const QHash<QString, QString> all = {{"DATECALC", o.DATECALC.ToString()},
+                                       {"DATEB", o.DATEB.ToString()},
+                                       {"DATEE", o.DATEE.ToString()},
+                                       {"DATEPRO", o.DATEPRO.ToString()},
+                                       {"COST", o.COST.ToString()},
+                                       {"COSTDATE", o.COSTDATE.ToString()},
+                                       {"NDS", o.NDS.ToString()},
+                                       {"USN_FLAG", QString::number(o.USN_FLAG)},
+                                       {"USER_COST", o.USER_COST.ToString()},
+                                       {"USER_COST_DATE", o.USER_COST_DATE.ToString()},
+                                       {"USER_COST_FLAG", QString::number(o.USER_COST_FLAG)},
+                                       {"DOG_COEFF_NZT", o.DOG_COEFF_NZT.ToString()},
+                                       {"DOG_COEFF_COST", o.DOG_COEFF_COST.ToString()},
+                                       {"DATECALC_CHANGED", QString::number(o.DATECALC_CHANGED)},
+                                       {"DATEPRO_CHANGED", QString::number(o.DATEPRO_CHANGED)},
+                                       {"COST_CHANGED", QString::number(o.COST_CHANGED)},
+                                       {"NDS_CHANGED", QString::number(o.NDS_CHANGED)},
+                                       {"USN_CHANGED", QString::number(o.USN_CHANGED)}};
   QStringList out;
   for (const QString &n : names)
     out << n + u'=' + all.value(n, QStringLiteral("?"));
@@ -112,9 +111,10 @@ private slots:
   void init() {
     f.Enter();
     QVERIFY(f.Exec(QStringLiteral("DELETE FROM cost_indicat")));
-    DtaTest::StoreReplicated(f, QStringLiteral("cost_indicat"),
-                             {dayCost(1, "2024-01-01", "2024-04-30", "2024-01-01", "1000"),
-                              dayCost(2, "2024-05-01", "2024-12-31", "2024-05-01", "1100")});
+    DtaTest::StoreReplicated(
+        f, QStringLiteral("cost_indicat"),
+        {OptionsTest::dayCost(1, "2024-01-01", "2024-04-30", "2024-01-01", "1000"),
+         OptionsTest::dayCost(2, "2024-05-01", "2024-12-31", "2024-05-01", "1100")});
   }
   void cleanup() {
     SetModalDriver({});
@@ -124,8 +124,8 @@ private slots:
   // One change through its control, confirmed (or cancelled): the fields it touches after it.
   void changes_data() {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("kind");       // the prompt it asks, Date or Number; -1: a box ticked
-    QTest::addColumn<QString>("entry");  // what is typed into that prompt
+    QTest::addColumn<int>("kind");        // the prompt it asks, Date or Number; -1: a box ticked
+    QTest::addColumn<QString>("entry");   // what is typed into that prompt
     QTest::addColumn<bool>("flagBefore"); // "Применять в расчете" as stored
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QStringList>("after");
@@ -149,12 +149,10 @@ private slots:
     QTest::newRow("contract coefficient to the cost")
         << "edDOG_COEFF_COST" << number << "0,45" << false << true
         << QStringList{"DOG_COEFF_COST=0,45"};
-    QTest::newRow("user cost 0 unsets")
-        << "edUSER_COST" << number << "0" << false << true
-        << QStringList{"USER_COST=", "COST=1100"};
-    QTest::newRow("user cost while applied")
-        << "edUSER_COST" << number << "1234,5" << true << true
-        << QStringList{"USER_COST=1234,5", "COST=1234,5"};
+    QTest::newRow("user cost 0 unsets") << "edUSER_COST" << number << "0" << false << true
+                                        << QStringList{"USER_COST=", "COST=1100"};
+    QTest::newRow("user cost while applied") << "edUSER_COST" << number << "1234,5" << true << true
+                                             << QStringList{"USER_COST=1234,5", "COST=1234,5"};
     QTest::newRow("user cost date: 1 January")
         << "edUSER_COST_DATE" << date << "17.08.2022" << false << true
         << QStringList{"USER_COST_DATE=01.01.2022", "COSTDATE=01.05.2024"};
@@ -168,13 +166,12 @@ private slots:
     QTest::newRow("stop applying it")
         << "edUSER_COST_FLAG" << -1 << "" << true << true
         << QStringList{"USER_COST_FLAG=0", "COST=1100", "COSTDATE=01.05.2024", "COST_CHANGED=1"};
-    QTest::newRow("simplified tax")
-        << "edUSN_FLAG" << -1 << "" << false << true
-        << QStringList{"USN_FLAG=1", "NDS_CHANGED=1", "USN_CHANGED=1"};
+    QTest::newRow("simplified tax") << "edUSN_FLAG" << -1 << "" << false << true
+                                    << QStringList{"USN_FLAG=1", "NDS_CHANGED=1", "USN_CHANGED=1"};
     QTest::newRow("VAT") << "edNDS" << number << "10" << false << true
                          << QStringList{"NDS=10", "NDS_CHANGED=1", "USN_CHANGED=1"};
-    QTest::newRow("VAT, cancelled") << "edNDS" << number << "10" << false << false
-                                    << QStringList{"NDS=20", "NDS_CHANGED=0"};
+    QTest::newRow("VAT, cancelled")
+        << "edNDS" << number << "10" << false << false << QStringList{"NDS=20", "NDS_CHANGED=0"};
   }
   void changes() {
     QFETCH(QString, control);
@@ -220,8 +217,8 @@ private slots:
     o.USER_COST_FLAG = true;
     o.USN_FLAG = true;
     o.COST_CHANGED = o.DATECALC_CHANGED = o.NDS_CHANGED = true;
-    const QStringList names = {"COST", "COSTDATE", "USER_COST_FLAG", "USN_FLAG", "NDS",
-                               "COST_CHANGED", "DATECALC_CHANGED", "NDS_CHANGED"};
+    const QStringList names = {"COST", "COSTDATE",     "USER_COST_FLAG",   "USN_FLAG",
+                               "NDS",  "COST_CHANGED", "DATECALC_CHANGED", "NDS_CHANGED"};
     QStringList shown;
     PromptScript script;
     run(o, [&](TFormOptions &w) {
@@ -231,8 +228,8 @@ private slots:
       (confirm ? w.btnSave : w.btnCancel)->click();
     });
     QVERIFY2(script.done(), qPrintable(script.report()));
-    QCOMPARE(shown, (QStringList{"1234", "Стоимость чел-дн на 01.05.2024", "20%", "1", "1",
-                                 "0,9"}));
+    QCOMPARE(shown,
+             (QStringList{"1234", "Стоимость чел-дн на 01.05.2024", "20%", "1", "1", "0,9"}));
     // The flags were cleared when the dialog opened.
     QCOMPARE(fields(o, names),
              (QStringList{"COST=1234", "COSTDATE=01.05.2024", "USER_COST_FLAG=1", "USN_FLAG=1",
@@ -245,14 +242,15 @@ private slots:
     QTest::addColumn<QString>("end");
     QTest::addColumn<unsigned>("type");
     QTest::addColumn<QString>("refusal"); // empty: accepted
-    QTest::newRow("begin after end")
-        << "01.08.2024" << "31.07.2024" << 1u << "Проверьте \"Период по умолчанию\"";
+    QTest::newRow("begin after end") << "01.08.2024"
+                                     << "31.07.2024" << 1u << "Проверьте \"Период по умолчанию\"";
     QTest::newRow("end before the calculation date")
-        << "01.05.2024" << "31.05.2024" << 1u
-        << "Дата расчета не может быть больше даты завершения разработки";
-    QTest::newRow("begin, end and calculation date equal")
-        << "01.06.2024" << "01.06.2024" << 1u << "";
-    QTest::newRow("type 5: not checked") << "01.08.2024" << "31.05.2024" << 5u << "";
+        << "01.05.2024"
+        << "31.05.2024" << 1u << "Дата расчета не может быть больше даты завершения разработки";
+    QTest::newRow("begin, end and calculation date equal") << "01.06.2024"
+                                                           << "01.06.2024" << 1u << "";
+    QTest::newRow("type 5: not checked") << "01.08.2024"
+                                         << "31.05.2024" << 5u << "";
   }
   void checksAtOK() {
     QFETCH(QString, begin);
