@@ -332,8 +332,8 @@ void BM_FileRoundTrip(benchmark::State &state) {
     App_Options->RC4_Key = QStringLiteral("MDEyMzQ1Njc4OWFiY2RlZg==");
   const TSmetaLevel level = state.range(1) != 0 ? lvClose : lvOpen;
   QTemporaryDir dir;
-  const QString file = dir.filePath(level == lvClose ? QStringLiteral("Смета.spc")
-                                                      : QStringLiteral("Смета.spo"));
+  const QString file =
+      dir.filePath(level == lvClose ? QStringLiteral("Смета.spc") : QStringLiteral("Смета.spo"));
   PromptScript script;
   TOBL *editor = Open(*w, e);
   if (editor == nullptr) {

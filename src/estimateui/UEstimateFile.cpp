@@ -14,10 +14,20 @@ namespace {
 // The closed part's row id in the file: the file is one row of its own.
 constexpr int kClosedRowID = 1;
 
-bool isBase64Char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/' || c == '=';
-}
+// The Base64 alphabet with its padding, as a table: a file's lines are tens of megabytes.
+struct TBase64Chars {
+  bool In[256] = {};
+  constexpr TBase64Chars() {
+    for (int c = 'A'; c <= 'Z'; ++c)
+      In[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c)
+      In[c] = true;
+    for (int c = '0'; c <= '9'; ++c)
+      In[c] = true;
+    In[int('+')] = In[int('/')] = In[int('=')] = true;
+  }
+};
+constexpr TBase64Chars kBase64;
 
 // The line from From up to its line break; Next is where the following line starts (the text's
 // end when there is no break).
@@ -27,12 +37,13 @@ bool takeLine(const QByteArray &Text, qsizetype From, QString &Line, qsizetype &
   if (end < 0)
     end = Text.size();
   qsizetype last = end;
-  if (last > From && Text.at(last - 1) == '\r')
+  const char *const data = Text.constData();
+  if (last > From && data[last - 1] == '\r')
     --last;
   for (qsizetype i = From; i < last; ++i)
-    if (!isBase64Char(Text.at(i)))
+    if (!kBase64.In[static_cast<unsigned char>(data[i])])
       return false;
-  Line = QString::fromLatin1(Text.constData() + From, last - From);
+  Line = QString::fromLatin1(data + From, last - From);
   return !Line.isEmpty();
 }
 
@@ -44,7 +55,7 @@ QString DialogFilter() {
 
 TSmetaLevel LevelForFileName(const QString &FileName) {
   return QFileInfo(FileName).suffix().compare(DefaultSuffix, Qt::CaseInsensitive) == 0 ? lvClose
-                                                                                      : lvOpen;
+                                                                                       : lvOpen;
 }
 
 bool Compose(const QString &OpenPart, const QString &ClosedPart, TSmetaLevel Level,

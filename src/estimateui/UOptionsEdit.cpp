@@ -52,8 +52,7 @@ void TOptionsEdit::SetDatePro(const VDate &ADate) {
   if (ADate.IsNull())
     return;
   m_work->DATEPRO = ADate;
-  m_work->DATEPRO_CHANGED =
-      m_original.DATEPRO.IsNull() || m_original.DATEPRO.VALUE != ADate.VALUE;
+  m_work->DATEPRO_CHANGED = m_original.DATEPRO.IsNull() || m_original.DATEPRO.VALUE != ADate.VALUE;
 }
 
 void TOptionsEdit::SetSSRDate(const VDate &ADate) {

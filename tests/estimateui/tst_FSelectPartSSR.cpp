@@ -18,16 +18,21 @@ private slots:
 
   void select_data() {
     QTest::addColumn<int>("current");
-    QTest::addColumn<QString>("shown"); // the choice at opening, empty: none
+    QTest::addColumn<QString>("shown");  // the choice at opening, empty: none
     QTest::addColumn<QString>("choice"); // empty: the one shown
     QTest::addColumn<bool>("escape");
     QTest::addColumn<bool>("changed");
     QTest::addColumn<int>("after");
-    QTest::newRow("the chapter already set") << 3 << "Глава 2" << "" << false << false << 3;
-    QTest::newRow("another chapter") << 3 << "Глава 2" << "Глава 4" << false << true << 5;
-    QTest::newRow("none set") << 0 << "" << "Глава 1" << false << true << 2;
-    QTest::newRow("no chapter number") << 9 << "" << "Глава 3" << false << true << 4;
-    QTest::newRow("Esc") << 4 << "Глава 3" << "Глава 1" << true << false << 4;
+    QTest::newRow("the chapter already set") << 3 << "Глава 2"
+                                             << "" << false << false << 3;
+    QTest::newRow("another chapter") << 3 << "Глава 2"
+                                     << "Глава 4" << false << true << 5;
+    QTest::newRow("none set") << 0 << ""
+                              << "Глава 1" << false << true << 2;
+    QTest::newRow("no chapter number") << 9 << ""
+                                       << "Глава 3" << false << true << 4;
+    QTest::newRow("Esc") << 4 << "Глава 3"
+                         << "Глава 1" << true << false << 4;
   }
   void select() {
     QFETCH(int, current);

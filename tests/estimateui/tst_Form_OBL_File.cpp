@@ -129,12 +129,18 @@ void tst_Form_OBL_File::saveAndLoad_data() {
   QTest::addColumn<QString>("written");
   QTest::addColumn<QString>("read"); // the file renamed to this before reading
   QTest::addColumn<int>("level");
-  QTest::newRow(".spc") << "Смета.spc" << "Смета.spc" << int(lvClose);
-  QTest::newRow(".spo") << "Смета.spo" << "Смета.spo" << int(lvOpen);
-  QTest::newRow("X.SPC protected") << "X.SPC" << "X.SPC" << int(lvClose);
-  QTest::newRow("no extension: .spc added") << "Смета" << "Смета.spc" << int(lvClose);
-  QTest::newRow(".spc renamed .spo") << "Смета.spc" << "Смета.spo" << int(lvClose);
-  QTest::newRow(".spo renamed .spc") << "Смета.spo" << "Смета.spc" << int(lvOpen);
+  QTest::newRow(".spc") << "Смета.spc"
+                        << "Смета.spc" << int(lvClose);
+  QTest::newRow(".spo") << "Смета.spo"
+                        << "Смета.spo" << int(lvOpen);
+  QTest::newRow("X.SPC protected") << "X.SPC"
+                                   << "X.SPC" << int(lvClose);
+  QTest::newRow("no extension: .spc added") << "Смета"
+                                            << "Смета.spc" << int(lvClose);
+  QTest::newRow(".spc renamed .spo") << "Смета.spc"
+                                     << "Смета.spo" << int(lvClose);
+  QTest::newRow(".spo renamed .spc") << "Смета.spo"
+                                     << "Смета.spc" << int(lvOpen);
 }
 
 void tst_Form_OBL_File::saveAndLoad() {
@@ -224,10 +230,10 @@ void tst_Form_OBL_File::refused_data() {
       << "app key" << QStringList{QStringLiteral("Ошибка расшифровки открытой части сметы")};
   QTest::newRow("open part not JSON")
       << "open not JSON" << QStringList{QStringLiteral("Ошибка чтения открытой части сметы")};
-  QTest::newRow("another kind")
-      << "kind 2"
-      << QStringList{QStringLiteral("Тип открываемой сметы (Обследовательские работы) не "
-                                    "соответствует типу текущей сметы (Проектные работы)")};
+  QTest::newRow("another kind") << "kind 2"
+                                << QStringList{QStringLiteral(
+                                       "Тип открываемой сметы (Обследовательские работы) не "
+                                       "соответствует типу текущей сметы (Проектные работы)")};
   QTest::newRow("no level") << "no level"
                             << QStringList{QStringLiteral("Ошибка чтения открытой части сметы")};
   QTest::newRow("protected, another organisation's key")

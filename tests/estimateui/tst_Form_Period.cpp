@@ -35,13 +35,18 @@ private slots:
     QTest::addColumn<bool>("toAll");
     QTest::addColumn<QString>("refusal"); // empty: accepted
     const QString order = QStringLiteral("Дата начала работы не может быть позже её окончания");
-    QTest::newRow("begin = end") << "01.02.2025" << "01.02.2025" << false << order;
-    QTest::newRow("end before begin") << "10.02.2025" << "01.02.2025" << false << order;
-    QTest::newRow("begin = calculation date") << "15.01.2025" << "01.03.2025" << true << QString();
+    QTest::newRow("begin = end") << "01.02.2025"
+                                 << "01.02.2025" << false << order;
+    QTest::newRow("end before begin") << "10.02.2025"
+                                      << "01.02.2025" << false << order;
+    QTest::newRow("begin = calculation date") << "15.01.2025"
+                                              << "01.03.2025" << true << QString();
     QTest::newRow("one day earlier")
-        << "14.01.2025" << "01.03.2025" << false
+        << "14.01.2025"
+        << "01.03.2025" << false
         << QStringLiteral("Начало работы не должно быть ранее даты расчета 15.01.2025");
-    QTest::newRow("later period") << "01.04.2025" << "30.04.2025" << false << QString();
+    QTest::newRow("later period") << "01.04.2025"
+                                  << "30.04.2025" << false << QString();
   }
   void apply() {
     QFETCH(QString, begin);

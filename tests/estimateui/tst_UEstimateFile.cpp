@@ -68,9 +68,9 @@ private slots:
     QVERIFY(EstimateFile::DecipherClosed(line2, TSmetaLevel(level), kAppKey, kClientKey, closed));
     QCOMPARE(closed, kClosed);
     // Another organisation of the same program reads the open form only.
-    QCOMPARE(EstimateFile::DecipherClosed(line2, TSmetaLevel(level), kAppKey, kOtherClientKey,
-                                          closed),
-             level == lvOpen);
+    QCOMPARE(
+        EstimateFile::DecipherClosed(line2, TSmetaLevel(level), kAppKey, kOtherClientKey, closed),
+        level == lvOpen);
     if (level == lvOpen)
       QCOMPARE(closed, kClosed);
     // Read at the other level, the line is no text.

@@ -77,8 +77,8 @@ TFormOptions::TFormOptions(QWidget *AOwner) : QDialog(AOwner) {
   edUSER_COST_FLAG->setObjectName(QStringLiteral("edUSER_COST_FLAG"));
   userGrid->addWidget(new QLabel(QStringLiteral("Пользовательская стоимость чел-дн"), user), 0, 0);
   userGrid->addWidget(edUSER_COST, 0, 1);
-  userGrid->addWidget(
-      new QLabel(QStringLiteral("Пользовательская стоимость чел-дн на дату"), user), 1, 0);
+  userGrid->addWidget(new QLabel(QStringLiteral("Пользовательская стоимость чел-дн на дату"), user),
+                      1, 0);
   userGrid->addWidget(edUSER_COST_DATE, 1, 1);
   userGrid->addWidget(edUSER_COST_FLAG, 2, 1);
   layout->addWidget(user);
@@ -136,8 +136,8 @@ TFormOptions::TFormOptions(QWidget *AOwner) : QDialog(AOwner) {
     GuardedConnect(button(edit), &QAction::triggered, this, edit->objectName(),
                    [this, h = handler] { (this->*h)(); });
   // clicked, not toggled: only the user's tick runs the handler, never the filling.
-  GuardedConnect(edUSER_COST_FLAG, &QCheckBox::clicked, this,
-                 QStringLiteral("Применять в расчете"), [this] { edUSER_COST_FLAGClick(); });
+  GuardedConnect(edUSER_COST_FLAG, &QCheckBox::clicked, this, QStringLiteral("Применять в расчете"),
+                 [this] { edUSER_COST_FLAGClick(); });
   GuardedConnect(edUSN_FLAG, &QCheckBox::clicked, this, QStringLiteral("Применять УСН"),
                  [this] { edUSN_FLAGClick(); });
   GuardedConnect(btnSave, &QPushButton::clicked, this, QStringLiteral("Сохранить параметры"),
@@ -237,9 +237,9 @@ void TFormOptions::edDOG_COEFF_NZTClick() {
 
 void TFormOptions::edDOG_COEFF_COSTClick() {
   TEditText dialog(this);
-  const double v = dialog.GetDouble(
-      this, QString(), QStringLiteral("Значение договорного коэффициента к стоимости"),
-      m_edit->Work().DOG_COEFF_COST.ToString(), 0.0, 1.0, 350);
+  const double v = dialog.GetDouble(this, QString(),
+                                    QStringLiteral("Значение договорного коэффициента к стоимости"),
+                                    m_edit->Work().DOG_COEFF_COST.ToString(), 0.0, 1.0, 350);
   if (dialog.result() != QDialog::Accepted)
     return;
   m_edit->SetDogCoeffCost(v);
@@ -276,7 +276,8 @@ void TFormOptions::edNDSClick() {
   TEditParameters p = TEditText::DefaultPercent();
   p.DIGITS = 2;
   const bool usn = m_edit->Work().USN_FLAG;
-  p.CAPTION_TEXT = usn ? QStringLiteral("Новое значение УСН") : QStringLiteral("Новое значение НДС");
+  p.CAPTION_TEXT =
+      usn ? QStringLiteral("Новое значение УСН") : QStringLiteral("Новое значение НДС");
   p.LABEL_TEXT = usn ? QStringLiteral("УСН") : QStringLiteral("НДС");
   const VDouble v = TEditText::Edit_VDouble_P(this, p, m_edit->Work().NDS);
   if (p.MODALRESULT != QDialog::Accepted)

@@ -59,14 +59,14 @@ bool TSelectPartSSR::Select(int &SelectedIndex) {
   V_INDEX = cxList->currentIndex();
   // A scripted answer names the chapter by its caption; an empty one keeps the choice shown.
   const int modal = RunModal(this, Prompts::WindowRequest(windowTitle(), cxList->currentText()),
-                              [this](const TPromptAnswer &AAnswer) {
-                                if (!AAnswer.Text.isEmpty())
-                                  cxList->setCurrentIndex(cxList->findText(AAnswer.Text));
-                                btnSelect->click();
-                                if (result() != QDialog::Accepted)
-                                  reject();
-                                return true;
-                              });
+                             [this](const TPromptAnswer &AAnswer) {
+                               if (!AAnswer.Text.isEmpty())
+                                 cxList->setCurrentIndex(cxList->findText(AAnswer.Text));
+                               btnSelect->click();
+                               if (result() != QDialog::Accepted)
+                                 reject();
+                               return true;
+                             });
   if (modal != QDialog::Accepted)
     return false;
   const int chosen = V_INDEX + kFirstOffered;

@@ -16,13 +16,16 @@ struct TColumn {
   const char *Caption;
   const char *Hint;
 };
-const TColumn kColumns[] = {
-    {"1", "нормат.", nullptr},        {"3", "договорн.", nullptr},
-    {"2", "нормат.", nullptr},        {"4", "договорн.", nullptr},
-    {"5", "НДС", nullptr},            {"6", "Сумма с НДС", nullptr},
-    {"_TOTAX", "налогобл.", "Налогоблагаемая часть"},
-    {"_TAXFREE", "льготн.", "Льготная часть"},
-    {"_SSR", "на дату сост.", nullptr}, {"_SSRIND", "на нач. стр-ва", nullptr}};
+const TColumn kColumns[] = {{"1", "нормат.", nullptr},
+                            {"3", "договорн.", nullptr},
+                            {"2", "нормат.", nullptr},
+                            {"4", "договорн.", nullptr},
+                            {"5", "НДС", nullptr},
+                            {"6", "Сумма с НДС", nullptr},
+                            {"_TOTAX", "налогобл.", "Налогоблагаемая часть"},
+                            {"_TAXFREE", "льготн.", "Льготная часть"},
+                            {"_SSR", "на дату сост.", nullptr},
+                            {"_SSRIND", "на нач. стр-ва", nullptr}};
 
 // The rows top to bottom: the block's letter and its label.
 const std::pair<const char *, const char *> kRows[] = {

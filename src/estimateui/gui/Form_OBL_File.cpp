@@ -11,9 +11,9 @@
 #include "UInterfaceHelpers.h"
 #include "ULogStrings.h"
 #include "UPObject.h"
-#include "UWorkAdditional.h"
 #include "UPSmeta.h"
 #include "UPrompts.h"
+#include "UWorkAdditional.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -52,15 +52,15 @@ QString TOBL::runFileDialog(QFileDialog *ADialog, const QString &AFileName) {
   if (!AFileName.isEmpty())
     ADialog->selectFile(AFileName);
   QString chosen;
-  const int result = RunModal(
-      ADialog,
-      Prompts::InputRequest(TPromptKind::File, ADialog->windowTitle(), QStringLiteral("Файл:"),
-                            QDir(folder).filePath(AFileName)),
-      [ADialog, &chosen](const TPromptAnswer &AAnswer) {
-        chosen = AAnswer.Text;
-        ADialog->setResult(QDialog::Accepted);
-        return true;
-      });
+  const int result =
+      RunModal(ADialog,
+               Prompts::InputRequest(TPromptKind::File, ADialog->windowTitle(),
+                                     QStringLiteral("Файл:"), QDir(folder).filePath(AFileName)),
+               [ADialog, &chosen](const TPromptAnswer &AAnswer) {
+                 chosen = AAnswer.Text;
+                 ADialog->setResult(QDialog::Accepted);
+                 return true;
+               });
   if (result != QDialog::Accepted)
     return QString();
   if (chosen.isEmpty())
@@ -119,15 +119,14 @@ bool TOBL::SaveSmetaToFile(const QString &FileName, TSmetaLevel ASmetaLevel) {
   bool written = false;
   try {
     Smeta->AsString();
-    const QString text = Smeta->GetSmetaString(ASmetaLevel);
+    // The two parts GetSmetaString would join, each taken as it is: the closed part of a large
+    // estimate is tens of megabytes, and joined it would only be cut apart again.
+    Smeta->ComposeSmeta(ASmetaLevel);
+    const QString open = Json::Dump(Smeta->JOPEN);
+    const QString closed = Json::Dump(Smeta->JCLOSE);
     DoSummary();
-    // The two parts are one JSON text a line each: no line break inside either.
-    const qsizetype split = text.indexOf(QStringLiteral("\r\n"));
     QByteArray fileText;
-    written = split > 0 &&
-              EstimateFile::Compose(text.left(split),
-                                    text.mid(split + 2, text.size() - split - 4), ASmetaLevel,
-                                    appKey(), clientKey(), fileText) &&
+    written = EstimateFile::Compose(open, closed, ASmetaLevel, appKey(), clientKey(), fileText) &&
               EstimateFile::WriteFile(FileName, fileText);
   } catch (const std::exception &) {
     written = false;
