@@ -1,6 +1,7 @@
 #include "UEstimateFile.h"
 
 #include "TesvarUtil.h"
+#include "TextCipher.h"
 #include "UCiphers.h"
 
 #include <QFile>
@@ -29,22 +30,22 @@ struct TBase64Chars {
 };
 constexpr TBase64Chars kBase64;
 
-// The line from From up to its line break; Next is where the following line starts (the text's
-// end when there is no break).
-bool takeLine(const QByteArray &Text, qsizetype From, QString &Line, qsizetype &Next) {
+// Where the line from From ends (before its line break) and where the next one starts (the
+// text's end when there is no break); false when the line is empty or holds a character outside
+// the alphabet.
+bool scanLine(const QByteArray &Text, qsizetype From, qsizetype &End, qsizetype &Next) {
   qsizetype end = Text.indexOf('\n', From);
   Next = end < 0 ? Text.size() : end + 1;
   if (end < 0)
     end = Text.size();
-  qsizetype last = end;
   const char *const data = Text.constData();
-  if (last > From && data[last - 1] == '\r')
-    --last;
-  for (qsizetype i = From; i < last; ++i)
+  if (end > From && data[end - 1] == '\r')
+    --end;
+  End = end;
+  for (qsizetype i = From; i < end; ++i)
     if (!kBase64.In[static_cast<unsigned char>(data[i])])
       return false;
-  Line = QString::fromLatin1(data + From, last - From);
-  return !Line.isEmpty();
+  return end > From;
 }
 
 } // namespace
@@ -85,34 +86,40 @@ bool Compose(const QString &OpenPart, const QString &ClosedPart, TSmetaLevel Lev
   return true;
 }
 
-bool SplitLines(const QByteArray &FileText, QString &Line1, QString &Line2) {
+bool SplitLines(QByteArray &FileText, QByteArray &Line1, QByteArray &Line2) {
   Line1.clear();
   Line2.clear();
-  qsizetype next = 0;
-  if (!takeLine(FileText, 0, Line1, next) || next >= FileText.size() ||
-      !takeLine(FileText, next, Line2, next)) {
-    Line1.clear();
-    Line2.clear();
+  qsizetype end1 = 0, start2 = 0, end2 = 0, next = 0;
+  if (!scanLine(FileText, 0, end1, start2) || start2 >= FileText.size() ||
+      !scanLine(FileText, start2, end2, next))
     return false;
-  }
   for (qsizetype i = next; i < FileText.size(); ++i)
-    if (FileText.at(i) != '\r' && FileText.at(i) != '\n') {
-      Line1.clear();
-      Line2.clear();
+    if (FileText.at(i) != '\r' && FileText.at(i) != '\n')
       return false;
-    }
+  Line1 = FileText.first(end1);
+  // The second line keeps the text's buffer: moved to its front in place, never copied anew.
+  FileText.truncate(end2);
+  FileText.remove(0, start2);
+  Line2 = std::move(FileText);
+  FileText = QByteArray();
   return true;
 }
 
-bool DecipherOpen(const QString &Line1, const QString &AppKey, QString &OpenPart) {
-  return RC4DecryptTextRC(Line1, AppKey, OpenPart) == rOk;
+bool DecipherOpen(const QByteArray &Line1, const QString &AppKey, QString &OpenPart) {
+  return RC4DecryptTextRC(QString::fromLatin1(Line1), AppKey, OpenPart) == rOk;
 }
 
-bool DecipherClosed(const QString &Line2, TSmetaLevel Level, const QString &AppKey,
+bool DecipherClosed(QByteArray Line2, TSmetaLevel Level, const QString &AppKey,
                     const QString &ClientKey, QString &ClosedPart) {
   if (Level == lvClose)
-    return RowDecryptRC(Line2, ClientKey, kClosedRowID, ClosedPart, false) == rOk;
-  return RC4DecryptTextRC(Line2, AppKey, ClosedPart) == rOk;
+    return RowDecryptRC(std::move(Line2), ClientKey, kClosedRowID, ClosedPart, false) == rOk;
+  QByteArray key;
+  if (!TextCipher::DecodeKey(AppKey, key) ||
+      !TextCipher::DecipherWithKey(std::move(Line2), key, ClosedPart)) {
+    ClosedPart.clear();
+    return false;
+  }
+  return true;
 }
 
 bool WriteFile(const QString &FileName, const QByteArray &FileText) {

@@ -29,15 +29,17 @@ TSmetaLevel LevelForFileName(const QString &FileName);
 bool Compose(const QString &OpenPart, const QString &ClosedPart, TSmetaLevel Level,
              const QString &AppKey, const QString &ClientKey, QByteArray &FileText);
 
-// The two lines of a file's text. Lines end with CR LF or LF; anything after the second line
-// but line breaks makes the text no estimate file, as do a missing line or a character outside
-// the Base64 alphabet.
-bool SplitLines(const QByteArray &FileText, QString &Line1, QString &Line2);
+// The two lines of a file's text, taken out of it (the text is left empty): an estimate's
+// closed part is tens of megabytes, and every copy costs as much as reading it. Lines end with
+// CR LF or LF; anything after the second line but line breaks makes the text no estimate file,
+// as do a missing line or a character outside the Base64 alphabet.
+bool SplitLines(QByteArray &FileText, QByteArray &Line1, QByteArray &Line2);
 
 // Line 1 deciphered; false when it does not decipher under the application key.
-bool DecipherOpen(const QString &Line1, const QString &AppKey, QString &OpenPart);
-// Line 2 deciphered by the level the open part gave; false when it does not decipher.
-bool DecipherClosed(const QString &Line2, TSmetaLevel Level, const QString &AppKey,
+bool DecipherOpen(const QByteArray &Line1, const QString &AppKey, QString &OpenPart);
+// Line 2 deciphered by the level the open part gave, its buffer taken over; false when it does
+// not decipher.
+bool DecipherClosed(QByteArray Line2, TSmetaLevel Level, const QString &AppKey,
                     const QString &ClientKey, QString &ClosedPart);
 
 // The whole file written through a temporary file that replaces it only when complete; false

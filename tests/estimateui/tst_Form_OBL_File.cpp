@@ -165,10 +165,11 @@ void tst_Form_OBL_File::saveAndLoad() {
   // under the organisation's key only at the protected level.
   const QString writtenPath =
       path(written.contains(u'.') ? written : written + QStringLiteral(".spc"));
-  const QByteArray bytes = TestFiles::readAll(writtenPath);
+  QByteArray bytes = TestFiles::readAll(writtenPath);
   QVERIFY(!bytes.isEmpty());
   QVERIFY(bytes.endsWith("\r\n"));
-  QString line1, line2, open, closed;
+  QByteArray line1, line2;
+  QString open, closed;
   QVERIFY(EstimateFile::SplitLines(bytes, line1, line2));
   QVERIFY(EstimateFile::DecipherOpen(line1, FileTest::kAppKey, open));
   TJSON openPart;
@@ -178,8 +179,10 @@ void tst_Form_OBL_File::saveAndLoad() {
   QCOMPARE(Json::MemberText(openPart, "OP_SMETA_NAME").value_or(QString()),
            QStringLiteral("Смета источник"));
   QCOMPARE(Json::MemberText(openPart, "OP_KIND").value_or(QString()), QStringLiteral("1"));
-  QCOMPARE(RC4DecryptTextRC(line2, FileTest::kAppKey, closed) == rOk, level == lvOpen);
-  QCOMPARE(RowDecryptRC(line2, f.KeyIdent(), 1, closed, false) == rOk, level == lvClose);
+  QCOMPARE(RC4DecryptTextRC(QString::fromLatin1(line2), FileTest::kAppKey, closed) == rOk,
+           level == lvOpen);
+  QCOMPARE(RowDecryptRC(QString::fromLatin1(line2), f.KeyIdent(), 1, closed, false) == rOk,
+           level == lvClose);
   if (writtenPath != path(read))
     QVERIFY(QFile::rename(writtenPath, path(read)));
 

@@ -61,8 +61,10 @@ private slots:
     for (const QByteArray &line : lines)
       QVERIFY(base64.match(QString::fromLatin1(line.trimmed())).hasMatch());
 
-    QString line1, line2, open, closed;
+    QByteArray line1, line2;
+    QString open, closed;
     QVERIFY(EstimateFile::SplitLines(text, line1, line2));
+    QVERIFY(text.isEmpty());
     QVERIFY(EstimateFile::DecipherOpen(line1, kAppKey, open));
     QCOMPARE(open, kOpen);
     QVERIFY(EstimateFile::DecipherClosed(line2, TSmetaLevel(level), kAppKey, kClientKey, closed));
@@ -114,11 +116,11 @@ private slots:
   void splitLines() {
     QFETCH(QByteArray, text);
     QFETCH(bool, read);
-    QString line1 = QStringLiteral("x"), line2 = QStringLiteral("y");
+    QByteArray line1 = "x", line2 = "y";
     QCOMPARE(EstimateFile::SplitLines(text, line1, line2), read);
     if (read) {
-      QCOMPARE(line1, QStringLiteral("QUJD"));
-      QCOMPARE(line2, QStringLiteral("REVG"));
+      QCOMPARE(line1, QByteArray("QUJD"));
+      QCOMPARE(line2, QByteArray("REVG"));
     } else {
       QVERIFY(line1.isEmpty() && line2.isEmpty());
     }

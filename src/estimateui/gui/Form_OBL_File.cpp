@@ -145,7 +145,7 @@ bool TOBL::LoadSmetaFromFile(const QString &FileName) {
   if (!Smeta || WorkSmeta == nullptr || DTA == nullptr)
     return false;
   // 1. the two lines
-  QString line1, line2;
+  QByteArray line1, line2;
   {
     QByteArray bytes;
     if (!EstimateFile::ReadFile(FileName, bytes) ||
@@ -194,13 +194,12 @@ bool TOBL::LoadSmetaFromFile(const QString &FileName) {
   // 5. - 6. the closed part
   App_Options->WaitWin_Start(this, QStringLiteral("Загрузка сметы: ") + FileName);
   QString closed;
-  if (!EstimateFile::DecipherClosed(line2, loaded->FOP_SMETA_LEVEL, appKey(), clientKey(),
-                                    closed)) {
+  if (!EstimateFile::DecipherClosed(std::move(line2), loaded->FOP_SMETA_LEVEL, appKey(),
+                                    clientKey(), closed)) {
     waitStop();
     TMsgW::Error(this, QStringLiteral("Ошибка расшифровки закрытой части сметы"));
     return false;
   }
-  line2.clear();
 
   // 7.
   if (!loaded->ParseSmeta(closed)) {
