@@ -307,7 +307,8 @@ void tst_Form_OBL_File::refused() {
 }
 
 // A file that cannot be written says so; a dialog cancelled writes nothing. Either way the
-// estimate stays as modified as it was.
+// estimate stays as modified as it was. The name suggested is the estimate's, its separators
+// replaced.
 void tst_Form_OBL_File::saveFailsOrIsCancelled_data() {
   QTest::addColumn<bool>("cancel");
   QTest::newRow("missing folder") << false;
@@ -316,7 +317,7 @@ void tst_Form_OBL_File::saveFailsOrIsCancelled_data() {
 
 void tst_Form_OBL_File::saveFailsOrIsCancelled() {
   QFETCH(bool, cancel);
-  TPCalcSmeta *e = storeEntry(5, 2, QStringLiteral("Смета"));
+  TPCalcSmeta *e = storeEntry(5, 2, QStringLiteral("Смета 1/2\\3"));
   QVERIFY(e);
   PromptScript script;
   QPointer<TOBL> w = TOBL::EditSmeta(e, parent, {});
@@ -331,6 +332,8 @@ void tst_Form_OBL_File::saveFailsOrIsCancelled() {
   }
   w->Action(QStringLiteral("caSaveToFile"))->trigger();
   QVERIFY2(script.done(), qPrintable(script.report()));
+  // The dialog opens in the program folder with the estimate's name, which chooses no folder.
+  QCOMPARE(script.seen().value(0).Preset, path(QStringLiteral("Смета 1_2_3")));
   QVERIFY(w->Modified());
   QVERIFY(!QFile::exists(target));
   QVERIFY(QDir::current().entryList({QStringLiteral("*.spc")}, QDir::Files).isEmpty());

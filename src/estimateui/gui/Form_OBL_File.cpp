@@ -39,6 +39,11 @@ QString appPath() {
   return App_Options != nullptr ? App_Options->AppPath : QDir::currentPath();
 }
 
+void waitStart(QWidget *AParent, const QString &AMessage) {
+  if (App_Options != nullptr)
+    App_Options->WaitWin_Start(AParent, AMessage);
+}
+
 void waitStop() {
   if (App_Options != nullptr)
     App_Options->WaitWin_Stop();
@@ -85,7 +90,9 @@ void TOBL::caSaveToFileExecute() {
     SaveDialog->setDefaultSuffix(EstimateFile::DefaultSuffix.toString());
   }
   LogWindowLine(QStringLiteral("SaveDialog.InitialDir: Ok"));
-  const QString name = Smeta->OP_SMETA_NAME.ToString();
+  // The estimate's name only suggests the file's: a separator in it would choose a folder.
+  QString name = Smeta->OP_SMETA_NAME.ToString();
+  name.replace(u'/', u'_').replace(u'\\', u'_');
   LogWindowLine(QStringLiteral("SaveDialog.FileName: Ok"));
   const QString file = runFileDialog(SaveDialog, name);
   if (file.isEmpty()) {
@@ -115,7 +122,7 @@ void TOBL::caLoadFromFileExecute() {
 bool TOBL::SaveSmetaToFile(const QString &FileName, TSmetaLevel ASmetaLevel) {
   if (!Smeta)
     return false;
-  App_Options->WaitWin_Start(this, QStringLiteral("Сохранение сметы в файл"));
+  waitStart(this, QStringLiteral("Сохранение сметы в файл"));
   bool written = false;
   try {
     Smeta->AsString();
@@ -192,7 +199,7 @@ bool TOBL::LoadSmetaFromFile(const QString &FileName) {
   }
 
   // 5. - 6. the closed part
-  App_Options->WaitWin_Start(this, QStringLiteral("Загрузка сметы: ") + FileName);
+  waitStart(this, QStringLiteral("Загрузка сметы: ") + FileName);
   QString closed;
   if (!EstimateFile::DecipherClosed(std::move(line2), loaded->FOP_SMETA_LEVEL, appKey(),
                                     clientKey(), closed)) {
@@ -214,8 +221,10 @@ bool TOBL::LoadSmetaFromFile(const QString &FileName) {
   loaded->Table = &OL;
   loaded->fOBL = this;
   Smeta = std::move(loaded);
-  ESmeta->BorrowOptionsAndNetworks(*Smeta);
-  ESmeta->CLR = Smeta->CLR;
+  if (ESmeta) {
+    ESmeta->BorrowOptionsAndNetworks(*Smeta);
+    ESmeta->CLR = Smeta->CLR;
+  }
 
   Tree->setUpdatesEnabled(false);
   Smeta->Redraw();
