@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <functional>
 #include <mutex>
 
 namespace css = com::sun::star;
@@ -104,6 +105,24 @@ struct TPExcel::TShared {
 
 namespace {
 
+// Runs Step on the interface thread from its event loop, once the editor's office is not in the
+// middle of a call: the office's close may come while the interface thread waits on a call to
+// the same office (serving its events meanwhile), and the step may end the editor and its
+// office under that call.
+void onInterfaceThread(const std::shared_ptr<TPExcel::TShared> &shared,
+                       const std::function<void()> &step) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [shared, step] {
+        if (shared->editor && shared->editor->Office().Busy())
+          QTimer::singleShot(10, QCoreApplication::instance(),
+                             [shared, step] { onInterfaceThread(shared, step); });
+        else
+          step();
+      },
+      Qt::QueuedConnection);
+}
+
 // Hears the close of the editor's workbook. The office's "prepare unload" event comes when the
 // user closes the document's window, before the office's own question about unsaved changes,
 // so the workbook saved there leaves it nothing to ask; a close through the office's interfaces
@@ -156,15 +175,12 @@ private:
       failure = QString::fromUtf8(e.what());
     }
     std::shared_ptr<TPExcel::TShared> shared = m_shared;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [shared, copyName, failure] {
-          if (shared->editor)
-            shared->editor->OnWorkbookBeforeClose(copyName, failure);
-          else
-            QFile::remove(copyName);
-        },
-        Qt::QueuedConnection);
+    onInterfaceThread(shared, [shared, copyName, failure] {
+      if (shared->editor)
+        shared->editor->OnWorkbookBeforeClose(copyName, failure);
+      else
+        QFile::remove(copyName);
+    });
   }
 
   std::shared_ptr<TPExcel::TShared> m_shared;
@@ -299,13 +315,10 @@ void TPExcel::watchOffice() {
   PARENT->AddTempFile(FILENAME);
   // Let go from the event loop, not from the editor's own timer: the library may destroy it.
   const std::shared_ptr<TShared> shared = m_shared;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [shared] {
-        if (TPExcel *editor = shared->editor)
-          editor->PARENT->ReleaseEditor(editor);
-      },
-      Qt::QueuedConnection);
+  onInterfaceThread(shared, [shared] {
+    if (TPExcel *editor = shared->editor)
+      editor->PARENT->ReleaseEditor(editor);
+  });
 }
 
 void TPExcel::OnWorkbookBeforeClose(const QString &CopyName, const QString &SaveFailure) {

@@ -222,9 +222,8 @@ struct TOfficeEngine::Impl {
     const bool visible = mode == TOfficeEngine::TMode::Visible && TOfficeEngine::HasDisplay();
     if (!visible)
       args << QStringLiteral("--headless") << QStringLiteral("--invisible");
-    args << QStringLiteral("--norestore") << QStringLiteral("--nologo")
-         << QStringLiteral("--nodefault") << QStringLiteral("--nolockcheck")
-         << QStringLiteral("--nofirststartwizard")
+    args << QStringLiteral("--nologo") << QStringLiteral("--nodefault")
+         << QStringLiteral("--nolockcheck") << QStringLiteral("--nofirststartwizard")
          << QStringLiteral("--accept=pipe,name=") + pipeName +
                 QStringLiteral(";urp;StarOffice.ComponentContext");
     QString why;
@@ -457,6 +456,9 @@ int TOfficeEngine::Generation() const {
 }
 qint64 TOfficeEngine::ProcessId() const {
   return d->process->Pid();
+}
+bool TOfficeEngine::Busy() const {
+  return d->busy;
 }
 bool TOfficeEngine::ProcessEnded() const {
   return d->process->Ended();

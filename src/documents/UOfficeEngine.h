@@ -74,6 +74,8 @@ public:
   qint64 ProcessId() const;
   // Whether the office process has ended (or never ran), looked at from any thread.
   bool ProcessEnded() const;
+  // Whether a Run is waiting for the office (its caller serves events meanwhile).
+  bool Busy() const;
   // Whether this engine's office runs without windows.
   bool Headless() const;
   // Whether there is a display for an office's windows.

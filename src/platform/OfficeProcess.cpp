@@ -84,7 +84,8 @@ bool TOfficeProcess::spawn(QString *Why) {
   }
 
   std::vector<QByteArray> args{QFile::encodeName(m_binary),
-                               QByteArrayLiteral("-env:UserInstallation=") + fileUrl(profile)};
+                               QByteArrayLiteral("-env:UserInstallation=") + fileUrl(profile),
+                               QByteArrayLiteral("--norestore")};
   for (const QString &a : m_arguments)
     args.push_back(a.toUtf8());
   std::vector<QByteArray> env;

@@ -42,7 +42,8 @@ public:
   // The binary a program setting leads to; empty when there is none to run.
   static QString OfficeBinary(const QString &Program);
 
-  // Starts the office with Arguments after the profile's own. False, with the reason in *Why,
+  // Starts the office with Arguments after the profile's and "--norestore" (nothing of a crash
+  // is ever restored, whoever starts the office). False, with the reason in *Why,
   // when there is no binary or the process cannot be made; a process of an earlier start must
   // have ended first (it is killed otherwise).
   bool Start(const QStringList &Arguments, QString *Why = nullptr);

@@ -10,6 +10,10 @@
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/DispatchHelper.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -20,6 +24,9 @@
 
 #include <QFileInfo>
 #include <QUrl>
+
+#include <chrono>
+#include <thread>
 
 namespace css = com::sun::star;
 using css::uno::Any;
@@ -100,9 +107,20 @@ void Open(TOfficeEngine &Office, const QString &FileName) {
   });
 }
 
-void Close(TOfficeEngine &Office, const QString &FileName) {
+void Close(TOfficeEngine &Office, const QString &FileName, int HoldMs) {
   Office.Run(QStringLiteral("test Close"), [&](css::uno::XComponentContext *office) {
     Reference<css::util::XCloseable>(open(office, FileName), UNO_QUERY_THROW)->close(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(HoldMs));
+  });
+}
+
+void CloseWindow(TOfficeEngine &Office, const QString &FileName) {
+  Office.Run(QStringLiteral("test CloseWindow"), [&](css::uno::XComponentContext *office) {
+    const Reference<css::frame::XFrame> frame =
+        open(office, FileName)->getCurrentController()->getFrame();
+    const Reference<css::frame::XDispatchProvider> provider(frame, UNO_QUERY_THROW);
+    css::frame::DispatchHelper::create(office)->executeDispatch(
+        provider, ".uno:CloseDoc", "_self", 0, Sequence<css::beans::PropertyValue>());
   });
 }
 

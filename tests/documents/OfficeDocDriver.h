@@ -18,6 +18,10 @@ void SetCell(TOfficeEngine &Office, const QString &FileName, int Column, int Row
              const QString &Text);
 // Opens another file in the same office, as the user's File > Open.
 void Open(TOfficeEngine &Office, const QString &FileName);
-// Closes the document, as the user closing its window.
-void Close(TOfficeEngine &Office, const QString &FileName);
+// Closes the document through its interfaces (a close that sends no "prepare unload" event);
+// the call then holds the office HoldMs milliseconds longer, the caller serving its events.
+void Close(TOfficeEngine &Office, const QString &FileName, int HoldMs = 0);
+// Closes the document's window with the office's own command, as the user's "Close" in its
+// menu: the office's own close path, with its question about unsaved changes.
+void CloseWindow(TOfficeEngine &Office, const QString &FileName);
 } // namespace OfficeDocDriver

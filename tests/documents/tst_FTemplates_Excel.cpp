@@ -207,17 +207,25 @@ private slots:
   // comes every time, and only Yes writes the workbook into the template. The copy made for
   // the write-back is removed, the working file is left for the library to remove, and the
   // editor's office ends with it.
+  // The window's close goes the office's own way, whose question about unsaved changes must
+  // not come: the workbook is saved before it.
   void closeWorkbook_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("answer");
-    QTest::newRow("changed, Yes") << QStringLiteral("изменено в офисе") << int(bYes);
-    QTest::newRow("changed, No") << QStringLiteral("изменено в офисе") << int(bNo);
-    QTest::newRow("unchanged, Yes") << QString() << int(bYes);
-    QTest::newRow("unchanged, No") << QString() << int(bNo);
+    QTest::addColumn<bool>("byWindow");
+    const QString typed = QStringLiteral("изменено в офисе");
+    QTest::newRow("changed, Yes") << typed << int(bYes) << false;
+    QTest::newRow("changed, No") << typed << int(bNo) << false;
+    QTest::newRow("unchanged, Yes") << QString() << int(bYes) << false;
+    QTest::newRow("unchanged, No") << QString() << int(bNo) << false;
+    QTest::newRow("window closed, changed, Yes") << typed << int(bYes) << true;
+    QTest::newRow("window closed, changed, No") << typed << int(bNo) << true;
+    QTest::newRow("window closed, unchanged, No") << QString() << int(bNo) << true;
   }
   void closeWorkbook() {
     QFETCH(QString, typed);
     QFETCH(int, answer);
+    QFETCH(bool, byWindow);
     const QString name = QStringLiteral("Смета \"основная\"");
     const QString file = workingCopy();
     QVERIFY(!file.isEmpty());
@@ -231,7 +239,10 @@ private slots:
       OfficeDocDriver::SetCell(office, file, 0, 0, typed);
     PromptScript script;
     script.expectButton(question(name), answer);
-    OfficeDocDriver::Close(office, file);
+    if (byWindow)
+      OfficeDocDriver::CloseWindow(office, file);
+    else
+      OfficeDocDriver::Close(office, file);
     QTRY_VERIFY(m_host->Released);
     QVERIFY2(script.done(), qPrintable(script.report()));
     const QString expected = typed.isEmpty() ? before : typed;
@@ -247,6 +258,25 @@ private slots:
     QVERIFY2(copiesLeft().isEmpty(), qPrintable(copiesLeft().join(u',')));
     QVERIFY(QFile::exists(file));
     QTRY_VERIFY(processGone(pid));
+  }
+
+  // The close comes while the interface thread waits on a call to the same office, serving its
+  // events: the question and the release wait for the call to end, and the editor's office is
+  // not ended under it.
+  void closedDuringCall() {
+    const QString file = workingCopy();
+    m_host->Editor =
+        std::make_unique<TPExcel>(m_id, QStringLiteral("Т"), file, m_host.get(), settings());
+    TOfficeEngine &office = m_host->Editor->Office();
+    OfficeDocDriver::SetCell(office, file, 0, 0, QStringLiteral("во время вызова"));
+    PromptScript script;
+    script.expectButton(question(QStringLiteral("Т")), bYes);
+    OfficeDocDriver::Close(office, file, 500);
+    QVERIFY(!m_host->Released);
+    QTRY_VERIFY(m_host->Released);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    QCOMPARE(blobFirstCell(storedBlob(), path(QStringLiteral("stored.xlsx"))),
+             QStringLiteral("во время вызова"));
   }
 
   // The write-back fails: the library refuses the file, or the copy could not be written (the

@@ -97,10 +97,11 @@ private slots:
     const QStringList seen = QString::fromUtf8(TestFiles::readAll(out)).split(u'\n');
     QCOMPARE(seen.value(0), QStringLiteral("-env:UserInstallation=") +
                                 QUrl::fromLocalFile(priv + QStringLiteral("/profile")).toString());
-    QCOMPARE(seen.value(1), QStringLiteral("--one"));
-    QCOMPARE(seen.value(2), QStringLiteral("два три"));
-    QCOMPARE(seen.value(3), QStringLiteral("TMPDIR=") + priv + QStringLiteral("/tmp"));
-    QCOMPARE(seen.value(4), QStringLiteral("XDG=%1/xdg/config %1/xdg/cache %1/xdg/data").arg(priv));
+    QCOMPARE(seen.value(1), QStringLiteral("--norestore"));
+    QCOMPARE(seen.value(2), QStringLiteral("--one"));
+    QCOMPARE(seen.value(3), QStringLiteral("два три"));
+    QCOMPARE(seen.value(4), QStringLiteral("TMPDIR=") + priv + QStringLiteral("/tmp"));
+    QCOMPARE(seen.value(5), QStringLiteral("XDG=%1/xdg/config %1/xdg/cache %1/xdg/data").arg(priv));
     QCOMPARE(p.ProfileFolder(), priv + QStringLiteral("/profile"));
     const QString settings = priv + QStringLiteral("/profile/user/registrymodifications.xcu");
     QCOMPARE(TestFiles::readAll(settings), QByteArray("<settings/>"));
