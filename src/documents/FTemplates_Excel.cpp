@@ -105,6 +105,18 @@ struct TPExcel::TShared {
 
 namespace {
 
+// Runs Step; an office failure is added to Failures as its first line.
+void attempt(QStringList &failures, const std::function<void()> &step) {
+  try {
+    step();
+  } catch (const css::uno::Exception &e) {
+    const QString text = fromOU(e.Message).section(QLatin1Char('\n'), 0, 0).trimmed();
+    failures << (text.isEmpty() ? QStringLiteral("ошибка офисного пакета") : text);
+  } catch (const std::exception &e) {
+    failures << QString::fromUtf8(e.what());
+  }
+}
+
 // Runs Step on the interface thread from its event loop, once the editor's office is not in the
 // middle of a call: the office's close may come while the interface thread waits on a call to
 // the same office (serving its events meanwhile), and the step may end the editor and its
@@ -157,23 +169,22 @@ private:
     const QString copyName =
         QDir(m_shared->copyFolder)
             .filePath(QStringLiteral("~%1_%2.xlsx").arg(NowStamp()).arg(m_shared->id));
-    QString failure;
-    try {
+    // The two saves fail apart: the copy is what the template gets, whether or not the working
+    // file could be saved.
+    QStringList failures;
+    attempt(failures, [&] {
       if (m_shared->visible)
         if (const Reference<css::awt::XWindow> window = documentWindow(model); window.is())
           window->setVisible(false);
-      Reference<css::frame::XStorable> storable(model, UNO_QUERY_THROW);
-      storable->store();
-      storable->storeToURL(fileUrl(copyName),
-                           props({prop("FilterName", Any(OUString::createFromAscii(kXlsxFilter))),
-                                  prop("Overwrite", Any(true))}));
-    } catch (const css::uno::Exception &e) {
-      failure = fromOU(e.Message).section(QLatin1Char('\n'), 0, 0).trimmed();
-      if (failure.isEmpty())
-        failure = QStringLiteral("ошибка офисного пакета");
-    } catch (const std::exception &e) {
-      failure = QString::fromUtf8(e.what());
-    }
+    });
+    attempt(failures, [&] { Reference<css::frame::XStorable>(model, UNO_QUERY_THROW)->store(); });
+    attempt(failures, [&] {
+      Reference<css::frame::XStorable>(model, UNO_QUERY_THROW)
+          ->storeToURL(fileUrl(copyName),
+                       props({prop("FilterName", Any(OUString::createFromAscii(kXlsxFilter))),
+                              prop("Overwrite", Any(true))}));
+    });
+    const QString failure = failures.join(QStringLiteral("; "));
     std::shared_ptr<TPExcel::TShared> shared = m_shared;
     onInterfaceThread(shared, [shared, copyName, failure] {
       if (shared->editor)

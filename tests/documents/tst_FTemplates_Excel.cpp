@@ -311,6 +311,26 @@ private slots:
     QCOMPARE(storedBlob(), m_templateBytes);
   }
 
+  // The working file cannot be saved at the close (a folder took its name): the copy is made all
+  // the same and the template gets the change.
+  void workingFileNotSaved() {
+    const QString file = workingCopy();
+    m_host->Editor = std::make_unique<TPExcel>(m_id, QStringLiteral("Т"), file, m_host.get(),
+                                               settings());
+    TOfficeEngine &office = m_host->Editor->Office();
+    OfficeDocDriver::SetCell(office, file, 0, 0, QStringLiteral("только в копии"));
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/x")));
+    PromptScript script;
+    script.expectButton(question(QStringLiteral("Т")), bYes);
+    OfficeDocDriver::Close(office, file);
+    QTRY_VERIFY(m_host->Released);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    QVERIFY(QFileInfo(file).isDir());
+    QCOMPARE(blobFirstCell(storedBlob(), path(QStringLiteral("stored.xlsx"))),
+             QStringLiteral("только в копии"));
+  }
+
   // A file the office cannot read as a workbook is refused when the editor starts: nothing
   // runs, nothing is asked or stored.
   void notAWorkbook_data() {
