@@ -12,6 +12,7 @@
 // taskset -c 4 build/bench/bench_calculations.
 
 #include "BenchSupport.h"
+#include "ProcessHeap.h"
 
 #include "Form_Calculations.h"
 #include "UCalculation.h"
@@ -301,6 +302,7 @@ BENCHMARK(BM_ConvertOlderLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  KeepLargeBlocksInHeap(); // as the programs do
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

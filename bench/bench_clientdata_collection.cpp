@@ -7,6 +7,7 @@
 // their rows enciphered by the data module as the replication stores them.
 // TESVAR_DEMO_DATA names another data folder.
 #include "BenchSupport.h"
+#include "ProcessHeap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +127,7 @@ BENCHMARK(BM_SixLevelLoaders)
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  KeepLargeBlocksInHeap(); // as the programs do
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "ProcessHeap.h"
 #include "Datamodule.h"
 #include "JsonFacade.h"
 #include "MemTable.h"
@@ -277,6 +278,7 @@ int main(int argc, char **argv) {
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  KeepLargeBlocksInHeap(); // as the programs do
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,7 @@
 //    (copy back, calculate, Add, Redraw, the editor's callbacks) to the repaint: under 100 ms.
 //    The estimate grows by one object a turn.
 #include "BenchSupport.h"
+#include "ProcessHeap.h"
 #include "CalcEntrySeed.h"
 
 #include "EstimateSeed.h"
@@ -251,6 +252,7 @@ BENCHMARK(BM_SaveAdded)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealT
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  KeepLargeBlocksInHeap(); // as the programs do
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -16,6 +16,7 @@
 //    since the recalculation prepares its few statements once. The first recalculation after
 //    the fill, whose rows mostly come from disk, is reported apart (first_run_ms).
 #include "BenchSupport.h"
+#include "ProcessHeap.h"
 
 #include "DtaReplicatedRows.h"
 #include "EstimateSeed.h"
@@ -324,6 +325,7 @@ BENCHMARK(BM_Recalc)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRea
 } // namespace
 
 int main(int argc, char **argv) {
+  KeepLargeBlocksInHeap(); // as the programs do
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 // Goal: by key clearly under the reset and its re-expansion at 1,000 objects (20,000 rows),
 // growing no faster than the rows. Run on one core: taskset -c 5 build/bench/bench_treerefill
 #include "MemTableModels.h"
+#include "ProcessHeap.h"
 #include "UEstimateEditor.h"
 
 #include <QApplication>
@@ -214,6 +215,7 @@ BENCHMARK(BM_ByKeyReexpanded)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::k
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  KeepLargeBlocksInHeap(); // as the programs do
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -201,6 +201,70 @@ def bench(path):
     wb.save(path)
 
 
+def docfw(path):
+    """The document framework's template: structure HEADER naming a plain block, a table block
+    "$ROWS" keyed by TABLE and a block without markers; blocks of tags from several sources, a
+    block of two rows and a period-index row; the output sheets OUT and OUT2."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "TPL"
+    tag(ws, 1, "[HEADER]")
+    ws["A2"] = "Заголовок"
+    tag(ws, 2, "TITLE")
+    tag(ws, 3, "$ROWS")
+    ws.cell(row=3, column=TAG + 1, value="TABLE")
+    tag(ws, 5, "MISSING")
+    tag(ws, 6, "[HEADER/]")
+    wrap = Alignment(wrap_text=True)
+    # TITLE: the estimate's name in a narrow wrapped cell (its row is fitted), a user tag, a "$"
+    # cell outside a repeated block, plain text.
+    tag(ws, 8, "<TITLE>")
+    ws["A9"] = "#SM-NAME"
+    ws["A9"].alignment = wrap
+    ws["B9"] = "#USER"
+    ws["C9"] = "$LOOSE"
+    ws["D9"] = "plain text"
+    ws.row_dimensions[9].height = 15
+    tag(ws, 10, "<TITLE/>")
+    # TITLE2: the same tag followed by a blank: no fitting.
+    tag(ws, 12, "<TITLE2>")
+    ws["A13"] = "#SM-NAME "
+    ws["A13"].alignment = wrap
+    ws.row_dimensions[13].height = 15
+    tag(ws, 14, "<TITLE2/>")
+    tag(ws, 16, "<$ROWS>")
+    ws["A17"] = "$COL1"
+    ws["B17"] = "$COL2"
+    ws["C17"] = "#USER"
+    tag(ws, 18, "<$ROWS/>")
+    tag(ws, 20, "<OBJ>")
+    ws["A21"] = "#O-CNTR"
+    ws["B21"] = "#BW-PRC-PRD"
+    tag(ws, 22, "<OBJ/>")
+    tag(ws, 24, "<MAN>")
+    ws["A25"] = "#NZT"
+    ws["B25"] = "#DOL"
+    tag(ws, 26, "<MAN/>")
+    tag(ws, 28, "<TWO>")
+    ws["A29"] = "a1"
+    ws["B29"] = "b1"
+    ws["A30"] = "a2"
+    ws["B30"] = "#USER"
+    ws.row_dimensions[29].height = 24
+    ws.row_dimensions[30].height = 30
+    tag(ws, 31, "<TWO/>")
+    tag(ws, 33, "<IDX>")
+    ws["A34"] = "#PN"
+    ws["B34"] = "#PS"
+    ws["C34"] = "#PF"
+    tag(ws, 35, "<IDX/>")
+    ws.column_dimensions["A"].width = 10
+    out = wb.create_sheet("OUT")
+    out.column_dimensions["A"].width = 10
+    wb.create_sheet("OUT2")
+    wb.save(path)
+
+
 def dump(path):
     wb = openpyxl.load_workbook(path)
     out = {"sheets": [], "shared": []}
@@ -260,7 +324,7 @@ if __name__ == "__main__":
             link(sys.argv[3], sys.argv[4])
         else:
             {"markers": markers, "sheets": sheets, "library": library, "blocks": blocks,
-             "bench": bench}[kind](sys.argv[3])
+             "bench": bench, "docfw": docfw}[kind](sys.argv[3])
     elif sys.argv[1] == "dump":
         dump(sys.argv[2])
     else:

@@ -1,5 +1,7 @@
 #include "TesvarApplication.h"
 
+#include "ProcessHeap.h"
+
 #include "ULogStrings.h"
 
 #include <QLibraryInfo>
@@ -21,6 +23,7 @@ bool g_showing = false;
 } // namespace
 
 TesvarApplication::TesvarApplication(int &argc, char **argv) : QApplication(argc, argv) {
+  KeepLargeBlocksInHeap();
   LoadQtTranslations(this);
 }
 

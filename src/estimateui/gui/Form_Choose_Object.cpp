@@ -399,6 +399,12 @@ void TChoose_Object::prepare(TChooseObjectMode AMode, TPObject *AObject, TPSmeta
               if (!m_applying)
                 NormRowChosen();
             });
+    // After the rows are read the grid already stands on one of them, taken by nobody: a click
+    // on that row moves nothing, so the click itself chooses it too.
+    connect(NView, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+      if (!m_applying && index.isValid())
+        NormRowChosen();
+    });
   }
   m_applying = true;
   switch (AMode) {

@@ -335,6 +335,10 @@ void TOBL::buildWindow() {
   Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   Tree->setSortingEnabled(false);
+  // Every row is one line with an icon of one size. Without this the view measured every row
+  // above the current one whenever the current row changed: with a thousand objects a third of
+  // the time of saving an object went into sizing rows that had not changed.
+  Tree->setUniformRowHeights(true);
   Tree->setContextMenuPolicy(Qt::CustomContextMenu);
   TreeModel = new TOBLTreeModel(&OL, this);
   Tree->setModel(TreeModel);

@@ -116,20 +116,24 @@ bool decodeStrict(QByteArray &text) {
 // encoder's own buffer, from the end: a large estimate's text is tens of megabytes, and every
 // extra buffer of that size costs more in fresh pages than the copying itself.
 QByteArray encodeBase64(const QByteArray &bytes, bool lineBreaks) {
-  QByteArray out = bytes.toBase64();
-  const qsizetype plain = out.size();
-  if (!lineBreaks || plain <= kBase64LineLength)
-    return out;
+  constexpr qsizetype lineBytes = kBase64LineLength / 4 * 3;
+  if (!lineBreaks || bytes.size() <= lineBytes)
+    return bytes.toBase64();
+  // Written line by line into its final size: an estimate's text is megabytes, and encoding it
+  // whole and then opening the line breaks cost a second buffer and a pass over it.
+  const qsizetype plain = (bytes.size() + 2) / 3 * 4;
   const qsizetype breaks = (plain - 1) / kBase64LineLength;
-  out.resize(plain + 2 * breaks);
-  char *const data = out.data();
-  // Line k (from 0) moves 2k places on; the last one is the only short one.
-  for (qsizetype k = breaks; k > 0; --k) {
-    const qsizetype from = k * kBase64LineLength;
-    const qsizetype length = std::min(kBase64LineLength, plain - from);
-    std::memmove(data + from + 2 * k, data + from, size_t(length));
-    data[from + 2 * k - 2] = '\r';
-    data[from + 2 * k - 1] = '\n';
+  QByteArray out(plain + 2 * breaks, Qt::Uninitialized);
+  auto *w = reinterpret_cast<unsigned char *>(out.data());
+  const auto *r = reinterpret_cast<const unsigned char *>(bytes.constData());
+  for (qsizetype from = 0; from < bytes.size(); from += lineBytes) {
+    if (from > 0) {
+      *w++ = '\r';
+      *w++ = '\n';
+    }
+    // The encoder ends what it writes with a NUL: inside the text the next line break covers
+    // it, after the last line it lands on the array's own terminator.
+    w += EVP_EncodeBlock(w, r + from, int(std::min(lineBytes, bytes.size() - from)));
   }
   return out;
 }
