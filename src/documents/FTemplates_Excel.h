@@ -1,9 +1,10 @@
 #pragma once
 // TPExcel: one template of the library edited in an office of its own. The editor starts a
-// visible LibreOffice process for itself alone (its own profile, so the process is ours and
-// ends with the editor; the user's office is never touched), opens the template's working copy
-// in it marked with the author "TESVAR", and when the user closes that workbook it saves it,
-// saves a copy beside it and asks whether to write the copy back into the template.
+// visible LibreOffice process (headless where there is no display) for itself alone (its own
+// profile, so the process is ours and ends with the editor; the user's office is never touched),
+// opens the template's working copy in it marked with the author "TESVAR", and when the user closes
+// that workbook it saves it, saves a copy beside it and asks whether to write the copy back into
+// the template.
 //
 // The office tells of the close on one of its own threads: the saves run there, while the
 // office waits (so the office finds the workbook saved and asks the user nothing of its own),
@@ -46,11 +47,13 @@ public:
 
   // The editor's office, for looking at what runs in it.
   TOfficeEngine &Office() const { return *m_office; }
-  // The workbook was closed and its question is being or has been handled.
+  // The workbook's close has been taken: the user closed it (its question is being or has been
+  // handled), or its office ended.
   bool Closed() const;
 
-  // The part of the workbook's close that runs on the interface thread: the copy's file name
-  // and whether both saves succeeded (the failure's text when not).
+  // The part of the workbook's close that runs on the interface thread (questions through the
+  // prompt entry point): the copy's file name, and the saves' failures (empty when both were
+  // saved).
   void OnWorkbookBeforeClose(const QString &CopyName, const QString &SaveFailure);
 
   struct TShared; // what the office's listener and the editor share

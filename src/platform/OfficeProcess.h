@@ -10,7 +10,8 @@
 // it. The first start on a fresh profile writes the profile and exits with code 81, asking to be
 // started again: that exit is a restart, never the end of the office's work.
 //
-// Start, Poll, Ended and Kill are called from one thread at a time; Pid and Signal from any.
+// Start, Poll, WaitEnded and Kill are called from one thread at a time; Pid, Ended and Signal
+// from any.
 
 #include <QByteArray>
 #include <QString>
