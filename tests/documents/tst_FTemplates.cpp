@@ -49,6 +49,8 @@ private slots:
   void init() {
     f.Enter();
     savedSmeta.clear();
+    // No office here: a case that wants an editor registers its own maker.
+    TTemplates::SetEditorFactory({});
   }
   void cleanup() {
     TTemplates::SetEditorFactory({});
