@@ -8,6 +8,7 @@
 
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
@@ -31,9 +32,11 @@
 #include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
@@ -41,6 +44,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
@@ -398,6 +402,140 @@ struct TMyExcelFile::Impl {
     }
     Reference<css::beans::XPropertySet>(sheet(page), UNO_QUERY_THROW)
         ->setPropertyValue("PageStyle", Any(toOU(name)));
+  }
+
+  // A range merged over more than one row: its top-left cell and its size.
+  struct TMergedArea {
+    int col = 0, row = 0, cols = 0, rows = 0;
+  };
+
+  // The ranges merged over more than one row whose top-left cell lies in the area. A merge's
+  // top-left cell carries the merge's size in its format, and the office lists an area's cells
+  // grouped by format: one cell of each format is asked for its merge, not every cell.
+  QList<TMergedArea> mergedAreas(int page, int col1, int row1, int col2, int row2) {
+    QList<TMergedArea> out;
+    const Reference<css::sheet::XSpreadsheet> s = sheet(page);
+    Reference<css::sheet::XUniqueCellFormatRangesSupplier> supplier(
+        range(page, col1, row1, col2, row2), UNO_QUERY_THROW);
+    const Reference<css::container::XIndexAccess> formats = supplier->getUniqueCellFormatRanges();
+    for (sal_Int32 i = 0, n = formats->getCount(); i < n; ++i) {
+      Reference<css::sheet::XSheetCellRanges> ranges(formats->getByIndex(i), UNO_QUERY_THROW);
+      const Sequence<css::table::CellRangeAddress> addresses = ranges->getRangeAddresses();
+      if (!addresses.hasElements())
+        continue;
+      const css::table::CellRangeAddress &first = addresses[0];
+      Reference<css::sheet::XSheetCellRange> cell(
+          s->getCellRangeByPosition(first.StartColumn, first.StartRow, first.StartColumn,
+                                    first.StartRow),
+          UNO_QUERY_THROW);
+      const Reference<css::sheet::XSheetCellCursor> cursor = s->createCursorByRange(cell);
+      cursor->collapseToMergedArea();
+      const css::table::CellRangeAddress m =
+          Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+      // A covered cell widens to the merge too, but does not begin it.
+      if (m.StartColumn != first.StartColumn || m.StartRow != first.StartRow ||
+          m.EndRow == m.StartRow)
+        continue;
+      for (const css::table::CellRangeAddress &a : addresses)
+        for (sal_Int32 r = a.StartRow; r <= a.EndRow; ++r)
+          for (sal_Int32 c = a.StartColumn; c <= a.EndColumn; ++c)
+            out.append({int(c) + 1, int(r) + 1, int(m.EndColumn - m.StartColumn) + 1,
+                        int(m.EndRow - m.StartRow) + 1});
+    }
+    return out;
+  }
+
+  // The office's fit leaves out ranges merged over several rows. Each range's text is measured
+  // alone on a scratch sheet, in a cell with the range's own format as wide as the range, all
+  // of them fitted in one call; a range whose rows are lower than its need gets the shortfall
+  // spread evenly over its rows in [row1, row2] (rows outside keep their heights).
+  void fitMergedAreas(int page, const QList<TMergedArea> &areas, int row1, int row2) {
+    QString scratchName = QStringLiteral("~autofit");
+    for (int n = 2; names.contains(scratchName, Qt::CaseInsensitive); ++n)
+      scratchName = QStringLiteral("~autofit%1").arg(n);
+    const sal_Int16 scratchIndex = sal_Int16(names.size());
+    sheets->insertNewByName(toOU(scratchName), scratchIndex);
+    QList<sal_Int32> need;
+    QList<sal_Int32> width;
+    try {
+      Reference<css::sheet::XSpreadsheet> scratch(sheetIndex->getByIndex(scratchIndex),
+                                                  UNO_QUERY_THROW);
+      Reference<css::table::XColumnRowRange> scratchCR(scratch, UNO_QUERY_THROW);
+      const Reference<css::table::XTableColumns> columns = scratchCR->getColumns();
+      Reference<css::sheet::XCellRangeMovement> move(scratch, UNO_QUERY_THROW);
+      QHash<sal_Int32, int> columnOfWidth;
+      QList<int> scratchRow;
+      int next = 0;
+      int lastColumn = 0;
+      for (const TMergedArea &a : areas) {
+        css::awt::Size size;
+        Reference<css::beans::XPropertySet>(
+            range(page, a.col, a.row, a.col + a.cols - 1, a.row + a.rows - 1), UNO_QUERY_THROW)
+            ->getPropertyValue("Size") >>= size;
+        auto col = columnOfWidth.find(size.Width);
+        if (col == columnOfWidth.end()) {
+          // One column per width; a copy lands over as many columns as its range has, so a new
+          // width takes the first column right of every copy so far.
+          col = columnOfWidth.insert(size.Width, lastColumn);
+          Reference<css::beans::XPropertySet>(columns->getByIndex(lastColumn), UNO_QUERY_THROW)
+              ->setPropertyValue("Width", Any(size.Width));
+        }
+        lastColumn = std::max(lastColumn, *col + a.cols);
+        css::table::CellRangeAddress from;
+        from.Sheet = sal_Int16(page - 1);
+        from.StartColumn = from.EndColumn = a.col - 1;
+        from.StartRow = from.EndRow = a.row - 1;
+        css::table::CellAddress to;
+        to.Sheet = scratchIndex;
+        to.Column = *col;
+        to.Row = next;
+        move->copyRange(to, from);
+        scratchRow << next;
+        next += a.rows;
+      }
+      Reference<css::util::XMergeable>(
+          scratch->getCellRangeByPosition(0, 0, std::max(lastColumn, 1) - 1, next - 1),
+          UNO_QUERY_THROW)
+          ->merge(false);
+      // The scratch rows fitted in one call; only the row a copy begins on is read.
+      Reference<css::table::XColumnRowRange> all(scratch->getCellRangeByPosition(0, 0, 0, next - 1),
+                                                 UNO_QUERY_THROW);
+      Reference<css::beans::XPropertySet>(all->getRows(), UNO_QUERY_THROW)
+          ->setPropertyValue("OptimalHeight", Any(true));
+      const Reference<css::table::XTableRows> scratchRows = scratchCR->getRows();
+      for (int r : scratchRow) {
+        sal_Int32 h = 0;
+        Reference<css::beans::XPropertySet>(scratchRows->getByIndex(r), UNO_QUERY_THROW)
+            ->getPropertyValue("Height") >>= h;
+        need << h;
+      }
+    } catch (...) {
+      Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
+          ->removeByName(toOU(scratchName));
+      structureChanged();
+      throw;
+    }
+    Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
+        ->removeByName(toOU(scratchName));
+    structureChanged();
+
+    for (int i = 0; i < areas.size(); ++i) {
+      const TMergedArea &a = areas[i];
+      sal_Int32 have = 0;
+      QList<int> inside;
+      for (int r = a.row; r < a.row + a.rows; ++r) {
+        have += rowHeight(page, r);
+        if (r >= row1 && r <= row2)
+          inside << r;
+      }
+      if (need[i] <= have || inside.isEmpty())
+        continue;
+      const sal_Int32 share =
+          (need[i] - have + sal_Int32(inside.size()) - 1) / sal_Int32(inside.size());
+      for (int r : inside)
+        setHeights(page, r, {rowHeight(page, r) + share});
+    }
+    flushHeights();
   }
 
   // The used rows of a sheet: the last row holding anything.
@@ -1086,9 +1224,12 @@ QString TMyExcelFile::GetValue(int Row, int Col) {
 void TMyExcelFile::MergeCells(int ActivePage, int ColFrom, int RowFrom, int ColTo, int RowTo) {
   this->ActivatePage(ActivePage);
   d->call(QStringLiteral("MergeCells"), [&] {
-    Reference<css::util::XMergeable>(d->range(ActivePage, ColFrom, RowFrom, ColTo, RowTo),
-                                     UNO_QUERY_THROW)
-        ->merge(true);
+    // The office refuses, without a word, to merge over cells already merged (a block's own
+    // merges): those are undone first, as the new merge covers them.
+    Reference<css::util::XMergeable> m(d->range(ActivePage, ColFrom, RowFrom, ColTo, RowTo),
+                                       UNO_QUERY_THROW);
+    m->merge(false);
+    m->merge(true);
     d->sheetWritten(ActivePage, RowTo);
   });
 }
@@ -1130,8 +1271,6 @@ void TMyExcelFile::SetTexts(int Page, const QList<TCellText> &Cells) {
 }
 
 void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, int ColTo) {
-  (void)ColFrom;
-  (void)ColTo;
   d->call(QStringLiteral("Autofit"), [&] {
     d->flushHeights();
     // Heights are fitted only here: the office's own fitting after every write is off.
@@ -1141,8 +1280,12 @@ void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, in
     rows->setPropertyValue("OptimalHeight", Any(true));
     // The fitted height is then fixed, as a height set by hand.
     rows->setPropertyValue("OptimalHeight", Any(false));
-    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
     d->heights.remove(Page);
+    const QList<Impl::TMergedArea> merged =
+        d->mergedAreas(Page, std::max(ColFrom, 1), RowFrom, std::max(ColTo, ColFrom), RowTo);
+    if (!merged.isEmpty())
+      d->fitMergedAreas(Page, merged, RowFrom, RowTo);
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
   });
 }
 
