@@ -37,8 +37,13 @@ QString fixture(const QString &kind) {
 
 TOfficeEngine &engine() {
   static std::unique_ptr<TOfficeEngine> e;
-  if (!e)
+  if (!e) {
     e = std::make_unique<TOfficeEngine>(TOfficeSettings{});
+    // The office's start (seconds on a fresh profile) is BM_FirstWorkbook's figure: the
+    // resident office is started before any other benchmark times a workbook.
+    TMyExcelFile warm(*e);
+    warm.Init(fixture(QStringLiteral("markers")));
+  }
   return *e;
 }
 
@@ -88,23 +93,52 @@ BENCHMARK(BM_FirstWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CopySheets(benchmark::State &state) {
   const QString out = folder().filePath(QStringLiteral("copied.xlsx"));
+  // The templates are written and the office started before the clock runs.
+  const QString library = fixture(QStringLiteral("library"));
+  const QString markers = fixture(QStringLiteral("markers"));
+  engine();
+  double open = 0, copy = 0, save = 0, close = 0, least = 1e18;
   for (auto _ : state) {
-    TMyExcelFile source(engine()), x(engine());
-    source.Init(fixture(QStringLiteral("library")));
-    x.Init(fixture(QStringLiteral("markers")));
+    QElapsedTimer turn, t;
+    turn.start();
+    t.start();
+    auto source = std::make_unique<TMyExcelFile>(engine());
+    auto x = std::make_unique<TMyExcelFile>(engine());
+    source->Init(library);
+    x->Init(markers);
+    open += t.nsecsElapsed() / 1e6;
+    t.restart();
     for (const char *name : {"index", "REL", "ADD", "BASE", "TEMPLATE"})
-      x.CopyPage(source, QString::fromLatin1(name));
-    x.SaveAs(out);
+      x->CopyPage(*source, QString::fromLatin1(name));
+    copy += t.nsecsElapsed() / 1e6;
+    t.restart();
+    x->SaveAs(out);
+    save += t.nsecsElapsed() / 1e6;
+    t.restart();
+    x.reset();
+    source.reset();
+    close += t.nsecsElapsed() / 1e6;
+    least = std::min(least, turn.nsecsElapsed() / 1e6);
   }
+  // The steps apart: both workbooks opened, the five sheets copied, the XLSX, both closed; and
+  // the quickest turn (the machine's load varies from turn to turn).
+  state.counters["min_ms"] = least;
+  state.counters["open_ms"] = open / state.iterations();
+  state.counters["copy_ms"] = copy / state.iterations();
+  state.counters["xlsx_ms"] = save / state.iterations();
+  state.counters["close_ms"] = close / state.iterations();
 }
 BENCHMARK(BM_CopySheets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PrintBlocks(benchmark::State &state) {
   const QString xlsx = folder().filePath(QStringLiteral("printed.xlsx"));
   const QString pdf = folder().filePath(QStringLiteral("printed.pdf"));
-  double print = 0, save = 0, export_ = 0, autofit = 0;
+  fixture(QStringLiteral("bench"));
+  engine();
+  double print = 0, save = 0, export_ = 0, autofit = 0, least = 1e18;
   for (auto _ : state) {
-    QElapsedTimer t;
+    QElapsedTimer turn, t;
+    turn.start();
     t.start();
     auto x = printBlocks(200, &autofit);
     print += t.nsecsElapsed() / 1e6;
@@ -114,9 +148,11 @@ void BM_PrintBlocks(benchmark::State &state) {
     t.restart();
     x->SaveAsPDF(pdf);
     export_ += t.nsecsElapsed() / 1e6;
+    least = std::min(least, turn.nsecsElapsed() / 1e6);
   }
   // The steps apart: opening and printing the blocks with the autofit (and the autofit alone),
-  // the XLSX (with the page breaks), the PDF.
+  // the XLSX (with the page breaks), the PDF; and the quickest turn from the opening to the PDF.
+  state.counters["min_ms"] = least;
   state.counters["print_ms"] = print / state.iterations();
   state.counters["autofit_ms"] = autofit / state.iterations();
   state.counters["xlsx_ms"] = save / state.iterations();

@@ -208,6 +208,9 @@ struct TMyExcelFile::Impl {
   QHash<int, int> bottom;  // the last row of a sheet that holds anything, once asked
   QHash<int, int> touched; // the last row written here (merges without text count too)
   bool dirty = false;      // cells written since the last recalculation
+  // The page breaks stand as the last save or PDF set them: nothing was written, fitted,
+  // grouped, added or removed since (a PDF right after its XLSX paginates no more).
+  bool breaksFresh = false;
   // Keep-together groups per output sheet, by name (positions move when sheets come and go).
   QHash<QString, QList<QPair<int, int>>> groups;
 
@@ -223,6 +226,7 @@ struct TMyExcelFile::Impl {
   }
 
   void structureChanged() {
+    breaksFresh = false;
     sheetRefs.clear();
     bottom.clear();
     touched.clear();
@@ -242,6 +246,7 @@ struct TMyExcelFile::Impl {
   // A sheet's cells changed: its markers are read again, formulas recalculated before they are
   // read or printed. Heights do not change with the cells (the office fits none by itself).
   void sheetWritten(int page, int lastRow = 0) {
+    breaksFresh = false;
     tagTexts.remove(page);
     dirty = true;
     lastRead = TBox();
@@ -324,6 +329,7 @@ struct TMyExcelFile::Impl {
   // the number of rows, so they are gathered and set before anything reads the layout, one
   // call per run of rows of one height (a document of repeated blocks makes long runs).
   void setHeights(int page, int firstRow, const QList<sal_Int32> &hs) {
+    breaksFresh = false;
     auto &pending = pendingHeights[page];
     auto &known = heights[page];
     for (int i = 0; i < hs.size(); ++i) {
@@ -623,9 +629,11 @@ struct TMyExcelFile::Impl {
     Sequence<css::beans::PropertyValue> options;
     int count = 0;
     QList<int> starts; // the pages read so far
-    void refresh() {
+    // Lays the pages out anew; the first `keep` pages are known to stand as they were (a break
+    // moves only the pages after it), so they are not asked for again.
+    void refresh(int keep = 0) {
       count = renderer->getRendererCount(selection, options);
-      starts.clear();
+      starts.resize(std::min<qsizetype>(starts.size(), keep));
     }
     // The first row of page i; -1 beyond the last page.
     int start(int i) {
@@ -677,13 +685,14 @@ struct TMyExcelFile::Impl {
         const int top = pages.start(p);
         if (next < 0 || next > last || top < 0 || first <= top)
           continue;
-        const double above = rowTop(first) - rowTop(top);
-        const double whole = rowTop(next) - rowTop(top);
+        const double pageTop = rowTop(top);
+        const double above = rowTop(first) - pageTop;
+        const double whole = rowTop(next) - pageTop;
         if (whole <= 0 || above / whole < 0.2)
           continue;
         Reference<css::beans::XPropertySet> row(rows->getByIndex(first), UNO_QUERY_THROW);
         row->setPropertyValue("IsStartOfNewPage", Any(true));
-        pages.refresh();
+        pages.refresh(p + 1);
       }
     } catch (...) {
       showAgain(hidden);
@@ -709,7 +718,9 @@ struct TMyExcelFile::Impl {
   void prepareOutput() {
     flushHeights();
     recalculate();
-    applyBreaks();
+    if (!breaksFresh)
+      applyBreaks();
+    breaksFresh = true;
   }
 
   void writeRich(int page, int row, int col, const QString &html) {
@@ -1281,6 +1292,7 @@ void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, in
     // The fitted height is then fixed, as a height set by hand.
     rows->setPropertyValue("OptimalHeight", Any(false));
     d->heights.remove(Page);
+    d->breaksFresh = false;
     const QList<Impl::TMergedArea> merged =
         d->mergedAreas(Page, std::max(ColFrom, 1), RowFrom, std::max(ColTo, ColFrom), RowTo);
     if (!merged.isEmpty())
@@ -1292,4 +1304,5 @@ void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, in
 void TMyExcelFile::KeepTogether(int Page, int RowFrom, int RowTo) {
   d->checkPage(Page);
   d->groups[d->names[Page - 1]].append({RowFrom, RowTo});
+  d->breaksFresh = false;
 }
