@@ -231,6 +231,8 @@ struct TMyExcelFile::Impl {
     bottom.clear();
     touched.clear();
     lastRead = TBox();
+    lastCopy = TCopy();
+    sourceCells.clear();
     tagTexts.clear();
     heights.clear();
     names.clear();
@@ -250,6 +252,9 @@ struct TMyExcelFile::Impl {
     tagTexts.remove(page);
     dirty = true;
     lastRead = TBox();
+    lastCopy = TCopy();
+    for (auto it = sourceCells.begin(); it != sourceCells.end();)
+      it = it.key().page == page ? sourceCells.erase(it) : std::next(it);
     if (lastRow > touched.value(page))
       touched.insert(page, lastRow);
   }
@@ -749,17 +754,68 @@ struct TMyExcelFile::Impl {
   // and filled by SetTexts costs one call more, the write.
   struct TBox {
     int page = 0, r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    Reference<css::sheet::XCellRangeData> data;
+    Reference<css::sheet::XCellRangeData> data; // taken when first written, when not read
     Sequence<Sequence<Any>> values;
     Sequence<Sequence<OUString>> formulas;
+    bool valid = false;
     bool covers(int p, int top, int left, int down, int right) const {
-      return data.is() && p == page && top >= r1 && down <= r2 && left >= c1 && right <= c2;
+      return valid && p == page && top >= r1 && down <= r2 && left >= c1 && right <= c2;
     }
   };
   TBox lastRead;
 
+  // The last block copy, until its sheet is written again: its cells are those of its template
+  // range, read once per range and kept until that sheet is written. A block read right after
+  // its copy (as every printed block is) then costs no call; a range holding a formula is read
+  // where it landed, since the formula's value may differ there.
+  struct TRange {
+    int page = 0, c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool operator==(const TRange &) const = default;
+    friend size_t qHash(const TRange &r, size_t seed = 0) {
+      return qHashMulti(seed, r.page, r.c1, r.r1, r.c2, r.r2);
+    }
+  };
+  struct TCopy {
+    TRange source;
+    TRange target; // page 0: none
+  };
+  TCopy lastCopy;
+  struct TCells {
+    Sequence<Sequence<Any>> values;
+    Sequence<Sequence<OUString>> formulas;
+    bool formula = false;
+  };
+  QHash<TRange, TCells> sourceCells;
+
+  void copied(int sourcePage, int c1, int r1, int c2, int r2, int page, int targetRow) {
+    lastCopy.source = {sourcePage, c1, r1, c2, r2};
+    lastCopy.target = {page, 1, targetRow, 1 + c2 - c1, targetRow + r2 - r1};
+  }
+
+  // The cells GetTexts asks for, from the last copy's template range when they lie within the
+  // copy; false when they must be read.
+  bool boxFromCopy(int page, int c1, int r1, int c2, int r2) {
+    const TRange &t = lastCopy.target;
+    if (t.page != page || t.page == 0 || r1 < t.r1 || r2 > t.r2 || c1 < t.c1 || c2 > t.c2)
+      return false;
+    auto it = sourceCells.find(lastCopy.source);
+    if (it == sourceCells.end()) {
+      const TRange &s = lastCopy.source;
+      const TBox read = readBox(s.page, s.c1, s.r1, s.c2, s.r2);
+      TCells cells{read.values, read.formulas, false};
+      for (const auto &row : cells.formulas)
+        for (const OUString &f : row)
+          cells.formula = cells.formula || f.startsWith("=");
+      it = sourceCells.insert(s, cells);
+    }
+    if (it->formula)
+      return false;
+    lastRead = TBox{page, t.r1, t.c1, t.r2, t.c2, {}, it->values, it->formulas, true};
+    return true;
+  }
+
   TBox readBox(int page, int c1, int r1, int c2, int r2) {
-    TBox box{page, r1, c1, r2, c2, {}, {}, {}};
+    TBox box{page, r1, c1, r2, c2, {}, {}, {}, true};
     const auto cells = range(page, c1, r1, c2, r2);
     box.data.set(cells, UNO_QUERY_THROW);
     box.values = box.data->getDataArray();
@@ -808,6 +864,8 @@ struct TMyExcelFile::Impl {
         Sequence<Any> *rowsRange = values.getArray();
         for (const TCellText &c : plain)
           rowsRange[c.Row - box.r1].getArray()[c.Col - box.c1] <<= toOU(c.Text);
+        if (!box.data.is())
+          box.data.set(range(page, box.c1, box.r1, box.c2, box.r2), UNO_QUERY_THROW);
         // Empty cells go back as empty text, never as nothing, which the office refuses.
         for (sal_Int32 r = 0; r < values.getLength(); ++r) {
           Any *row = rowsRange[r].getArray();
@@ -1169,6 +1227,7 @@ void TMyExcelFile::CopyBlock(int SourcePage, int DestinationPage, int ColFrom, i
     d->unmergeTarget(DestinationPage, TargetRow, ColTo - ColFrom + 1, RowTo - RowFrom + 1);
     move->copyRange(to, from);
     d->sheetWritten(DestinationPage, TargetRow + RowTo - RowFrom);
+    d->copied(SourcePage, ColFrom, RowFrom, ColTo, RowTo, DestinationPage, TargetRow);
     d->setHeights(DestinationPage, TargetRow, hs);
   });
 }
@@ -1193,6 +1252,7 @@ void TMyExcelFile::CopyBlock(ISheet SourcePage, ISheet DestinationPage, int ColF
     d->unmergeTarget(target, TargetRow, ColTo - ColFrom + 1, RowTo - RowFrom + 1);
     move->copyRange(to, from);
     d->sheetWritten(target, TargetRow + RowTo - RowFrom);
+    d->copied(source, ColFrom, RowFrom, ColTo, RowTo, target, TargetRow);
   });
 }
 
@@ -1266,11 +1326,28 @@ QList<QStringList> TMyExcelFile::GetTexts(int Page, int RowFrom, int ColFrom, in
                                           int ColTo) {
   QList<QStringList> out;
   d->call(QStringLiteral("GetTexts"), [&] {
-    d->lastRead = d->readBox(Page, ColFrom, RowFrom, ColTo, RowTo);
-    for (const auto &row : d->lastRead.values) {
+    if (!d->boxFromCopy(Page, ColFrom, RowFrom, ColTo, RowTo)) {
+      d->lastRead = d->readBox(Page, ColFrom, RowFrom, ColTo, RowTo);
+      // Recalculation is off while the workbook is built: a formula the office has not
+      // calculated since it was copied reads as 0. Only a box holding one pays for the
+      // calculation and the second read.
+      if (d->dirty) {
+        bool formula = false;
+        for (const auto &row : d->lastRead.formulas)
+          for (const OUString &f : row)
+            formula = formula || f.startsWith("=");
+        if (formula) {
+          d->recalculate();
+          d->lastRead.values = d->lastRead.data->getDataArray();
+        }
+      }
+    }
+    const Impl::TBox &box = d->lastRead;
+    for (int r = RowFrom; r <= RowTo; ++r) {
+      const Sequence<Any> &row = box.values[r - box.r1];
       QStringList line;
-      for (const Any &v : row)
-        line << anyText(v);
+      for (int c = ColFrom; c <= ColTo; ++c)
+        line << anyText(row[c - box.c1]);
       out << line;
     }
   });

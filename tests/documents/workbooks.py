@@ -43,6 +43,7 @@ def markers(path):
     ws["B4"] = "$TABLE"
     ws["C5"] = 4
     ws["D5"] = "=C5*2"
+    ws["E5"] = "=ROW()"  # a value that depends on where the block lands
     ws.row_dimensions[3].height = 12.75
     ws.row_dimensions[4].height = 30
     ws.row_dimensions[5].height = 15
