@@ -73,7 +73,7 @@ TPDFView::TPDFView(QWidget *AOwner) : TBase_Form(AOwner) {
   btnClose = button(QStringLiteral("btnClose"), QStringLiteral("Закрыть окно"));
   layout->addLayout(panel);
 
-  connect(TabList, &QTabBar::tabBarClicked, this, &TPDFView::TabListClick);
+  connect(TabList, &QTabBar::currentChanged, this, &TPDFView::TabListClick);
   connect(btnSavePDF, &QPushButton::clicked, this, &TPDFView::SavePDF);
   connect(btnPrint, &QPushButton::clicked, this, &TPDFView::PrintDocument);
   connect(btnSaveXLS, &QPushButton::clicked, this, &TPDFView::SaveXLS);
