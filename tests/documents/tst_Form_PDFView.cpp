@@ -29,11 +29,12 @@
 
 namespace {
 
-// A PDF of `pages` pages of 4 x 6 inches, each page's text naming it, with a black bar 4 inches
-// tall (from 1 to 5 inches down the page).
-bool writePdf(const QString &path, int pages, const QString &text) {
+// A PDF of `pages` pages of 4 x 6 inches (6 x 4 when landscape), each page's text naming it,
+// with a black bar 4 inches tall (from 1 to 5 inches down a portrait page).
+bool writePdf(const QString &path, int pages, const QString &text, bool landscape = false) {
   QPdfWriter writer(path);
-  writer.setPageSize(QPageSize(QSizeF(4, 6), QPageSize::Inch));
+  writer.setPageSize(QPageSize(landscape ? QSizeF(6, 4) : QSizeF(4, 6), QPageSize::Inch, QString(),
+                               QPageSize::ExactMatch));
   writer.setResolution(300);
   QPainter painter;
   if (!painter.begin(&writer))
@@ -42,7 +43,7 @@ bool writePdf(const QString &path, int pages, const QString &text) {
     if (i > 0)
       writer.newPage();
     painter.drawText(QRect(50, 50, 500, 200), Qt::AlignLeft, text + u' ' + QString::number(i + 1));
-    painter.fillRect(QRect(150, 300, 300, 1200), Qt::black);
+    painter.fillRect(landscape ? QRect(150, 300, 300, 600) : QRect(150, 300, 300, 1200), Qt::black);
   }
   return painter.end();
 }
@@ -115,13 +116,13 @@ class tst_Form_PDFView : public QObject {
 
   QString page(const QString &name) const { return m_work + u'/' + name; }
   // Pages of the document's working folder made afresh: page1.pdf (2 pages), page2.pdf and
-  // page3.pdf (1 page each), and the workbook book.xlsx.
+  // page3.pdf (1 page each, the last landscape), and the workbook book.xlsx.
   void makeDocument() {
     QDir(m_work).removeRecursively();
     QVERIFY(QDir().mkpath(m_work));
     QVERIFY(writePdf(page(QStringLiteral("page1.pdf")), 2, QStringLiteral("Основные")));
     QVERIFY(writePdf(page(QStringLiteral("page2.pdf")), 1, QStringLiteral("Дополнительные")));
-    QVERIFY(writePdf(page(QStringLiteral("page3.pdf")), 1, QStringLiteral("Индексы")));
+    QVERIFY(writePdf(page(QStringLiteral("page3.pdf")), 1, QStringLiteral("Индексы"), true));
     QFile book(page(QStringLiteral("book.xlsx")));
     QVERIFY(book.open(QIODevice::WriteOnly) && book.write("the workbook") == 12);
   }
@@ -228,18 +229,26 @@ private slots:
   }
 
   // Printing through the print prompt into a PDF file: every sheet of the shown page, rendered
-  // at the printer's resolution (in strips that join up again: the bar keeps its height); with
-  // no page shown the print still runs and gives one empty sheet.
+  // at the printer's resolution (in strips that join up again: the bar keeps its height), on
+  // paper turned as the sheet is; with no page shown the print still runs and gives one empty
+  // sheet.
   void print_data() {
-    QTest::addColumn<bool>("withPages");
+    QTest::addColumn<QString>("file"); // the one page shown; "" none
     QTest::addColumn<int>("sheets");
-    QTest::newRow("a page of two sheets") << true << 2;
-    QTest::newRow("no page") << false << 1;
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("bar"); // the black bar's height in points
+    QTest::newRow("a page of two sheets") << "page1.pdf" << 2 << false << 4 * 72;
+    QTest::newRow("a landscape sheet") << "page3.pdf" << 1 << true << 2 * 72;
+    QTest::newRow("no page") << "" << 1 << false << 0;
   }
   void print() {
-    QFETCH(bool, withPages);
+    QFETCH(QString, file);
     QFETCH(int, sheets);
-    auto w = viewer(withPages ? twoPages() : QStringLiteral("{}"));
+    QFETCH(bool, landscape);
+    QFETCH(int, bar);
+    const bool withPages = !file.isEmpty();
+    auto w =
+        viewer(withPages ? pageList({{QStringLiteral("BASE"), page(file)}}) : QStringLiteral("{}"));
     const QString out = m_dir.filePath(QStringLiteral("printed.pdf"));
     QFile::remove(out);
     PromptScript script;
@@ -262,7 +271,11 @@ private slots:
     printer.setOutputFormat(QPrinter::PdfFormat);
     for (int value : ppi)
       QVERIFY2(qAbs(value - printer.resolution()) <= 2, qPrintable(QString::number(value)));
-    QVERIFY2(qAbs(darkColumn(out) - 4 * 72) <= 4, qPrintable(QString::number(darkColumn(out))));
+    QVERIFY2(qAbs(darkColumn(out) - bar) <= 4, qPrintable(QString::number(darkColumn(out))));
+    QPdfDocument printed;
+    QCOMPARE(printed.load(out), QPdfDocument::Error::None);
+    const QSizeF paper = printed.pagePointSize(0);
+    QCOMPARE(paper.width() > paper.height(), landscape);
   }
 
   void printCancelled() {

@@ -159,6 +159,12 @@ void TPDFView::showEvent(QShowEvent *event) {
 
 void TPDFView::PrintDocument() {
   QPrinter printer(QPrinter::HighResolution);
+  // The documents' sheets are mostly landscape: the paper starts turned as the shown sheet is.
+  if (QPdfDocument *doc = PDFViewer->document(); doc && doc->pageCount() > 0) {
+    const QSizeF sheet = doc->pagePointSize(0);
+    printer.setPageOrientation(sheet.width() > sheet.height() ? QPageLayout::Landscape
+                                                              : QPageLayout::Portrait);
+  }
   QPrintDialog dialog(&printer, this);
   dialog.setObjectName(QStringLiteral("dlgPrint"));
   const QString page = TabList->count() > 0 ? TabList->tabText(TabList->currentIndex()) : QString();
