@@ -8,12 +8,9 @@
 // contract estimate's hidden and user templates combine into one workbook whose output sheets
 // keep their print titles.
 
+#include "DemoTemplatesSupport.h"
 #include "FlexXLS.h"
-#include "Form_DownloadProgress.h"
-#include "LocDBTestSupport.h"
-#include "TestFtp.h"
 #include "UDocStruct.h"
-#include "UDownloadProgress.h"
 #include "UOfficeEngine.h"
 #include "UTags.h"
 #include "WorkbookTestSupport.h"
@@ -82,19 +79,13 @@ const QStringList kUserSheets{QStringLiteral("ОСН"), QStringLiteral("ДОП")
 
 } // namespace
 
-class tst_DemoTemplates : public QObject, LocDBTest::TLocalDbFixture {
+class tst_DemoTemplates : public QObject, DemoTemplates::TFixture {
   Q_OBJECT
 
-  TestFtp::Server m_ftp;
   QTemporaryDir m_dir;
   std::unique_ptr<TOfficeEngine> m_engine;
   QMap<int, TStored> m_rows; // by the server's template id, matched through the stored blob
-  QString m_files;           // the component files the server serves
 
-  QByteArray served(const QString &name) {
-    QFile f(m_files + QStringLiteral("/Templates/") + name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
   // The stored template as a file of the test's folder.
   QString fileOf(int id) {
     const QString path = m_dir.filePath(QStringLiteral("template-%1.xlsx").arg(id));
@@ -117,42 +108,17 @@ class tst_DemoTemplates : public QObject, LocDBTest::TLocalDbFixture {
 private slots:
   void initTestCase() {
     QVERIFY(m_dir.isValid());
-    Start(QStringLiteral("doctpl_admin"));
+    StartWithTemplates(QStringLiteral("doctpl_admin"));
     if (QTest::currentTestFailed())
       return;
-    QString why;
-    QVERIFY2(TestFtp::server(&m_ftp, &why), qPrintable(why));
-    m_files = qEnvironmentVariable("TESVAR_TEST_WEBAPI_DATA") + QStringLiteral("/files");
-    Enter(
-        {InstallSettings::KeyUpdateFTPHost + QLatin1Char('=') + m_ftp.account.Host,
-         InstallSettings::KeyUpdateFTPPort + QLatin1Char('=') + QString::number(m_ftp.account.Port),
-         InstallSettings::KeyUpdateFTPUser + QLatin1Char('=') + scrambled(m_ftp.account.User),
-         InstallSettings::KeyUpdateFTPPassw + QLatin1Char('=') +
-             scrambled(m_ftp.account.Password)});
-    if (QTest::currentTestFailed())
-      return;
-    SetDownloadProgressMaker(DownloadProgressMaker(options->Install()));
-    createDatabase();
-    if (QTest::currentTestFailed())
-      return;
-    {
-      PromptScript script;
-      QCOMPARE(options->TemplateVerValidate(), rOk);
-      QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + logText()));
-    }
     QSqlQuery q(admin());
     QVERIFY(q.exec(QStringLiteral("SELECT ID, PARENT_ID, DOC_ID, TYPE, GRP, NAME, CRC, TAGS, "
                                   "`BLOB` FROM tesvar_local.templates ORDER BY ID")));
-    const QMap<QString, int> byFile{{QStringLiteral("Dog_Main.xlsx"), 101},
-                                    {QStringLiteral("SSR_Main.xlsx"), 102},
-                                    {QStringLiteral("Dog_User.xlsx"), 103},
-                                    {QStringLiteral("SSR_User.xlsx"), 104},
-                                    {QStringLiteral("Export_Main.xlsx"), 105}};
     QMap<QByteArray, int> byBytes;
-    for (auto it = byFile.cbegin(); it != byFile.cend(); ++it) {
-      const QByteArray bytes = served(it.key());
-      QVERIFY2(!bytes.isEmpty(), qPrintable(it.key()));
-      byBytes.insert(bytes, it.value());
+    for (auto it = DemoTemplates::Files().cbegin(); it != DemoTemplates::Files().cend(); ++it) {
+      const QByteArray bytes = DemoTemplates::Served(it.key());
+      QVERIFY2(!bytes.isEmpty(), qPrintable(it.value()));
+      byBytes.insert(bytes, it.key());
     }
     while (q.next()) {
       TStored r;
@@ -176,11 +142,7 @@ private slots:
   }
   void cleanupTestCase() {
     m_engine.reset();
-    FreeDownloadProgress();
-    SetDownloadProgressMaker({});
-    if (options)
-      Leave();
-    Stop();
+    StopAll();
   }
 
   // Each template's row as the documents look for it: the hidden one of its kind by TYPE and
