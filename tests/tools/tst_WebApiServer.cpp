@@ -1206,15 +1206,15 @@ private slots:
       const TJSON columns =
           parse(decipherText(text(fieldData.front(), "Columns_List"), fields.key));
       QVERIFY2(columns.is_array(), qPrintable(name));
-      if (name == "measure") {
-        // Structure version 2 adds one column: named with its statement, and already in the
-        // creation statement of a new table.
+      if (name == "measure" || name == "templates") {
+        // Structure version 2 adds one column (the unit's code, the template's position): named
+        // with its statement, and already in the creation statement of a new table.
         QCOMPARE(columns.size(), std::size_t(1));
         QCOMPARE(keysOf(columns.front()), words("COL_NAME,ACTION,SQL"));
         const QString column = text(columns.front(), "COL_NAME");
         QVERIFY(text(columns.front(), "ACTION").startsWith("CREATE#"));
         QVERIFY(text(columns.front(), "SQL")
-                    .startsWith("ALTER TABLE `measure` ADD COLUMN `" + column + "` "));
+                    .startsWith("ALTER TABLE `" + name + "` ADD COLUMN `" + column + "` "));
         QVERIFY(statement.contains("`" + column + "` "));
       } else if (name == "calculation_list") {
         // Structure version 2 adds the tree's columns; the last one to be added asks for the
