@@ -80,8 +80,7 @@ void tst_FTags_Library::templateTagsStored() {
   const int user = userTemplate();
   QVERIFY(user > 0);
   TPSmeta smeta;
-  QPointer<TTemplates> library =
-      TTemplates::ShowTemplates(1, &smeta, nullptr, [](TPSmeta *) {});
+  QPointer<TTemplates> library = TTemplates::ShowTemplates(1, &smeta, nullptr, [](TPSmeta *) {});
   QVERIFY(library && library->FocusID(user));
   QVERIFY(library->acEditTag->isEnabled());
   library->acEditTag->trigger();
