@@ -262,8 +262,9 @@ inline const QStringList &EditorTables() {
 }
 
 // ZARN_NORMS: perObject norm rows for each of objects collection objects (ID and ID_NORM alike,
-// so the row is enciphered under the key its reader uses), each of the same indicator, category
-// and norm.
+// so the row is enciphered under the key its reader uses): row k of an object (from 1) has the
+// indicator 50k and the norm 20 + 10k, so that a norm is interpolated between two rows as in a
+// real table (rows of one indicator would divide by zero).
 inline bool FillNormRows(TDtaScratch &s, int objects, int perObject) {
   return s.Fill(
       QStringLiteral("zarn_norms"), QStringLiteral("ID, ID_NORM, OBJECT_ID, SRT, DATE_B, DATE_E"),
@@ -280,9 +281,10 @@ inline bool FillNormRows(TDtaScratch &s, int objects, int perObject) {
         TJSON o = TJSON::object();
         Json::SetPair(o, QStringLiteral("NORM_IDENT"),
                       QStringLiteral("Н%1").arg((n - 1) % perObject + 1));
-        Json::SetPair(o, QStringLiteral("NAT_INDIC_VAL"), QStringLiteral("100"));
+        const int k = (n - 1) % perObject + 1;
+        Json::SetPair(o, QStringLiteral("NAT_INDIC_VAL"), QString::number(50 * k));
         Json::SetPair(o, QStringLiteral("IND_DIFFIC"), QStringLiteral("5"));
-        Json::SetPair(o, QStringLiteral("NZT"), QStringLiteral("60"));
+        Json::SetPair(o, QStringLiteral("NZT"), QString::number(20 + 10 * k));
         return o;
       });
 }

@@ -17,11 +17,16 @@
 //    the level, 0 open, 1 protected), under 0.5 s together; `save_ms` and `load_ms` apart, and
 //    `objects_ms`, the collection objects the load reloads at the estimate's date (step 3 of
 //    BM_Open), reported apart from the load.
+//  - BM_NewDateCalc: a new calculation date applied as the parameters dialog's OK applies it
+//    (the construction-work norms and the collection objects read at the date, every object's
+//    norm recalculated, the totals), turn by turn between the entry's date and the day after,
+//    under 4 s; `objects_ms`, the collection objects' reload, reported apart.
 #include "BenchSupport.h"
 #include "CalcEntrySeed.h"
 
 #include "EstimateSeed.h"
 #include "Form_OBL.h"
+#include "ProcessHeap.h"
 #include "PromptScript.h"
 #include "UCalculation.h"
 #include "UPObject.h"
@@ -383,11 +388,51 @@ BENCHMARK(BM_FileRoundTrip)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void BM_NewDateCalc(benchmark::State &state) {
+  TWorld *w = World(state);
+  if (w == nullptr)
+    return;
+  TPCalcSmeta *e = EntryOf(state, *w, int(state.range(0)));
+  if (e == nullptr)
+    return;
+  PromptScript script;
+  TOBL *editor = Open(*w, e);
+  if (editor == nullptr) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  POptions &o = *editor->Smeta->Options;
+  const TDate dates[2] = {o.DATECALC.VALUE, o.DATECALC.VALUE + 1};
+  int turn = 0;
+  double objects = 0;
+  QElapsedTimer clock;
+  for (auto _ : state) {
+    o.DATECALC.VSet(dates[++turn % 2]);
+    o.DATECALC_CHANGED = true;
+    editor->ApplyOptions();
+    state.PauseTiming();
+    TMemTable objectsTable;
+    EstimateTables::DefineM_OBJ(objectsTable);
+    clock.start();
+    DTA->GetTable_Objects(e->TYP, objectsTable, o.DATECALC);
+    DTA->Loc_Objects_AppendToTree(objectsTable);
+    objects += double(clock.nsecsElapsed()) / 1e6;
+    state.ResumeTiming();
+  }
+  state.counters["objects_ms"] = objects / double(state.iterations());
+  state.counters["objects"] = editor->Smeta->ObjectsCount();
+  Close(editor);
+  if (!script.done())
+    state.SkipWithError(qPrintable(script.report()));
+}
+BENCHMARK(BM_NewDateCalc)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  KeepLargeBlocksInHeap(); // as the programs do
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -136,6 +136,10 @@ public:
   // The parameters dialog and, when it was confirmed, its changes applied to the estimate.
   void acSmetaOptionsExecute();
   void ViewOptions();
+  // What the parameters dialog's changes call for once it is accepted: the chapter's figures,
+  // the man-day cost, the tax columns, a new calculation date (the construction-work norms and
+  // the collection objects read at it), then the norms recalculated and the caption.
+  void ApplyOptions();
   // The norms of every collection object recalculated at the calculation date ("Test Recalc").
   void btnRecalcClick();
   // The chapter picker on AIndex (0 when unset); true, Result the new chapter and the estimate

@@ -105,6 +105,11 @@ void TOBL::ViewOptions() {
     if (form.View(o) != QDialog::Accepted)
       return;
   }
+  ApplyOptions();
+}
+
+void TOBL::ApplyOptions() {
+  POptions &o = *Smeta->Options;
   Smeta->RecalcSSR();
   if (o.COST_CHANGED) {
     appLog(QStringLiteral("---> Стоимость чел-дн изменена на : ") + o.COST.ToString());
