@@ -4,6 +4,7 @@
 #include "JsonFacade.h"
 #include "TesvarUtil.h"
 #include "ULogStrings.h"
+#include "UOfficeEngine.h"
 #include "UPrompts.h"
 #include "USmetaDocs.h"
 
@@ -50,6 +51,13 @@ struct TRun {
   }
 };
 
+// An office that did not start or stopped answering says so itself: no template is at fault.
+bool officeFailed(const std::exception &e) {
+  const QString text = what(e);
+  return text.startsWith(TOfficeEngine::NotStartedText()) ||
+         text.startsWith(TOfficeEngine::NotRespondingText());
+}
+
 // Fetching and opening the templates: false with the box said.
 bool initDoc(TDoc &Doc) {
   try {
@@ -61,6 +69,10 @@ bool initDoc(TDoc &Doc) {
                  .arg(Doc.DOC_TYPE)
                  .arg(Doc.DOC_GROUP) +
              what(e));
+    if (officeFailed(e)) {
+      errorBox(what(e));
+      return false;
+    }
   }
   errorBox(kTemplateError);
   return false;

@@ -196,8 +196,9 @@ class tst_USmetaDocs : public QObject {
   }
 
   // Runs the document, capturing what the viewer gets.
-  bool print(TPSmeta &smeta, TSmetaDocKind kind, TSdShown &shown) {
-    return PrintSmetaDocument(*m_engine, smeta, nullptr, kind, [&](TDoc &doc, const QString &list) {
+  bool print(TPSmeta &smeta, TSmetaDocKind kind, TSdShown &shown,
+             TOfficeEngine *engine = nullptr) {
+    return PrintSmetaDocument(engine ? *engine : *m_engine, smeta, nullptr, kind, [&](TDoc &doc, const QString &list) {
       shown.Called = true;
       shown.InFolder = QFileInfo(doc.XLS_TEMP_FILE.VALUE).absolutePath() == doc.Path;
       shown.Book = dump(doc.XLS_TEMP_FILE.VALUE);
@@ -422,6 +423,8 @@ private slots:
     QTest::newRow("user template without ДОП") << "nodop" << S << "ДОП";
     QTest::newRow("export: no template") << "nohidden" << -1 << load;
     QTest::newRow("export: no workbook") << "broken" << -1 << load;
+    QTest::newRow("office not starting") << "nooffice" << S << "Не удалось запустить";
+    QTest::newRow("export: office not starting") << "nooffice" << -1 << "Не удалось запустить";
   }
   void failures() {
     QFETCH(QString, setup);
@@ -442,16 +445,24 @@ private slots:
     build(smeta, esThreeLines);
     if (setup == u"chosengone")
       smeta.Options->TemplatesList = QStringLiteral(R"([{"ID":"99","TYPE":"1"}])");
+    std::unique_ptr<TOfficeEngine> broken;
+    TOfficeEngine *engine = m_engine.get();
+    if (setup == u"nooffice") {
+      TOfficeSettings s = settings();
+      s.Program = m_dir.filePath(QStringLiteral("no-office/soffice"));
+      broken = std::make_unique<TOfficeEngine>(s, [](const QString &) {});
+      engine = broken.get();
+    }
     PromptScript script;
     script.expectButton(box, bClose);
     TSdShown shown;
     bool asked = false;
-    const bool ok = kind < 0 ? ExportSmetaDocument(*m_engine, smeta,
+    const bool ok = kind < 0 ? ExportSmetaDocument(*engine, smeta,
                                                    [&] {
                                                      asked = true;
                                                      return m_dir.filePath("never.xlsx");
                                                    })
-                             : print(smeta, TSmetaDocKind(kind), shown);
+                             : print(smeta, TSmetaDocKind(kind), shown, engine);
     QVERIFY(!ok);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QVERIFY(!shown.Called);
