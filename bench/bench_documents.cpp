@@ -165,7 +165,11 @@ void BM_ContractSplit(benchmark::State &state) {
   state.counters["print"] = tp;
   state.counters["save"] = tv;
 }
-BENCHMARK(BM_ContractSplit)->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ContractSplit)
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ContractEstimate(benchmark::State &state) {
   if (!ready(state))

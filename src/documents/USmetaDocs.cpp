@@ -75,8 +75,7 @@ bool TShortDoc::Init() {
                      .arg(QString::fromLatin1(name)));
         return false;
       }
-    FULL_TEMPLATE =
-        QDir(Path).filePath(QStringLiteral("~temp%1.xlsx").arg(NowStamp()));
+    FULL_TEMPLATE = QDir(Path).filePath(QStringLiteral("~temp%1.xlsx").arg(NowStamp()));
     user.SaveAs(FULL_TEMPLATE.VALUE);
   }
   XLS->Init(FULL_TEMPLATE.VALUE);
@@ -113,15 +112,14 @@ void TShortDoc::AddNormBlocks(TPart *APart, TPObject *AObject) {
                   QString(), kTemplate);
 }
 
-void TShortDoc::AddWorkPart(TDocSheet *ASheet, const QString &ACaption, TWork *AWork,
-                            int ACounter, bool ARowHeights) {
+void TShortDoc::AddWorkPart(TDocSheet *ASheet, const QString &ACaption, TWork *AWork, int ACounter,
+                            bool ARowHeights) {
   const QString counter = QString::number(ACounter);
   if (AWork->METHOD == 0) {
     TPart *part = AddPart(ASheet, ACaption);
     const int lines = AWork->ManCount();
     for (int i = 0; i < lines; ++i) {
-      part->AddBlock(Keep(TMan::FromWork(*AWork, i)), QStringLiteral("WORK"), QString(),
-                     kTemplate);
+      part->AddBlock(Keep(TMan::FromWork(*AWork, i)), QStringLiteral("WORK"), QString(), kTemplate);
       if (ARowHeights)
         part->AddActionRowHeight(i + 1, 1);
     }
@@ -211,7 +209,8 @@ void TShortDoc::InitDocStructure() {
                           .arg(w->NAME)
                           .arg(w->METHOD),
                       w.get(), j, true);
-          AddPart(AddWork, QStringLiteral("Вывод итогов по дополнительной работе <%1>").arg(w->NAME))
+          AddPart(AddWork,
+                  QStringLiteral("Вывод итогов по дополнительной работе <%1>").arg(w->NAME))
               ->AddBlock(w.get(), ofTwo(usn, "WORK_RESULT_USN", "WORK_RESULT"), QString(),
                          kTemplate);
           registerPeriod(*this, w->R);
@@ -242,17 +241,16 @@ void TShortDoc::InitDocStructure() {
   }
   if (visibleAdd)
     AddPart(AddWork, QStringLiteral("Итоги по дополнительным работам"))
-        ->AddBlock(Smeta, ofTwo(usn, "WORK_ADD_TOTAL_USN", "WORK_ADD_TOTAL"), QString(),
-                   kTemplate);
+        ->AddBlock(Smeta, ofTwo(usn, "WORK_ADD_TOTAL_USN", "WORK_ADD_TOTAL"), QString(), kTemplate);
   if (visibleRel)
     AddPart(RelWork, QStringLiteral("Итоги по сопутствующим работам"))
-        ->AddBlock(Smeta, ofTwo(usn, "WORK_REL_TOTAL_USN", "WORK_REL_TOTAL"), QString(),
-                   kTemplate);
+        ->AddBlock(Smeta, ofTwo(usn, "WORK_REL_TOTAL_USN", "WORK_REL_TOTAL"), QString(), kTemplate);
   AddPart(BaseWork, QStringLiteral("SMETA_TOTAL"))
-      ->AddBlock(Smeta, ofTwo(usn, "SMETA_TOTAL_USN", "SMETA_TOTAL"),
-                 usn ? QStringLiteral("Блок \"Итоги по смете\" на листе с основными работами (с УСН)")
-                     : QStringLiteral("Блок \"Итоги по смете\" на листе с основными работами (с НДС)"),
-                 kTemplate);
+      ->AddBlock(
+          Smeta, ofTwo(usn, "SMETA_TOTAL_USN", "SMETA_TOTAL"),
+          usn ? QStringLiteral("Блок \"Итоги по смете\" на листе с основными работами (с УСН)")
+              : QStringLiteral("Блок \"Итоги по смете\" на листе с основными работами (с НДС)"),
+          kTemplate);
   AddPart(BaseWork, QStringLiteral("FOOTER ОСНОВНЫХ РАБОТ"))
       ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("ОСН"));
   AddPart(AddWork, QStringLiteral("FOOTER ДОПОЛНИТЕЛЬНЫХ РАБОТ"))
@@ -277,7 +275,8 @@ bool TShortDoc::SaveAs(const QString &AFilePattern, const QString &AWhere) {
     XLS_TEMP_FILE = file;
     return true;
   } catch (const std::exception &e) {
-    Prompts::Ask(Prompts::MessageRequest(mError, {bClose}, QStringLiteral("Ошибка сохранения сметы"),
+    Prompts::Ask(Prompts::MessageRequest(mError, {bClose},
+                                         QStringLiteral("Ошибка сохранения сметы"),
                                          Prompts::ErrorHeader.toString()));
     logError(QStringLiteral("Ошибка сохранения сметы <%1>").arg(file) + AWhere +
              QStringLiteral(" :: ") + QString::fromUtf8(e.what()));
@@ -442,7 +441,8 @@ void TExportDoc::InitDocStructure() {
     }
     o->COUNTER = ++k;
     TPart *part = AddPart(Main, QStringLiteral("ОБЪЕКТ ") + QString::number(k));
-    part->AddBlock(o, o->isCalcBaseData() ? QStringLiteral("OBJ-BASE") : QStringLiteral("OBJ-NOBASE"),
+    part->AddBlock(o,
+                   o->isCalcBaseData() ? QStringLiteral("OBJ-BASE") : QStringLiteral("OBJ-NOBASE"),
                    QString(), kTemplate);
     part->AddActionRowHeight(1, 1);
     part->AddActionRowHeight(1, 2);
@@ -469,8 +469,8 @@ void TExportDoc::AddWorks(bool ARelated, int AMethod, bool &AHeaderDone, int &AC
       if (!w->is_Calculated() || w->METHOD != AMethod)
         continue;
       if (!AHeaderDone) {
-        const QString header = ARelated ? QStringLiteral("RELWORK-HEADER")
-                                        : QStringLiteral("ADDWORK-HEADER");
+        const QString header =
+            ARelated ? QStringLiteral("RELWORK-HEADER") : QStringLiteral("ADDWORK-HEADER");
         AddPart(Main, header)->AddBlock(o, header, QString(), kTemplate);
         AHeaderDone = true;
       }

@@ -31,8 +31,7 @@ void logError(const QString &Text) {
 }
 
 void errorBox(const QString &Text) {
-  Prompts::Ask(
-      Prompts::MessageRequest(mError, {bClose}, Text, Prompts::ErrorHeader.toString()));
+  Prompts::Ask(Prompts::MessageRequest(mError, {bClose}, Text, Prompts::ErrorHeader.toString()));
 }
 
 QString what(const std::exception &e) {
@@ -63,7 +62,8 @@ bool initDoc(TDoc &Doc) {
   try {
     if (Doc.Init())
       return true;
-    logError(QStringLiteral("Документ %1/%2: шаблон не загружен").arg(Doc.DOC_TYPE).arg(Doc.DOC_GROUP));
+    logError(
+        QStringLiteral("Документ %1/%2: шаблон не загружен").arg(Doc.DOC_TYPE).arg(Doc.DOC_GROUP));
   } catch (const std::exception &e) {
     logError(QStringLiteral("Документ %1/%2: шаблон не открыт :: ")
                  .arg(Doc.DOC_TYPE)
@@ -121,15 +121,14 @@ bool PrintSmetaDocument(TOfficeEngine &AEngine, TPSmeta &ASmeta, TMemTable *AInd
   doc->JPDFLIST = TJSON::array();
   bool all = false;
   try {
-    all = doc->ExportPages(
-        {{doc->BaseWork, name("~basepdf%1.pdf", "~smeta_ssr_base_%1.pdf"),
-          QStringLiteral("Основные работы")},
-         {doc->AddWork, name("~addpdf%1.pdf", "~smeta_ssr_add_%1.pdf"),
-          QStringLiteral("Дополнительные работы")},
-         {doc->RelWork, name("~relpdf%1.pdf", "~smeta_ssr_rel_%1.pdf"),
-          QStringLiteral("Сопутствующие работы")},
-         {doc->Indexes, name("~indexpdf%1.pdf", "~smeta_ssr_index_%1.pdf"),
-          QStringLiteral("Индексы периодов")}});
+    all = doc->ExportPages({{doc->BaseWork, name("~basepdf%1.pdf", "~smeta_ssr_base_%1.pdf"),
+                             QStringLiteral("Основные работы")},
+                            {doc->AddWork, name("~addpdf%1.pdf", "~smeta_ssr_add_%1.pdf"),
+                             QStringLiteral("Дополнительные работы")},
+                            {doc->RelWork, name("~relpdf%1.pdf", "~smeta_ssr_rel_%1.pdf"),
+                             QStringLiteral("Сопутствующие работы")},
+                            {doc->Indexes, name("~indexpdf%1.pdf", "~smeta_ssr_index_%1.pdf"),
+                             QStringLiteral("Индексы периодов")}});
   } catch (const std::exception &e) {
     logError(QStringLiteral("PrintSmetaDocument :: ") + what(e));
   }

@@ -13,8 +13,8 @@ class TOfficeEngine;
 class TPSmeta;
 
 enum class TSmetaDocKind : quint8 {
-  Short,     // "Смета договорная"
-  SSR,       // "Смета для включения в ССР" (the caller brings the totals up to date first)
+  Short, // "Смета договорная"
+  SSR, // "Смета для включения в ССР" (the caller brings the totals up to date first)
   SSRNoIndex // "Смета для включения в ССР (без индексации)" (the same)
 };
 

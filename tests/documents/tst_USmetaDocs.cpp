@@ -74,10 +74,10 @@ QString sdCell(const TJSON *sheet, const QString &ref) {
 struct TSdShown {
   bool Called = false;
   TJSON Book;
-  QStringList Pages;      // the page captions
-  QList<int> PageCounts;  // pdfinfo's count per page file
-  QStringList PageTexts;  // pdftotext of each page file
-  bool InFolder = true;   // every file in the document's folder
+  QStringList Pages;     // the page captions
+  QList<int> PageCounts; // pdfinfo's count per page file
+  QStringList PageTexts; // pdftotext of each page file
+  bool InFolder = true;  // every file in the document's folder
 };
 
 // Estimate shapes the cases start from.
@@ -129,8 +129,8 @@ class tst_USmetaDocs : public QObject {
   }
   // Files left in the program's documents folder.
   int leftOver() const {
-    return int(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                   .size());
+    return int(
+        QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size());
   }
 
   static void lines(TWork &w, int count) {
@@ -150,7 +150,10 @@ class tst_USmetaDocs : public QObject {
   void build(TPSmeta &smeta, TSdEstimate e) {
     const bool two = e == esDeletedObject || e == esExport || e == esNoWorks;
     EstimateSeed::Build(smeta, {.Seed = e == esUsn ? 1u : 2u,
-                                .Objects = e == esShapes ? 5 : e == esExport ? 3 : two ? 2 : 1});
+                                .Objects = e == esShapes   ? 5
+                                           : e == esExport ? 3
+                                           : two           ? 2
+                                                           : 1});
     for (const auto &o : smeta.List)
       o->Set_ST_Calculated();
     TPObject &first = *smeta.List[0];
@@ -196,22 +199,22 @@ class tst_USmetaDocs : public QObject {
   }
 
   // Runs the document, capturing what the viewer gets.
-  bool print(TPSmeta &smeta, TSmetaDocKind kind, TSdShown &shown,
-             TOfficeEngine *engine = nullptr) {
-    return PrintSmetaDocument(engine ? *engine : *m_engine, smeta, nullptr, kind, [&](TDoc &doc, const QString &list) {
-      shown.Called = true;
-      shown.InFolder = QFileInfo(doc.XLS_TEMP_FILE.VALUE).absolutePath() == doc.Path;
-      shown.Book = dump(doc.XLS_TEMP_FILE.VALUE);
-      TJSON pages;
-      Json::Parse(list, pages);
-      for (const TJSON &page : pages) {
-        const QString file = text(page["FILENAME"]);
-        shown.Pages << text(page["NAME"]);
-        shown.PageCounts << pdfPages(file);
-        shown.PageTexts << pdfText(file).join(u'\f');
-        shown.InFolder = shown.InFolder && QFileInfo(file).absolutePath() == doc.Path;
-      }
-    });
+  bool print(TPSmeta &smeta, TSmetaDocKind kind, TSdShown &shown, TOfficeEngine *engine = nullptr) {
+    return PrintSmetaDocument(
+        engine ? *engine : *m_engine, smeta, nullptr, kind, [&](TDoc &doc, const QString &list) {
+          shown.Called = true;
+          shown.InFolder = QFileInfo(doc.XLS_TEMP_FILE.VALUE).absolutePath() == doc.Path;
+          shown.Book = dump(doc.XLS_TEMP_FILE.VALUE);
+          TJSON pages;
+          Json::Parse(list, pages);
+          for (const TJSON &page : pages) {
+            const QString file = text(page["FILENAME"]);
+            shown.Pages << text(page["NAME"]);
+            shown.PageCounts << pdfPages(file);
+            shown.PageTexts << pdfText(file).join(u'\f');
+            shown.InFolder = shown.InFolder && QFileInfo(file).absolutePath() == doc.Path;
+          }
+        });
   }
 
 private slots:
@@ -261,52 +264,66 @@ private slots:
     const QString pBase = "Основные работы", pAdd = "Дополнительные работы",
                   pRel = "Сопутствующие работы", pIndex = "Индексы периодов";
     QTest::newRow("contract: no base data, additional and related works")
-        << int(esNoBaseDataWithWorks) << S << "" << "" << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН"
+        << int(esNoBaseDataWithWorks) << S << ""
+        << ""
+        << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН"
         << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП" << rel << QStringList{pAdd, pRel, pIndex};
     QTest::newRow("contract: method 0 with three lines, method 2")
-        << int(esThreeLines) << S << "" << ""
+        << int(esThreeLines) << S << ""
+        << ""
         << "HEADER ОСН|" + object + "|SMETA_TOTAL|FOOTER ОСН"
         << "HEADER ДОП|WORK_TITLE|1|WORK_RESULT|2|WORK_RESULT|WORK_ADD_TOTAL|FOOTER ДОП" << rel
         << QStringList{pBase, pAdd, pRel, pIndex};
     QTest::newRow("contract: simplified tax")
-        << int(esUsn) << S << "" << ""
-        << "HEADER ОСН|OBJ_NAME|COEFF|COEFF|COEFF_TOTAL|BASEWORK_TOTAL_USN|SMETA_TOTAL_USN|FOOTER ОСН"
+        << int(esUsn) << S << ""
+        << ""
+        << "HEADER ОСН|OBJ_NAME|COEFF|COEFF|COEFF_TOTAL|BASEWORK_TOTAL_USN|SMETA_TOTAL_USN|FOOTER "
+           "ОСН"
         << "HEADER ДОП|WORK_TITLE|WORK_RESULT_USN|2|WORK_RESULT_USN|WORK_ADD_TOTAL_USN|FOOTER ДОП"
         << "HEADER СОП|WORK_TITLE|1|WORK_RESULT_USN|WORK_REL_TOTAL_USN|FOOTER СОП"
         << QStringList{pBase, pAdd, pRel, pIndex};
     QTest::newRow("contract: a deleted object is left out with its works")
-        << int(esDeletedObject) << S << "" << ""
+        << int(esDeletedObject) << S << ""
+        << ""
         << "HEADER ОСН|" + object + "|SMETA_TOTAL|FOOTER ОСН"
         << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП" << rel
         << QStringList{pBase, pAdd, pRel, pIndex};
     QTest::newRow("contract: no FOOTER on СОП")
-        << int(esNoBaseDataWithWorks) << S << "nosopfooter" << ""
-        << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН" << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП"
-        << "HEADER СОП|WORK_TITLE|1|WORK_RESULT|WORK_REL_TOTAL"
-        << QStringList{pAdd, pRel, pIndex};
+        << int(esNoBaseDataWithWorks) << S << "nosopfooter"
+        << ""
+        << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН"
+        << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП"
+        << "HEADER СОП|WORK_TITLE|1|WORK_RESULT|WORK_REL_TOTAL" << QStringList{pAdd, pRel, pIndex};
     QTest::newRow("contract: additional works only")
-        << int(esAddOnly) << S << "" << "" << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН"
-        << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП" << "HEADER СОП|FOOTER СОП"
-        << QStringList{pAdd, pIndex};
+        << int(esAddOnly) << S << ""
+        << ""
+        << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН"
+        << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП"
+        << "HEADER СОП|FOOTER СОП" << QStringList{pAdd, pIndex};
     QTest::newRow("contract: the norm block of each shape")
-        << int(esShapes) << S << "" << ""
+        << int(esShapes) << S << ""
+        << ""
         << "HEADER ОСН|OBJ_NAME|NZT_BETWEEN|" + coeffs + "|OBJ_NAME|NZT_COUNT|" + coeffs +
                "|OBJ_NAME|NZT_NET_MORE|" + coeffs + "|OBJ_NAME|NZT_SMR|NZT_NET_NAME|NZT_SMR_MORE|" +
                coeffs + "|" + object + "|SMETA_TOTAL|FOOTER ОСН"
-        << "*" << "*" << QStringList{pBase, pAdd, pRel, pIndex};
+        << "*"
+        << "*" << QStringList{pBase, pAdd, pRel, pIndex};
     QTest::newRow("contract: the chosen user template of its type")
-        << int(esNoBaseDataWithWorks) << S << "" << "nosopfooter"
-        << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН" << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП"
-        << "HEADER СОП|WORK_TITLE|1|WORK_RESULT|WORK_REL_TOTAL"
-        << QStringList{pAdd, pRel, pIndex};
+        << int(esNoBaseDataWithWorks) << S << ""
+        << "nosopfooter"
+        << "HEADER ОСН|SMETA_TOTAL|FOOTER ОСН"
+        << "HEADER ДОП|" + addNoLines + "|FOOTER ДОП"
+        << "HEADER СОП|WORK_TITLE|1|WORK_RESULT|WORK_REL_TOTAL" << QStringList{pAdd, pRel, pIndex};
     QTest::newRow("summary: no base data is numbered, with indexation")
-        << int(esNoBaseDataWithWorks) << I << "" << ""
+        << int(esNoBaseDataWithWorks) << I << ""
+        << ""
         << "HEADER ОСН|CREATE|" + object + "|SMETA_TTL|SMETA_TTLIND|FOOTER ОСН"
         << "HEADER ДОП|CREATE|" + addNoLines + "|FOOTER ДОП"
         << "HEADER СОП|CREATE|WORK_TITLE|1|WORK_RESULT|WORK_REL_TOTAL|FOOTER СОП"
         << QStringList{pBase, pAdd, pRel, pIndex};
     QTest::newRow("summary: without indexation")
-        << int(esNoBaseDataWithWorks) << N << "" << ""
+        << int(esNoBaseDataWithWorks) << N << ""
+        << ""
         << "HEADER ОСН|CREATE|OBJ_NAME|COEFF|COEFF|COEFF_TOTAL|BASEWORK_TOTAL_NOINDEX|SMETA_TTL|"
            "FOOTER ОСН"
         << "HEADER ДОП|CREATE|WORK_TITLE|WORK_RESULT_NOINDEX|2|WORK_RESULT_NOINDEX|"
@@ -314,15 +331,17 @@ private slots:
         << "HEADER СОП|CREATE|WORK_TITLE|1|WORK_RESULT_NOINDEX|WORK_REL_TOTAL_NOINDEX|FOOTER СОП"
         << QStringList{pBase, pAdd, pRel, pIndex};
     QTest::newRow("summary: additional works only")
-        << int(esAddOnly) << I << "" << ""
+        << int(esAddOnly) << I << ""
+        << ""
         << "HEADER ОСН|CREATE|" + object + "|SMETA_TTL|SMETA_TTLIND|FOOTER ОСН"
-        << "HEADER ДОП|CREATE|" + addNoLines + "|FOOTER ДОП" << "HEADER СОП|CREATE|FOOTER СОП"
-        << QStringList{pBase, pAdd, pIndex};
+        << "HEADER ДОП|CREATE|" + addNoLines + "|FOOTER ДОП"
+        << "HEADER СОП|CREATE|FOOTER СОП" << QStringList{pBase, pAdd, pIndex};
     QTest::newRow("summary: the chosen user template of its type")
-        << int(esAddOnly) << I << "" << "nosopfooter"
+        << int(esAddOnly) << I << ""
+        << "nosopfooter"
         << "HEADER ОСН|CREATE|" + object + "|SMETA_TTL|SMETA_TTLIND|FOOTER ОСН"
-        << "HEADER ДОП|CREATE|" + addNoLines + "|FOOTER ДОП" << "HEADER СОП|CREATE"
-        << QStringList{pBase, pAdd, pIndex};
+        << "HEADER ДОП|CREATE|" + addNoLines + "|FOOTER ДОП"
+        << "HEADER СОП|CREATE" << QStringList{pBase, pAdd, pIndex};
   }
   void estimates() {
     QFETCH(int, estimate);
@@ -342,8 +361,8 @@ private slots:
       const QByteArray chosen = bytes(fixture(QStringLiteral("docuser"), chosenVariant));
       store(6, 3, 1, 6, chosen);
       store(7, 1, 1, 7, chosen);
-      smeta.Options->TemplatesList = QStringLiteral(
-          R"([{"ID":"7","TYPE":"1"},"text",{"ID":"6","TYPE":"3"}])");
+      smeta.Options->TemplatesList =
+          QStringLiteral(R"([{"ID":"7","TYPE":"1"},"text",{"ID":"6","TYPE":"3"}])");
     }
     smeta.Options->TagValues.Insert(QStringLiteral("#USER"), QStringLiteral("польз."));
     TSdShown shown;
@@ -357,7 +376,8 @@ private slots:
          {std::pair{"BASE", base}, std::pair{"ADD", add}, std::pair{"REL", rel}})
       if (expected != u"*")
         QCOMPARE(sdColumn(sheet(shown.Book, name), "A"), expected);
-    QCOMPARE(sdColumn(sheet(shown.Book, "INDEX"), "A"), QStringLiteral("IND_TITLE|IND_PERIOD|IND_PERIOD 2"));
+    QCOMPARE(sdColumn(sheet(shown.Book, "INDEX"), "A"),
+             QStringLiteral("IND_TITLE|IND_PERIOD|IND_PERIOD 2"));
     QCOMPARE(shown.Pages, pages);
     for (int n : shown.PageCounts)
       QVERIFY(n >= 1);
@@ -482,7 +502,8 @@ private slots:
     const QString w2 = "WORK2|WORK2 2|WORK2|WORK2 2";
     QTest::newRow("first object not calculated; methods 0, 1, 2")
         << int(esExport)
-        << "OBJ-HEADER|OBJ-TITLE|OBJ-BASE|OBJ-BASE 2|OBJ-NOBASE|OBJ-NOBASE 2|ADDWORK-HEADER|TITLE1|" +
+        << "OBJ-HEADER|OBJ-TITLE|OBJ-BASE|OBJ-BASE 2|OBJ-NOBASE|OBJ-NOBASE "
+           "2|ADDWORK-HEADER|TITLE1|" +
                w1 + "|TITLE2|" + w2 + "|RELWORK-HEADER|TITLE1|" + w1
         << "1.|1|2|3|4|1|2";
     QTest::newRow("no works") << int(esNoWorks)
@@ -541,10 +562,11 @@ private slots:
       QCOMPARE(titles(dump(file)), QStringList{"MAIN"});
     else if (!file.isEmpty())
       QVERIFY(!QFileInfo::exists(file));
-    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.tmp"), QStringLiteral("~*")},
-                                          QDir::Files | QDir::Hidden)
-                 .size(),
-             0);
+    QCOMPARE(
+        QDir(m_dir.path())
+            .entryList({QStringLiteral("*.tmp"), QStringLiteral("~*")}, QDir::Files | QDir::Hidden)
+            .size(),
+        0);
   }
 };
 
