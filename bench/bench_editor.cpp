@@ -13,6 +13,10 @@
 //    faster than the rows. Second argument 0: the tree model resets for the refill (as before
 //    the refill by key), 1: the editor's own way (by key).
 //  - BM_Save: SaveSmeta of a modified estimate, under 0.5 s.
+//  - BM_FileRoundTrip: SaveSmetaToFile and LoadSmetaFromFile of the estimate (second argument:
+//    the level, 0 open, 1 protected), under 0.5 s together; `save_ms` and `load_ms` apart, and
+//    `objects_ms`, the collection objects the load reloads at the estimate's date (step 3 of
+//    BM_Open), reported apart from the load.
 #include "BenchSupport.h"
 #include "CalcEntrySeed.h"
 
@@ -26,6 +30,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <map>
@@ -314,6 +320,68 @@ void BM_Save(benchmark::State &state) {
     state.SkipWithError(qPrintable(script.report()));
 }
 BENCHMARK(BM_Save)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FileRoundTrip(benchmark::State &state) {
+  TWorld *w = World(state);
+  if (w == nullptr)
+    return;
+  TPCalcSmeta *e = EntryOf(state, *w, int(state.range(0)));
+  if (e == nullptr)
+    return;
+  if (App_Options->RC4_Key.isEmpty())
+    App_Options->RC4_Key = QStringLiteral("MDEyMzQ1Njc4OWFiY2RlZg==");
+  const TSmetaLevel level = state.range(1) != 0 ? lvClose : lvOpen;
+  QTemporaryDir dir;
+  const QString file =
+      dir.filePath(level == lvClose ? QStringLiteral("Смета.spc") : QStringLiteral("Смета.spo"));
+  PromptScript script;
+  TOBL *editor = Open(*w, e);
+  if (editor == nullptr) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  double save = 0, load = 0, objects = 0;
+  QElapsedTimer clock;
+  for (auto _ : state) {
+    script.expectButton(QStringLiteral("Cмета успешно сохранена в файл"), bOk)
+        .expectButton(QStringLiteral("Смета успешно загружена"), bOk);
+    clock.start();
+    if (!editor->SaveSmetaToFile(file, level)) {
+      state.SkipWithError("the file was not written");
+      break;
+    }
+    save += double(clock.nsecsElapsed()) / 1e6;
+    clock.start();
+    if (!editor->LoadSmetaFromFile(file)) {
+      state.SkipWithError("the file was not read");
+      break;
+    }
+    load += double(clock.nsecsElapsed()) / 1e6;
+    state.PauseTiming();
+    // The load's reload of the collection objects on its own, into a table of the same kind.
+    TMemTable objectsTable;
+    EstimateTables::DefineM_OBJ(objectsTable);
+    clock.start();
+    DTA->GetTable_Objects(e->TYP, objectsTable, editor->Smeta->Options->DATECALC);
+    DTA->Loc_Objects_AppendToTree(objectsTable);
+    objects += double(clock.nsecsElapsed()) / 1e6;
+    state.ResumeTiming();
+  }
+  const double turns = double(state.iterations());
+  state.counters["save_ms"] = save / turns;
+  state.counters["load_ms"] = load / turns;
+  state.counters["objects_ms"] = objects / turns;
+  state.counters["file_mbytes"] = double(QFileInfo(file).size()) / 1e6;
+  state.counters["objects"] = editor->Smeta->ObjectsCount();
+  Close(editor);
+  if (!script.done())
+    state.SkipWithError(qPrintable(script.report()));
+}
+BENCHMARK(BM_FileRoundTrip)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -7,7 +7,8 @@
 //   BM_PdfOfSheet      the PDF of the printed sheet (some 40 pages) in a workbook of five
 //                      sheets, against the same sheet saved alone (ratio: the goal is 1.2)
 //   BM_Call*           per-call costs: a cell read, a block copied, a block's tags filled
-// Run: taskset -c 3 build/bench/bench_workbook
+// Run: taskset -c 3 build/bench/bench_workbook (each benchmark writes its templates and starts the
+// office before its clock runs; min_ms is the quickest turn, office_cpu_ms the office's CPU time)
 #include "BenchSupport.h"
 #include "FlexXLS.h"
 #include "UOfficeEngine.h"
@@ -15,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,11 +38,36 @@ QString fixture(const QString &kind) {
   return path;
 }
 
-TOfficeEngine &engine() {
+std::unique_ptr<TOfficeEngine> &engineSlot() {
   static std::unique_ptr<TOfficeEngine> e;
-  if (!e)
+  return e;
+}
+
+TOfficeEngine &engine() {
+  std::unique_ptr<TOfficeEngine> &e = engineSlot();
+  if (!e) {
     e = std::make_unique<TOfficeEngine>(TOfficeSettings{});
+    // The engine ends its office and its worker thread while the application still stands: as a
+    // static destroyed after main, it crashed the program at its exit.
+    qAddPostRoutine([] { engineSlot().reset(); });
+    // The office's start (seconds on a fresh profile) is BM_FirstWorkbook's figure: the
+    // resident office is started before any other benchmark times a workbook.
+    TMyExcelFile warm(*e);
+    warm.Init(fixture(QStringLiteral("markers")));
+  }
   return *e;
+}
+
+// The office process's CPU time so far (user and system), from /proc: what the office itself
+// spends, which the machine's load stretches less than the wall-clock time.
+double officeCpuMs() {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(engine().ProcessId()));
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  const QByteArray stat = f.readAll();
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+  return (fields.value(11).toDouble() + fields.value(12).toDouble()) * tick;
 }
 
 constexpr int kLast = 60;
@@ -88,23 +116,55 @@ BENCHMARK(BM_FirstWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CopySheets(benchmark::State &state) {
   const QString out = folder().filePath(QStringLiteral("copied.xlsx"));
+  // The templates are written and the office started before the clock runs.
+  const QString library = fixture(QStringLiteral("library"));
+  const QString markers = fixture(QStringLiteral("markers"));
+  engine();
+  double open = 0, copy = 0, save = 0, close = 0, least = 1e18;
+  const double cpu0 = officeCpuMs();
   for (auto _ : state) {
-    TMyExcelFile source(engine()), x(engine());
-    source.Init(fixture(QStringLiteral("library")));
-    x.Init(fixture(QStringLiteral("markers")));
+    QElapsedTimer turn, t;
+    turn.start();
+    t.start();
+    auto source = std::make_unique<TMyExcelFile>(engine());
+    auto x = std::make_unique<TMyExcelFile>(engine());
+    source->Init(library);
+    x->Init(markers);
+    open += t.nsecsElapsed() / 1e6;
+    t.restart();
     for (const char *name : {"index", "REL", "ADD", "BASE", "TEMPLATE"})
-      x.CopyPage(source, QString::fromLatin1(name));
-    x.SaveAs(out);
+      x->CopyPage(*source, QString::fromLatin1(name));
+    copy += t.nsecsElapsed() / 1e6;
+    t.restart();
+    x->SaveAs(out);
+    save += t.nsecsElapsed() / 1e6;
+    t.restart();
+    x.reset();
+    source.reset();
+    close += t.nsecsElapsed() / 1e6;
+    least = std::min(least, turn.nsecsElapsed() / 1e6);
   }
+  // The steps apart: both workbooks opened, the five sheets copied, the XLSX, both closed; and
+  // the quickest turn (the machine's load varies from turn to turn).
+  state.counters["min_ms"] = least;
+  state.counters["office_cpu_ms"] = (officeCpuMs() - cpu0) / state.iterations();
+  state.counters["open_ms"] = open / state.iterations();
+  state.counters["copy_ms"] = copy / state.iterations();
+  state.counters["xlsx_ms"] = save / state.iterations();
+  state.counters["close_ms"] = close / state.iterations();
 }
 BENCHMARK(BM_CopySheets)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PrintBlocks(benchmark::State &state) {
   const QString xlsx = folder().filePath(QStringLiteral("printed.xlsx"));
   const QString pdf = folder().filePath(QStringLiteral("printed.pdf"));
-  double print = 0, save = 0, export_ = 0, autofit = 0;
+  fixture(QStringLiteral("bench"));
+  engine();
+  double print = 0, save = 0, export_ = 0, autofit = 0, least = 1e18;
+  const double cpu0 = officeCpuMs();
   for (auto _ : state) {
-    QElapsedTimer t;
+    QElapsedTimer turn, t;
+    turn.start();
     t.start();
     auto x = printBlocks(200, &autofit);
     print += t.nsecsElapsed() / 1e6;
@@ -114,9 +174,13 @@ void BM_PrintBlocks(benchmark::State &state) {
     t.restart();
     x->SaveAsPDF(pdf);
     export_ += t.nsecsElapsed() / 1e6;
+    least = std::min(least, turn.nsecsElapsed() / 1e6);
   }
   // The steps apart: opening and printing the blocks with the autofit (and the autofit alone),
-  // the XLSX (with the page breaks), the PDF.
+  // the XLSX (with the page breaks), the PDF; the quickest turn from the opening to the PDF;
+  // the office's CPU time a turn.
+  state.counters["min_ms"] = least;
+  state.counters["office_cpu_ms"] = (officeCpuMs() - cpu0) / state.iterations();
   state.counters["print_ms"] = print / state.iterations();
   state.counters["autofit_ms"] = autofit / state.iterations();
   state.counters["xlsx_ms"] = save / state.iterations();

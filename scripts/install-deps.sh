@@ -15,6 +15,8 @@ PACKAGES=(
   # in the fonts they name.
   libreoffice-calc libreoffice-dev libreoffice-dev-common
   python3-openpyxl poppler-utils fonts-liberation2 fonts-dejavu-core
+  # The document viewer shows PDF pages with QtPdf.
+  qt6-pdf-dev
 )
 
 missing=()

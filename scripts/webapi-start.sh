@@ -29,6 +29,13 @@ umask 077
 data="$run/webapi-data"
 rm -rf "$data" "$run/webapi.ready" "$run/webapi.env"
 cp -r "$root/tools/webapi-server/data" "$data"
+# The document templates are packed by the build from their XML parts (tools/webapi-server/templates).
+packed="$build/tools/webapi-server/files"
+if [ ! -d "$packed/Templates" ]; then
+  echo "webapi-start: no packed templates in $packed (build first: scripts/build.sh)" >&2
+  exit 1
+fi
+cp -r "$packed/." "$data/files/"
 
 identity="$run/Tesvar_Identity.key"
 "$server" --data "$data" --issue-identity "$identity" --client "$client"

@@ -1042,9 +1042,22 @@ TOperationResult TLocalDBMaintenance::Local_DB_Validate_Table(TMemTable &MLTS, T
     // Reported like the structure update itself: the check of the other tables goes on.
     return rOk;
   }
-  // Nothing to load: the database window tells the administrator no update was needed.
-  if (!NeedReload)
+  // Nothing to load: the database window tells the administrator no update was needed. A
+  // structure brought up to date is recorded all the same, else every later check would update
+  // it again (a table of the installation is never reloaded, so nothing else would record it).
+  if (!NeedReload) {
+    if (StructChanged && !StructFailed && MLTS.Active() &&
+        MLTS.Locate(QStringLiteral("TAB_ID"), LT.Tab_ID)) {
+      TLocTable state = LT;
+      state.Table_Ver = fieldInt(MLTS, "Table_Ver");
+      state.Rec_Count = fieldInt(MLTS, "Rec_Count");
+      state.Load_Rec = fieldInt(MLTS, "Load_Rec");
+      state.Table_State = fieldInt(MLTS, "Table_State");
+      if (web->Update_Loc_Tables_State(state))
+        web->Load_Loc_Tables_State(MLTS);
+    }
     return rNoUpdates;
+  }
 
   // The reload: the download empties and refills the table in one transaction; when it does
   // not bring every row it rolls back and the old rows stay.

@@ -499,25 +499,36 @@ void reportRowCipherError(bool showError) {
 
 enum class RowOutcome { Ok, WrongLength, NotDeciphered };
 
-RowOutcome rowDecrypt(const QString &text, const QString &clientKey, int rowId, bool showError,
+// Takes the cipher text's buffer over: every step works in place.
+RowOutcome rowDecrypt(QByteArray data, const QString &clientKey, int rowId, bool showError,
                       QString &result) {
   result.clear();
-  if (text.isEmpty())
+  if (data.isEmpty())
     return RowOutcome::Ok;
-  if (text.size() % 4 != 0) {
+  if (data.size() % 4 != 0) {
     reportRowCipherError(showError);
     return RowOutcome::WrongLength;
   }
   QByteArray key;
   if (!rowKey(clientKey, rowId, key))
     return RowOutcome::NotDeciphered;
-  QByteArray data = text.toLatin1();
   permuteInPlace(data.data(), data.size(), PermuteDirection::Decipher);
   if (!TextCipher::DecipherWithKey(std::move(data), key, result)) {
     result.clear();
     return RowOutcome::NotDeciphered;
   }
   return RowOutcome::Ok;
+}
+
+RowOutcome rowDecrypt(const QString &text, const QString &clientKey, int rowId, bool showError,
+                      QString &result) {
+  // A text outside Latin-1 is no cipher text; its length decides the report, as it always did.
+  if (text.size() % 4 != 0) {
+    result.clear();
+    reportRowCipherError(showError);
+    return RowOutcome::WrongLength;
+  }
+  return rowDecrypt(text.toLatin1(), clientKey, rowId, showError, result);
 }
 
 // --- Scrambler ---------------------------------------------------------------------------------
@@ -598,6 +609,13 @@ TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int
 TOperationResult RowDecryptRC(const QString &Text, const QString &ClientKey, int RowID,
                               QString &Result, bool ShowError) {
   return rowDecrypt(Text, ClientKey, RowID, ShowError, Result) == RowOutcome::Ok ? rOk : rError;
+}
+
+TOperationResult RowDecryptRC(QByteArray Text, const QString &ClientKey, int RowID, QString &Result,
+                              bool ShowError) {
+  return rowDecrypt(std::move(Text), ClientKey, RowID, ShowError, Result) == RowOutcome::Ok
+             ? rOk
+             : rError;
 }
 
 QString RowEncryptEx(const QString &Text, const QString &ClientKey, int RowID, bool ShowError) {

@@ -50,6 +50,10 @@ TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int
                               QByteArray &Result, bool ShowError = true);
 TOperationResult RowDecryptRC(const QString &Text, const QString &ClientKey, int RowID,
                               QString &Result, bool ShowError = true);
+// The cipher text as the bytes it is, its buffer taken over: an estimate file's closed part is
+// tens of megabytes, and each copy of it costs as much as deciphering it.
+TOperationResult RowDecryptRC(QByteArray Text, const QString &ClientKey, int RowID, QString &Result,
+                              bool ShowError = true);
 
 enum class PermuteDirection { Encipher, Decipher };
 // Rearranges Text in blocks of four characters; the second half of the row cipher.

@@ -8,6 +8,7 @@
 
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XMultiPropertySet.hpp>
@@ -31,9 +32,11 @@
 #include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellAddress.hpp>
@@ -41,6 +44,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
@@ -204,6 +208,9 @@ struct TMyExcelFile::Impl {
   QHash<int, int> bottom;  // the last row of a sheet that holds anything, once asked
   QHash<int, int> touched; // the last row written here (merges without text count too)
   bool dirty = false;      // cells written since the last recalculation
+  // The page breaks stand as the last save or PDF set them: nothing was written, fitted,
+  // grouped, added or removed since (a PDF right after its XLSX paginates no more).
+  bool breaksFresh = false;
   // Keep-together groups per output sheet, by name (positions move when sheets come and go).
   QHash<QString, QList<QPair<int, int>>> groups;
 
@@ -219,10 +226,13 @@ struct TMyExcelFile::Impl {
   }
 
   void structureChanged() {
+    breaksFresh = false;
     sheetRefs.clear();
     bottom.clear();
     touched.clear();
     lastRead = TBox();
+    lastCopy = TCopy();
+    sourceCells.clear();
     tagTexts.clear();
     heights.clear();
     names.clear();
@@ -238,9 +248,13 @@ struct TMyExcelFile::Impl {
   // A sheet's cells changed: its markers are read again, formulas recalculated before they are
   // read or printed. Heights do not change with the cells (the office fits none by itself).
   void sheetWritten(int page, int lastRow = 0) {
+    breaksFresh = false;
     tagTexts.remove(page);
     dirty = true;
     lastRead = TBox();
+    lastCopy = TCopy();
+    for (auto it = sourceCells.begin(); it != sourceCells.end();)
+      it = it.key().page == page ? sourceCells.erase(it) : std::next(it);
     if (lastRow > touched.value(page))
       touched.insert(page, lastRow);
   }
@@ -320,6 +334,7 @@ struct TMyExcelFile::Impl {
   // the number of rows, so they are gathered and set before anything reads the layout, one
   // call per run of rows of one height (a document of repeated blocks makes long runs).
   void setHeights(int page, int firstRow, const QList<sal_Int32> &hs) {
+    breaksFresh = false;
     auto &pending = pendingHeights[page];
     auto &known = heights[page];
     for (int i = 0; i < hs.size(); ++i) {
@@ -398,6 +413,140 @@ struct TMyExcelFile::Impl {
     }
     Reference<css::beans::XPropertySet>(sheet(page), UNO_QUERY_THROW)
         ->setPropertyValue("PageStyle", Any(toOU(name)));
+  }
+
+  // A range merged over more than one row: its top-left cell and its size.
+  struct TMergedArea {
+    int col = 0, row = 0, cols = 0, rows = 0;
+  };
+
+  // The ranges merged over more than one row whose top-left cell lies in the area. A merge's
+  // top-left cell carries the merge's size in its format, and the office lists an area's cells
+  // grouped by format: one cell of each format is asked for its merge, not every cell.
+  QList<TMergedArea> mergedAreas(int page, int col1, int row1, int col2, int row2) {
+    QList<TMergedArea> out;
+    const Reference<css::sheet::XSpreadsheet> s = sheet(page);
+    Reference<css::sheet::XUniqueCellFormatRangesSupplier> supplier(
+        range(page, col1, row1, col2, row2), UNO_QUERY_THROW);
+    const Reference<css::container::XIndexAccess> formats = supplier->getUniqueCellFormatRanges();
+    for (sal_Int32 i = 0, n = formats->getCount(); i < n; ++i) {
+      Reference<css::sheet::XSheetCellRanges> ranges(formats->getByIndex(i), UNO_QUERY_THROW);
+      const Sequence<css::table::CellRangeAddress> addresses = ranges->getRangeAddresses();
+      if (!addresses.hasElements())
+        continue;
+      const css::table::CellRangeAddress &first = addresses[0];
+      Reference<css::sheet::XSheetCellRange> cell(
+          s->getCellRangeByPosition(first.StartColumn, first.StartRow, first.StartColumn,
+                                    first.StartRow),
+          UNO_QUERY_THROW);
+      const Reference<css::sheet::XSheetCellCursor> cursor = s->createCursorByRange(cell);
+      cursor->collapseToMergedArea();
+      const css::table::CellRangeAddress m =
+          Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+      // A covered cell widens to the merge too, but does not begin it.
+      if (m.StartColumn != first.StartColumn || m.StartRow != first.StartRow ||
+          m.EndRow == m.StartRow)
+        continue;
+      for (const css::table::CellRangeAddress &a : addresses)
+        for (sal_Int32 r = a.StartRow; r <= a.EndRow; ++r)
+          for (sal_Int32 c = a.StartColumn; c <= a.EndColumn; ++c)
+            out.append({int(c) + 1, int(r) + 1, int(m.EndColumn - m.StartColumn) + 1,
+                        int(m.EndRow - m.StartRow) + 1});
+    }
+    return out;
+  }
+
+  // The office's fit leaves out ranges merged over several rows. Each range's text is measured
+  // alone on a scratch sheet, in a cell with the range's own format as wide as the range, all
+  // of them fitted in one call; a range whose rows are lower than its need gets the shortfall
+  // spread evenly over its rows in [row1, row2] (rows outside keep their heights).
+  void fitMergedAreas(int page, const QList<TMergedArea> &areas, int row1, int row2) {
+    QString scratchName = QStringLiteral("~autofit");
+    for (int n = 2; names.contains(scratchName, Qt::CaseInsensitive); ++n)
+      scratchName = QStringLiteral("~autofit%1").arg(n);
+    const sal_Int16 scratchIndex = sal_Int16(names.size());
+    sheets->insertNewByName(toOU(scratchName), scratchIndex);
+    QList<sal_Int32> need;
+    QList<sal_Int32> width;
+    try {
+      Reference<css::sheet::XSpreadsheet> scratch(sheetIndex->getByIndex(scratchIndex),
+                                                  UNO_QUERY_THROW);
+      Reference<css::table::XColumnRowRange> scratchCR(scratch, UNO_QUERY_THROW);
+      const Reference<css::table::XTableColumns> columns = scratchCR->getColumns();
+      Reference<css::sheet::XCellRangeMovement> move(scratch, UNO_QUERY_THROW);
+      QHash<sal_Int32, int> columnOfWidth;
+      QList<int> scratchRow;
+      int next = 0;
+      int lastColumn = 0;
+      for (const TMergedArea &a : areas) {
+        css::awt::Size size;
+        Reference<css::beans::XPropertySet>(
+            range(page, a.col, a.row, a.col + a.cols - 1, a.row + a.rows - 1), UNO_QUERY_THROW)
+            ->getPropertyValue("Size") >>= size;
+        auto col = columnOfWidth.find(size.Width);
+        if (col == columnOfWidth.end()) {
+          // One column per width; a copy lands over as many columns as its range has, so a new
+          // width takes the first column right of every copy so far.
+          col = columnOfWidth.insert(size.Width, lastColumn);
+          Reference<css::beans::XPropertySet>(columns->getByIndex(lastColumn), UNO_QUERY_THROW)
+              ->setPropertyValue("Width", Any(size.Width));
+        }
+        lastColumn = std::max(lastColumn, *col + a.cols);
+        css::table::CellRangeAddress from;
+        from.Sheet = sal_Int16(page - 1);
+        from.StartColumn = from.EndColumn = a.col - 1;
+        from.StartRow = from.EndRow = a.row - 1;
+        css::table::CellAddress to;
+        to.Sheet = scratchIndex;
+        to.Column = *col;
+        to.Row = next;
+        move->copyRange(to, from);
+        scratchRow << next;
+        next += a.rows;
+      }
+      Reference<css::util::XMergeable>(
+          scratch->getCellRangeByPosition(0, 0, std::max(lastColumn, 1) - 1, next - 1),
+          UNO_QUERY_THROW)
+          ->merge(false);
+      // The scratch rows fitted in one call; only the row a copy begins on is read.
+      Reference<css::table::XColumnRowRange> all(scratch->getCellRangeByPosition(0, 0, 0, next - 1),
+                                                 UNO_QUERY_THROW);
+      Reference<css::beans::XPropertySet>(all->getRows(), UNO_QUERY_THROW)
+          ->setPropertyValue("OptimalHeight", Any(true));
+      const Reference<css::table::XTableRows> scratchRows = scratchCR->getRows();
+      for (int r : scratchRow) {
+        sal_Int32 h = 0;
+        Reference<css::beans::XPropertySet>(scratchRows->getByIndex(r), UNO_QUERY_THROW)
+            ->getPropertyValue("Height") >>= h;
+        need << h;
+      }
+    } catch (...) {
+      Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
+          ->removeByName(toOU(scratchName));
+      structureChanged();
+      throw;
+    }
+    Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
+        ->removeByName(toOU(scratchName));
+    structureChanged();
+
+    for (int i = 0; i < areas.size(); ++i) {
+      const TMergedArea &a = areas[i];
+      sal_Int32 have = 0;
+      QList<int> inside;
+      for (int r = a.row; r < a.row + a.rows; ++r) {
+        have += rowHeight(page, r);
+        if (r >= row1 && r <= row2)
+          inside << r;
+      }
+      if (need[i] <= have || inside.isEmpty())
+        continue;
+      const sal_Int32 share =
+          (need[i] - have + sal_Int32(inside.size()) - 1) / sal_Int32(inside.size());
+      for (int r : inside)
+        setHeights(page, r, {rowHeight(page, r) + share});
+    }
+    flushHeights();
   }
 
   // The used rows of a sheet: the last row holding anything.
@@ -485,9 +634,11 @@ struct TMyExcelFile::Impl {
     Sequence<css::beans::PropertyValue> options;
     int count = 0;
     QList<int> starts; // the pages read so far
-    void refresh() {
+    // Lays the pages out anew; the first `keep` pages are known to stand as they were (a break
+    // moves only the pages after it), so they are not asked for again.
+    void refresh(int keep = 0) {
       count = renderer->getRendererCount(selection, options);
-      starts.clear();
+      starts.resize(std::min<qsizetype>(starts.size(), keep));
     }
     // The first row of page i; -1 beyond the last page.
     int start(int i) {
@@ -539,13 +690,14 @@ struct TMyExcelFile::Impl {
         const int top = pages.start(p);
         if (next < 0 || next > last || top < 0 || first <= top)
           continue;
-        const double above = rowTop(first) - rowTop(top);
-        const double whole = rowTop(next) - rowTop(top);
+        const double pageTop = rowTop(top);
+        const double above = rowTop(first) - pageTop;
+        const double whole = rowTop(next) - pageTop;
         if (whole <= 0 || above / whole < 0.2)
           continue;
         Reference<css::beans::XPropertySet> row(rows->getByIndex(first), UNO_QUERY_THROW);
         row->setPropertyValue("IsStartOfNewPage", Any(true));
-        pages.refresh();
+        pages.refresh(p + 1);
       }
     } catch (...) {
       showAgain(hidden);
@@ -571,7 +723,9 @@ struct TMyExcelFile::Impl {
   void prepareOutput() {
     flushHeights();
     recalculate();
-    applyBreaks();
+    if (!breaksFresh)
+      applyBreaks();
+    breaksFresh = true;
   }
 
   void writeRich(int page, int row, int col, const QString &html) {
@@ -600,17 +754,68 @@ struct TMyExcelFile::Impl {
   // and filled by SetTexts costs one call more, the write.
   struct TBox {
     int page = 0, r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    Reference<css::sheet::XCellRangeData> data;
+    Reference<css::sheet::XCellRangeData> data; // taken when first written, when not read
     Sequence<Sequence<Any>> values;
     Sequence<Sequence<OUString>> formulas;
+    bool valid = false;
     bool covers(int p, int top, int left, int down, int right) const {
-      return data.is() && p == page && top >= r1 && down <= r2 && left >= c1 && right <= c2;
+      return valid && p == page && top >= r1 && down <= r2 && left >= c1 && right <= c2;
     }
   };
   TBox lastRead;
 
+  // The last block copy, until its sheet is written again: its cells are those of its template
+  // range, read once per range and kept until that sheet is written. A block read right after
+  // its copy (as every printed block is) then costs no call; a range holding a formula is read
+  // where it landed, since the formula's value may differ there.
+  struct TRange {
+    int page = 0, c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool operator==(const TRange &) const = default;
+    friend size_t qHash(const TRange &r, size_t seed = 0) {
+      return qHashMulti(seed, r.page, r.c1, r.r1, r.c2, r.r2);
+    }
+  };
+  struct TCopy {
+    TRange source;
+    TRange target; // page 0: none
+  };
+  TCopy lastCopy;
+  struct TCells {
+    Sequence<Sequence<Any>> values;
+    Sequence<Sequence<OUString>> formulas;
+    bool formula = false;
+  };
+  QHash<TRange, TCells> sourceCells;
+
+  void copied(int sourcePage, int c1, int r1, int c2, int r2, int page, int targetRow) {
+    lastCopy.source = {sourcePage, c1, r1, c2, r2};
+    lastCopy.target = {page, 1, targetRow, 1 + c2 - c1, targetRow + r2 - r1};
+  }
+
+  // The cells GetTexts asks for, from the last copy's template range when they lie within the
+  // copy; false when they must be read.
+  bool boxFromCopy(int page, int c1, int r1, int c2, int r2) {
+    const TRange &t = lastCopy.target;
+    if (t.page != page || t.page == 0 || r1 < t.r1 || r2 > t.r2 || c1 < t.c1 || c2 > t.c2)
+      return false;
+    auto it = sourceCells.find(lastCopy.source);
+    if (it == sourceCells.end()) {
+      const TRange &s = lastCopy.source;
+      const TBox read = readBox(s.page, s.c1, s.r1, s.c2, s.r2);
+      TCells cells{read.values, read.formulas, false};
+      for (const auto &row : cells.formulas)
+        for (const OUString &f : row)
+          cells.formula = cells.formula || f.startsWith("=");
+      it = sourceCells.insert(s, cells);
+    }
+    if (it->formula)
+      return false;
+    lastRead = TBox{page, t.r1, t.c1, t.r2, t.c2, {}, it->values, it->formulas, true};
+    return true;
+  }
+
   TBox readBox(int page, int c1, int r1, int c2, int r2) {
-    TBox box{page, r1, c1, r2, c2, {}, {}, {}};
+    TBox box{page, r1, c1, r2, c2, {}, {}, {}, true};
     const auto cells = range(page, c1, r1, c2, r2);
     box.data.set(cells, UNO_QUERY_THROW);
     box.values = box.data->getDataArray();
@@ -659,6 +864,8 @@ struct TMyExcelFile::Impl {
         Sequence<Any> *rowsRange = values.getArray();
         for (const TCellText &c : plain)
           rowsRange[c.Row - box.r1].getArray()[c.Col - box.c1] <<= toOU(c.Text);
+        if (!box.data.is())
+          box.data.set(range(page, box.c1, box.r1, box.c2, box.r2), UNO_QUERY_THROW);
         // Empty cells go back as empty text, never as nothing, which the office refuses.
         for (sal_Int32 r = 0; r < values.getLength(); ++r) {
           Any *row = rowsRange[r].getArray();
@@ -1020,6 +1227,7 @@ void TMyExcelFile::CopyBlock(int SourcePage, int DestinationPage, int ColFrom, i
     d->unmergeTarget(DestinationPage, TargetRow, ColTo - ColFrom + 1, RowTo - RowFrom + 1);
     move->copyRange(to, from);
     d->sheetWritten(DestinationPage, TargetRow + RowTo - RowFrom);
+    d->copied(SourcePage, ColFrom, RowFrom, ColTo, RowTo, DestinationPage, TargetRow);
     d->setHeights(DestinationPage, TargetRow, hs);
   });
 }
@@ -1044,6 +1252,7 @@ void TMyExcelFile::CopyBlock(ISheet SourcePage, ISheet DestinationPage, int ColF
     d->unmergeTarget(target, TargetRow, ColTo - ColFrom + 1, RowTo - RowFrom + 1);
     move->copyRange(to, from);
     d->sheetWritten(target, TargetRow + RowTo - RowFrom);
+    d->copied(source, ColFrom, RowFrom, ColTo, RowTo, target, TargetRow);
   });
 }
 
@@ -1086,9 +1295,12 @@ QString TMyExcelFile::GetValue(int Row, int Col) {
 void TMyExcelFile::MergeCells(int ActivePage, int ColFrom, int RowFrom, int ColTo, int RowTo) {
   this->ActivatePage(ActivePage);
   d->call(QStringLiteral("MergeCells"), [&] {
-    Reference<css::util::XMergeable>(d->range(ActivePage, ColFrom, RowFrom, ColTo, RowTo),
-                                     UNO_QUERY_THROW)
-        ->merge(true);
+    // The office refuses, without a word, to merge over cells already merged (a block's own
+    // merges): those are undone first, as the new merge covers them.
+    Reference<css::util::XMergeable> m(d->range(ActivePage, ColFrom, RowFrom, ColTo, RowTo),
+                                       UNO_QUERY_THROW);
+    m->merge(false);
+    m->merge(true);
     d->sheetWritten(ActivePage, RowTo);
   });
 }
@@ -1114,11 +1326,28 @@ QList<QStringList> TMyExcelFile::GetTexts(int Page, int RowFrom, int ColFrom, in
                                           int ColTo) {
   QList<QStringList> out;
   d->call(QStringLiteral("GetTexts"), [&] {
-    d->lastRead = d->readBox(Page, ColFrom, RowFrom, ColTo, RowTo);
-    for (const auto &row : d->lastRead.values) {
+    if (!d->boxFromCopy(Page, ColFrom, RowFrom, ColTo, RowTo)) {
+      d->lastRead = d->readBox(Page, ColFrom, RowFrom, ColTo, RowTo);
+      // Recalculation is off while the workbook is built: a formula the office has not
+      // calculated since it was copied reads as 0. Only a box holding one pays for the
+      // calculation and the second read.
+      if (d->dirty) {
+        bool formula = false;
+        for (const auto &row : d->lastRead.formulas)
+          for (const OUString &f : row)
+            formula = formula || f.startsWith("=");
+        if (formula) {
+          d->recalculate();
+          d->lastRead.values = d->lastRead.data->getDataArray();
+        }
+      }
+    }
+    const Impl::TBox &box = d->lastRead;
+    for (int r = RowFrom; r <= RowTo; ++r) {
+      const Sequence<Any> &row = box.values[r - box.r1];
       QStringList line;
-      for (const Any &v : row)
-        line << anyText(v);
+      for (int c = ColFrom; c <= ColTo; ++c)
+        line << anyText(row[c - box.c1]);
       out << line;
     }
   });
@@ -1130,8 +1359,6 @@ void TMyExcelFile::SetTexts(int Page, const QList<TCellText> &Cells) {
 }
 
 void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, int ColTo) {
-  (void)ColFrom;
-  (void)ColTo;
   d->call(QStringLiteral("Autofit"), [&] {
     d->flushHeights();
     // Heights are fitted only here: the office's own fitting after every write is off.
@@ -1141,12 +1368,18 @@ void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, in
     rows->setPropertyValue("OptimalHeight", Any(true));
     // The fitted height is then fixed, as a height set by hand.
     rows->setPropertyValue("OptimalHeight", Any(false));
-    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
     d->heights.remove(Page);
+    d->breaksFresh = false;
+    const QList<Impl::TMergedArea> merged =
+        d->mergedAreas(Page, std::max(ColFrom, 1), RowFrom, std::max(ColTo, ColFrom), RowTo);
+    if (!merged.isEmpty())
+      d->fitMergedAreas(Page, merged, RowFrom, RowTo);
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
   });
 }
 
 void TMyExcelFile::KeepTogether(int Page, int RowFrom, int RowTo) {
   d->checkPage(Page);
   d->groups[d->names[Page - 1]].append({RowFrom, RowTo});
+  d->breaksFresh = false;
 }

@@ -1,6 +1,7 @@
 #include "UOfficeEngine.h"
 #include "UUnoText.h"
 
+#include "OfficeProcess.h"
 #include "ULogStrings.h"
 
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -35,13 +36,7 @@
 #include <mutex>
 #include <thread>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -57,9 +52,6 @@ QString fileUrl(const QString &path) {
   return QStringLiteral("file://") + QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
 }
 
-// The first start of an office on a fresh profile ends with this code after writing the
-// profile; the second start then runs.
-constexpr int kFreshProfileExit = 81;
 // How long a killed office's blocked call may take to come back before the worker is given up.
 constexpr int kAfterKillWaitMs = 10000;
 // The time a start of the office may take, beyond the operation's own.
@@ -67,7 +59,8 @@ constexpr int kStartupSeconds = 60;
 // How long a clean shut-down may take before the process is killed.
 constexpr int kShutdownWaitMs = 5000;
 
-// The private profile's settings: macros never run, links never update, no first-start dialogs.
+// The private profile's settings: macros never run, links never update, no first-start dialogs,
+// and an editor's office saves its XLSX workbook without asking whether to keep the format.
 const char *const kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
@@ -75,6 +68,8 @@ const char *const kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>1</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseLocking" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="WarnAlienFormat" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="CreateBackup" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="AutoSave" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
@@ -142,9 +137,10 @@ struct TOfficeEngine::Impl {
   bool stop = false;
   bool busy = false; // a Run is waiting (the engine is not re-entrant)
 
-  // The office process and the bridge to it: touched by the worker only, except pid, which the
-  // watchdog reads to kill.
-  std::atomic<qint64> pid{0};
+  TOfficeEngine::TMode mode = TOfficeEngine::TMode::Headless;
+  // The office process and the bridge to it: touched by the worker only, except the process's
+  // pid, which the watchdog reads to kill.
+  std::unique_ptr<TOfficeProcess> process;
   std::atomic<int> generation{0};
   int pipeCounter = 0;
   QString pipeName;
@@ -184,31 +180,9 @@ struct TOfficeEngine::Impl {
     }
   }
 
-  // The office's own binary: a launcher script or link named in the setting is followed to the
-  // binary beside it, since the launcher's pid is not the process that works.
-  QString officeBinary() const {
-    const QFileInfo named(settings.Program);
-    if (!named.isAbsolute() || !named.exists())
-      return {};
-    QFileInfo real(named.canonicalFilePath());
-    if (real.fileName() != QLatin1String("soffice.bin")) {
-      const QFileInfo bin(real.dir().filePath(QStringLiteral("soffice.bin")));
-      if (bin.exists())
-        real = bin;
-    }
-    return real.isExecutable() ? real.filePath() : QString();
-  }
-
   bool processAlive() {
-    const pid_t p = static_cast<pid_t>(pid.load());
-    if (p <= 0)
-      return false;
-    int status = 0;
-    const pid_t r = ::waitpid(p, &status, WNOHANG);
-    if (r == 0)
-      return true;
-    pid = 0;
-    return false;
+    const TOfficeProcess::TState state = process->Poll();
+    return state == TOfficeProcess::TState::Running || state == TOfficeProcess::TState::Restarted;
   }
 
   void removePipeSocket() {
@@ -232,102 +206,34 @@ struct TOfficeEngine::Impl {
       }
       bridge.clear();
     }
-    const pid_t p = static_cast<pid_t>(pid.load());
-    if (p > 0) {
-      ::kill(p, SIGKILL);
-      int status = 0;
-      ::waitpid(p, &status, 0);
-      pid = 0;
-    }
+    process->Kill();
     removePipeSocket();
     QDir(privateDir.path() + QStringLiteral("/tmp")).removeRecursively();
   }
 
-  pid_t spawn(const QString &binary) {
-    const QString profile = privateDir.path() + QStringLiteral("/profile");
-    const QString tmp = privateDir.path() + QStringLiteral("/tmp");
-    QDir().mkpath(tmp);
-    const QString settingsFile = profile + QStringLiteral("/user/registrymodifications.xcu");
-    if (!QFile::exists(settingsFile)) {
-      QDir().mkpath(profile + QStringLiteral("/user"));
-      QFile f(settingsFile);
-      if (f.open(QIODevice::WriteOnly))
-        f.write(kProfileSettings);
-    }
+  // Starts the office process on a new pipe; throws when it cannot be started.
+  void spawn() {
     pipeName = QStringLiteral("tesvar_%1_%2_%3")
                    .arg(::getpid())
                    .arg(++pipeCounter)
                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-
-    std::vector<QByteArray> args{binary.toLocal8Bit(),
-                                 QByteArrayLiteral("--headless"),
-                                 QByteArrayLiteral("--invisible"),
-                                 QByteArrayLiteral("--norestore"),
-                                 QByteArrayLiteral("--nologo"),
-                                 QByteArrayLiteral("--nodefault"),
-                                 QByteArrayLiteral("--nolockcheck"),
-                                 QByteArrayLiteral("--nofirststartwizard"),
-                                 QByteArrayLiteral("-env:UserInstallation=") +
-                                     fileUrl(profile).toUtf8(),
-                                 QByteArrayLiteral("--accept=pipe,name=") + pipeName.toUtf8() +
-                                     QByteArrayLiteral(";urp;StarOffice.ComponentContext")};
-    std::vector<QByteArray> env;
-    for (char **e = environ; e && *e; ++e) {
-      const QByteArray entry(*e);
-      if (!entry.startsWith("TMPDIR=") && !entry.startsWith("TMP=") && !entry.startsWith("TEMP=") &&
-          !entry.startsWith("XDG_CONFIG_HOME=") && !entry.startsWith("XDG_CACHE_HOME=") &&
-          !entry.startsWith("XDG_DATA_HOME="))
-        env.push_back(entry);
-    }
-    env.push_back("TMPDIR=" + tmp.toLocal8Bit());
-    // The office's configuration layers (dconf) and caches write under these: kept out of the
-    // user's home (a folder that does not exist sends the office back to the home's).
-    const QByteArray xdg = QFile::encodeName(privateDir.path() + QStringLiteral("/xdg"));
-    for (const char *sub : {"/xdg/config", "/xdg/cache", "/xdg/data"})
-      QDir().mkpath(privateDir.path() + QLatin1String(sub));
-    env.push_back("XDG_CONFIG_HOME=" + xdg + "/config");
-    env.push_back("XDG_CACHE_HOME=" + xdg + "/cache");
-    env.push_back("XDG_DATA_HOME=" + xdg + "/data");
-    std::vector<char *> argv;
-    for (auto &a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char *> envp;
-    for (auto &e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    // The office's own messages go to a file of the private folder, for the log when it dies.
-    const QByteArray messages =
-        QFile::encodeName(privateDir.path() + QStringLiteral("/office.log"));
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      // Only async-signal-safe calls until exec. The office dies with this thread's process.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent)
-        ::_exit(127);
-      ::setpgid(0, 0);
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      const int devnull = ::open("/dev/null", O_RDWR);
-      const int out = ::open(messages.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (devnull >= 0)
-        ::dup2(devnull, 0);
-      if (out >= 0) {
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-      }
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    return child;
+    QStringList args;
+    // An editor's office shows its documents, except where there is no display to show them on.
+    const bool visible = mode == TOfficeEngine::TMode::Visible && TOfficeEngine::HasDisplay();
+    if (!visible)
+      args << QStringLiteral("--headless") << QStringLiteral("--invisible");
+    args << QStringLiteral("--nologo") << QStringLiteral("--nodefault")
+         << QStringLiteral("--nolockcheck") << QStringLiteral("--nofirststartwizard")
+         << QStringLiteral("--accept=pipe,name=") + pipeName +
+                QStringLiteral(";urp;StarOffice.ComponentContext");
+    QString why;
+    if (!process->Start(args, &why))
+      throw EOfficeError(NotStartedText() + QStringLiteral(": ") + why);
   }
 
   // Starts the office and connects to it, within the deadline.
   void start(std::chrono::steady_clock::time_point deadline) {
-    const QString binary = officeBinary();
+    const QString binary = TOfficeProcess::OfficeBinary(settings.Program);
     if (binary.isEmpty())
       throw EOfficeError(NotStartedText() + QStringLiteral(": нет программы ") + settings.Program);
     auto local = localContext(QFileInfo(binary).path(), privateDir.path());
@@ -339,46 +245,33 @@ struct TOfficeEngine::Impl {
         factory->createInstanceWithContext("com.sun.star.bridge.BridgeFactory", local),
         UNO_QUERY_THROW);
 
-    int starts = 0;
-    for (;;) {
-      const pid_t child = spawn(binary);
-      if (child < 0)
-        throw EOfficeError(NotStartedText() + QStringLiteral(": fork"));
-      pid = child;
-      ++starts;
-      Reference<css::connection::XConnection> connection;
-      while (!connection.is()) {
-        try {
-          connection = connector->connect(toOU(QStringLiteral("pipe,name=") + pipeName));
-        } catch (const css::connection::NoConnectException &) {
-          int status = 0;
-          const pid_t r = ::waitpid(child, &status, WNOHANG);
-          if (r == child) {
-            pid = 0;
-            removePipeSocket();
-            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            if (code == kFreshProfileExit && starts < 3)
-              break;
-            throw EOfficeError(NotStartedText() +
-                               QStringLiteral(": процесс завершился с кодом %1").arg(code));
-          }
-          if (std::chrono::steady_clock::now() > deadline) {
-            dropOffice();
-            throw EOfficeError(NotStartedText() + QStringLiteral(": нет соединения"));
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    spawn();
+    Reference<css::connection::XConnection> connection;
+    while (!connection.is()) {
+      try {
+        connection = connector->connect(toOU(QStringLiteral("pipe,name=") + pipeName));
+      } catch (const css::connection::NoConnectException &) {
+        // A fresh profile's first start ends with a restart on the same pipe, which the launcher
+        // makes: only an end of the office is a failure.
+        if (process->Poll() == TOfficeProcess::TState::Ended) {
+          removePipeSocket();
+          throw EOfficeError(
+              NotStartedText() +
+              QStringLiteral(": процесс завершился с кодом %1").arg(process->ExitCode()));
         }
+        if (std::chrono::steady_clock::now() > deadline) {
+          dropOffice();
+          throw EOfficeError(NotStartedText() + QStringLiteral(": нет соединения"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      if (!connection.is())
-        continue; // the fresh profile is written: once more
-      Reference<css::bridge::XBridge> b =
-          bridges->createBridge(OUString(), "urp", connection, nullptr);
-      bridge.set(b, UNO_QUERY_THROW);
-      remote.set(b->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
-      desktop = css::frame::Desktop::create(remote);
-      ++generation;
-      return;
     }
+    Reference<css::bridge::XBridge> b =
+        bridges->createBridge(OUString(), "urp", connection, nullptr);
+    bridge.set(b, UNO_QUERY_THROW);
+    remote.set(b->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
+    desktop = css::frame::Desktop::create(remote);
+    ++generation;
   }
 
   void shutdown() {
@@ -397,17 +290,7 @@ struct TOfficeEngine::Impl {
       }
       bridge.clear();
     }
-    const pid_t p = static_cast<pid_t>(pid.load());
-    if (p > 0) {
-      for (int waited = 0; waited < kShutdownWaitMs; waited += 20) {
-        int status = 0;
-        if (::waitpid(p, &status, WNOHANG) == p) {
-          pid = 0;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
+    process->WaitEnded(kShutdownWaitMs);
     dropOffice();
   }
 
@@ -458,10 +341,13 @@ struct TOfficeEngine::Impl {
 };
 
 TOfficeEngine::TOfficeEngine(const TOfficeSettings &Settings,
-                             std::function<void(const QString &)> Log)
+                             std::function<void(const QString &)> Log, TMode Mode)
     : d(std::make_shared<Impl>()) {
   d->settings = Settings;
   d->log = std::move(Log);
+  d->mode = Mode;
+  d->process = std::make_unique<TOfficeProcess>(
+      TOfficeProcess::TOptions{Settings.Program, d->privateDir.path(), kProfileSettings});
   Impl *impl = d.get();
   d->worker = std::thread([impl] { impl->workerLoop(); });
 }
@@ -470,8 +356,7 @@ TOfficeEngine::~TOfficeEngine() {
   if (d->worker.joinable()) {
     const bool ended = d->runOnWorker([this] { d->shutdown(); }, kShutdownWaitMs + 2000);
     if (!ended) {
-      if (const qint64 p = d->pid.load(); p > 0)
-        ::kill(static_cast<pid_t>(p), SIGKILL);
+      d->process->Signal();
       d->waitAfterKill();
     }
     {
@@ -494,7 +379,7 @@ void TOfficeEngine::Run(const QString &Operation, const TWork &Work) {
 
   // A call that starts the office first gets the start-up's time on top of its own: the first
   // start on a fresh profile runs the office twice and takes seconds.
-  const bool starting = d->pid.load() == 0 || d->restartDue;
+  const bool starting = d->process->Pid() == 0 || d->restartDue;
   const int timeoutMs = (d->settings.TimeoutSeconds + (starting ? kStartupSeconds : 0)) * 1000;
   // What the worker writes lives as long as the worker needs it, even when the watchdog gave
   // the call up.
@@ -526,19 +411,18 @@ void TOfficeEngine::Run(const QString &Operation, const TWork &Work) {
     } catch (const std::exception &e) {
       outcome->failure = QString::fromUtf8(e.what());
     }
-    if (impl->pid.load() != 0 && !impl->processAlive()) {
+    if (impl->process->Pid() != 0 && !impl->processAlive()) {
       // The office died under the call (a crash, or the watchdog's kill).
       outcome->lost = true;
       impl->dropOffice();
-    } else if (impl->bridge.is() && impl->pid.load() == 0) {
+    } else if (impl->bridge.is() && impl->process->Pid() == 0) {
       impl->dropOffice();
     }
   };
 
   if (!d->runOnWorker(task, timeoutMs)) {
     d->writeLog(NotRespondingText() + QStringLiteral(" (") + Operation + QStringLiteral(")"));
-    if (const qint64 p = d->pid.load(); p > 0)
-      ::kill(static_cast<pid_t>(p), SIGKILL);
+    d->process->Signal();
     if (!d->waitAfterKill())
       d->writeLog(QStringLiteral("Поток офисного пакета не завершил операцию ") + Operation);
     throw EOfficeError(NotRespondingText());
@@ -554,7 +438,7 @@ void TOfficeEngine::Run(const QString &Operation, const TWork &Work) {
 
 void TOfficeEngine::JobOpened() {
   // The restart waits for the moment no workbook is held: it would lose them.
-  if (d->jobsSinceStart >= d->settings.RestartJobs && d->openJobs == 0 && d->pid.load() != 0) {
+  if (d->jobsSinceStart >= d->settings.RestartJobs && d->openJobs == 0 && d->process->Pid() != 0) {
     d->restartDue = true;
     d->jobsSinceStart = 0;
   }
@@ -571,7 +455,19 @@ int TOfficeEngine::Generation() const {
   return d->generation.load();
 }
 qint64 TOfficeEngine::ProcessId() const {
-  return d->pid.load();
+  return d->process->Pid();
+}
+bool TOfficeEngine::Busy() const {
+  return d->busy;
+}
+bool TOfficeEngine::ProcessEnded() const {
+  return d->process->Ended();
+}
+bool TOfficeEngine::Headless() const {
+  return d->mode == TMode::Headless || !HasDisplay();
+}
+bool TOfficeEngine::HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 QString TOfficeEngine::PrivateFolder() const {
   return d->privateDir.path();

@@ -40,9 +40,16 @@ public:
   static QString NotRespondingText(); // "Офисный пакет не отвечает"
   static QString NotStartedText(); // "Не удалось запустить офисный пакет"
 
-  // Log: where the engine writes its failures (the application log when not given).
+  // How the office shows itself. The resident engine's is headless. A template's editor runs an
+  // office of its own that shows its document in a window, headless all the same where there is
+  // no display to show it on (the tests drive it through its documents then).
+  enum class TMode { Headless, Visible };
+
+  // Log: where the engine writes its failures (the application log when not given). The office
+  // process is started through the platform's launcher (OfficeProcess.h).
   explicit TOfficeEngine(const TOfficeSettings &Settings,
-                         std::function<void(const QString &)> Log = {});
+                         std::function<void(const QString &)> Log = {},
+                         TMode Mode = TMode::Headless);
   // Ends the office process (asking it first, killing it when it does not end) and removes the
   // private folder.
   ~TOfficeEngine();
@@ -65,6 +72,14 @@ public:
   int Generation() const;
   // The running office process's id, 0 when none runs (tests and the watchdog's kill).
   qint64 ProcessId() const;
+  // Whether the office process has ended (or never ran), looked at from any thread.
+  bool ProcessEnded() const;
+  // Whether a Run is waiting for the office (its caller serves events meanwhile).
+  bool Busy() const;
+  // Whether this engine's office runs without windows.
+  bool Headless() const;
+  // Whether there is a display for an office's windows.
+  static bool HasDisplay();
   // The private folder holding the office's profile and temporary files.
   QString PrivateFolder() const;
   const TOfficeSettings &Settings() const;

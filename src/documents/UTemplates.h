@@ -116,7 +116,7 @@ public:
   void ReadAllTags(TTagList &AAllTags);
   // The caption of a document type's root in the combined tag tree: the type names of 0 to 9,
   // other types the NAME of their document node, "Нет данных" without one.
-  QString TypeCaption(int AType);
+  static QString TypeCaption(int AType);
   static QString TypeName(int AType);
 
   // ---- the current row ----

@@ -187,7 +187,7 @@ void tst_Form_DB_Admin::missingDatabaseAndYesCreatesAndChecks() {
   QVERIFY(log->LOG.join(u'\n').contains(QStringLiteral("Проверка состояния таблиц")));
   for (QPushButton *b : {window->btnCreateDB, window->btnCreateTab, window->btnTemlpates})
     QVERIFY(!b->isChecked());
-  QCOMPARE(templateRows(), 3);
+  QCOMPARE(templateRows(), 5);
 
   // "Закрыть" on the panel: the module account's connection, the states in the grid, and the
   // log back in its own sink.
@@ -230,7 +230,7 @@ void tst_Form_DB_Admin::templatesButton() {
   QVERIFY2(memo.contains(QStringLiteral("Получение списка шаблонов с сервера")), qPrintable(memo));
   QCOMPARE(memo.contains(QStringLiteral("Ошибка получения списка шаблонов с сервера")),
            listRefused);
-  QCOMPARE(templateRows(), listRefused ? 0 : 3);
+  QCOMPARE(templateRows(), listRefused ? 0 : 5);
 }
 
 void tst_Form_DB_Admin::stateTableReloadOnlyShowsAttention() {

@@ -3,12 +3,12 @@
 // web API server: the module's database, account and grants made from nothing with the
 // server's administrative account; that account unavailable; every table of the catalogue
 // checked, created, registered and loaded from an empty database, then checked again with
-// nothing to do; a structure version that adds a column, and one that adds an index; server
-// statements of the wrong kind refused; the reload decisions (a table never loaded, a newer local
-// version, rows missing locally); a reload that fails half-way or under a wrong key keeping the
-// old rows; an empty server table; a record count that does not read; a cascading foreign key and
-// an engine that cannot roll back kept out. Also the statement checks on their own, the
-// statements they let through run on the server.
+// nothing to do; a structure version that adds a column (the templates' position among them),
+// and one that adds an index; server statements of the wrong kind refused; the reload decisions
+// (a table never loaded, a newer local version, rows missing locally); a reload that fails
+// half-way or under a wrong key keeping the old rows; an empty server table; a record count that
+// does not read; a cascading foreign key and an engine that cannot roll back kept out. Also the
+// statement checks on their own, the statements they let through run on the server.
 //
 // The module's database name is fixed ("Tesvar_Local"): this program drops it and the module
 // account before it starts and when it ends, and the net tests never run side by side.
@@ -146,6 +146,7 @@ private slots:
   void structureVersionAddsColumn();
   void structureVersionAddsIndex_data();
   void structureVersionAddsIndex();
+  void templatesGetTheirPosition();
   void wrongKindOfStatementRefused_data();
   void wrongKindOfStatementRefused();
   void foreignKeyCascadeNeverAdded();
@@ -610,6 +611,47 @@ void tst_UApp_Options_LocDB::structureVersionAddsIndex() {
   log->LOG.clear();
   validate();
   QVERIFY(!logText().contains(QStringLiteral("Создание индекса")));
+  QVERIFY(!logText().contains(QStringLiteral("Ошибка обновления структуры")));
+}
+
+// A database made from the catalogue before `templates` had its position column: the template
+// library sorts and reorders by SRT, so the catalogue's structure version brings the column to
+// it, leaving the stored templates as they were.
+void tst_UApp_Options_LocDB::templatesGetTheirPosition() {
+  const TJSON current = catalogue();
+  TJSON older = current;
+  TJSON *t = entry(older, QStringLiteral("templates"));
+  QVERIFY(t);
+  const int structVer =
+      Json::MemberText(*t, QStringLiteral("Struct_Ver")).value_or(QString()).toInt();
+  QVERIFY(structVer > 1);
+  Json::SetPair(*t, QStringLiteral("Struct_Ver"), QString::number(structVer - 1));
+  QString create = Json::MemberText(*t, QStringLiteral("Create_SQL")).value_or(QString());
+  const QString column = QStringLiteral(", `SRT` INT NOT NULL DEFAULT 0");
+  QVERIFY(create.contains(column));
+  Json::SetPair(*t, QStringLiteral("Create_SQL"), create.remove(column));
+  (*t)["Columns_List"] = TJSON::array();
+  putCatalogue(older);
+  freshDatabase();
+  QVERIFY(!columnExists(QStringLiteral("templates"), QStringLiteral("SRT")));
+  adminExec(QStringLiteral("INSERT INTO tesvar_local.templates (NAME, TYPE, GRP) VALUES "
+                           "('Шаблон', 1, '1')"));
+
+  putCatalogue(current);
+  validate();
+  QVERIFY2(columnExists(QStringLiteral("templates"), QStringLiteral("SRT")), qPrintable(logText()));
+  QVERIFY(logText().contains(QStringLiteral("Создание поля: SRT")));
+  QVERIFY(logText().contains(QStringLiteral("Обновление структуры успешно завершено")));
+  QCOMPARE(stateValue(QStringLiteral("templates"), "Struct_Ver"), structVer);
+  QCOMPARE(adminValue(QStringLiteral("SELECT CONCAT(NAME, ':', SRT) FROM tesvar_local.templates"))
+               .toString(),
+           QStringLiteral("Шаблон:0"));
+
+  // Checked again: the structure version was recorded, nothing is added.
+  log->LOG.clear();
+  validate();
+  QVERIFY(!logText().contains(QStringLiteral("Изменилась версия структуры")));
+  QVERIFY(!logText().contains(QStringLiteral("Создание поля")));
   QVERIFY(!logText().contains(QStringLiteral("Ошибка обновления структуры")));
 }
 

@@ -620,8 +620,8 @@ private slots:
   // Base and dependent templates, whichever the server lists first.
   void templatesBaseFirst_data() {
     QTest::addColumn<QString>("order");
-    QTest::newRow("dependent listed first") << "103,101,102";
-    QTest::newRow("base listed first") << "101,102,103";
+    QTest::newRow("dependent listed first") << "103,101,104,102,105";
+    QTest::newRow("base listed first") << "101,102,105,103,104";
   }
   void templatesBaseFirst() {
     QFETCH(QString, order);
@@ -638,31 +638,44 @@ private slots:
                           {QStringLiteral("MICRO_VER"), QStringLiteral("3")}});
 
     QCOMPARE(validateTemplates(), rOk);
-    QCOMPARE(templateRows().size(), 3);
-    const QList<TRow> base1 = rowsOf(1, true), base2 = rowsOf(2, true), dep1 = rowsOf(1, false);
+    QCOMPARE(templateRows().size(), 5);
+    const QList<TRow> base1 = rowsOf(1, true), base3 = rowsOf(3, true), base8 = rowsOf(8, true);
+    const QList<TRow> dep1 = rowsOf(1, false), dep3 = rowsOf(3, false);
     QCOMPARE(base1.size(), 1);
-    QCOMPARE(base2.size(), 1);
+    QCOMPARE(base3.size(), 1);
+    QCOMPARE(base8.size(), 1);
     QCOMPARE(dep1.size(), 1);
+    QCOMPARE(dep3.size(), 1);
+    QVERIFY(rowsOf(8, false).isEmpty());
     QVERIFY(base1[0].parentId.isNull());
-    QVERIFY(base2[0].parentId.isNull());
+    QVERIFY(base3[0].parentId.isNull());
+    QVERIFY(base8[0].parentId.isNull());
     QCOMPARE(dep1[0].docId.toInt(), 0);
+    QCOMPARE(dep3[0].docId.toInt(), 0);
     QVERIFY(!dep1[0].parentId.isNull());
     QCOMPARE(dep1[0].parentId.toInt(), base1[0].id);
+    QCOMPARE(dep3[0].parentId.toInt(), base3[0].id);
 
     QCOMPARE(base1[0].docVer, 20003);
-    QCOMPARE(base2[0].docVer, 10203);
+    QCOMPARE(base3[0].docVer, 10203);
     QCOMPARE(dep1[0].docVer, 10001);
-    QCOMPARE(base1[0].name, QStringLiteral("Смета на проектные работы"));
-    QCOMPARE(dep1[0].name, QStringLiteral("Сводная смета"));
+    QCOMPARE(base1[0].name, QStringLiteral("Смета договорная"));
+    QCOMPARE(base8[0].name, QStringLiteral("Экспорт сметы в Excel"));
+    QCOMPARE(base8[0].grp, QStringLiteral("10"));
     QCOMPARE(dep1[0].grp, QStringLiteral("1"));
-    QCOMPARE(dep1[0].info, QStringLiteral("Приложение к смете на проектные работы"));
-    // The tag list is stored as the server sends it: enciphered under the client key identifier.
+    QCOMPARE(dep1[0].info, QStringLiteral("Шапки и подписи договорной сметы"));
+    // The tag list is stored as the server sends it: enciphered under the client key identifier,
+    // or in clear for the template the server publishes so.
     TJSON tags;
     QCOMPARE(Json::ParseArray(RC4DecryptText(dep1[0].tags, key()), tags), Json::ParseResult::Ok);
     QCOMPARE(tags.size(), size_t(6));
+    QVERIFY(!dep1[0].tags.contains(QStringLiteral("$COL-ДОЛЖНОСТЬ")));
+    QVERIFY(dep3[0].tags.startsWith(QStringLiteral("[{\"ID\":\"1\"")));
+    QVERIFY(dep3[0].tags.contains(QStringLiteral("$COL-ДОЛЖНОСТЬ")));
     QCOMPARE(dep1[0].crc, serverValue(103, QStringLiteral("CRC")));
-    QCOMPARE(dep1[0].blob, serverFile(QStringLiteral("/Templates/Smeta_PR_Sv.xlsx")));
-    QCOMPARE(base2[0].blob, serverFile(QStringLiteral("/Templates/Smeta_IR.xlsx")));
+    QCOMPARE(dep1[0].blob, serverFile(QStringLiteral("/Templates/Dog_User.xlsx")));
+    QCOMPARE(base3[0].blob, serverFile(QStringLiteral("/Templates/SSR_Main.xlsx")));
+    QCOMPARE(base8[0].blob, serverFile(QStringLiteral("/Templates/Export_Main.xlsx")));
     QCOMPARE(Json::MemberText(savedRecord(102), QStringLiteral("MICRO_VER")).value_or(QString()),
              QStringLiteral("3"));
     QVERIFY(logText().contains(QStringLiteral("Проверка актуальности шаблона: [103]")));
@@ -703,24 +716,24 @@ private slots:
       return;
     QCOMPARE(validateTemplates(), rOk);
     const QList<TRow> first = templateRows();
-    QCOMPARE(first.size(), 3);
-    const int base2 = rowsOf(2, true).first().id;
+    QCOMPARE(first.size(), 5);
+    const int hidden3 = rowsOf(3, true).first().id;
     adminExec(QStringLiteral("UPDATE tesvar_local.templates SET ") + change +
-              QStringLiteral(", NAME = 'изменено' WHERE ID = ") + QString::number(base2));
+              QStringLiteral(", NAME = 'изменено' WHERE ID = ") + QString::number(hidden3));
     const int downloadsBefore = httpDownloads();
     QCOMPARE(validateTemplates(), rOk);
     // The files on disk and their records agree with the server: nothing is fetched.
     QCOMPARE(httpDownloads(), downloadsBefore);
     const QList<TRow> second = templateRows();
-    QCOMPARE(second.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(second.size(), 5);
+    for (int i = 0; i < 5; ++i) {
       QCOMPARE(second[i].id, first[i].id);
-      if (second[i].id != base2)
+      if (second[i].id != hidden3)
         QCOMPARE(second[i].name, first[i].name);
     }
-    const TRow row = rowsOf(2, true).first();
-    QCOMPARE(row.name, rewritten ? QStringLiteral("Смета на изыскательские работы")
-                                 : QStringLiteral("изменено"));
+    const TRow row = rowsOf(3, true).first();
+    QCOMPARE(row.name,
+             rewritten ? QStringLiteral("Смета для включения в ССР") : QStringLiteral("изменено"));
     if (rewritten) {
       QCOMPARE(row.crc, serverValue(102, QStringLiteral("CRC")));
       QCOMPARE(row.docVer, 10400);

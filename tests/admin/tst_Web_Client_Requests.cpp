@@ -33,9 +33,10 @@ TForumMsg message(int id, int parent, const QString &text) {
   return m;
 }
 
+// The MD5 of a file as the running server serves it (the run's copy of its data folder, where
+// the build's packed templates lie too).
 QString fileMd5(const QString &relative) {
-  QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../tools/webapi-server/data/files/") +
-          relative);
+  QFile f(qEnvironmentVariable("TESVAR_TEST_WEBAPI_DATA") + QStringLiteral("/files/") + relative);
   if (!f.open(QIODevice::ReadOnly))
     return QString();
   return QString::fromLatin1(
@@ -79,10 +80,10 @@ private slots:
                                                 << "/TesvarStart.exe"
                                                 << "";
     QTest::newRow("document template")
-        << 101 << "Шаблон сметы на проектные работы" << 2 << 0 << 3 << "Templates"
-        << "Smeta_PR.xlsx"
-        << "/Templates/Smeta_PR.xlsx"
-        << "Смета на проектные работы";
+        << 103 << "Шаблон договорной сметы" << 1 << 0 << 1 << "Templates"
+        << "Dog_User.xlsx"
+        << "/Templates/Dog_User.xlsx"
+        << "Смета договорная";
   }
   void getAppVer() {
     QFETCH(int, appId);
@@ -176,10 +177,12 @@ private slots:
     list.Add(new PApp_Ver()); // the list is appended to
     QVERIFY(web().GetAppList(L(), false, list));
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
-    QCOMPARE(list.Items.size(), 4);
+    QCOMPARE(list.Items.size(), 6);
     QCOMPARE(list.Items[1]->APP_ID, 103);
     QCOMPARE(list.Items[2]->APP_ID, 101);
-    QCOMPARE(list.Items[3]->APP_ID, 102);
+    QCOMPARE(list.Items[3]->APP_ID, 104);
+    QCOMPARE(list.Items[4]->APP_ID, 102);
+    QCOMPARE(list.Items[5]->APP_ID, 105);
     QVERIFY(s.LogText().contains(QStringLiteral("Получение списка документов с сервера...")));
   }
 

@@ -4,9 +4,10 @@
 // options object's template update from that server (the identity it issued, its certificate
 // trusted), and the client data module on it. Copies and user templates are rows the tests add.
 //
-// Group 1 as the server publishes it: the document nodes of types 1 and 2, the base template of
-// type 1 (its tag list enciphered under the organisation's key identifier); the node of type 2
-// publishes its list in clear.
+// Group 1 as the server publishes it: the document nodes (hidden templates) of types 1 and 3 and
+// a base template under each, both with the same tag list of six items: type 1's enciphered under
+// the organisation's key identifier, type 3's published in clear. A type without a base template
+// is a node the tests add (AddNode).
 //
 //   void initTestCase() { f.Start(QStringLiteral("tst_X")); }
 //   void cleanupTestCase() { f.Stop(); }
@@ -33,7 +34,7 @@ struct TTemplatesFixture : DtaTest::TDtaFixture {
   std::unique_ptr<TWebCLD> web;
   std::unique_ptr<TComponentUpdates> updates;
   // The rows of group 1 by what they are.
-  int node1 = 0, base1 = 0, node2 = 0;
+  int node1 = 0, base1 = 0, node3 = 0, base3 = 0;
 
   void Start(const QString &name) {
     const QStringList missing = env.Load();
@@ -86,9 +87,10 @@ struct TTemplatesFixture : DtaTest::TDtaFixture {
     node1 = Scalar(QStringLiteral("SELECT ID FROM templates WHERE TYPE = 1 AND DOC_ID IS NULL"))
                 .toInt();
     base1 = Scalar(QStringLiteral("SELECT ID FROM templates WHERE TYPE = 1 AND DOC_ID = 0")).toInt();
-    node2 = Scalar(QStringLiteral("SELECT ID FROM templates WHERE TYPE = 2 AND DOC_ID IS NULL"))
+    node3 = Scalar(QStringLiteral("SELECT ID FROM templates WHERE TYPE = 3 AND DOC_ID IS NULL"))
                 .toInt();
-    QVERIFY(node1 > 0 && base1 > 0 && node2 > 0);
+    base3 = Scalar(QStringLiteral("SELECT ID FROM templates WHERE TYPE = 3 AND DOC_ID = 0")).toInt();
+    QVERIFY(node1 > 0 && base1 > 0 && node3 > 0 && base3 > 0);
     log->LOG.clear();
   }
 
@@ -120,6 +122,15 @@ struct TTemplatesFixture : DtaTest::TDtaFixture {
     if (!Exec(QStringLiteral("INSERT INTO templates (PARENT_ID, DOC_ID, SRT, NAME, TYPE, GRP, "
                              "`BLOB`, INFO, TAGS) VALUES (?, ?, ?, ?, ?, ?, ?, '', '')"),
               {parent, docId, srt, name, type, group, blob}))
+      return 0;
+    return Scalar(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+  }
+
+  // A document node of a type the server has no template of, in group 1: its id.
+  int AddNode(int type, const QString &name) {
+    if (!Exec(QStringLiteral("INSERT INTO templates (PARENT_ID, DOC_ID, SRT, NAME, TYPE, GRP, "
+                             "INFO, TAGS) VALUES (NULL, NULL, 0, ?, ?, '1', '', '')"),
+              {name, type}))
       return 0;
     return Scalar(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
   }

@@ -49,6 +49,8 @@ private slots:
   void init() {
     f.Enter();
     savedSmeta.clear();
+    // No office here: a case that wants an editor registers its own maker.
+    TTemplates::SetEditorFactory({});
   }
   void cleanup() {
     TTemplates::SetEditorFactory({});
@@ -70,10 +72,12 @@ private slots:
     QCOMPARE(savedSmeta.size(), 1);
     QCOMPARE(savedSmeta[0], &smeta);
     QCOMPARE(smeta.Options->TemplatesList,
-             QStringLiteral(R"([{"ID":"%1","TYPE":"1"}])").arg(copy));
+             QStringLiteral(R"([{"ID":"%1","TYPE":"1"},{"ID":"%2","TYPE":"3"}])")
+                 .arg(copy)
+                 .arg(f.base3));
     QVERIFY(!w->acSave->isEnabled());
     // Nothing of the choice is stored by the library itself.
-    QCOMPARE(f.Count(), 4);
+    QCOMPARE(f.Count(), 6);
     PromptScript script;
     QVERIFY(closeWindow());
     QVERIFY2(script.done(), qPrintable(script.report()));
@@ -90,7 +94,9 @@ private slots:
     QCOMPARE(saved.size(), 1);
     QVERIFY(saved[0] != &calc);
     QCOMPARE(saved[0]->ACTTEMPLATES.ToString(),
-             QStringLiteral(R"([{"ID":"%1","TYPE":"1"}])").arg(f.base1));
+             QStringLiteral(R"([{"ID":"%1","TYPE":"1"},{"ID":"%2","TYPE":"3"}])")
+                 .arg(f.base1)
+                 .arg(f.base3));
     QCOMPARE(calc.ACTTEMPLATES.ToString(), QStringLiteral("[]"));
   }
 
@@ -172,7 +178,7 @@ private slots:
     script.expectButton(QStringLiteral("Ошибка копирования шаблона"), bClose);
     w->acPaste->trigger();
     QVERIFY2(script.done(), qPrintable(script.report()));
-    QCOMPARE(f.Count(), 3);
+    QCOMPARE(f.Count(), 5);
   }
 
   void renameThroughTheDialog_data() {
@@ -214,7 +220,8 @@ private slots:
     QFETCH(QString, box);
     QFETCH(int, answer);
     QFETCH(bool, deleted);
-    const int only = f.AddUserTemplate(f.node2, 2, 1, 1, QStringLiteral("Один"));
+    const int node2 = f.AddNode(2, QStringLiteral("Документ второго типа"));
+    const int only = f.AddUserTemplate(node2, 2, 1, 1, QStringLiteral("Один"));
     open();
     const int id = row == QLatin1String("only") ? only : f.base1;
     focus(id);
@@ -226,7 +233,7 @@ private slots:
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(f.Count(QStringLiteral("ID = %1").arg(id)), deleted ? 0 : 1);
     if (deleted)
-      QCOMPARE(w->Data.CurrentID(), f.node2);
+      QCOMPARE(w->Data.CurrentID(), node2);
   }
 
   // The moved template keeps the focus and the tree shows the new order.

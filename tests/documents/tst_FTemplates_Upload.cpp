@@ -2,9 +2,14 @@
 // Loading a file into a template through the library window, the office judging whether it is a
 // workbook: a workbook is stored as it is; a text file is refused with its box and the log's
 // line, the template's workbook left as it was; the editors' write-back refuses it the same way.
+// A template opened from the window in the program's own editor, changed and closed there, is
+// written back on Yes.
 
 #include "FTemplates.h"
+#include "FTemplates_Excel.h"
+#include "OfficeDocDriver.h"
 #include "TemplatesTestSupport.h"
+#include "UOfficeEngine.h"
 #include "UPSmeta.h"
 #include "WorkbookTestSupport.h"
 
@@ -86,6 +91,32 @@ private slots:
     TTemplateEditorHost &host = *w;
     QVERIFY(!host.SetBlob(file, f.base1));
     QVERIFY(host.SetBlob(workbook, f.base1));
+  }
+
+  void editedInTheOffice_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes: written back") << int(bYes);
+    QTest::newRow("No: kept out") << int(bNo);
+  }
+  void editedInTheOffice() {
+    QFETCH(int, answer);
+    TTemplates::SetEditorFactory(TTemplates::OfficeEditorFactory());
+    TTemplateEditorHost &host = *w;
+    QVERIFY(host.SetBlob(workbook, f.base1));
+    const QByteArray before = f.Column(QStringLiteral("BLOB"), f.base1).toByteArray();
+    w->acView->trigger();
+    TPExcel *editor = w->EditorOf(f.base1);
+    QVERIFY(editor);
+    TOfficeEngine &office = editor->Office();
+    const QString file = editor->FILENAME;
+    OfficeDocDriver::SetCell(office, file, 0, 0, QStringLiteral("правка в офисе"));
+    PromptScript script;
+    script.expectButton(QStringLiteral("Обновить шаблон"), answer);
+    OfficeDocDriver::Close(office, file);
+    QTRY_COMPARE_WITH_TIMEOUT(w->EditorCount(), 0, 30000);
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    const QByteArray after = f.Column(QStringLiteral("BLOB"), f.base1).toByteArray();
+    QCOMPARE(after != before, answer == bYes);
   }
 };
 

@@ -255,6 +255,48 @@ private slots:
     QCOMPARE(text(o["cells"]["A11"]), text(o["cells"]["A21"]));
   }
 
+  // A block read right after its copy shows what the copy put there: the template's cells as
+  // they stand at the copy, formulas by their value at the new place, and, once filled, what
+  // was written.
+  void readAfterCopy_data() {
+    QTest::addColumn<bool>("writeTemplate"); // the template's D3 rewritten before the copy
+    QTest::addColumn<bool>("fillFirst");     // the copy's D20 filled, then read again
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col1");
+    QTest::addColumn<int>("col2");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the whole first row")
+        << false << false << 20 << 1 << 4 << QStringLiteral("Заголовок блока|||#NAME");
+    QTest::newRow("a part of the block") << false << false << 21 << 2 << 4 << "$TABLE||";
+    QTest::newRow("template rewritten") << true << false << 20 << 4 << 4 << "#OTHER";
+    QTest::newRow("filled, read again") << false << true << 20 << 4 << 4 << "Имя";
+    QTest::newRow("formulas where they landed") << false << false << 22 << 3 << 5 << "4|8|22";
+  }
+  void readAfterCopy() {
+    QFETCH(bool, writeTemplate);
+    QFETCH(bool, fillFirst);
+    QFETCH(int, row);
+    QFETCH(int, col1);
+    QFETCH(int, col2);
+    QFETCH(QString, expected);
+    auto x = open(m_markers);
+    int s = 0, e = 0;
+    QVERIFY(x->SearchRow(QStringLiteral("WORK"), 1, s, e));
+    const int out = x->GetIndexPageName(QStringLiteral("OUT"));
+    x->CopyBlock(1, out, 1, s, kLast, e, 10);
+    QCOMPARE(x->GetTexts(out, 10, 1, 12, kLast)[0][3], QStringLiteral("#NAME"));
+    if (writeTemplate)
+      x->SetTexts(1, {{3, 4, QStringLiteral("#OTHER"), false}});
+    x->CopyBlock(1, out, 1, s, kLast, e, 20);
+    if (fillFirst) {
+      x->GetTexts(out, 20, 1, 22, kLast);
+      x->SetTexts(out, {{20, 4, QStringLiteral("Имя"), false}});
+    }
+    const QList<QStringList> texts = x->GetTexts(out, row, col1, row, col2);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts[0].join(u'|'), expected);
+  }
+
   // Plain values keep the cell's format and are written as text.
   void values_data() {
     QTest::addColumn<int>("kind"); // 0 text, 1 VDouble, 2 VDate, 3 VString

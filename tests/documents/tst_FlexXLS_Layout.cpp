@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace WorkbookTest;
@@ -144,6 +146,131 @@ private slots:
     for (int r = 2; r <= 4; ++r)
       for (int k = 1; k <= count; ++k) {
         const QString word = QStringLiteral("r%1w%2").arg(r).arg(k);
+        QVERIFY2(printed.contains(word), qPrintable(word + QStringLiteral(" not printed")));
+      }
+  }
+
+  // A range merged over several rows, which the office's own fit leaves out: made by MergeCells
+  // over a block's rows (over the block's own row merges too) or copied with a template block,
+  // several in one autofit. When its text needs more than its rows give, the rows together get
+  // the height the same text needs in a one-row cell of the same format, the shortfall spread
+  // evenly; when the rows suffice they keep their own heights. Read back from the XLSX.
+  void mergedRows_data() {
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<int>("col1");
+    QTest::addColumn<int>("col2");
+    QTest::addColumn<bool>("mergeHere");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("a column over 3 rows, 8 lines") << "B3" << 1 << 1 << true << 8 << 1;
+    QTest::newRow("over the rows' own merges") << "B3" << 2 << 4 << true << 8 << 1;
+    QTest::newRow("rows suffice, 2 lines") << "B3" << 1 << 1 << true << 2 << 1;
+    QTest::newRow("12 rows, 20 lines") << "B12" << 1 << 1 << true << 20 << 1;
+    QTest::newRow("template merge, a column, 3 copies") << "V3" << 1 << 1 << false << 5 << 3;
+    QTest::newRow("template merge, 3 columns, 3 copies") << "V3" << 2 << 4 << false << 5 << 3;
+  }
+  void mergedRows() {
+    QFETCH(QString, block);
+    QFETCH(int, col1);
+    QFETCH(int, col2);
+    QFETCH(bool, mergeHere);
+    QFETCH(int, count);
+    QFETCH(int, copies);
+    auto x = open();
+    const int out = x->GetIndexPageName(QStringLiteral("OUT"));
+    int s = 0, e = 0;
+    QVERIFY(x->SearchRow(block, 1, s, e));
+    const int k = e - s + 1;
+    int bs = 0, be = 0;
+    QVERIFY(x->SearchRow(QStringLiteral("B1"), 1, bs, be));
+    const int refRow = 2 + copies * k + 5;
+    QList<TMyExcelFile::TCellText> blank;
+    for (int i = 0; i < copies; ++i) {
+      const int top = 2 + i * k;
+      x->CopyBlock(1, out, 1, s, kLayoutLast, e, top);
+      // The reference: the same text in a one-row cell of the same format.
+      x->CopyBlock(1, out, 1, bs, kLayoutLast, be, refRow + i);
+      for (int r = top; r < top + k; ++r)
+        blank << TMyExcelFile::TCellText{r, 1, QString(), false}
+              << TMyExcelFile::TCellText{r, 2, QString(), false};
+      blank << TMyExcelFile::TCellText{refRow + i, 1, QString(), false}
+            << TMyExcelFile::TCellText{refRow + i, 2, QString(), false};
+    }
+    x->SetTexts(out, blank);
+    const int last = 1 + copies * k;
+    x->AutofitRows(out, 2, last, 1, kLayoutLast);
+    QList<int> own;
+    for (int r = 2; r <= last; ++r)
+      own << x->GetHeight(out, r);
+    QList<TMyExcelFile::TCellText> cells;
+    for (int i = 0; i < copies; ++i) {
+      const int top = 2 + i * k;
+      if (mergeHere)
+        x->MergeCells(out, col1, top, col2, top + k - 1);
+      const QString text = lines(top, count + 3 * i);
+      cells << TMyExcelFile::TCellText{top, col1, text, false}
+            << TMyExcelFile::TCellText{refRow + i, col1, text, false};
+    }
+    x->SetTexts(out, cells);
+    x->AutofitRows(out, refRow, refRow + copies - 1, 1, kLayoutLast);
+    x->AutofitRows(out, 2, last, 1, kLayoutLast);
+    const QString xlsx = m_dir.filePath(QStringLiteral("merged-rows.xlsx"));
+    x->SaveAs(xlsx);
+    x->ActivatePage(out);
+    const QString pdf = m_dir.filePath(QStringLiteral("merged-rows.pdf"));
+    QVERIFY(x->SaveAsPDF(pdf));
+
+    const TJSON book = dump(xlsx);
+    const TJSON *sheet = WorkbookTest::sheet(book, QStringLiteral("OUT"));
+    QVERIFY(sheet);
+    const QString merges = Json::Dump((*sheet)["merges"]);
+    auto height = [&](int row) {
+      const TJSON &h = (*sheet)["heights"][QString::number(row).toStdString()];
+      return h.is_number() ? int(std::lround(h.get<double>() * 20)) : -1;
+    };
+    for (int i = 0; i < copies; ++i) {
+      const int top = 2 + i * k;
+      const QString range = QStringLiteral("%1%2:%3%4")
+                                .arg(QChar(u'A' + col1 - 1))
+                                .arg(top)
+                                .arg(QChar(u'A' + col2 - 1))
+                                .arg(top + k - 1);
+      QVERIFY2(merges.contains(range), qPrintable(range + QStringLiteral(" not in ") + merges));
+      const int need = height(refRow + i);
+      int ownSum = 0, sum = 0;
+      QList<int> growth;
+      QStringList growthText;
+      for (int r = top; r < top + k; ++r) {
+        const int h = height(r);
+        QVERIFY2(h > 0, qPrintable(QStringLiteral("row %1 has no height").arg(r)));
+        ownSum += own[r - 2];
+        sum += h;
+        growth << h - own[r - 2];
+        growthText << QString::number(growth.last());
+      }
+      const QByteArray why = QStringLiteral("copy %1: rows %2 twentieths (their own %3), the "
+                                            "text needs %4; growth per row %5")
+                                 .arg(i)
+                                 .arg(sum)
+                                 .arg(ownSum)
+                                 .arg(need)
+                                 .arg(growthText.join(u' '))
+                                 .toUtf8();
+      QVERIFY2(need > 150, why.constData());
+      if (need > ownSum) {
+        // Twentieths and the office's hundredths of a millimetre round a little per row.
+        QVERIFY2(qAbs(sum - need) <= 3 * k, why.constData());
+        const auto [lo, hi] = std::minmax_element(growth.cbegin(), growth.cend());
+        QVERIFY2(*hi - *lo <= 3, why.constData());
+      } else {
+        for (int g : growth)
+          QVERIFY2(qAbs(g) <= 1, why.constData());
+      }
+    }
+    const QString printed = pdfText(pdf).join(u'\n');
+    for (int i = 0; i < copies; ++i)
+      for (int w = 1; w <= count + 3 * i; ++w) {
+        const QString word = QStringLiteral("r%1w%2").arg(2 + i * k).arg(w);
         QVERIFY2(printed.contains(word), qPrintable(word + QStringLiteral(" not printed")));
       }
   }

@@ -53,7 +53,7 @@ private slots:
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("res");
     QTest::newRow("group without rows") << 5 << 0 << "Таблица шаблонов пуста";
-    QTest::newRow("group of the server's templates") << 1 << 3 << "Считано записей : 3";
+    QTest::newRow("group of the server's templates") << 1 << 4 << "Считано записей : 4";
   }
   void loadGroup() {
     QFETCH(int, group);
@@ -89,19 +89,23 @@ private slots:
     for (int r = 0; r < d->MT.RecordCount(); ++r)
       names << d->MT.CellValue(r, d->MT.FindFieldIndex(QStringLiteral("ID"))).toString();
     QCOMPARE(names, (QStringList{QString::number(f.node1), QString::number(f.base1),
-                                 QString::number(withBlob), QString::number(f.node2)}));
+                                 QString::number(withBlob), QString::number(f.node3),
+                                 QString::number(f.base3)}));
   }
 
   void activeList_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<bool>("activateCopy");
-    QTest::addColumn<QString>("expected"); // TYPE:ID of the saved list; B base, C the copy
-    QTest::newRow("not a list: the base template marked and added") << "{}" << false << "1:B";
-    QTest::newRow("the type missing from the list") << R"([{"ID":"77","TYPE":"5"}])" << false
-                                                    << "1:B";
+    // TYPE:ID of the saved list; B base of type 1, C the copy, S base of type 3
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("not a list: the base templates marked and added") << "{}" << false
+                                                                     << "1:B 3:S";
+    QTest::newRow("the types missing from the list") << R"([{"ID":"77","TYPE":"5"}])" << false
+                                                     << "1:B 3:S";
     QTest::newRow("old id twice, another activated")
-        << R"([{"ID":"B","TYPE":"1"},{"ID":"B","TYPE":"1"}])" << true << "1:C";
-    QTest::newRow("ids as numbers") << R"([{"ID":C,"TYPE":1}])" << false << "1:C";
+        << R"([{"ID":"B","TYPE":"1"},{"ID":"B","TYPE":"1"}])" << true << "1:C 3:S";
+    QTest::newRow("ids as numbers") << R"([{"ID":C,"TYPE":1},{"ID":S,"TYPE":3}])" << false
+                                    << "1:C 3:S";
   }
   void activeList() {
     QFETCH(QString, list);
@@ -109,7 +113,9 @@ private slots:
     QFETCH(QString, expected);
     const int copy = f.AddUserTemplate(f.node1, 1, 1, 1, QStringLiteral("Копия"));
     auto subst = [&](QString t) {
-      return t.replace(u'B', QString::number(f.base1)).replace(u'C', QString::number(copy));
+      return t.replace(u'B', QString::number(f.base1))
+          .replace(u'C', QString::number(copy))
+          .replace(u'S', QString::number(f.base3));
     };
     auto d = load(subst(list), copy);
     if (activateCopy) {
@@ -119,8 +125,8 @@ private slots:
       QVERIFY(!active(*d, f.base1));
       QCOMPARE(listIds(d->JLIST).count(QStringLiteral("1:%1").arg(f.base1)), 0);
     }
-    QCOMPARE(listIds(d->GetTemplatesArray()), QStringList{subst(expected)});
-    QCOMPARE(active(*d, copy), expected.endsWith(u'C'));
+    QCOMPARE(listIds(d->GetTemplatesArray()), subst(expected).split(u' '));
+    QCOMPARE(active(*d, copy), expected.contains(u'C'));
   }
 
   void activationRefused_data() {
@@ -133,7 +139,8 @@ private slots:
     QFETCH(bool, onNode);
     QFETCH(QString, res);
     // Type 2 has no base template: nothing of it is in the list.
-    const int user2 = f.AddUserTemplate(f.node2, 2, 1, 1, QStringLiteral("Изыскания"));
+    const int node2 = f.AddNode(2, QStringLiteral("Документ второго типа"));
+    const int user2 = f.AddUserTemplate(node2, 2, 1, 1, QStringLiteral("Изыскания"));
     auto d = load(QString(), onNode ? f.node1 : user2);
     const QString before = Json::Dump(d->JLIST);
     QVERIFY(!d->SetActive());
@@ -149,7 +156,7 @@ private slots:
     QVERIFY(d->DoDelete(copy));
     QVERIFY(d->LoadTemplates(1));
     QVERIFY(!active(*d, f.base1));
-    QCOMPARE(d->GetTemplatesArray().size(), size_t(0));
+    QCOMPARE(listIds(d->GetTemplatesArray()), QStringList{QStringLiteral("3:%1").arg(f.base3)});
   }
 
   void pasteBeforeCopy() {
@@ -205,10 +212,10 @@ private slots:
   void pasteIntoAnotherType() {
     auto d = load(QString(), f.base1);
     QVERIFY(d->Copy());
-    QVERIFY(d->FocusID(f.node2));
+    QVERIFY(d->FocusID(f.node3));
     QCOMPARE(d->Paste(), 0);
     QCOMPARE(d->RES, QStringLiteral("Не соответствует тип"));
-    QCOMPARE(f.Count(), 3);
+    QCOMPARE(f.Count(), 5);
   }
 
   void copyInsertFails() {
@@ -219,7 +226,7 @@ private slots:
     QVERIFY(d->CopyFailed);
     QCOMPARE(d->RES, QStringLiteral("Ошибка добавления копии шаблона"));
     QCOMPARE(d->V_COUNT, 1);
-    QCOMPARE(f.Count(), 3);
+    QCOMPARE(f.Count(), 5);
   }
 
   void cutAndPaste() {
@@ -283,7 +290,8 @@ private slots:
     QFETCH(QString, row);
     QFETCH(QString, refusal);
     QFETCH(QString, nearest);
-    const int only = f.AddUserTemplate(f.node2, 2, 1, 1, QStringLiteral("Один"));
+    const int node2 = f.AddNode(2, QStringLiteral("Документ второго типа"));
+    const int only = f.AddUserTemplate(node2, 2, 1, 1, QStringLiteral("Один"));
     const int first = f.AddUserTemplate(f.node1, 1, 1, 1, QStringLiteral("Первый"));
     const int second = f.AddUserTemplate(f.node1, 1, 2, 2, QStringLiteral("Второй"));
     const int id = row == QLatin1String("node")   ? f.node1
@@ -294,7 +302,7 @@ private slots:
     QCOMPARE(d->DeleteRefusal(), refusal);
     if (!refusal.isEmpty())
       return;
-    const int expected = nearest == QLatin1String("N") ? f.node2 : second;
+    const int expected = nearest == QLatin1String("N") ? node2 : second;
     QCOMPARE(d->NearestID(), expected);
     QVERIFY(d->DoDelete(id));
     QCOMPARE(d->RES, QStringLiteral("TEMPLATE > DELETE OK (ID = %1)").arg(id));
@@ -308,7 +316,7 @@ private slots:
     QVERIFY(d.DoRename(user, name));
     QCOMPARE(d.RES, QStringLiteral("NEW NAME \"%1\" OK").arg(name));
     QCOMPARE(f.Column(QStringLiteral("NAME"), user).toString(), name);
-    QCOMPARE(f.Count(), 4);
+    QCOMPARE(f.Count(), 6);
   }
 
   void actionsByRowAndPrivilege_data() {
@@ -389,21 +397,21 @@ private slots:
     QCOMPARE(out.readAll(), f.Column(QStringLiteral("BLOB"), f.base1).toByteArray());
   }
 
-  // The server's lists: enciphered (the base template), in clear (the node of type 2), and a
-  // text that is neither.
+  // The server's lists: enciphered (type 1's base template), in clear (type 3's), and a text
+  // that is neither.
   void tagLists_data() {
     QTest::addColumn<QString>("row");
     QTest::addColumn<int>("items");
     QTest::addColumn<bool>("logged");
     QTest::newRow("enciphered") << "base1" << 6 << false;
-    QTest::newRow("plain") << "node2" << 1 << true;
+    QTest::newRow("plain") << "base3" << 6 << true;
     QTest::newRow("undecipherable") << "garbage" << 0 << true;
   }
   void tagLists() {
     QFETCH(QString, row);
     QFETCH(int, items);
     QFETCH(bool, logged);
-    int id = row == QLatin1String("base1") ? f.base1 : f.node2;
+    int id = row == QLatin1String("base1") ? f.base1 : f.base3;
     if (row == QLatin1String("garbage")) {
       id = f.AddUserTemplate(f.node1, 1, 1, 1, QStringLiteral("G"));
       QVERIFY(f.Exec(QStringLiteral("UPDATE templates SET TAGS = 'not=a+list' WHERE ID = ?"), {id}));
@@ -416,7 +424,7 @@ private slots:
     QCOMPARE(f.LogText().contains(QStringLiteral("Ошибка дешифрации тегов <ID = %1>").arg(id)),
              logged);
     if (items == 6) {
-      QCOMPARE(tags.Items[3]->TAGNAME, QStringLiteral("$TAB-WORKS"));
+      QCOMPARE(tags.Items[3]->TAGNAME, QStringLiteral("$TAB-ПОДПИСИ"));
       QCOMPARE(tags.Items[3]->ITEMTYPE, itTable);
       QCOMPARE(tags.Items[5]->PARENT_ID, 4);
     }
@@ -438,18 +446,19 @@ private slots:
   }
 
   void readAllTagsRaisesByType() {
-    const int user2 = f.AddUserTemplate(f.node2, 2, 1, 1, QStringLiteral("И"));
-    QVERIFY(f.Exec(QStringLiteral("UPDATE templates SET TAGS = (SELECT t FROM (SELECT TAGS AS t "
-                                  "FROM templates WHERE ID = ?) x) WHERE ID = ?"),
-                   {f.node2, user2}));
-    auto d = load(QStringLiteral(R"([{"ID":"%1","TYPE":"2"}])").arg(user2));
+    const int user3 = f.AddUserTemplate(f.node3, 3, 1, 1, QStringLiteral("И"));
+    QVERIFY(f.Exec(QStringLiteral("UPDATE templates SET TAGS = '[{\"ID\":\"1\",\"PARENT_ID\":"
+                                  "\"0\",\"SRT\":\"1\",\"TAGNAME\":\"#Т\",\"CAPTION\":\"\","
+                                  "\"TYPE\":\"1\"}]' WHERE ID = ?"),
+                   {user3}));
+    auto d = load(QStringLiteral(R"([{"ID":"%1","TYPE":"3"}])").arg(user3));
     TTagList all;
     d->ReadAllTags(all);
-    QCOMPARE(int(all.Items.size()), 7); // the base of type 1 added by the load, and type 2's
-    QCOMPARE(all.Items[0]->ID, 200001);
+    QCOMPARE(int(all.Items.size()), 7); // the base of type 1 added by the load, and type 3's
+    QCOMPARE(all.Items[0]->ID, 300001);
     QCOMPARE(all.Items[1]->ID, 100001);
     QCOMPARE(all.Items[2]->PARENT_ID, 100001);
-    QVERIFY(f.LogText().contains(QStringLiteral("TEMPLATE > PARSE OK <ID = %1>").arg(user2)));
+    QVERIFY(f.LogText().contains(QStringLiteral("TEMPLATE > PARSE OK <ID = %1>").arg(user3)));
   }
 
   void typeCaptions_data() {

@@ -43,6 +43,7 @@ def markers(path):
     ws["B4"] = "$TABLE"
     ws["C5"] = 4
     ws["D5"] = "=C5*2"
+    ws["E5"] = "=ROW()"  # a value that depends on where the block lands
     ws.row_dimensions[3].height = 12.75
     ws.row_dimensions[4].height = 30
     ws.row_dimensions[5].height = 15
@@ -141,7 +142,7 @@ def link(path, url):
 
 def blocks(path):
     """Blocks B1..B12 of 1 to 12 rows, wrapped texts in three font families, merged ranges,
-    a title row, fit to width."""
+    a title row, fit to width; block V3 with ranges merged over its rows."""
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = "TPL"
@@ -160,6 +161,18 @@ def blocks(path):
             ws.cell(row=r, column=5, value="B%d.%d" % (n, i + 1)).border = BOX
         tag(ws, row + n + 1, "<B%d/>" % n)
         row += n + 3
+    # Block V3: ranges merged over its three rows, a column and three columns, in the fonts of
+    # row 1 of the blocks above.
+    tag(ws, row, "<V3>")
+    ws.merge_cells(start_row=row + 1, start_column=1, end_row=row + 3, end_column=1)
+    ws.merge_cells(start_row=row + 1, start_column=2, end_row=row + 3, end_column=4)
+    for col, font in ((1, Font(name=fonts[0], size=10)), (2, Font(name=fonts[1], size=9))):
+        c = ws.cell(row=row + 1, column=col, value="#V")
+        c.alignment = Alignment(wrap_text=True, vertical="top")
+        c.font = font
+    for i in range(3):
+        ws.cell(row=row + 1 + i, column=5, value="V3.%d" % (i + 1)).border = BOX
+    tag(ws, row + 4, "<V3/>")
     ws.column_dimensions["A"].width = 18
     out = wb.create_sheet("OUT")
     out["A1"] = "Заголовок документа"

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QHash>
 #include <QPointer>
+#include <QTreeView>
 #include <QtTest>
 
 namespace ChoosePagesTest {

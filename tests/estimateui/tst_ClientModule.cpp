@@ -2,12 +2,14 @@
 // The estimating client's start-up through its one owner, as its program body builds it: the
 // settings files and identity of the working folder, the local database the administration
 // module prepared, the login by workplace against our web API server (this computer a demo
-// workplace, a wrong password and then the right one), the users list and the calculations
-// window; a cancelled login ends the program with its log in the error file; closing the
-// window saves the log and the settings.
+// workplace, a wrong password and then the right one), the users list, the calculations
+// window and the template library's tags window; a cancelled login ends the program with its
+// log in the error file; closing the window saves the log and the settings.
 
 #include "ClientModule.h"
 #include "Datamodule.h"
+#include "FTags.h"
+#include "FTemplates.h"
 #include "Form_Calculations.h"
 #include "Form_Login.h"
 #include "LocDBTestSupport.h"
@@ -116,6 +118,22 @@ void tst_ClientModule::loginThenCalculationsWindow() {
     w->ChangeFilter(clfObject, o.ID, o.NAME);
     QVERIFY(w->Action(CalcListRules::TAction::NewCalc)->isEnabled() ==
             (CalcParWindow() != nullptr));
+    // The template library's tags action opens the tags window the client registered.
+    f.adminExec(QStringLiteral(
+        "INSERT INTO tesvar_local.templates (ID, PARENT_ID, DOC_ID, SRT, NAME, TYPE, GRP, INFO, "
+        "TAGS) VALUES (900001, NULL, NULL, 0, 'Узел', 1, '1', '', ''), (900002, 900001, 1, 1, "
+        "'Шаблон пользователя', 1, '1', '', '')"));
+    {
+      TTemplates library;
+      library.Init(QString());
+      QVERIFY(library.LoadTemplates(1));
+      QVERIFY(library.FocusID(900002));
+      QVERIFY(library.acEditTag->isEnabled());
+      library.acEditTag->trigger();
+      QVERIFY(qobject_cast<TFormTags *>(library.FormTags.data()));
+      QVERIFY(library.close());
+      QVERIFY(!library.FormTags);
+    }
     w->close();
   }
   QVERIFY(QFile::exists(ClientModule::LogFile));

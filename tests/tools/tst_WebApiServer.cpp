@@ -423,7 +423,7 @@ private slots:
     QTest::addColumn<QString>("expected");
     QTest::newRow("template list") << "license.php"
                                    << R"({"action":"get_doc_temlpates_list"})"
-                                   << R"(["103","101","102"])";
+                                   << R"(["103","101","104","102","105"])";
     QTest::newRow("privilege list")
         << "users.php"
         << R"({"action":"get_permissions_list"})"
@@ -477,41 +477,49 @@ private slots:
     QVERIFY(data.is_array() && data.size() == 1);
     const TJSON &element = data[0];
     QCOMPARE(text(element, "APP_ID"), QStringLiteral("101"));
-    QCOMPARE(text(element, "APP_NAME"), QStringLiteral("Шаблон сметы на проектные работы"));
+    QCOMPARE(text(element, "APP_NAME"), QStringLiteral("Шаблон договорной сметы (служебный)"));
     QCOMPARE(text(element, "MAJOR_VER") + text(element, "MINOR_VER") + text(element, "MICRO_VER"),
              QStringLiteral("203"));
     QCOMPARE(text(element, "STATUS"), QStringLiteral("1"));
     QCOMPARE(decipherText(text(element, "MSG"), answer.key),
-             QStringLiteral("Templates;Smeta_PR.xlsx"));
+             QStringLiteral("Templates;Dog_Main.xlsx"));
     const QString url = decipherText(text(element, "URL"), answer.key);
-    QCOMPARE(url, QStringLiteral("/Templates/Smeta_PR.xlsx"));
+    QCOMPARE(url, QStringLiteral("/Templates/Dog_Main.xlsx"));
 
     TJSON info;
     QCOMPARE(
         Json::ParseObject(
             QString::fromUtf8(QByteArray::fromBase64(text(element, "UPD_INF").toLatin1())), info),
         Json::ParseResult::Ok);
-    QCOMPARE(text(info, "doc_name"), QStringLiteral("Смета на проектные работы"));
+    QCOMPARE(text(info, "doc_name"), QStringLiteral("Смета договорная"));
     QCOMPARE(text(info, "doc_type") + text(info, "template_type") + text(info, "grp"),
              QStringLiteral("101"));
-    // The tag list goes out enciphered under the organisation's key identifier.
+    // The tag list goes out enciphered under the organisation's key identifier, an empty one too.
     const QString tags = QString::fromUtf8(QByteArray::fromBase64(text(info, "tags").toLatin1()));
     QVERIFY(!tags.startsWith(u'['));
     TJSON list;
     QCOMPARE(Json::ParseArray(decipherText(tags, keyIdent_), list), Json::ParseResult::Ok);
-    QCOMPARE(list.size(), size_t(1));
-    QCOMPARE(text(list[0], "TAGNAME"), QStringLiteral("#DOC_NUMBER"));
+    QCOMPARE(list.size(), size_t(0));
+    const auto tagsOf = [&](const char *appId) {
+      const Answer answer = call(
+          "license.php",
+          parse(QStringLiteral(R"({"action":"get_app_ver","APP_ID":"%1"})").arg(QLatin1String(appId))));
+      TJSON updInfo;
+      if (Json::ParseObject(QString::fromUtf8(QByteArray::fromBase64(
+                                text(parse(answer.data)[0], "UPD_INF").toLatin1())),
+                            updInfo) != Json::ParseResult::Ok)
+        return QString();
+      return QString::fromUtf8(QByteArray::fromBase64(text(updInfo, "tags").toLatin1()));
+    };
+    const QString userTags = tagsOf("103");
+    QVERIFY(!userTags.contains(QStringLiteral("#U_")));
+    QCOMPARE(Json::ParseArray(decipherText(userTags, keyIdent_), list), Json::ParseResult::Ok);
+    QCOMPARE(list.size(), size_t(6));
+    QCOMPARE(text(list[1], "TAGNAME"), QStringLiteral("#U_УТВ_ДОЛЖН"));
     // One template publishes its list in clear, as older ones did.
-    const Answer plain = call("license.php", parse(R"({"action":"get_app_ver","APP_ID":"102"})"));
-    TJSON plainInfo;
-    QCOMPARE(Json::ParseObject(QString::fromUtf8(QByteArray::fromBase64(
-                                   text(parse(plain.data)[0], "UPD_INF").toLatin1())),
-                               plainInfo),
-             Json::ParseResult::Ok);
-    QCOMPARE(Json::ParseArray(
-                 QString::fromUtf8(QByteArray::fromBase64(text(plainInfo, "tags").toLatin1())), list),
-             Json::ParseResult::Ok);
-    QCOMPARE(text(list[0], "TAGNAME"), QStringLiteral("#DOC_NUMBER"));
+    QCOMPARE(Json::ParseArray(tagsOf("104"), list), Json::ParseResult::Ok);
+    QCOMPARE(list.size(), size_t(6));
+    QCOMPARE(text(list[1], "TAGNAME"), QStringLiteral("#U_УТВ_ДОЛЖН"));
 
     // The file behind URL is what CRC describes.
     const Wire file = send(base_.resolved(QUrl("/TesvarUpdate" + url)), nullptr);
@@ -789,7 +797,8 @@ private slots:
         call("license.php", parse(R"({"action":"get_doc_temlpates_list"})"), KeyUse::Day, moment);
     QCOMPARE(answer.key, key);
     QCOMPARE(answer.result, QStringLiteral("200"));
-    QCOMPARE(Json::Dump(decipherArray(answer.data, key)), QStringLiteral(R"(["103","101","102"])"));
+    QCOMPARE(Json::Dump(decipherArray(answer.data, key)),
+             QStringLiteral(R"(["103","101","104","102","105"])"));
   }
 
   // One request and its answer enciphered by hand from the protocol's rules (an independent
@@ -807,7 +816,8 @@ private slots:
     QVERIFY(setClock(QStringLiteral("2023-01-05 12:00:20")));
     const Answer answer = postForm("license.php", &q, d);
     QCOMPARE(answer.result, QStringLiteral("200"));
-    QCOMPARE(answer.data, QStringLiteral("hNnBwjTp/9yFVYmIBejNNGyLER5aXlX27K/xtw=="));
+    QCOMPARE(answer.data,
+             QStringLiteral("hNnBwjTp/9yFVYmIBejNNGyLER5aXk32+L2F8r0iP/JVEJ+n2Vsb/jEZalc="));
   }
 
   void midnightAndNewYear_data() {
@@ -838,7 +848,7 @@ private slots:
     QCOMPARE(answer.result, result);
     if (result == "200")
       QCOMPARE(Json::Dump(decipherArray(answer.data, answer.key)),
-               QStringLiteral(R"(["103","101","102"])"));
+               QStringLiteral(R"(["103","101","104","102","105"])"));
   }
 
   void dayThatDoesNotExist() {
@@ -1196,15 +1206,15 @@ private slots:
       const TJSON columns =
           parse(decipherText(text(fieldData.front(), "Columns_List"), fields.key));
       QVERIFY2(columns.is_array(), qPrintable(name));
-      if (name == "measure") {
-        // Structure version 2 adds one column: named with its statement, and already in the
-        // creation statement of a new table.
+      if (name == "measure" || name == "templates") {
+        // Structure version 2 adds one column (the unit's code, the template's position): named
+        // with its statement, and already in the creation statement of a new table.
         QCOMPARE(columns.size(), std::size_t(1));
         QCOMPARE(keysOf(columns.front()), words("COL_NAME,ACTION,SQL"));
         const QString column = text(columns.front(), "COL_NAME");
         QVERIFY(text(columns.front(), "ACTION").startsWith("CREATE#"));
         QVERIFY(text(columns.front(), "SQL")
-                    .startsWith("ALTER TABLE `measure` ADD COLUMN `" + column + "` "));
+                    .startsWith("ALTER TABLE `" + name + "` ADD COLUMN `" + column + "` "));
         QVERIFY(statement.contains("`" + column + "` "));
       } else if (name == "calculation_list") {
         // Structure version 2 adds the tree's columns; the last one to be added asks for the

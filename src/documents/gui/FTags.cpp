@@ -5,12 +5,16 @@
 #include "FDtaLayouts.h"
 #include "FEditTable.h"
 #include "FSlotGuard.h"
+#include "FTemplates.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "MemTableModels.h"
 #include "UInterfaceHelpers.h"
+#include "UJsonReaders.h"
+#include "UPSmeta.h"
 #include "UPrivilegedUsers.h"
 #include "UPrompts.h"
+#include "UTemplates.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +23,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
@@ -61,18 +64,6 @@ private:
 };
 
 // The name of a document type's node in the templates table; empty when there is none.
-QString documentNodeName(int AType) {
-  if (DTA == nullptr)
-    return {};
-  QSqlQuery q(DTA->Connection());
-  if (!q.prepare(QStringLiteral("select name from templates where type = ? and doc_id is null")))
-    return {};
-  q.addBindValue(AType);
-  if (!q.exec() || !q.next())
-    return {};
-  return q.value(0).toString();
-}
-
 } // namespace
 
 TFormTags::TFormTags(QWidget *AOwner) : QDialog(AOwner) {
@@ -285,9 +276,7 @@ void TFormTags::TemplateTags(int AID, QWidget *ATemplatesParent, TTagList *ATags
 }
 
 void TFormTags::AddNodeWithData(const TTagList &ATags, int AType) {
-  const QString caption =
-      TTagsEditor::TypeName(AType).isEmpty() ? documentNodeName(AType) : QString();
-  Data.AddNodeWithData(ATags, AType, caption);
+  Data.AddNodeWithData(ATags, AType, TTemplatesData::TypeCaption(AType));
 }
 
 void TFormTags::ShowList() {
@@ -502,4 +491,42 @@ void TFormTags::fitCaptionColumn() {
   const int caption = Tree->viewport()->width() - name - value - 4;
   if (caption > 20)
     Tree->setColumnWidth(Data.MT.FindFieldIndex(QStringLiteral("CAPTION")), caption);
+}
+
+QWidget *TFormTags::OpenForTemplate(int AID, TTemplates *ALibrary, TTagList *ATags) {
+  auto *form = new TFormTags(ALibrary);
+  // The library may have let this window go already (another template's tags opened, or the
+  // library closing): then the list was stored and there is nothing to hand back.
+  QObject::connect(form, &TFormTags::TagsClosed, ALibrary, [ALibrary, form](int) {
+    if (ALibrary->FormTags == form)
+      ALibrary->CloseTagForm();
+  });
+  form->TemplateTags(AID, ALibrary, ATags);
+  return form;
+}
+
+bool EditSmetaTagValues(TPSmeta &ASmeta, QWidget *AOwner) {
+  if (!ASmeta.Options)
+    return false;
+  TTemplates library;
+  library.Init(ASmeta.Options->TemplatesList);
+  if (!library.LoadTemplates(1))
+    return false;
+  TTagList all;
+  TFormTags form(AOwner);
+  form.Data.TagList = &all;
+  for (const TJSON &element : library.Data.JLIST) {
+    if (!element.is_object())
+      continue;
+    TTagList tags;
+    library.GetTags(tags, JsonToInt(element, "ID"));
+    form.AddNodeWithData(tags, JsonToInt(element, "TYPE"));
+  }
+  ASmeta.Options->TagValues.Fill(all);
+  form.ShowList();
+  form.SetMODE(TFormTags::TFormMode::fmEdit);
+  form.SetCHANGED(false);
+  form.Data.TagValueList = &ASmeta.Options->TagValues;
+  form.ShowModal();
+  return form.SAVED();
 }

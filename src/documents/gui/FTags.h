@@ -15,6 +15,7 @@
 #include <QDialog>
 
 class QAction;
+class TTemplates;
 class QPlainTextEdit;
 class QPushButton;
 class QToolBar;
@@ -30,8 +31,12 @@ public:
 
   // ---- entries
   void TemplateTags(int AID, QWidget *ATemplatesParent, TTagList *ATags);
-  // The root of document type AType and ATags' items under it; a type outside 0 to 9 is
-  // captioned with its document node's name in the templates table, else "Нет данных".
+  // The template library's tags window (its opener, TTemplates::SetTagsOpener): template mode on
+  // ATags of template AID, a window of the library's; its close hands the list back to the
+  // library (CloseTagForm), which stores it and frees the window.
+  static QWidget *OpenForTemplate(int AID, TTemplates *ALibrary, TTagList *ATags);
+  // The root of document type AType and ATags' items under it, captioned as the template library
+  // names the type (TTemplatesData::TypeCaption).
   void AddNodeWithData(const TTagList &ATags, int AType);
   // The tree refilled from the list, collapsed, the first row current.
   void ShowList();

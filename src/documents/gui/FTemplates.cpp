@@ -3,6 +3,7 @@
 #include "Datamodule.h"
 #include "FDtaLayouts.h"
 #include "FSlotGuard.h"
+#include "FTemplates_Excel.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "MemTableModels.h"
@@ -33,7 +34,7 @@ const QString kFormSuffix = QStringLiteral("dt_");
 const QString kTreeLayout = QStringLiteral("dt_Tree");
 
 TTemplates::TEditorFactory &editorFactory() {
-  static TTemplates::TEditorFactory factory;
+  static TTemplates::TEditorFactory factory = TTemplates::OfficeEditorFactory();
   return factory;
 }
 
@@ -48,6 +49,23 @@ void logt(const QString &text) {
 }
 
 } // namespace
+
+TTemplates::TEditorFactory TTemplates::OfficeEditorFactory() {
+  return [](int AID, const QString &AName, const QString &AFileName,
+            TTemplateEditorHost &AHost) -> TEditorPtr {
+    try {
+      return TEditorPtr(new TPExcel(AID, AName, AFileName, &AHost),
+                        [](TPExcel *editor) { delete editor; });
+    } catch (const std::exception &e) {
+      // No office, or a file it cannot open: the view action drops the editor without a
+      // message; the log says why.
+      logt(QStringLiteral("TEMPLATE > EDITOR NOT STARTED (ID = %1): %2")
+               .arg(AID)
+               .arg(QString::fromUtf8(e.what())));
+      return TEditorPtr(nullptr, [](TPExcel *) {});
+    }
+  };
+}
 
 void TTemplates::SetEditorFactory(TEditorFactory AFactory) {
   editorFactory() = std::move(AFactory);
@@ -434,6 +452,13 @@ bool TTemplates::SetBlob(const QString &fileName, int id) {
   const bool ok = Data.SetBlob(fileName, id);
   logRes();
   return ok;
+}
+
+TPExcel *TTemplates::EditorOf(int AID) const {
+  for (const TEditorEntry &e : ExcelList)
+    if (e.ID == AID)
+      return e.Editor.get();
+  return nullptr;
 }
 
 void TTemplates::ReleaseEditor(TPExcel *editor) {

@@ -8,8 +8,9 @@
 // The window is the parent of the template editors it opens (TTemplateEditorHost): each editor
 // is an active operation of the window, so the window refuses to close while one runs (closing
 // would quit the office without writing back what the user saved). The editors and the
-// template-mode tags window are made by whoever registers their makers (SetEditorFactory,
-// SetTagsOpener); without one the action says it is not available and does nothing else.
+// template-mode tags window are made by their makers (SetEditorFactory, SetTagsOpener; the
+// editor's is the office's by default); without one the action says it is not available and
+// does nothing else.
 
 #include "UBase_Form.h"
 #include "UTemplateEditorHost.h"
@@ -81,8 +82,13 @@ public:
   using TEditorFactory = std::function<TEditorPtr(int AID, const QString &AName,
                                                   const QString &AFileName,
                                                   TTemplateEditorHost &AHost)>;
+  // The maker of the program: the template in an office of its own (TPExcel). It is the one in
+  // use until another is set; an empty one leaves the action saying it is not available.
+  static TEditorFactory OfficeEditorFactory();
   static void SetEditorFactory(TEditorFactory AFactory);
   int EditorCount() const { return int(ExcelList.size()); }
+  // The editor of template AID, null when none is open.
+  TPExcel *EditorOf(int AID) const;
 
   // Opens the template-mode tags window on ATags (which the library keeps) for template AID;
   // the window calls CloseTagForm when it closes.

@@ -2,6 +2,8 @@
 
 #include "Datamodule.h"
 #include "FDtaReporter.h"
+#include "FTags.h"
+#include "FTemplates.h"
 #include "Form_Calculations.h"
 #include "UApp_Options.h"
 #include "UCalcListMigration.h"
@@ -73,6 +75,9 @@ bool ClientModule::Init() {
   if (!DTA->LoadUsers())
     m_spine.Log()->Addt(QStringLiteral("Список пользователей не загружен"));
   DTA->Loc_Settings_Load();
+  // The template library edits a template's tag list in the tags window.
+  m_tagsOpener.Set([] { TTemplates::SetTagsOpener(&TFormTags::OpenForTemplate); },
+                   [] { TTemplates::SetTagsOpener({}); });
 
   m_mainWindow = std::make_unique<CalculationsWindow>();
   QObject::connect(m_mainWindow.get(), &CalculationsWindow::closed, m_mainWindow.get(),

@@ -4,8 +4,8 @@
 // the application object) and the tests build the client through it. Its members are freed in
 // the reverse order of their declaration:
 //   the spine both programs share (AppSpine.h) with App_Type 1 and the client's log files;
-//   the users loader (the web client's list without passwords) and the data module's window
-//   reporter;
+//   the users loader (the web client's list without passwords), the data module's window
+//   reporter and the template library's tags window;
 //   the main window, the calculations window (made once the user has logged in).
 // Start-up: the spine (settings files, identity, log, wait window), then the login by
 // workplace; a refused or cancelled login ends the program with the log in Client_Error.log.
@@ -53,6 +53,7 @@ private:
   TAppSpine m_spine;
   TRegistration m_usersLoader;
   TRegistration m_dtaReporter;
+  TRegistration m_tagsOpener;
   std::unique_ptr<CalculationsWindow> m_mainWindow;
   bool m_saved = false;
 };

@@ -4,6 +4,7 @@
 #include "FDtaLayouts.h"
 #include "FSlotGuard.h"
 #include "JsonFacade.h"
+#include "Form_InfoSmeta.h"
 #include "Form_MsgW.h"
 #include "TextFormat.h"
 #include "UApp_Options.h"
@@ -103,10 +104,10 @@ const TActionSpec kActions[] = {
     {"caSections", "Разделы", false},
     {"caAddWork", "Дополнительная работа", false},
     {"caRelWork", "Сопутствующая работа", false},
-    {"caSaveToFile", "Сохранить в файл", false},
-    {"caLoadFromFile", "Загрузить из файла", false},
+    {"caSaveToFile", "Сохранить смету в файл", false},
+    {"caLoadFromFile", "Открыть смету из файла", false},
     {"acNetworks", "Сети", false},
-    {"acSmetaOptions", "Параметры сметы", false},
+    {"acSmetaOptions", "Настройки", false},
     {"acDocTemplates", "Шаблоны документов", false},
     {"acDocParams", "Параметры документов", false},
     {"acInfoSmeta", "Итоги по смете", false},
@@ -295,6 +296,7 @@ TOBL::TOBL(QWidget *AOwner) : TBase_Form(AOwner) {
   UB.Adds(buttons);
   TreeExpands = std::make_unique<TTreeExpands>(Tree, QStringLiteral("ID"));
   wireObjectActions();
+  wireEstimateActions();
 }
 
 TOBL::~TOBL() {
@@ -675,6 +677,8 @@ void TOBL::DoSummary() {
   if (!Smeta || WorkSmeta == nullptr)
     return;
   WorkSmeta->TakeTotals(*Smeta);
+  if (AInfoSmeta)
+    AInfoSmeta->SmetaShow(WorkSmeta, this);
 }
 
 // ---- saving ----

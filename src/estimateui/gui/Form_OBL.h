@@ -12,6 +12,7 @@
 
 #include "MemTable.h"
 #include "MemTableModels.h"
+#include "TesvarUtil.h"
 #include "Tesvar_Types.h"
 #include "UBase_Form.h"
 #include "UButtons.h"
@@ -29,10 +30,12 @@
 #include <optional>
 
 class QAction;
+class QFileDialog;
 class QMenu;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class TInfoSmeta;
 class TPObject;
 class TPSmeta;
 
@@ -116,6 +119,29 @@ public:
   // The object's SB to OBJ and MAX_K from its row of M_OBJ; nothing without one.
   void FillObjectPosition(TPObject *AObject);
 
+  // ---- the estimate file (Form_OBL_File.cpp) ----
+  // The estimate written to the file at the level; false (a box said why) when it was not. The
+  // estimate itself does not change.
+  bool SaveSmetaToFile(const QString &FileName, TSmetaLevel ASmetaLevel);
+  // The file's estimate in place of the open one, still the same entry's; false (a box said
+  // why) when the file is not read whole, and then the open estimate is as it was.
+  bool LoadSmetaFromFile(const QString &FileName);
+  void caSaveToFileExecute();
+  void caLoadFromFileExecute();
+
+  // ---- totals, parameters and chapters (Form_OBL_Options.cpp) ----
+  // The totals window opened, or closed when it is open (F11).
+  void acInfoSmetaExecute();
+  void ShowInfoSmeta();
+  // The parameters dialog and, when it was confirmed, its changes applied to the estimate.
+  void acSmetaOptionsExecute();
+  void ViewOptions();
+  // The norms of every collection object recalculated at the calculation date ("Test Recalc").
+  void btnRecalcClick();
+  // The chapter picker on AIndex (0 when unset); true, Result the new chapter and the estimate
+  // modified, when another chapter was chosen.
+  bool ChangePartSSR(const VInteger &AIndex, VInteger &Result);
+
   // ---- rows ----
   OBLRows::TRow RowOf(const QModelIndex &ANode) const;
   TPObject *GetObjectByClass(const QModelIndex &ANode) const;
@@ -155,6 +181,9 @@ public:
   QMenu *PMenu = nullptr;
   QToolButton *btnParentWindows = nullptr;
   QList<QToolButton *> ToolButtons;
+  QPointer<TInfoSmeta> AInfoSmeta;
+  QFileDialog *SaveDialog = nullptr;
+  QFileDialog *OpenDialog = nullptr;
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -166,6 +195,10 @@ private:
   void setupColumns();
   // The handlers of the object actions, their actions shown.
   void wireObjectActions();
+  // The handlers of the file, totals and parameters actions, their actions shown.
+  void wireEstimateActions();
+  // The file dialog run in the program folder; the chosen file, empty when cancelled.
+  QString runFileDialog(QFileDialog *ADialog, const QString &AFileName);
   // Whether the window may close: the save question of a modified semEdit window.
   bool FormCloseQuery();
   void FormClose();
