@@ -6,13 +6,18 @@
 
 #include "DemoTemplatesSupport.h"
 #include "EstimateSeed.h"
+#include "FSmetaPrint.h"
 #include "FlexXLS.h"
+#include "Form_PDFView.h"
+#include "UInterfaceHelpers.h"
 #include "UOfficeEngine.h"
 #include "USmetaDocs.h"
 #include "USmetaPrint.h"
 #include "UTags.h"
 #include "WorkbookTestSupport.h"
 
+#include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -59,8 +64,8 @@ private slots:
     QTest::addColumn<QStringList>("sheets");
     QTest::newRow("contract estimate")
         << int(TSmetaDocKind::Short) << QStringList{"BASE", "ADD", "REL", "INDEX"};
-    QTest::newRow("summary estimate") << int(TSmetaDocKind::SSR)
-                                      << QStringList{"BASE", "ADD", "REL", "INDEX"};
+    QTest::newRow("summary estimate")
+        << int(TSmetaDocKind::SSR) << QStringList{"BASE", "ADD", "REL", "INDEX"};
     QTest::newRow("summary estimate without indexation")
         << int(TSmetaDocKind::SSRNoIndex) << QStringList{"BASE", "ADD", "REL", "INDEX"};
     QTest::newRow("export") << -1 << QStringList{"MAIN"};
@@ -83,16 +88,16 @@ private slots:
       ok = ExportSmetaDocument(*m_engine, smeta, [&] { return target; });
       book = dump(target);
     } else {
-      ok = PrintSmetaDocument(
-          *m_engine, smeta, nullptr, TSmetaDocKind(kind), [&](TDoc &doc, const QString &list) {
-            book = dump(doc.XLS_TEMP_FILE.VALUE);
-            TJSON pages;
-            Json::Parse(list, pages);
-            for (const TJSON &page : pages) {
-              pageCounts << pdfPages(text(page["FILENAME"]));
-              pageTexts << pdfText(text(page["FILENAME"])).join(u'\f');
-            }
-          });
+      ok = PrintSmetaDocument(*m_engine, smeta, nullptr, TSmetaDocKind(kind),
+                              [&](TDoc &doc, const QString &list) {
+                                book = dump(doc.XLS_TEMP_FILE.VALUE);
+                                TJSON pages;
+                                Json::Parse(list, pages);
+                                for (const TJSON &page : pages) {
+                                  pageCounts << pdfPages(text(page["FILENAME"]));
+                                  pageTexts << pdfText(text(page["FILENAME"])).join(u'\f');
+                                }
+                              });
     }
     QVERIFY2(ok, qPrintable(f.logText()));
     QVERIFY2(script.done(), qPrintable(script.report()));
@@ -113,6 +118,40 @@ private slots:
     QVERIFY2(pageTexts[1].simplified().contains(smeta.List[0]->WAList->List[1]->NAME),
              qPrintable(pageTexts[1]));
     QVERIFY2(pageTexts[3].contains(QStringLiteral("[И1]")), qPrintable(pageTexts[3]));
+  }
+
+  // The editor's action with the viewer: one tab per page, the document's workbook offered by
+  // the viewer; closed, the pages and the workbook are gone.
+  void viewer() {
+    EstimateSeed::TMemoryWorld world;
+    TPSmeta smeta;
+    EstimateSeed::Build(smeta, {.Seed = 2, .Objects = 2});
+    for (const auto &o : smeta.List)
+      o->Set_ST_Calculated();
+    QStringList tabs;
+    QString workbook;
+    bool workbookThere = false;
+    SetModalDriver([&](QDialog *d) {
+      auto *view = qobject_cast<TPDFView *>(d);
+      if (!view)
+        return false;
+      for (int i = 0; i < view->TabList->count(); ++i)
+        tabs << view->TabList->tabText(i);
+      workbook = view->XLS_TEMP_FILE;
+      workbookThere = QFile::exists(workbook);
+      QTest::mouseClick(view->btnClose, Qt::LeftButton);
+      return true;
+    });
+    PromptScript script;
+    const bool ok = ShowSmetaDocument(nullptr, *m_engine, smeta, nullptr, TSmetaDocKind::Short);
+    SetModalDriver({});
+    QVERIFY2(ok, qPrintable(f.logText()));
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    QCOMPARE(tabs, (QStringList{"Основные работы", "Дополнительные работы", "Сопутствующие работы",
+                                "Индексы периодов"}));
+    QVERIFY(workbookThere);
+    QVERIFY(!QFileInfo::exists(workbook));
+    QVERIFY(!QFileInfo::exists(QFileInfo(workbook).absolutePath()));
   }
 };
 
