@@ -1,6 +1,5 @@
-// The estimate's documents on the resident office, templates in a scratch MariaDB database
-// (the fixture templates of tests/documents/workbooks.py: every body block, one or two rows),
-// estimates of the engine's seed:
+// The estimate's documents on the resident office, our web API server's templates (as the build
+// packs them) in a scratch MariaDB database, estimates of the engine's seed:
 //   BM_FirstDocument    the first contract estimate of a program (the office started), apart
 //   BM_ContractEstimate the contract estimate of N objects from Init to SaveDocument; counters:
 //                       ms per object, the pages' export and the same sheets exported from the
@@ -17,26 +16,13 @@
 #include "USmetaDocs.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
-QTemporaryDir &folder() {
-  static QTemporaryDir dir;
-  return dir;
-}
-
-QByteArray fixture(const QString &kind) {
-  const QString path = folder().filePath(kind + QStringLiteral(".xlsx"));
-  if (!QFile::exists(path)) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(TESVAR_SOURCE_DIR "/tests/documents/workbooks.py"),
-             QStringLiteral("make"), kind, path});
-    p.waitForFinished(60000);
-  }
-  QFile f(path);
+// A template of our web API server as the build packs it; empty when it is not built.
+QByteArray demoTemplate(const char *name) {
+  QFile f(QStringLiteral(TESVAR_BINARY_DIR "/tools/webapi-server/files/Templates/") +
+          QString::fromLatin1(name));
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -52,9 +38,13 @@ struct TWorld {
     QSqlQuery q(s.db);
     q.prepare(QStringLiteral(
         "INSERT INTO templates (ID, `TYPE`, GRP, DOC_ID, `BLOB`, NAME) VALUES (?, ?, ?, ?, ?, ?)"));
-    const QByteArray hidden = fixture(QStringLiteral("dochidden"));
-    const QByteArray user = fixture(QStringLiteral("docuser"));
-    const QByteArray exp = fixture(QStringLiteral("docexport"));
+    const QByteArray hidden = demoTemplate("Dog_Main.xlsx");
+    const QByteArray user = demoTemplate("Dog_User.xlsx");
+    const QByteArray exp = demoTemplate("Export_Main.xlsx");
+    if (hidden.isEmpty() || user.isEmpty() || exp.isEmpty()) {
+      s.error = QStringLiteral("the web API server's templates are not built");
+      return;
+    }
     const struct {
       int id, type, group;
       QVariant docId;
