@@ -121,7 +121,8 @@ void BM_FirstDocument(benchmark::State &state) {
 BENCHMARK(BM_FirstDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Where the time of 200 objects goes: Init, the part list, printing, saving; the second run
-// prints the blocks without their actions (row heights, merges, numbers).
+// prints the blocks without their actions (row heights, merges, numbers), the third without
+// the single rows' fits alone.
 void BM_ContractSplit(benchmark::State &state) {
   if (!ready(state))
     return;
@@ -137,9 +138,13 @@ void BM_ContractSplit(benchmark::State &state) {
       ti += t.nsecsElapsed() / 1e6;
       t.restart();
       doc.InitDocStructure();
-      if (state.range(1) == 1)
-        for (auto &p : doc.Parts)
+      for (auto &p : doc.Parts)
+        if (state.range(1) == 1)
           p->Actions.clear();
+        else if (state.range(1) == 2)
+          std::erase_if(p->Actions, [](const std::unique_ptr<TBlockAction> &a) {
+            return dynamic_cast<TBlockActionAutoHeight *>(a.get()) != nullptr;
+          });
       ts += t.nsecsElapsed() / 1e6;
       t.restart();
       doc.Print();
