@@ -121,8 +121,7 @@ void BM_FirstDocument(benchmark::State &state) {
 BENCHMARK(BM_FirstDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Where the time of 200 objects goes: Init, the part list, printing, saving; the second run
-// prints the blocks without their actions (row heights, merges, numbers), the third without
-// the single rows' fits alone.
+// prints the blocks without their actions (row heights, merges, numbers).
 void BM_ContractSplit(benchmark::State &state) {
   if (!ready(state))
     return;
@@ -138,13 +137,9 @@ void BM_ContractSplit(benchmark::State &state) {
       ti += t.nsecsElapsed() / 1e6;
       t.restart();
       doc.InitDocStructure();
-      for (auto &p : doc.Parts)
-        if (state.range(1) == 1)
+      if (state.range(1) == 1)
+        for (auto &p : doc.Parts)
           p->Actions.clear();
-        else if (state.range(1) == 2)
-          std::erase_if(p->Actions, [](const std::unique_ptr<TBlockAction> &a) {
-            return dynamic_cast<TBlockActionAutoHeight *>(a.get()) != nullptr;
-          });
       ts += t.nsecsElapsed() / 1e6;
       t.restart();
       doc.Print();
@@ -182,7 +177,10 @@ void BM_ContractEstimate(benchmark::State &state) {
       doc.InitDocStructure();
       doc.Print();
       doc.DeleteTemplateFiles();
-      doc.SaveDocument();
+      if (!doc.SaveDocument()) {
+        state.SkipWithError("the document was not saved");
+        break;
+      }
       built += t.nsecsElapsed() / 1e6;
       state.PauseTiming();
       QElapsedTimer p;
