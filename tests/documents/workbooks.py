@@ -278,6 +278,91 @@ def docfw(path):
     wb.save(path)
 
 
+# The estimate documents' fixtures: every body block one row (two where a row-height action
+# works on its second row) whose column A names the block, so that a saved document reads as the
+# order of its blocks; column B a tag of the block's source.
+DOC_BLOCKS = {
+    "OBJ_NAME": "#O-CNTR", "COEFF": "#CF-IND", "WORK": "#DOL", "WORK-2": "#COUNTER",
+    "WORK_TITLE": "#USER", "IND_PERIOD": "#PN", "CREATE": None,
+}
+SHORT_BLOCKS = [
+    "OBJ_NAME", "NZT_SMR", "NZT_NET_NAME", "NZT_SMR_LESS", "NZT_SMR_BETWEEN", "NZT_SMR_MORE",
+    "NZT_NET_LESS", "NZT_NET_BETWEEN", "NZT_NET_MORE", "NZT_LESS", "NZT_BETWEEN", "NZT_MORE",
+    "NZT_COUNT", "COEFF", "COEFF_TOTAL", "BASEWORK_TOTAL", "BASEWORK_TOTAL_USN",
+    "BASEWORK_TOTAL_NOINDEX", "WORK_TITLE", "WORK", "WORK-2", "WORK_RESULT", "WORK_RESULT_USN",
+    "WORK_RESULT_NOINDEX", "WORK_ADD_TOTAL", "WORK_ADD_TOTAL_USN", "WORK_ADD_TOTAL_NOINDEX",
+    "WORK_REL_TOTAL", "WORK_REL_TOTAL_USN", "WORK_REL_TOTAL_NOINDEX", "SMETA_TOTAL",
+    "SMETA_TOTAL_USN", "SMETA_TTL", "SMETA_TTLIND", "CREATE", "IND_TITLE", "IND_PERIOD",
+]
+EXPORT_BLOCKS = ["OBJ-HEADER", "OBJ-TITLE", "OBJ-BASE", "OBJ-NOBASE", "ADDWORK-HEADER",
+                 "RELWORK-HEADER", "TITLE1", "TITLE2", "WORK1", "WORK2"]
+
+
+def doc_blocks(ws, names, tagcol, tags, two_rows):
+    row = 1
+    for name in names:
+        ws.cell(row=row, column=tagcol, value="<%s>" % name)
+        ws.cell(row=row + 1, column=1, value=name)
+        if tags.get(name):
+            ws.cell(row=row + 1, column=2, value=tags[name])
+        last = row + 1
+        if name in two_rows:
+            ws.cell(row=row + 2, column=1, value=name + " 2")
+            last = row + 2
+        ws.cell(row=last + 1, column=tagcol, value="<%s/>" % name)
+        row = last + 3
+
+
+def dochidden(path, *variant):
+    """The hidden template of the estimates: TEMPLATE and the output sheets."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "TEMPLATE"
+    doc_blocks(ws, SHORT_BLOCKS, 62, DOC_BLOCKS, {"IND_PERIOD"})
+    for name in ["BASE", "ADD", "REL", "INDEX"]:
+        wb.create_sheet(name)
+    wb.save(path)
+
+
+def docuser(path, *variant):
+    """The user template: HEADER and FOOTER on each works sheet ("nodop": no ДОП; "nosopfooter":
+    СОП without FOOTER; "clash": a sheet named BASE of its own)."""
+    wb = openpyxl.Workbook()
+    wb.remove(wb.active)
+    for name in ["ОСН", "ДОП", "СОП"]:
+        if name == "ДОП" and "nodop" in variant:
+            continue
+        ws = wb.create_sheet(name)
+        ws.cell(row=1, column=62, value="[HEADER]")
+        ws.cell(row=2, column=62, value="H")
+        ws.cell(row=3, column=62, value="[HEADER/]")
+        if not (name == "СОП" and "nosopfooter" in variant):
+            ws.cell(row=4, column=62, value="[FOOTER]")
+            ws.cell(row=5, column=62, value="F")
+            ws.cell(row=6, column=62, value="[FOOTER/]")
+        for block, text in (("H", "HEADER " + name), ("F", "FOOTER " + name)):
+            top = 10 if block == "H" else 14
+            ws.cell(row=top, column=62, value="<%s>" % block)
+            ws.cell(row=top + 1, column=1, value=text)
+            ws.cell(row=top + 1, column=2, value="#USER")
+            ws.cell(row=top + 2, column=62, value="<%s/>" % block)
+    if "clash" in variant:
+        wb.create_sheet("BASE")
+    wb.save(path)
+
+
+def docexport(path, *variant):
+    """The export template: MAIN and TEMPLATE."""
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "MAIN"
+    tpl = wb.create_sheet("TEMPLATE")
+    doc_blocks(tpl, EXPORT_BLOCKS, 94, {"WORK1": "#COUNTER", "WORK2": "#COUNTER",
+                                        "OBJ-BASE": "#O-CNTR"},
+               {"OBJ-BASE", "OBJ-NOBASE", "WORK1", "WORK2"})
+    wb.save(path)
+
+
 def dump(path):
     wb = openpyxl.load_workbook(path)
     out = {"sheets": [], "shared": []}
@@ -335,6 +420,9 @@ if __name__ == "__main__":
         kind = sys.argv[2]
         if kind == "link":
             link(sys.argv[3], sys.argv[4])
+        elif kind in ("dochidden", "docuser", "docexport"):
+            {"dochidden": dochidden, "docuser": docuser,
+             "docexport": docexport}[kind](sys.argv[3], *sys.argv[4:])
         else:
             {"markers": markers, "sheets": sheets, "library": library, "blocks": blocks,
              "bench": bench, "docfw": docfw}[kind](sys.argv[3])

@@ -1,0 +1,240 @@
+// The estimate's documents on the resident office, our web API server's templates (as the build
+// packs them) in a scratch MariaDB database, estimates of the engine's seed:
+//   BM_FirstDocument    the first contract estimate of a program (the office started), apart
+//   BM_ContractEstimate the contract estimate of N objects from Init to SaveDocument; counters:
+//                       ms per object, the pages' export and the same sheets exported from the
+//                       saved workbook loaded alone (ratio: the goal is 1.3)
+//   BM_ContractSplit    200 objects: Init, the part list, printing (with and without the
+//                       actions) and saving apart
+//   BM_Export           the export of N objects from Init to the saved workbook
+// Run from the build folder (the demo catalogue is found from there):
+//   source RUN_DIR/mariadb.env; cd build; taskset -c 3 bench/bench_documents
+#include "BenchSupport.h"
+#include "EstimateSeed.h"
+#include "FlexXLS.h"
+#include "UOfficeEngine.h"
+#include "USmetaDocs.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// A template of our web API server as the build packs it; empty when it is not built.
+QByteArray demoTemplate(const char *name) {
+  QFile f(QStringLiteral(TESVAR_BINARY_DIR "/tools/webapi-server/files/Templates/") +
+          QString::fromLatin1(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The scratch database with the templates stored, the module on it; one per program.
+struct TWorld {
+  BenchSupport::TDtaScratch s;
+  std::unique_ptr<EstimateSeed::TMemoryWorld> seed;
+  bool ok = false;
+  TWorld() {
+    if (!s.Open(QStringLiteral("bench_documents"), {QStringLiteral("templates")}))
+      return;
+    App_Options = s.options.get();
+    QSqlQuery q(s.db);
+    q.prepare(QStringLiteral(
+        "INSERT INTO templates (ID, `TYPE`, GRP, DOC_ID, `BLOB`, NAME) VALUES (?, ?, ?, ?, ?, ?)"));
+    const QByteArray hidden = demoTemplate("Dog_Main.xlsx");
+    const QByteArray user = demoTemplate("Dog_User.xlsx");
+    const QByteArray exp = demoTemplate("Export_Main.xlsx");
+    if (hidden.isEmpty() || user.isEmpty() || exp.isEmpty()) {
+      s.error = QStringLiteral("the web API server's templates are not built");
+      return;
+    }
+    const struct {
+      int id, type, group;
+      QVariant docId;
+      const QByteArray &blob;
+    } rows[] = {{1, 1, 1, QVariant(), hidden}, {2, 1, 1, 0, user}, {3, 8, 10, QVariant(), exp}};
+    for (const auto &r : rows) {
+      for (const QVariant &v : {QVariant(r.id), QVariant(r.type), QVariant(r.group), r.docId,
+                                QVariant(r.blob), QVariant(QStringLiteral("Шаблон"))})
+        q.addBindValue(v);
+      if (!q.exec()) {
+        s.error = q.lastError().text();
+        return;
+      }
+    }
+    seed = std::make_unique<EstimateSeed::TMemoryWorld>();
+    ok = true;
+  }
+  ~TWorld() {
+    seed.reset();
+    App_Options = nullptr;
+  }
+};
+
+TWorld &world() {
+  static TWorld w;
+  return w;
+}
+
+TOfficeEngine &engine() {
+  static std::unique_ptr<TOfficeEngine> e;
+  if (!e)
+    e = std::make_unique<TOfficeEngine>(TOfficeSettings{});
+  return *e;
+}
+
+std::unique_ptr<TPSmeta> estimate(int objects) {
+  auto smeta = std::make_unique<TPSmeta>();
+  EstimateSeed::Build(*smeta, {.Seed = 2, .Objects = objects});
+  for (const auto &o : smeta->List)
+    o->Set_ST_Calculated();
+  return smeta;
+}
+
+bool ready(benchmark::State &state) {
+  if (!world().ok) {
+    state.SkipWithError(qPrintable(world().s.error));
+    return false;
+  }
+  return true;
+}
+
+// One contract estimate from Init to SaveDocument; the folder goes with it.
+void contract(TPSmeta &smeta) {
+  const QString path = TDoc::NewFolder();
+  {
+    TShortDoc doc(engine(), &smeta, path);
+    if (!doc.Init())
+      throw std::runtime_error("no template");
+    doc.InitDocStructure();
+    doc.Print();
+    doc.DeleteTemplateFiles();
+    doc.SaveDocument();
+  }
+  QDir(path).removeRecursively();
+}
+
+void BM_FirstDocument(benchmark::State &state) {
+  if (!ready(state))
+    return;
+  auto smeta = estimate(20);
+  for (auto _ : state)
+    contract(*smeta);
+}
+BENCHMARK(BM_FirstDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Where the time of 200 objects goes: Init, the part list, printing, saving; the second run
+// prints the blocks without their actions (row heights, merges, numbers).
+void BM_ContractSplit(benchmark::State &state) {
+  if (!ready(state))
+    return;
+  auto smeta = estimate(int(state.range(0)));
+  double ti = 0, ts = 0, tp = 0, tv = 0;
+  for (auto _ : state) {
+    const QString path = TDoc::NewFolder();
+    {
+      QElapsedTimer t;
+      t.start();
+      TShortDoc doc(engine(), smeta.get(), path);
+      doc.Init();
+      ti += t.nsecsElapsed() / 1e6;
+      t.restart();
+      doc.InitDocStructure();
+      if (state.range(1) == 1)
+        for (auto &p : doc.Parts)
+          p->Actions.clear();
+      ts += t.nsecsElapsed() / 1e6;
+      t.restart();
+      doc.Print();
+      tp += t.nsecsElapsed() / 1e6;
+      t.restart();
+      doc.SaveDocument();
+      tv += t.nsecsElapsed() / 1e6;
+    }
+    QDir(path).removeRecursively();
+  }
+  state.counters["init"] = ti;
+  state.counters["struct"] = ts;
+  state.counters["print"] = tp;
+  state.counters["save"] = tv;
+}
+BENCHMARK(BM_ContractSplit)
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_ContractEstimate(benchmark::State &state) {
+  if (!ready(state))
+    return;
+  const int n = int(state.range(0));
+  auto smeta = estimate(n);
+  double pages = 0, alone = 0, built = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    const QString path = TDoc::NewFolder();
+    {
+      TShortDoc doc(engine(), smeta.get(), path);
+      doc.Init();
+      doc.InitDocStructure();
+      doc.Print();
+      doc.DeleteTemplateFiles();
+      if (!doc.SaveDocument()) {
+        state.SkipWithError("the document was not saved");
+        break;
+      }
+      built += t.nsecsElapsed() / 1e6;
+      state.PauseTiming();
+      QElapsedTimer p;
+      p.start();
+      doc.ExportPages({{doc.BaseWork, QStringLiteral("b.pdf"), QStringLiteral("b")},
+                       {doc.AddWork, QStringLiteral("a.pdf"), QStringLiteral("a")},
+                       {doc.RelWork, QStringLiteral("r.pdf"), QStringLiteral("r")},
+                       {doc.Indexes, QStringLiteral("i.pdf"), QStringLiteral("i")}});
+      pages += p.nsecsElapsed() / 1e6;
+      TMyExcelFile loaded(engine());
+      loaded.Init(doc.XLS_TEMP_FILE.VALUE);
+      p.restart();
+      for (const char *sheet : {"BASE", "ADD", "REL", "INDEX"}) {
+        loaded.ActivatePage(QString::fromLatin1(sheet));
+        loaded.SaveAsPDF(QDir(path).filePath(QStringLiteral("alone-%1.pdf").arg(sheet)));
+      }
+      alone += p.nsecsElapsed() / 1e6;
+    }
+    QDir(path).removeRecursively();
+    state.ResumeTiming();
+  }
+  const double it = double(state.iterations());
+  state.counters["ms_per_object"] = built / it / n;
+  state.counters["pages_ms"] = pages / it;
+  state.counters["alone_ms"] = alone / it;
+  state.counters["pages_ratio"] = alone > 0 ? pages / alone : 0;
+}
+BENCHMARK(BM_ContractEstimate)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ContractEstimate)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Export(benchmark::State &state) {
+  if (!ready(state))
+    return;
+  const int n = int(state.range(0));
+  auto smeta = estimate(n);
+  for (auto _ : state) {
+    const QString path = TDoc::NewFolder();
+    {
+      TExportDoc doc(engine(), smeta.get(), path);
+      doc.Init();
+      doc.InitDocStructure();
+      doc.Print();
+      doc.DeleteTemplateFiles();
+      doc.XLS->DeletePage(QStringLiteral("TEMPLATE"));
+      doc.XLS->SaveAs(QDir(path).filePath(QStringLiteral("export.xlsx")));
+    }
+    QDir(path).removeRecursively();
+  }
+  state.counters["objects"] = n;
+}
+BENCHMARK(BM_Export)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  return BenchSupport::RunWithApplication(argc, argv);
+}
