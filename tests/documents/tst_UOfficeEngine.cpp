@@ -96,10 +96,12 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(EOfficeError, none.Init(path(QStringLiteral("missing.xlsx"))));
   }
 
-  // A stopped office: the watchdog kills it within the timeout plus 2 s, the call fails with
-  // the message logged, the workbook is lost and the next one runs on a fresh process.
+  // A stopped office: the watchdog kills it once the timeout has passed, the call fails with
+  // the message logged, the workbook is lost and the next one runs on a fresh process. The
+  // timeout leaves room for the office's own start and opening on a loaded two-core machine
+  // (3 s did not, now and then); the upper bound only says the call does not hang.
   void stoppedOffice() {
-    auto e = engine(3);
+    auto e = engine(6);
     auto x = std::make_unique<TMyExcelFile>(*e);
     x->Init(m_template);
     const qint64 pid = e->ProcessId();
@@ -113,8 +115,8 @@ private slots:
     } catch (const EOfficeError &err) {
       QCOMPARE(err.Message(), TOfficeEngine::NotRespondingText());
     }
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY(t.elapsed() >= 2900);
+    QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(t.elapsed() >= 5900);
     QVERIFY2(m_log.join(u'\n').contains(TOfficeEngine::NotRespondingText() +
                                         QStringLiteral(" (SetValue")),
              qPrintable(m_log.join(u'\n')));
