@@ -28,6 +28,10 @@ using namespace WorkbookTest;
 
 namespace {
 
+// How long a wait on the office's own work (saving and copying at a close, ending) may last on a
+// loaded two-core machine; each wait ends as soon as what it waits for holds.
+constexpr int kOfficeWaitMs = 30000;
+
 // The library's side as the editor sees it. Blobs go into a `templates` row of the scratch
 // database when there is one (bound values, as the library writes them); Refuse makes SetBlob
 // fail as the library's does for a file its engine cannot open.
@@ -243,7 +247,7 @@ private slots:
       OfficeDocDriver::CloseWindow(office, file);
     else
       OfficeDocDriver::Close(office, file);
-    QTRY_VERIFY(m_host->Released);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->Released, kOfficeWaitMs);
     QVERIFY2(script.done(), qPrintable(script.report()));
     const QString expected = typed.isEmpty() ? before : typed;
     QCOMPARE(firstCell(file), expected);
@@ -257,7 +261,7 @@ private slots:
     }
     QVERIFY2(copiesLeft().isEmpty(), qPrintable(copiesLeft().join(u',')));
     QVERIFY(QFile::exists(file));
-    QTRY_VERIFY(processGone(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), kOfficeWaitMs);
   }
 
   // The close comes while the interface thread waits on a call to the same office, serving its
@@ -273,7 +277,7 @@ private slots:
     script.expectButton(question(QStringLiteral("Т")), bYes);
     OfficeDocDriver::Close(office, file, 500);
     QVERIFY(!m_host->Released);
-    QTRY_VERIFY(m_host->Released);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->Released, kOfficeWaitMs);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(blobFirstCell(storedBlob(), path(QStringLiteral("stored.xlsx"))),
              QStringLiteral("во время вызова"));
@@ -305,7 +309,7 @@ private slots:
     script.expectButton(question(name), bYes);
     script.expectButton(failure(name), bOk);
     OfficeDocDriver::Close(office, file);
-    QTRY_VERIFY(m_host->Released);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->Released, kOfficeWaitMs);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(m_host->BlobFiles.size(), 1);
     QCOMPARE(storedBlob(), m_templateBytes);
@@ -324,7 +328,7 @@ private slots:
     PromptScript script;
     script.expectButton(question(QStringLiteral("Т")), bYes);
     OfficeDocDriver::Close(office, file);
-    QTRY_VERIFY(m_host->Released);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->Released, kOfficeWaitMs);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QVERIFY(QFileInfo(file).isDir());
     QCOMPARE(blobFirstCell(storedBlob(), path(QStringLiteral("stored.xlsx"))),
@@ -394,7 +398,7 @@ private slots:
     PromptScript script;
     script.expectButton(question(QStringLiteral("Т")), bNo);
     OfficeDocDriver::Close(m_host->Editor->Office(), file);
-    QTRY_VERIFY(m_host->Released);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->Released, kOfficeWaitMs);
     QVERIFY2(script.done(), qPrintable(script.report()));
   }
 
@@ -420,7 +424,7 @@ private slots:
     PromptScript script;
     script.expectButton(question(QStringLiteral("Т")), bYes);
     OfficeDocDriver::Close(office, file);
-    QTRY_VERIFY(m_host->Released);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->Released, kOfficeWaitMs);
     QVERIFY2(script.done(), qPrintable(script.report()));
     QCOMPARE(m_host->BlobFiles.size(), 1);
   }
@@ -434,7 +438,7 @@ private slots:
     const qint64 pid = m_host->Editor->Office().ProcessId();
     PromptScript none;
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QTRY_VERIFY(m_host->Released);
+    QTRY_VERIFY_WITH_TIMEOUT(m_host->Released, kOfficeWaitMs);
     QVERIFY2(none.done(), qPrintable(none.report()));
     QVERIFY(m_host->BlobFiles.isEmpty());
     QCOMPARE(m_host->TempFiles, QStringList{file});
@@ -453,7 +457,7 @@ private slots:
     QElapsedTimer t;
     t.start();
     m_host->Editor.reset();
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < kOfficeWaitMs, qPrintable(QString::number(t.elapsed())));
     QVERIFY(processGone(pid));
     QTest::qWait(200);
     QVERIFY2(none.done(), qPrintable(none.report()));

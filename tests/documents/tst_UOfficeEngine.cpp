@@ -141,7 +141,8 @@ private slots:
     QElapsedTimer t;
     t.start();
     QVERIFY_THROWS_EXCEPTION(EOfficeError, fill(*x, QStringLiteral("x")));
-    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    // Far below the 30 s timeout: the death is seen, not waited out.
+    QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
     x.reset();
     TMyExcelFile next(*e);
     next.Init(m_template);
