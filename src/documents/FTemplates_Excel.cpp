@@ -57,20 +57,12 @@ namespace {
 constexpr int kWatchMs = 500;
 const char *const kXlsxFilter = "Calc MS Excel 2007 XML";
 
+// The office names files by URL.
 OUString fileUrl(const QString &path) {
-  return toOU(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+  return toOU(UnoText::fileUrl(path));
 }
-css::beans::PropertyValue prop(const char *name, const Any &value) {
-  css::beans::PropertyValue p;
-  p.Name = OUString::createFromAscii(name);
-  p.Value = value;
-  return p;
-}
-Sequence<css::beans::PropertyValue> props(std::initializer_list<css::beans::PropertyValue> list) {
-  Sequence<css::beans::PropertyValue> seq(sal_Int32(list.size()));
-  std::copy(list.begin(), list.end(), seq.getArray());
-  return seq;
-}
+using UnoText::prop;
+using UnoText::props;
 
 void logError(const QString &line) {
   if (PLogStrings *log = AppLog())

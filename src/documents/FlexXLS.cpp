@@ -77,20 +77,12 @@ using UnoText::toOU;
 
 namespace {
 
+// The office names files by URL.
 OUString fileUrl(const QString &path) {
-  return toOU(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+  return toOU(UnoText::fileUrl(path));
 }
-css::beans::PropertyValue prop(const char *name, const Any &value) {
-  css::beans::PropertyValue p;
-  p.Name = OUString::createFromAscii(name);
-  p.Value = value;
-  return p;
-}
-Sequence<css::beans::PropertyValue> props(std::initializer_list<css::beans::PropertyValue> list) {
-  Sequence<css::beans::PropertyValue> seq(sal_Int32(list.size()));
-  std::copy(list.begin(), list.end(), seq.getArray());
-  return seq;
-}
+using UnoText::prop;
+using UnoText::props;
 
 // The markers compare with the Latin letters a-z upper-cased and nothing else: other letters,
 // Cyrillic ones included, must match as they are.

@@ -35,13 +35,10 @@ using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using UnoText::fromOU;
+using UnoText::fileUrl;
 using UnoText::toOU;
 
 namespace {
-
-QString fileUrl(const QString &path) {
-  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
-}
 
 Reference<css::frame::XModel> find(css::uno::XComponentContext *office, const QString &fileName) {
   const QString url = fileUrl(fileName);
