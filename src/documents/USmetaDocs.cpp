@@ -192,52 +192,39 @@ void TShortDoc::InitDocStructure() {
       AddPart(BaseWork, QStringLiteral("Итоги по основным работам"))
           ->AddBlock(o, ofTwo(usn, "BASEWORK_TOTAL_USN", "BASEWORK_TOTAL"), QString(), kTemplate);
     }
-    if (visibleAdd) {
-      if (AddWork->Empty) {
+    // The additional and the related works print alike on their own sheets, numbered apart.
+    const auto printWorks = [&](TDocSheet *sheet, const QString &title, TWorkList &list,
+                                int &counter, const QString &kind, const QString &kindOf,
+                                bool additional) {
+      if (sheet->Empty) {
         // The title's tags are the user's: it takes no work as its source.
-        AddPart(AddWork, QStringLiteral("ДОПОЛНИТЕЛЬНЫЕ РАБОТЫ"))
+        AddPart(sheet, title)
             ->AddBlock(std::monostate{}, QStringLiteral("WORK_TITLE"), QString(), kTemplate);
-        AddWork->SetNotEmpty();
+        sheet->SetNotEmpty();
       }
-      if (o->WAList->HasVisible())
-        for (const auto &w : o->WAList->List) {
-          if (!w->is_Ready())
-            continue;
-          w->COUNTER = ++j;
-          AddWorkPart(AddWork,
-                      QStringLiteral("Дополнительная работа <%1>. Метод расчета: %2")
-                          .arg(w->NAME)
-                          .arg(w->METHOD),
-                      w.get(), j, true);
-          AddPart(AddWork,
-                  QStringLiteral("Вывод итогов по дополнительной работе <%1>").arg(w->NAME))
-              ->AddBlock(w.get(), ofTwo(usn, "WORK_RESULT_USN", "WORK_RESULT"), QString(),
-                         kTemplate);
-          registerPeriod(*this, w->R);
-        }
-    }
-    if (visibleRel) {
-      if (RelWork->Empty) {
-        AddPart(RelWork, QStringLiteral("Сопутствующие работы"))
-            ->AddBlock(std::monostate{}, QStringLiteral("WORK_TITLE"), QString(), kTemplate);
-        RelWork->SetNotEmpty();
+      if (!list.HasVisible())
+        return;
+      for (const auto &w : list.List) {
+        if (!w->is_Ready())
+          continue;
+        w->COUNTER = ++counter;
+        AddWorkPart(sheet,
+                    QStringLiteral("%1 <%2>. Метод расчета: %3").arg(kind, w->NAME).arg(w->METHOD),
+                    w.get(), counter, additional);
+        AddPart(sheet, QStringLiteral("Вывод итогов по %1 <%2>").arg(kindOf, w->NAME))
+            ->AddBlock(w.get(), ofTwo(usn, "WORK_RESULT_USN", "WORK_RESULT"), QString(),
+                       kTemplate);
+        registerPeriod(*this, w->R);
       }
-      if (o->WRList->HasVisible())
-        for (const auto &w : o->WRList->List) {
-          if (!w->is_Ready())
-            continue;
-          w->COUNTER = ++i;
-          AddWorkPart(RelWork,
-                      QStringLiteral("Сопутствующая работа <%1>. Метод расчета: %2")
-                          .arg(w->NAME)
-                          .arg(w->METHOD),
-                      w.get(), i, false);
-          AddPart(RelWork, QStringLiteral("Вывод итогов по сопутствующей работе <%1>").arg(w->NAME))
-              ->AddBlock(w.get(), ofTwo(usn, "WORK_RESULT_USN", "WORK_RESULT"), QString(),
-                         kTemplate);
-          registerPeriod(*this, w->R);
-        }
-    }
+    };
+    if (visibleAdd)
+      printWorks(AddWork, QStringLiteral("ДОПОЛНИТЕЛЬНЫЕ РАБОТЫ"), *o->WAList, j,
+                 QStringLiteral("Дополнительная работа"),
+                 QStringLiteral("дополнительной работе"), true);
+    if (visibleRel)
+      printWorks(RelWork, QStringLiteral("Сопутствующие работы"), *o->WRList, i,
+                 QStringLiteral("Сопутствующая работа"), QStringLiteral("сопутствующей работе"),
+                 false);
   }
   if (visibleAdd)
     AddPart(AddWork, QStringLiteral("Итоги по дополнительным работам"))
