@@ -213,41 +213,23 @@ TTemplateActions TTemplatesData::Actions() {
 // ---- copy, cut, paste ----
 
 bool TTemplatesData::Copy() {
-  if (!MT.HasRow()) {
-    RES = kEmptyGroup;
-    return false;
-  }
-  if (MT.FieldByName(QStringLiteral("PARENT_ID")).IsNull() ||
-      MT.FieldByName(QStringLiteral("DOC_ID")).IsNull()) {
-    RES = QStringLiteral("Узлы не копируем");
-    return false;
-  }
-  V_ID = MT.FieldByName(QStringLiteral("ID")).AsInteger();
-  V_TYPE = MT.FieldByName(QStringLiteral("TYPE")).AsInteger();
-  V_NAME = MT.FieldByName(QStringLiteral("NAME")).AsString();
-  V_PARENT_ID = MT.FieldByName(QStringLiteral("PARENT_ID")).AsInteger();
-  V_DOCVER = MT.FieldByName(QStringLiteral("DOC_VER")).AsInteger();
-  V_COUNT = 1;
-  MODE = amCopy;
-  STORED = true;
-  RES = QStringLiteral("Скопировано в буфер обмена (ID : %1; TYPE : %2; NAME : <%3>; "
-                       "PARENT_ID : %4; DOC_VER : %5)")
-            .arg(V_ID)
-            .arg(V_TYPE)
-            .arg(V_NAME)
-            .arg(V_PARENT_ID)
-            .arg(V_DOCVER);
-  return true;
+  return takeIntoBuffer(amCopy, QStringLiteral("Узлы не копируем"),
+                        QStringLiteral("Скопировано"));
 }
 
 bool TTemplatesData::Cut() {
+  return takeIntoBuffer(amCut, QStringLiteral("Узлы не вырезаем"), QStringLiteral("Вырезано"));
+}
+
+bool TTemplatesData::takeIntoBuffer(TActionMode AMode, const QString &ANodeRefusal,
+                                    const QString &ADone) {
   if (!MT.HasRow()) {
     RES = kEmptyGroup;
     return false;
   }
   if (MT.FieldByName(QStringLiteral("PARENT_ID")).IsNull() ||
       MT.FieldByName(QStringLiteral("DOC_ID")).IsNull()) {
-    RES = QStringLiteral("Узлы не вырезаем");
+    RES = ANodeRefusal;
     return false;
   }
   V_ID = MT.FieldByName(QStringLiteral("ID")).AsInteger();
@@ -255,10 +237,14 @@ bool TTemplatesData::Cut() {
   V_NAME = MT.FieldByName(QStringLiteral("NAME")).AsString();
   V_PARENT_ID = MT.FieldByName(QStringLiteral("PARENT_ID")).AsInteger();
   V_DOCVER = MT.FieldByName(QStringLiteral("DOC_VER")).AsInteger();
-  MODE = amCut;
+  // A new copy starts the numbering of its pasted copies again; a cut keeps the count.
+  if (AMode == amCopy)
+    V_COUNT = 1;
+  MODE = AMode;
   STORED = true;
-  RES = QStringLiteral("Вырезано в буфер обмена (ID : %1; TYPE : %2; NAME : <%3>; "
-                       "PARENT_ID : %4; DOC_VER : %5)")
+  RES = QStringLiteral("%1 в буфер обмена (ID : %2; TYPE : %3; NAME : <%4>; "
+                       "PARENT_ID : %5; DOC_VER : %6)")
+            .arg(ADone)
             .arg(V_ID)
             .arg(V_TYPE)
             .arg(V_NAME)

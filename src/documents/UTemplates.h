@@ -126,6 +126,8 @@ public:
 private:
   // The stored text as a tag list text: deciphered, or as stored when that gives no list.
   QString tagText(const QString &AStored, int AID, const QString &AWhere);
+  // The focused template taken into the buffer for a copy or a cut; nodes are refused.
+  bool takeIntoBuffer(TActionMode AMode, const QString &ANodeRefusal, const QString &ADone);
   bool checkPasteTarget(int &AParent);
   int doCopy(int AParent);
   int doCut(int AParent);
