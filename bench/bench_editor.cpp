@@ -21,8 +21,7 @@
 //    (the construction-work norms and the collection objects read at the date, every object's
 //    norm recalculated, the totals), turn by turn between the entry's date and the day after,
 //    under 4 s; `objects_ms`, the collection objects' reload, reported apart.
-#include "BenchSupport.h"
-#include "CalcEntrySeed.h"
+#include "EditorBenchWorld.h"
 
 #include "EstimateSeed.h"
 #include "Form_OBL.h"
@@ -46,7 +45,6 @@ namespace {
 constexpr int kCollectionObjects = 30000;
 constexpr int kPositionRows = 100000;
 constexpr int kNormsPerObject = 5;
-constexpr int kCalc = 1, kPlan = 2;
 
 bool FillCollection(BenchSupport::TDtaScratch &s) {
   if (!BenchSupport::FillCollectionObjects(s, kCollectionObjects))
@@ -60,76 +58,26 @@ bool FillCollection(BenchSupport::TDtaScratch &s) {
 
 // The database, the module on it and the calculation the entries belong to, made once for
 // every benchmark: filling the collection is what takes long.
-struct TWorld {
-  BenchSupport::TDtaScratch s;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
-  TPCalc *calc = nullptr;
-  std::unique_ptr<TBase_Form> parent;
+struct TWorld : EditorBench::TWorldBase {
   std::map<int, TPCalcSmeta *> entries; // by object count
-  QString error;
 
-  bool Make() {
-    if (!s.Open(QStringLiteral("bench_editor"), BenchSupport::EditorTables()) ||
-        !BenchSupport::AllowLargeStatements(s) || !FillCollection(s)) {
-      error = s.error.isEmpty() ? QStringLiteral("the collection did not fill") : s.error;
-      return false;
-    }
-    App_Options = s.options.get();
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = calc->CID = kCalc;
-    calc->OBJECT_TEXT = QStringLiteral("Объект строительства");
-    calc->PLAN->ID = kPlan;
-    calc->PLAN->PID = calc->PLAN->CID = kCalc;
-    parent = std::make_unique<TBase_Form>();
-    parent->show();
-    return true;
-  }
+  bool Make() { return MakeBase(QStringLiteral("bench_editor"), FillCollection); }
 
   // The entry of `objects` seeded objects, stored and locked once.
   TPCalcSmeta *Entry(int objects) {
     if (auto it = entries.find(objects); it != entries.end())
       return it->second;
-    TPCalcSmeta *e =
-        CalcTest::StoreSeededEntry(*calc, {.PID = kPlan,
-                                           .CID = kCalc,
-                                           .UserID = s.options->User_ID,
-                                           .Name = QStringLiteral("Смета %1").arg(objects),
-                                           .Seed = 18,
-                                           .Objects = objects});
-    if (e == nullptr)
-      return nullptr;
-    entries[objects] = e;
+    TPCalcSmeta *e = StoreEntry(objects, 18);
+    if (e != nullptr)
+      entries[objects] = e;
     return e;
-  }
-
-  ~TWorld() {
-    parent.reset();
-    list.reset();
-    dataSet.reset();
-    App_Options = nullptr;
   }
 };
 
 std::unique_ptr<TWorld> world;
 
 TWorld *World(benchmark::State &state) {
-  static QString why;
-  if (!world && why.isEmpty()) {
-    world = std::make_unique<TWorld>();
-    if (!world->Make()) {
-      why = world->error;
-      world.reset();
-    }
-  }
-  if (!world)
-    state.SkipWithError(qPrintable(why));
-  return world.get();
+  return EditorBench::MadeOnce(state, world);
 }
 
 TPCalcSmeta *EntryOf(benchmark::State &state, TWorld &w, int objects) {

@@ -10,11 +10,10 @@
 //  - BM_SaveAdded: "Сохранить в смете" of a chosen object with its indicator into the estimate
 //    (copy back, calculate, Add, Redraw, the editor's callbacks) to the repaint: under 100 ms.
 //    The estimate grows by one object a turn.
-#include "BenchSupport.h"
-#include "ProcessHeap.h"
-#include "CalcEntrySeed.h"
+#include "EditorBenchWorld.h"
 
 #include "EstimateSeed.h"
+#include "ProcessHeap.h"
 #include "Form_Choose_Object.h"
 #include "Form_OBL.h"
 #include "PromptScript.h"
@@ -33,7 +32,6 @@ namespace {
 constexpr int kCollectionObjects = 30000;
 constexpr int kNormsPerObject = 5;
 constexpr int kEstimateObjects = 1000;
-constexpr int kCalc = 1, kPlan = 2;
 
 bool FillCollection(BenchSupport::TDtaScratch &s) {
   if (!BenchSupport::FillCollectionObjects(s, kCollectionObjects))
@@ -43,35 +41,13 @@ bool FillCollection(BenchSupport::TDtaScratch &s) {
 
 // The database, the module, the stored entry and the estimate editor open on it, made once:
 // filling the collection is what takes long.
-struct TWorld {
-  BenchSupport::TDtaScratch s;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
-  TPCalc *calc = nullptr;
-  std::unique_ptr<TBase_Form> parent;
+struct TWorld : EditorBench::TWorldBase {
   TOBL *editor = nullptr;
-  QString error;
 
   bool Make() {
-    if (!s.Open(QStringLiteral("bench_objecteditor"), BenchSupport::EditorTables()) ||
-        !BenchSupport::AllowLargeStatements(s) || !FillCollection(s)) {
-      error = s.error.isEmpty() ? QStringLiteral("the collection did not fill") : s.error;
+    if (!MakeBase(QStringLiteral("bench_objecteditor"), FillCollection))
       return false;
-    }
-    App_Options = s.options.get();
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = calc->CID = kCalc;
-    calc->OBJECT_TEXT = QStringLiteral("Объект строительства");
-    calc->PLAN->ID = kPlan;
-    calc->PLAN->PID = calc->PLAN->CID = kCalc;
-    parent = std::make_unique<TBase_Form>();
-    parent->show();
-    TPCalcSmeta *e = Entry();
+    TPCalcSmeta *e = StoreEntry(kEstimateObjects, 33);
     if (e == nullptr) {
       error = QStringLiteral("the entry was not stored");
       return false;
@@ -87,43 +63,19 @@ struct TWorld {
     return true;
   }
 
-  TPCalcSmeta *Entry() {
-    return CalcTest::StoreSeededEntry(*calc,
-                                      {.PID = kPlan,
-                                       .CID = kCalc,
-                                       .UserID = s.options->User_ID,
-                                       .Name = QStringLiteral("Смета %1").arg(kEstimateObjects),
-                                       .Seed = 33,
-                                       .Objects = kEstimateObjects});
-  }
-
-  ~TWorld() {
+  ~TWorld() override {
     if (editor != nullptr) {
       editor->SetModified(false);
       editor->close();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    parent.reset();
-    list.reset();
-    dataSet.reset();
-    App_Options = nullptr;
   }
 };
 
 std::unique_ptr<TWorld> world;
 
 TWorld *World(benchmark::State &state) {
-  static QString why;
-  if (!world && why.isEmpty()) {
-    world = std::make_unique<TWorld>();
-    if (!world->Make()) {
-      why = world->error;
-      world.reset();
-    }
-  }
-  if (!world)
-    state.SkipWithError(qPrintable(why));
-  return world.get();
+  return EditorBench::MadeOnce(state, world);
 }
 
 // The add window of the estimate editor, shown and painted.
