@@ -17,8 +17,7 @@ constexpr int kCalc = 1, kPlan = 2;
 
 struct TWorldBase {
   BenchSupport::TDtaScratch s;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   std::unique_ptr<TBase_Form> parent;
   QString error;
@@ -31,16 +30,9 @@ struct TWorldBase {
       return false;
     }
     App_Options = s.options.get();
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = calc->CID = kCalc;
+    calcs = std::make_unique<CalcTest::TOneCalc>(kCalc, kPlan);
+    calc = calcs->Calc;
     calc->OBJECT_TEXT = QStringLiteral("Объект строительства");
-    calc->PLAN->ID = kPlan;
-    calc->PLAN->PID = calc->PLAN->CID = kCalc;
     parent = std::make_unique<TBase_Form>();
     parent->show();
     return true;
@@ -58,8 +50,7 @@ struct TWorldBase {
 
   virtual ~TWorldBase() {
     parent.reset();
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     App_Options = nullptr;
   }
 };

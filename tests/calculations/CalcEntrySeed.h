@@ -28,6 +28,25 @@ inline const QStringList &EditorTables() {
   return tables;
 }
 
+// A calculation list over a data set of the calculation list's layout, holding one calculation
+// (ID and CID ACalc) with its plan (APlan): what the editor's stored entries belong to.
+struct TOneCalc {
+  std::unique_ptr<TMemTable> DataSet = std::make_unique<TMemTable>();
+  std::unique_ptr<TPCalcList> List;
+  TPCalc *Calc = nullptr;
+
+  TOneCalc(int ACalc, int APlan) {
+    TPCalcData::LayoutDataSet(*DataSet);
+    List = std::make_unique<TPCalcList>(DataSet.get());
+    List->List.push_back(std::make_unique<TPCalc>());
+    Calc = List->List.back().get();
+    Calc->PCalcList = List.get();
+    Calc->ID = Calc->CID = ACalc;
+    Calc->PLAN->ID = APlan;
+    Calc->PLAN->PID = Calc->PLAN->CID = ACalc;
+  }
+};
+
 struct TSeededEntry {
   int PID = 0;    // the plan node
   int CID = 0;    // the calculation

@@ -26,8 +26,7 @@ namespace ChoosePagesTest {
 
 struct TChoosePagesFixture {
   CalcTest::TCalcFixture f;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   TBase_Form *parent = nullptr;
 
@@ -62,17 +61,8 @@ struct TChoosePagesFixture {
                           QString::fromLatin1(comment->toUtf8().toBase64()));
       DtaTest::StoreReplicated(f, t, rows);
     }
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = 1;
-    calc->CID = 1;
-    calc->PLAN->ID = 2;
-    calc->PLAN->PID = 1;
-    calc->PLAN->CID = 1;
+    calcs = std::make_unique<CalcTest::TOneCalc>(1, 2);
+    calc = calcs->Calc;
     parent = new TBase_Form;
     parent->show();
   }
@@ -80,8 +70,7 @@ struct TChoosePagesFixture {
   void Leave() {
     delete parent;
     parent = nullptr;
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     f.Leave();
   }
 

@@ -119,8 +119,7 @@ class tst_Form_Choose_Object : public QObject {
   Q_OBJECT
 
   TCalcFixture f;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   TBase_Form *parent = nullptr;
 
@@ -161,17 +160,8 @@ private slots:
         rows << fixtureNorms();
       StoreReplicated(f, t, rows);
     }
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = kChooseCalc;
-    calc->CID = kChooseCalc;
-    calc->PLAN->ID = kChoosePlan;
-    calc->PLAN->PID = kChooseCalc;
-    calc->PLAN->CID = kChooseCalc;
+    calcs = std::make_unique<CalcTest::TOneCalc>(kChooseCalc, kChoosePlan);
+    calc = calcs->Calc;
     parent = new TBase_Form;
     parent->show();
     TObjectClipboard::Clear(App_Options);
@@ -179,8 +169,7 @@ private slots:
   void cleanup() {
     delete parent;
     parent = nullptr;
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     TObjectClipboard::Clear(App_Options);
     f.Leave();
   }

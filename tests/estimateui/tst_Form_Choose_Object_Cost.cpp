@@ -106,8 +106,7 @@ class tst_Form_Choose_Object_Cost : public QObject {
   Q_OBJECT
 
   CalcTest::TCalcFixture f;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   TBase_Form *parent = nullptr;
 
@@ -167,25 +166,15 @@ private slots:
         rows << pastSector();
       DtaTest::StoreReplicated(f, t, rows);
     }
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = kCostCalc;
-    calc->CID = kCostCalc;
-    calc->PLAN->ID = kCostPlan;
-    calc->PLAN->PID = kCostCalc;
-    calc->PLAN->CID = kCostCalc;
+    calcs = std::make_unique<CalcTest::TOneCalc>(kCostCalc, kCostPlan);
+    calc = calcs->Calc;
     parent = new TBase_Form;
     parent->show();
   }
   void cleanup() {
     delete parent;
     parent = nullptr;
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     f.Leave();
   }
 

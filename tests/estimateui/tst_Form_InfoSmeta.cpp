@@ -35,8 +35,7 @@ class tst_Form_InfoSmeta : public QObject {
   Q_OBJECT
 
   TCalcFixture f;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   TBase_Form *parent = nullptr;
 
@@ -51,23 +50,15 @@ private slots:
     f.Enter();
     for (const QString &t : EditorTables())
       QVERIFY(f.Exec(QStringLiteral("DELETE FROM `%1`").arg(t)));
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = calc->CID = kCalc;
-    calc->PLAN->ID = kPlan;
-    calc->PLAN->PID = calc->PLAN->CID = kCalc;
+    calcs = std::make_unique<CalcTest::TOneCalc>(kCalc, kPlan);
+    calc = calcs->Calc;
     parent = new TBase_Form;
     parent->show();
   }
   void cleanup() {
     delete parent;
     parent = nullptr;
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     f.Leave();
   }
 

@@ -76,8 +76,7 @@ class tst_Form_OBL : public QObject {
   Q_OBJECT
 
   TCalcFixture f;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   TBase_Form *parent = nullptr;
   int callbacks = 0;
@@ -140,21 +139,12 @@ private slots:
     f.Enter();
     for (const QString &t : EditorTables())
       QVERIFY(f.Exec(QStringLiteral("DELETE FROM `%1`").arg(t)));
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = kOblCalc;
-    calc->CID = kOblCalc;
+    calcs = std::make_unique<CalcTest::TOneCalc>(kOblCalc, kOblPlan);
+    calc = calcs->Calc;
     calc->CUSTOMER_ID = 3;
     calc->CONTRACT_ID = 2;
     calc->OBJECT_ID = 1;
     calc->OBJECT_TEXT = QStringLiteral("Объект строительства");
-    calc->PLAN->ID = kOblPlan;
-    calc->PLAN->PID = kOblCalc;
-    calc->PLAN->CID = kOblCalc;
     parent = new TBase_Form;
     parent->show();
     callbacks = 0;
@@ -163,8 +153,7 @@ private slots:
   void cleanup() {
     delete parent;
     parent = nullptr;
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     f.Leave();
   }
 

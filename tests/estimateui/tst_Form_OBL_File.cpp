@@ -34,8 +34,7 @@ class tst_Form_OBL_File : public QObject {
   Q_OBJECT
 
   TCalcFixture f;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   TBase_Form *parent = nullptr;
 
@@ -93,24 +92,16 @@ private slots:
     // The installation's application key and its program folder, where the dialogs open.
     App_Options->RC4_Key = FileTest::kAppKey;
     App_Options->AppPath = QDir::currentPath();
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = calc->CID = FileTest::kCalc;
+    calcs = std::make_unique<CalcTest::TOneCalc>(FileTest::kCalc, FileTest::kPlan);
+    calc = calcs->Calc;
     calc->OBJECT_TEXT = QStringLiteral("Объект строительства");
-    calc->PLAN->ID = FileTest::kPlan;
-    calc->PLAN->PID = calc->PLAN->CID = FileTest::kCalc;
     parent = new TBase_Form;
     parent->show();
   }
   void cleanup() {
     delete parent;
     parent = nullptr;
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     f.Leave();
   }
 

@@ -42,8 +42,7 @@ class tst_Form_OBL_Options : public QObject {
   Q_OBJECT
 
   TCalcFixture f;
-  std::unique_ptr<TMemTable> dataSet;
-  std::unique_ptr<TPCalcList> list;
+  std::unique_ptr<CalcTest::TOneCalc> calcs;
   TPCalc *calc = nullptr;
   TBase_Form *parent = nullptr;
 
@@ -78,15 +77,8 @@ private slots:
         f, QStringLiteral("cost_indicat"),
         {OBLOptionsTest::dayCost(1, "2024-01-01", "2024-12-31", "2024-01-01", "1000"),
          OBLOptionsTest::dayCost(2, "2025-01-01", "2025-12-31", "2025-01-01", "1100")});
-    dataSet = std::make_unique<TMemTable>();
-    TPCalcData::LayoutDataSet(*dataSet);
-    list = std::make_unique<TPCalcList>(dataSet.get());
-    list->List.push_back(std::make_unique<TPCalc>());
-    calc = list->List.back().get();
-    calc->PCalcList = list.get();
-    calc->ID = calc->CID = OBLOptionsTest::kCalc;
-    calc->PLAN->ID = OBLOptionsTest::kPlan;
-    calc->PLAN->PID = calc->PLAN->CID = OBLOptionsTest::kCalc;
+    calcs = std::make_unique<CalcTest::TOneCalc>(OBLOptionsTest::kCalc, OBLOptionsTest::kPlan);
+    calc = calcs->Calc;
     parent = new TBase_Form;
     parent->show();
   }
@@ -94,8 +86,7 @@ private slots:
     SetModalDriver({});
     delete parent;
     parent = nullptr;
-    list.reset();
-    dataSet.reset();
+    calcs.reset();
     f.Leave();
   }
 
