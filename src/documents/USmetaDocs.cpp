@@ -152,16 +152,20 @@ void TShortDoc::AddIndexPart() {
   }
 }
 
-void TShortDoc::InitDocStructure() {
-  IndexTable->Close();
-  IndexTable->Open();
-  const bool usn = Usn();
+void TShortDoc::AddHeaders() {
   AddPart(BaseWork, QStringLiteral("ШАПКА ОСНОВНЫХ РАБОТ"))
       ->AddStructure(QStringLiteral("HEADER"), QStringLiteral("ОСН"));
   AddPart(AddWork, QStringLiteral("ШАПКА ДОПОЛНИТЕЛЬНЫХ РАБОТ"))
       ->AddStructure(QStringLiteral("HEADER"), QStringLiteral("ДОП"));
   AddPart(RelWork, QStringLiteral("ШАПКА СОПУТСТВУЮЩИХ РАБОТ"))
       ->AddStructure(QStringLiteral("HEADER"), QStringLiteral("СОП"));
+}
+
+void TShortDoc::InitDocStructure() {
+  IndexTable->Close();
+  IndexTable->Open();
+  const bool usn = Usn();
+  AddHeaders();
 
   const bool visibleAdd = Smeta->HasVisibleAdd();
   const bool visibleRel = Smeta->HasVisibleRel();
@@ -288,12 +292,7 @@ void TSSRDoc::InitDocStructure() {
   IndexTable->Close();
   IndexTable->Open();
   const bool ind = ShowIndexes;
-  AddPart(BaseWork, QStringLiteral("ШАПКА ОСНОВНЫХ РАБОТ"))
-      ->AddStructure(QStringLiteral("HEADER"), QStringLiteral("ОСН"));
-  AddPart(AddWork, QStringLiteral("ШАПКА ДОПОЛНИТЕЛЬНЫХ РАБОТ"))
-      ->AddStructure(QStringLiteral("HEADER"), QStringLiteral("ДОП"));
-  AddPart(RelWork, QStringLiteral("ШАПКА СОПУТСТВУЮЩИХ РАБОТ"))
-      ->AddStructure(QStringLiteral("HEADER"), QStringLiteral("СОП"));
+  AddHeaders();
   for (TDocSheet *sheet : {BaseWork, AddWork, RelWork})
     AddPart(sheet, QString())->AddBlock(Smeta, QStringLiteral("CREATE"), QString(), kTemplate);
 

@@ -48,6 +48,8 @@ protected:
   void AddIndexPart();
   // A work of method 0 or 2 as its blocks, actions numbered by ACounter; other methods print
   // nothing. ARowHeights: performer lines fitted one by one.
+  // The user template's header of each of the three sheets.
+  void AddHeaders();
   void AddWorkPart(TDocSheet *ASheet, const QString &ACaption, TWork *AWork, int ACounter,
                    bool ARowHeights);
   bool SaveAs(const QString &AFilePattern, const QString &AWhere);
