@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QStandardItemModel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeView>
 #include <QtTest>
@@ -98,6 +101,8 @@ private slots:
   void copyStyles();
   void gridColumns_data();
   void gridColumns();
+  void wrappedCaptions_data();
+  void wrappedCaptions();
   void fileAssociationDetails();
   void fileDetailsWithoutExtension();
   void dlgEditPermissions();
@@ -378,6 +383,64 @@ void tst_UInterfaceHelpers::copyStyles() {
   QCOMPARE(to.StyleHot.BorderColor, QColor(Qt::green));
   QCOMPARE(to.StyleHot.TextStyle, 2);
   QCOMPARE(to.StyleHot.Edges, 0); // the states copy only their listed values
+}
+
+// A caption wider than its column is shown on as many lines as it needs, all of it inside the
+// header, and the header goes back to one line when the column is wide enough. The view keeps
+// what it had set on its own header.
+void tst_UInterfaceHelpers::wrappedCaptions_data() {
+  QTest::addColumn<bool>("tree");
+  QTest::newRow("grid") << false;
+  QTest::newRow("tree") << true;
+}
+
+void tst_UInterfaceHelpers::wrappedCaptions() {
+  QFETCH(bool, tree);
+  const QString caption =
+      QStringLiteral("Средства на ПИР, израсходованные на дату начала разработки СД");
+  QStandardItemModel model(2, 3);
+  model.setHorizontalHeaderLabels({QStringLiteral("Код"), caption, QStringLiteral("Итого")});
+  QWidget window;
+  window.resize(900, 300);
+  QAbstractItemView *view = nullptr;
+  QHeaderView *header = nullptr;
+  if (tree) {
+    auto *t = new QTreeView(&window);
+    t->setModel(&model);
+    UseWrappedCaptions(t);
+    header = t->header();
+    view = t;
+    QVERIFY(header->stretchLastSection());
+    QVERIFY(header->sectionsMovable());
+  } else {
+    QTableView *g = NewBrowseGrid(QStringLiteral("Grid"), &window);
+    g->setModel(&model);
+    header = g->horizontalHeader();
+    view = g;
+    QVERIFY(header->sectionsClickable());
+  }
+  view->resize(880, 280);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const QFontMetrics fm(header->font());
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+
+  header->resizeSection(1, fm.horizontalAdvance(caption) + 4 * margin + 20);
+  QCoreApplication::processEvents();
+  const int oneLine = header->sizeHint().height();
+
+  header->resizeSection(1, 120);
+  QCoreApplication::processEvents();
+  const QRect need = fm.boundingRect(QRect(0, 0, 120 - 2 * margin, 10000), Qt::TextWordWrap,
+                                     caption);
+  QVERIFY2(need.height() >= 3 * fm.height(), "the caption must need several lines at 120 px");
+  QVERIFY(header->sizeHint().height() >= oneLine - fm.height() + need.height());
+  QCOMPARE(header->height(), header->sizeHint().height());
+
+  header->resizeSection(1, fm.horizontalAdvance(caption) + 4 * margin + 20);
+  QCoreApplication::processEvents();
+  QCOMPARE(header->sizeHint().height(), oneLine);
+  QVERIFY(oneLine < 2 * fm.height());
 }
 
 void tst_UInterfaceHelpers::fileAssociationDetails() {

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -442,8 +443,66 @@ void ScaleControlMax(int BaseLeft, int BaseTop, int BaseWidth, int BaseHeight, i
 
 // ---- grids ----
 
+namespace {
+// A horizontal header whose captions wrap at word boundaries. Qt's header measures and draws a
+// caption on one line; here a section's height is what its caption needs at the section's
+// current width, and the header's height follows the widest need.
+class TWrappedHeader final : public QHeaderView {
+public:
+  // Takes over what the view had set on the header it replaces.
+  TWrappedHeader(const QHeaderView &AOld, QWidget *AParent)
+      : QHeaderView(Qt::Horizontal, AParent) {
+    setSectionsClickable(AOld.sectionsClickable());
+    setHighlightSections(AOld.highlightSections());
+    setSectionsMovable(AOld.sectionsMovable());
+    setStretchLastSection(AOld.stretchLastSection());
+    Qt::Alignment align = AOld.defaultAlignment() & Qt::AlignHorizontal_Mask;
+    align |= Qt::AlignVCenter;
+    // The header hands its alignment to the style's text drawing, which takes the wrap flag too.
+    setDefaultAlignment(Qt::Alignment::fromInt(align.toInt() | Qt::TextWordWrap));
+    setTextElideMode(Qt::ElideNone);
+    // The height a caption needs changes with its width.
+    connect(this, &QHeaderView::sectionResized, this, [this](int ALogical, int, int) {
+      headerDataChanged(Qt::Horizontal, ALogical, ALogical);
+    });
+  }
+
+protected:
+  QSize sectionSizeFromContents(int ALogical) const override {
+    QSize size = QHeaderView::sectionSizeFromContents(ALogical);
+    if (!model())
+      return size;
+    const QString text = model()->headerData(ALogical, Qt::Horizontal).toString();
+    if (text.isEmpty())
+      return size;
+    QFont f = font();
+    const QVariant own = model()->headerData(ALogical, Qt::Horizontal, Qt::FontRole);
+    if (own.canConvert<QFont>())
+      f = qvariant_cast<QFont>(own);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int width = std::max(sectionSize(ALogical) - 2 * margin, 8);
+    const QRect need =
+        QFontMetrics(f).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+    const int oneLine = QFontMetrics(f).height();
+    size.setHeight(std::max(size.height(), size.height() - oneLine + need.height()));
+    return size;
+  }
+};
+} // namespace
+
+void UseWrappedCaptions(QTableView *AView) {
+  if (AView && !dynamic_cast<TWrappedHeader *>(AView->horizontalHeader()))
+    AView->setHorizontalHeader(new TWrappedHeader(*AView->horizontalHeader(), AView));
+}
+
+void UseWrappedCaptions(QTreeView *AView) {
+  if (AView && !dynamic_cast<TWrappedHeader *>(AView->header()))
+    AView->setHeader(new TWrappedHeader(*AView->header(), AView));
+}
+
 QTableView *NewBrowseGrid(const QString &AName, QWidget *AParent) {
   auto *grid = new QTableView(AParent);
+  UseWrappedCaptions(grid);
   grid->setObjectName(AName);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);

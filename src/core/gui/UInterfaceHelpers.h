@@ -27,6 +27,7 @@
 class QAbstractButton;
 class QAbstractItemModel;
 class QAbstractItemView;
+class QTreeView;
 class QDialog;
 class QHeaderView;
 class QIcon;
@@ -196,8 +197,14 @@ int RoundHalfEven(double AValue);
 // ---- grids ----
 
 // A grid that only shows its rows: whole rows selected one at a time, nothing edited in place,
-// no row numbers.
+// no row numbers, captions wrapped (UseWrappedCaptions).
 QTableView *NewBrowseGrid(const QString &AName, QWidget *AParent);
+
+// The view's column captions wrap onto as many lines as the widest need, so that a long caption
+// over a narrow column is read whole rather than cut at both ends; the header grows and shrinks
+// as columns are resized. Column widths are left as they are.
+void UseWrappedCaptions(QTableView *AView);
+void UseWrappedCaptions(QTreeView *AView);
 
 // One shown column of a grid over an in-memory table: the field and its caption.
 struct TGridColumn {
