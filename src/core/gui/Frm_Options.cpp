@@ -25,6 +25,7 @@ const QString fColIndVis = QStringLiteral("ColIndVis");
 
 QTableView *makeGrid(QWidget *parent, TMemTableModel *model) {
   auto *grid = new QTableView(parent);
+  UseWrappedCaptions(grid);
   grid->setModel(model);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);

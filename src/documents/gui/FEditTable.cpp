@@ -87,6 +87,7 @@ TEditTable::TEditTable(QWidget *AOwner) : QDialog(AOwner) {
   layout->addLayout(top);
 
   GridView = new QTableView(this);
+  UseWrappedCaptions(GridView);
   GridView->setObjectName(QStringLiteral("GridView"));
   m_model = new TMemTableModel(&Data.TheTable, this);
   GridView->setModel(m_model);

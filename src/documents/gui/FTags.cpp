@@ -118,6 +118,7 @@ TFormTags::TFormTags(QWidget *AOwner) : QDialog(AOwner) {
          false);
 
   Tree = new QTreeView(this);
+  UseWrappedCaptions(Tree);
   Tree->setObjectName(QStringLiteral("Tree"));
   auto *model = new TTagsModel(&Data.MT, this);
   model->m_nameColumn = Data.MT.FindFieldIndex(QStringLiteral("TAGNAME"));

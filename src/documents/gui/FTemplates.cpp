@@ -100,6 +100,7 @@ void TTemplates::buildWindow() {
   layout->addWidget(ToolBar);
 
   Tree = new QTreeView(this);
+  UseWrappedCaptions(Tree);
   Tree->setObjectName(QStringLiteral("Tree"));
   Model = new TMemTreeModel(&Data.MT, QStringLiteral("ID"), QStringLiteral("PARENT_ID"), this);
   Model->SetRootValue(-1);

@@ -40,6 +40,7 @@ public:
 
 QTreeView *conditionTree(const QString &AName, TMemTreeModel *AModel, QWidget *AParent) {
   auto *t = new QTreeView(AParent);
+  UseWrappedCaptions(t);
   t->setObjectName(AName);
   t->setModel(AModel);
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);

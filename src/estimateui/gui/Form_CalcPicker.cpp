@@ -46,6 +46,7 @@ TCalcPicker::TCalcPicker(TCalcListFilter AFilter, QWidget *AParent)
   }
   auto *layout = new QVBoxLayout(this);
   Grid = new QTableView(this);
+  UseWrappedCaptions(Grid);
   Grid->setObjectName(QStringLiteral("Grid"));
   m_model = new TMemTableModel(&Rows, this);
   Grid->setModel(m_model);

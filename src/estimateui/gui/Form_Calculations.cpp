@@ -9,6 +9,7 @@
 #include "TextFormat.h"
 #include "UApp_Options.h"
 #include "UCalcWindows.h"
+#include "UInterfaceHelpers.h"
 #include "ULogStrings.h"
 #include "UPrivilegedUsers.h"
 
@@ -186,6 +187,7 @@ void CalculationsWindow::buildWindow() {
   }
 
   Tree = new QTreeView(this);
+  UseWrappedCaptions(Tree);
   Tree->setObjectName(QStringLiteral("Tree"));
   Model = new TCalcTreeModel(&DataSet, this);
   Tree->setModel(Model);

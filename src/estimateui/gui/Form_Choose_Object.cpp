@@ -181,6 +181,7 @@ void TChoose_Object::buildWindow() {
 
   // The collection tree.
   ObjTree = new QTreeView(tabObject);
+  UseWrappedCaptions(ObjTree);
   ObjTree->setObjectName(QStringLiteral("ObjTree"));
   page->addWidget(ObjTree, 3);
 
@@ -206,6 +207,7 @@ void TChoose_Object::buildWindow() {
   connect(edAdvSearch, &QLineEdit::returnPressed, this, advanced);
   connect(btnAdvSearch, &QPushButton::clicked, this, advanced);
   FLT = new QTableView(FindPanel);
+  UseWrappedCaptions(FLT);
   FLT->setObjectName(QStringLiteral("FLT"));
   find->addWidget(FLT);
   auto *btnCloseFindPanel = new QPushButton(QStringLiteral("Закрыть"), FindPanel);
@@ -220,6 +222,7 @@ void TChoose_Object::buildWindow() {
 
   // The norms of the chosen object.
   NView = new QTableView(tabObject);
+  UseWrappedCaptions(NView);
   NView->setObjectName(QStringLiteral("NView"));
   NView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   NView->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -9,6 +9,7 @@
 #include "Form_OBL.h"
 #include "Form_Weight.h"
 #include "TextFormat.h"
+#include "UInterfaceHelpers.h"
 #include "UObjectCoeffs.h"
 #include "UOptions.h"
 #include "UPSmeta.h"
@@ -84,6 +85,7 @@ TChooseCoeffPage::TChooseCoeffPage(TChoose_Object *AEditor)
   info->addWidget(LBL_NP);
 
   TreeK = new QTreeView(this);
+  UseWrappedCaptions(TreeK);
   TreeK->setObjectName(QStringLiteral("TreeK"));
   TreeK->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_factors = new TGroupTreeModel(&M_LK, QStringLiteral("ID"), QStringLiteral("PARENT"), this);
@@ -134,6 +136,7 @@ TChooseCoeffPage::TChooseCoeffPage(TChoose_Object *AEditor)
   buttons->addStretch();
 
   GridSelectedCoef = new QTableView(this);
+  UseWrappedCaptions(GridSelectedCoef);
   GridSelectedCoef->setObjectName(QStringLiteral("GridSelectedCoef"));
   GridSelectedCoef->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridSelectedCoef->setSelectionBehavior(QAbstractItemView::SelectRows);

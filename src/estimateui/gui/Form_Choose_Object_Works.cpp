@@ -6,6 +6,7 @@
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "TextFormat.h"
+#include "UInterfaceHelpers.h"
 #include "UObjectWorks.h"
 
 #include <QAction>
@@ -65,6 +66,7 @@ TChooseWorksPage::TChooseWorksPage(TChoose_Object *AEditor, TWorkClass AClass)
   lists->addLayout(left, 1);
   left->addWidget(new QLabel(texts.CatalogueCaption, this));
   Tree = new QTreeView(this);
+  UseWrappedCaptions(Tree);
   Tree->setObjectName(QLatin1String(names.Tree));
   Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_catalogue = new TGroupTreeModel(&Catalogue, QLatin1String(texts.KeyField),
@@ -100,6 +102,7 @@ TChooseWorksPage::TChooseWorksPage(TChoose_Object *AEditor, TWorkClass AClass)
   acDelete = action(names.Delete, texts.DeleteAction, &TChooseWorksPage::DeleteWork);
   buttons->addStretch();
   Grid = new QTableView(this);
+  UseWrappedCaptions(Grid);
   Grid->setObjectName(QLatin1String(names.Grid));
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);

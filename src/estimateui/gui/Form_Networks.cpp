@@ -96,6 +96,7 @@ TFormNetworks::TFormNetworks(QWidget *AOwner) : QDialog(AOwner) {
   layout->addLayout(actionRow);
 
   Tree = new QTreeView(this);
+  UseWrappedCaptions(Tree);
   Tree->setObjectName(QStringLiteral("Tree"));
   m_model = new TNetModel(Data, this);
   Tree->setModel(m_model);
