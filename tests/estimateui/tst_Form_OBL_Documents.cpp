@@ -157,6 +157,7 @@ private slots:
   void print();
   void exportWorkbook_data();
   void exportWorkbook();
+  void templatesChosen_data();
   void templatesChosen();
   void tagValues_data();
   void tagValues();
@@ -266,9 +267,17 @@ void tst_Form_OBL_Documents::exportWorkbook() {
   close(w);
 }
 
-// The library opened from the editor saves its choice into the editor's estimate; asked again,
-// the one library comes up.
+// The library opened from the editor saves its choice into the editor's estimate, also when a
+// file's estimate has taken the place of the one it was opened on; asked again, the one library
+// comes up.
+void tst_Form_OBL_Documents::templatesChosen_data() {
+  QTest::addColumn<bool>("fileLoaded");
+  QTest::newRow("the estimate opened") << false;
+  QTest::newRow("an estimate loaded from a file meanwhile") << true;
+}
+
 void tst_Form_OBL_Documents::templatesChosen() {
+  QFETCH(bool, fileLoaded);
   const int mine = f.AddUserTemplate(f.node1, 1, 1, 1, QStringLiteral("Моя смета"));
   QVERIFY(mine > 0);
   QPointer<TOBL> w = open();
@@ -281,6 +290,17 @@ void tst_Form_OBL_Documents::templatesChosen() {
   action->trigger();
   QCOMPARE(w->DocTemplates.data(), library.data());
   QVERIFY(!w->Modified());
+  if (fileLoaded) {
+    const QString file = QDir(App_Options->AppPath).filePath(QStringLiteral("смета.spo"));
+    PromptScript script;
+    script.expectButton(QStringLiteral("успешно сохранена"), bOk)
+        .expectButton(QStringLiteral("Смета успешно загружена"), bOk);
+    const TPSmeta *before = w->Smeta.get();
+    QVERIFY(w->SaveSmetaToFile(file, lvOpen));
+    QVERIFY(w->LoadSmetaFromFile(file));
+    QVERIFY2(script.done(), qPrintable(script.report()));
+    QVERIFY(w->Smeta.get() != before);
+  }
 
   QVERIFY(library->FocusID(mine));
   library->acActive->trigger();
@@ -293,6 +313,7 @@ void tst_Form_OBL_Documents::templatesChosen() {
   QVERIFY(w->Action(QStringLiteral("acSaveSmeta"))->isEnabled());
   QVERIFY2(f.LogText().contains(QStringLiteral("CallBack OBL.SaveSelectedTemplates : ") + list),
            qPrintable(f.LogText()));
+  // Closing the editor takes the library with it.
   close(w);
   QVERIFY(library.isNull());
 }
