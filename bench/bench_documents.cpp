@@ -8,9 +8,12 @@
 //                       actions) and saving apart
 //   BM_Export           the export of N objects from Init to the saved workbook
 //   BM_EditorPrint      the contract estimate of N objects printed from the estimate editor's
-//                       action to the shown viewer (the viewer closed as soon as it painted);
+//                       action to the shown viewer (closed as soon as it painted): `shown_ms`;
 //                       beside it `document_ms`, the same document alone (PrintSmetaDocument
-//                       without the viewer) and `viewer_ms`, the difference (goal: under 300 ms)
+//                       without the viewer). A document takes tens of seconds and varies by
+//                       seconds on a shared machine, so what the viewer adds is timed directly
+//                       as well: `viewer_ms` from the viewer's creation to its paint, `close_ms`
+//                       from its close to the action's return (goal: the two under 300 ms)
 // Run from the build folder (the demo catalogue is found from there):
 //   source RUN_DIR/mariadb.env; cd build; taskset -c 3 bench/bench_documents
 #include "BenchSupport.h"
@@ -27,7 +30,10 @@
 #include "USmetaDocs.h"
 #include "USmetaPrint.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTabBar>
 
 namespace {
 
@@ -276,6 +282,19 @@ struct TEditorWorld : EditorBench::TWorldBase {
 
 std::unique_ptr<TEditorWorld> editorWorld;
 
+// When the watched window last got a child: the viewer is the last one the editor gets before
+// the viewer shows.
+struct TChildClock : QObject {
+  QElapsedTimer &Clock;
+  double LastChild = 0;
+  explicit TChildClock(QElapsedTimer &AClock) : Clock(AClock) {}
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override {
+    if (AEvent->type() == QEvent::ChildAdded)
+      LastChild = double(Clock.nsecsElapsed()) / 1e6;
+    return QObject::eventFilter(AWatched, AEvent);
+  }
+};
+
 void BM_EditorPrint(benchmark::State &state) {
   TEditorWorld *w = EditorBench::MadeOnce(state, editorWorld);
   if (w == nullptr)
@@ -295,21 +314,27 @@ void BM_EditorPrint(benchmark::State &state) {
 
   PromptScript script;
   QElapsedTimer clock;
-  double shown = 0, document = 0;
+  TChildClock children(clock);
+  editor->installEventFilter(&children);
+  double shown = 0, document = 0, viewer = 0, closing = 0, closed = 0;
   int pages = 0;
   SetModalDriver([&](QDialog *d) {
     auto *view = qobject_cast<TPDFView *>(d);
     if (view == nullptr)
       return false;
     QCoreApplication::processEvents();
-    shown += double(clock.nsecsElapsed()) / 1e6;
+    const double painted = double(clock.nsecsElapsed()) / 1e6;
+    shown += painted;
+    viewer += painted - children.LastChild;
     pages = view->TabList->count();
     view->done(QDialog::Accepted);
+    closed = double(clock.nsecsElapsed()) / 1e6;
     return true;
   });
   for (auto _ : state) {
     clock.start();
     print->trigger();
+    closing += double(clock.nsecsElapsed()) / 1e6 - closed;
     state.PauseTiming();
     QElapsedTimer alone;
     alone.start();
@@ -319,10 +344,12 @@ void BM_EditorPrint(benchmark::State &state) {
     state.ResumeTiming();
   }
   SetModalDriver({});
+  editor->removeEventFilter(&children);
   const double turns = double(state.iterations());
   state.counters["shown_ms"] = shown / turns;
   state.counters["document_ms"] = document / turns;
-  state.counters["viewer_ms"] = (shown - document) / turns;
+  state.counters["viewer_ms"] = viewer / turns;
+  state.counters["close_ms"] = closing / turns;
   state.counters["pages"] = pages;
   editor->SetModified(false);
   editor->close();
@@ -331,10 +358,19 @@ void BM_EditorPrint(benchmark::State &state) {
   if (!script.done())
     state.SkipWithError(qPrintable(script.report()));
 }
-BENCHMARK(BM_EditorPrint)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_EditorPrint)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv) {
-  return BenchSupport::RunWithApplication(argc, argv);
+  // The editor's benchmark shows windows.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The editor's parent window goes while the application object is there.
+  editorWorld.reset();
+  return 0;
 }

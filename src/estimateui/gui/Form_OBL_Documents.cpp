@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 void TOBL::wireDocumentActions() {
   TDoc::PrepareIndexTable(MIndex);
@@ -37,23 +38,17 @@ void TOBL::wireDocumentActions() {
   // The menu's items are the actions themselves.
   const struct {
     const char *Action;
-    void (TOBL::*Handler)();
-  } items[] = {{"acSmetaShort", &TOBL::acSmetaShortExecute},
-               {"acSmetaSSR", nullptr},
-               {"acSmetaSSR2", nullptr},
-               {"acXLExport", &TOBL::acXLExportExecute}};
+    std::function<void()> Run;
+  } items[] = {{"acSmetaShort", [this] { acSmetaShortExecute(); }},
+               {"acSmetaSSR", [this] { PrintSmetaSSR(true); }},
+               {"acSmetaSSR2", [this] { PrintSmetaSSR(false); }},
+               {"acXLExport", [this] { acXLExportExecute(); }}};
   for (const auto &item : items) {
     QAction *a = Action(QLatin1String(item.Action));
     a->setVisible(true);
     menu->addAction(a);
-    if (item.Handler != nullptr)
-      GuardedConnect(a, &QAction::triggered, this, a->text(),
-                     [this, h = item.Handler] { (this->*h)(); });
+    GuardedConnect(a, &QAction::triggered, this, a->text(), [run = item.Run] { run(); });
   }
-  GuardedConnect(Action(QStringLiteral("acSmetaSSR")), &QAction::triggered, this,
-                 Action(QStringLiteral("acSmetaSSR"))->text(), [this] { PrintSmetaSSR(true); });
-  GuardedConnect(Action(QStringLiteral("acSmetaSSR2")), &QAction::triggered, this,
-                 Action(QStringLiteral("acSmetaSSR2"))->text(), [this] { PrintSmetaSSR(false); });
   // The full estimate has no document.
   auto *full = new QAction(QStringLiteral("Полная"), menu);
   full->setObjectName(QStringLiteral("PrintFull"));
