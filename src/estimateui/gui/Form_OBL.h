@@ -163,7 +163,8 @@ public:
   // The estimate's tag values; the estimate is modified when the user saved them.
   void acDocParamsExecute();
   // The mark "[И<RECID>]" of the period DB..DE ("yyyy-mm-dd" texts) in MIndex; a period not
-  // there yet is appended with its formula, its result and the base cost.
+  // there yet is appended with its formula, its result and the base cost. Nothing calls it: the
+  // documents register the periods they print in the table themselves.
   QString GetIndex(const QString &DB, const QString &DE, const QString &Formula_Result,
                    const QString &Formula, const QString &Cost);
 
