@@ -48,8 +48,8 @@ QByteArray demoTemplate(const char *name) {
 // `templates`; false with the reason in s.error.
 bool storeTemplates(BenchSupport::TDtaScratch &s) {
   QSqlQuery q(s.db);
-    q.prepare(QStringLiteral(
-        "INSERT INTO templates (ID, `TYPE`, GRP, DOC_ID, `BLOB`, NAME) VALUES (?, ?, ?, ?, ?, ?)"));
+  q.prepare(QStringLiteral(
+      "INSERT INTO templates (ID, `TYPE`, GRP, DOC_ID, `BLOB`, NAME) VALUES (?, ?, ?, ?, ?, ?)"));
   const QByteArray hidden = demoTemplate("Dog_Main.xlsx");
   const QByteArray user = demoTemplate("Dog_User.xlsx");
   const QByteArray exp = demoTemplate("Export_Main.xlsx");
@@ -265,11 +265,9 @@ struct TEditorWorld : EditorBench::TWorldBase {
   bool Make() {
     return MakeBase(QStringLiteral("bench_documents_editor"), [](BenchSupport::TDtaScratch &s) {
       TJSON catalogue;
-      BenchSupport::ReadJson(QDir(BenchSupport::DemoDataDir()).filePath(
-                                 QStringLiteral("loc_tables.json")),
-                             catalogue);
-      const QString create =
-          BenchSupport::CreateStatement(catalogue, QStringLiteral("templates"));
+      BenchSupport::ReadJson(
+          QDir(BenchSupport::DemoDataDir()).filePath(QStringLiteral("loc_tables.json")), catalogue);
+      const QString create = BenchSupport::CreateStatement(catalogue, QStringLiteral("templates"));
       QSqlQuery q(s.db);
       if (create.isEmpty() || !q.exec(create)) {
         s.error = QStringLiteral("cannot create templates: ") + q.lastError().text();

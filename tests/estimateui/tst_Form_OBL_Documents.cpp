@@ -15,8 +15,8 @@
 #include "Form_PDFView.h"
 #include "MemTableModels.h"
 #include "PromptScript.h"
-#include "TesvarUtil.h"
 #include "TemplatesTestSupport.h"
+#include "TesvarUtil.h"
 #include "UInterfaceHelpers.h"
 #include "UMyDocument.h"
 #include "UOfficeEngine.h"
@@ -84,8 +84,8 @@ class tst_Form_OBL_Documents : public QObject {
 
   TOBL *open(TSmetaEditMode mode = semEdit) {
     TPCalcSmeta *e = CalcTest::StoreSeededEntry(
-        *calcs->Calc, {.PID = kDocPlan, .CID = kDocCalc, .UserID = f.userId, .Seed = 2,
-                       .Objects = 3});
+        *calcs->Calc,
+        {.PID = kDocPlan, .CID = kDocCalc, .UserID = f.userId, .Seed = 2, .Objects = 3});
     if (!e)
       return nullptr;
     TOBL *w = mode == semReadOnly ? TOBL::ViewSmeta(e, parent, {}) : TOBL::EditSmeta(e, parent, {});
@@ -124,8 +124,9 @@ private slots:
     f.Start(QStringLiteral("tst_Form_OBL_Documents"));
     if (QTest::currentTestFailed())
       return;
-    engine = std::make_unique<TOfficeEngine>(
-        WorkbookTest::settings(), [](const QString &line) { qWarning("office: %s", qPrintable(line)); });
+    engine = std::make_unique<TOfficeEngine>(WorkbookTest::settings(), [](const QString &line) {
+      qWarning("office: %s", qPrintable(line));
+    });
     SetResidentOffice(engine.get());
     const QString probe = TDoc::NewFolder();
     QVERIFY(!probe.isEmpty());
@@ -305,9 +306,8 @@ void tst_Form_OBL_Documents::templatesChosen() {
   QVERIFY(library->FocusID(mine));
   library->acActive->trigger();
   library->acSave->trigger();
-  const QString list = QStringLiteral(R"([{"ID":"%1","TYPE":"1"},{"ID":"%2","TYPE":"3"}])")
-                           .arg(mine)
-                           .arg(f.base3);
+  const QString list =
+      QStringLiteral(R"([{"ID":"%1","TYPE":"1"},{"ID":"%2","TYPE":"3"}])").arg(mine).arg(f.base3);
   QCOMPARE(w->Smeta->Options->TemplatesList, list);
   QVERIFY(w->Modified());
   QVERIFY(w->Action(QStringLiteral("acSaveSmeta"))->isEnabled());
