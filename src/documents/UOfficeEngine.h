@@ -88,3 +88,16 @@ private:
   struct Impl;
   std::shared_ptr<Impl> d;
 };
+
+// The estimating program's one resident office: every document, export and workbook check of
+// the program runs in it, so the office starts once per program and not once per action. It is
+// made on first use from the installation's office settings (App_Options) and ended by
+// EndResidentOffice, which the program's owner calls before the application object goes (and
+// the application object's destruction calls in any case: an office process must not outlive
+// the program).
+TOfficeEngine &ResidentOffice();
+// AEngine (not owned) in place of the program's own until it is set back to null; the program's
+// own, if one was made, is ended first. Tests share one engine this way.
+void SetResidentOffice(TOfficeEngine *AEngine);
+// Ends the program's own resident office; the next use starts another.
+void EndResidentOffice();

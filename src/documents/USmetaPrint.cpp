@@ -157,7 +157,12 @@ bool ExportSmetaDocument(TOfficeEngine &AEngine, TPSmeta &ASmeta,
   auto owned = std::make_unique<TExportDoc>(AEngine, &ASmeta, run.Folder);
   TExportDoc *doc = owned.get();
   run.Doc = std::move(owned);
-  if (!initDoc(*doc))
+  const bool initialised = initDoc(*doc);
+  logLine(QStringLiteral("---> DOC_GROUP : %1; DOC_TYPE : %2; FULL_TEMPLATE : %3")
+              .arg(doc->DOC_GROUP)
+              .arg(doc->DOC_TYPE)
+              .arg(doc->FULL_TEMPLATE.VALUE));
+  if (!initialised)
     return false;
   try {
     doc->InitDocStructure();

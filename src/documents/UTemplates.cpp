@@ -508,15 +508,9 @@ bool TTemplatesData::GetBlob(const QString &AFileName, int AID) {
 bool TTemplatesData::IsWorkbook(const QString &AFileName) {
   if (m_check)
     return m_check(AFileName);
-  TOfficeEngine *engine = m_engine;
-  if (!engine) {
-    if (!m_ownEngine)
-      m_ownEngine = std::make_unique<TOfficeEngine>(App_Options ? App_Options->Install().Office
-                                                                : TOfficeSettings());
-    engine = m_ownEngine.get();
-  }
+  TOfficeEngine &engine = m_engine != nullptr ? *m_engine : ResidentOffice();
   try {
-    TMyExcelFile book(*engine);
+    TMyExcelFile book(engine);
     book.Init(AFileName);
     return book.SheetCount() > 0;
   } catch (const EOfficeError &e) {

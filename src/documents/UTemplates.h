@@ -60,7 +60,7 @@ public:
   QString RES;
 
   // Checks that a file is a workbook before it is stored. By default the office engine given
-  // to SetOfficeEngine (or one of the library's own, started on first use) opens it.
+  // to SetOfficeEngine (or the program's resident office) opens it.
   using TWorkbookCheck = std::function<bool(const QString &AFileName)>;
   void SetWorkbookCheck(TWorkbookCheck ACheck) { m_check = std::move(ACheck); }
   void SetOfficeEngine(TOfficeEngine *AEngine) { m_engine = AEngine; }
@@ -134,5 +134,4 @@ private:
 
   TWorkbookCheck m_check;
   TOfficeEngine *m_engine = nullptr;
-  std::unique_ptr<TOfficeEngine> m_ownEngine;
 };

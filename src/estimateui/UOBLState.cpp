@@ -16,7 +16,9 @@ const QStringList &ActionNames() {
       QStringLiteral("caLoadFromFile"), QStringLiteral("acNetworks"),
       QStringLiteral("acSmetaOptions"), QStringLiteral("acDocTemplates"),
       QStringLiteral("acDocParams"),    QStringLiteral("acInfoSmeta"),
-      QStringLiteral("acClose")};
+      QStringLiteral("acClose"),        QStringLiteral("acSmetaShort"),
+      QStringLiteral("acSmetaSSR"),     QStringLiteral("acSmetaSSR2"),
+      QStringLiteral("acXLExport")};
   return names;
 }
 
@@ -45,6 +47,9 @@ QList<TActionState> ActionStates(TSmetaEditMode AMode, const TRowFacts &ARow) {
     set(name, editing);
   set("acInfoSmeta", true);
   set("acClose", true);
+  // Documents only read the estimate.
+  for (const char *name : {"acSmetaShort", "acSmetaSSR", "acSmetaSSR2", "acXLExport"})
+    set(name, true);
   return states;
 }
 

@@ -2,7 +2,7 @@
 // The resident office process and its faults: a missing program, an office killed under a call
 // or stopped (the watchdog ends it), files that are no workbook, a template whose external link
 // must not be fetched, two workbooks from one template at once, the restart after a number of
-// workbooks, and the user's own LibreOffice profile left alone.
+// workbooks, the user's own LibreOffice profile left alone, and the program's resident office.
 
 #include "FlexXLS.h"
 #include "TestWorkDir.h"
@@ -220,6 +220,27 @@ private slots:
     QCOMPARE(x.GetValue(2, 1), QStringLiteral("ссылка"));
     QTest::qWait(300);
     QCOMPARE(connections, 0);
+  }
+
+  // The program's resident office: one engine at every use, its process ended on demand (the
+  // next use makes another); an installed engine takes its place until it is taken back.
+  void residentOffice() {
+    TOfficeEngine &first = ResidentOffice();
+    QCOMPARE(&ResidentOffice(), &first);
+    {
+      TMyExcelFile x(first);
+      x.Init(m_template);
+    }
+    const qint64 pid = first.ProcessId();
+    QVERIFY(pid != 0);
+    EndResidentOffice();
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+    auto mine = engine();
+    SetResidentOffice(mine.get());
+    QCOMPARE(&ResidentOffice(), mine.get());
+    SetResidentOffice(nullptr);
+    QVERIFY(&ResidentOffice() != mine.get());
+    EndResidentOffice();
   }
 };
 

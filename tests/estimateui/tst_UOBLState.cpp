@@ -19,7 +19,9 @@ QStringList onActions(TSmetaEditMode mode, const OBLState::TRowFacts &row, bool 
   return on;
 }
 
-const QStringList kAlways = {QStringLiteral("acInfoSmeta"), QStringLiteral("acClose")};
+const QStringList kAlways = {QStringLiteral("acInfoSmeta"),  QStringLiteral("acClose"),
+                             QStringLiteral("acSmetaShort"), QStringLiteral("acSmetaSSR"),
+                             QStringLiteral("acSmetaSSR2"),  QStringLiteral("acXLExport")};
 const QStringList kEditingFree = {
     QStringLiteral("acNewSmeta"),     QStringLiteral("caAddObject"),
     QStringLiteral("caSaveToFile"),   QStringLiteral("caLoadFromFile"),

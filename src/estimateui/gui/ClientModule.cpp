@@ -7,6 +7,7 @@
 #include "Form_Calculations.h"
 #include "UApp_Options.h"
 #include "UCalcListMigration.h"
+#include "UOfficeEngine.h"
 #include "UPrivilegedUsers.h"
 #include "ULogStrings.h"
 #include "Web_Client_Datamodule.h"
@@ -34,6 +35,8 @@ ClientModule::ClientModule(TClientModuleParts Parts)
 ClientModule::~ClientModule() {
   // The main window (and its editors) goes before the data module and the options it uses.
   m_mainWindow.reset();
+  // The documents' office goes while the log it writes to is still there.
+  EndResidentOffice();
 }
 
 bool ClientModule::Init() {

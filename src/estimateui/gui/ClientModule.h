@@ -6,7 +6,8 @@
 //   the spine both programs share (AppSpine.h) with App_Type 1 and the client's log files;
 //   the users loader (the web client's list without passwords), the data module's window
 //   reporter and the template library's tags window;
-//   the main window, the calculations window (made once the user has logged in).
+//   the main window, the calculations window (made once the user has logged in);
+//   the resident office of the documents (UOfficeEngine.h), ended when the windows have gone.
 // Start-up: the spine (settings files, identity, log, wait window), then the login by
 // workplace; a refused or cancelled login ends the program with the log in Client_Error.log.
 // Then DTA loads the organisation's users and the user's settings, and the calculations window

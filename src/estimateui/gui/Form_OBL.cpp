@@ -3,6 +3,7 @@
 #include "Datamodule.h"
 #include "FDtaLayouts.h"
 #include "FSlotGuard.h"
+#include "FTemplates.h"
 #include "JsonFacade.h"
 #include "Form_InfoSmeta.h"
 #include "Form_MsgW.h"
@@ -111,6 +112,10 @@ const TActionSpec kActions[] = {
     {"acDocTemplates", "Шаблоны документов", false},
     {"acDocParams", "Параметры документов", false},
     {"acInfoSmeta", "Итоги по смете", false},
+    {"acSmetaShort", "Смета договорная", false},
+    {"acSmetaSSR", "Смета для включения в ССР", false},
+    {"acSmetaSSR2", "Смета для включения в ССР (без индексации)", false},
+    {"acXLExport", "Экспорт в Excel", false},
     {"acClose", "Закрыть смету", true},
 };
 
@@ -297,6 +302,7 @@ TOBL::TOBL(QWidget *AOwner) : TBase_Form(AOwner) {
   TreeExpands = std::make_unique<TTreeExpands>(Tree, QStringLiteral("ID"));
   wireObjectActions();
   wireEstimateActions();
+  wireDocumentActions();
 }
 
 TOBL::~TOBL() {
@@ -776,6 +782,9 @@ void TOBL::FormClose() {
   }
   if (Smeta)
     Smeta->fOBL = nullptr;
+  // The template library goes with the window; until then it has no estimate to save into.
+  if (DocTemplates)
+    DocTemplates->SMETA = nullptr;
   Smeta.reset();
   TreeExpands.reset();
 }

@@ -21,6 +21,7 @@
 #include "UExpands.h"
 #include "UOBLExpands.h"
 #include "UOBLRows.h"
+#include "USmetaPrint.h"
 
 #include <QHash>
 #include <QIcon>
@@ -38,6 +39,7 @@ class QTreeView;
 class TInfoSmeta;
 class TPObject;
 class TPSmeta;
+class TTemplates;
 
 // The status picture of an item by its ST_ImageIndex, as the editor's tree shows it; the lists
 // of items elsewhere show the same.
@@ -146,6 +148,26 @@ public:
   // modified, when another chapter was chosen.
   bool ChangePartSSR(const VInteger &AIndex, VInteger &Result);
 
+  // ---- documents (Form_OBL_Documents.cpp) ----
+  // The contract estimate, and the estimate for the summary estimate with or without the
+  // indexation (the totals brought up to date first), shown as pages in the document viewer.
+  void acSmetaShortExecute();
+  void PrintSmetaSSR(bool ShowIndexes);
+  // The estimate exported into a workbook saved where the user chooses.
+  void acXLExportExecute();
+  // The template library on the estimate's active templates, non-modal; the one open is
+  // brought up again.
+  void acDocTemplatesExecute();
+  // The library saved its choice into the estimate.
+  void TemplatesSaved(TPSmeta *ASmeta);
+  // The estimate's tag values; the estimate is modified when the user saved them.
+  void acDocParamsExecute();
+  // The mark "[И<RECID>]" of the period DB..DE ("yyyy-mm-dd" texts) in MIndex; a period not
+  // there yet is appended with its formula, its result and the base cost. Nothing calls it: the
+  // documents register the periods they print in the table themselves.
+  QString GetIndex(const QString &DB, const QString &DE, const QString &Formula_Result,
+                   const QString &Formula, const QString &Cost);
+
   // ---- rows ----
   OBLRows::TRow RowOf(const QModelIndex &ANode) const;
   TPObject *GetObjectByClass(const QModelIndex &ANode) const;
@@ -179,6 +201,8 @@ public:
   TPCalcSmeta *WorkSmeta = nullptr;
 
   TMemTable OL, NORMS, MIND, MSMR, MSDI, M_OBJ;
+  // The period indexes the documents print (fields RECID, DATEB, DATEE, TEXT, BASECOST, VALUE).
+  TMemTable MIndex;
   TOBLTreeModel *TreeModel = nullptr;
   QTreeView *Tree = nullptr;
   QToolBar *ToolBar = nullptr;
@@ -188,6 +212,10 @@ public:
   QPointer<TInfoSmeta> AInfoSmeta;
   QFileDialog *SaveDialog = nullptr;
   QFileDialog *OpenDialog = nullptr;
+  QFileDialog *SaveExcelDialog = nullptr;
+  // "Печать": its menu holds the document actions.
+  QToolButton *btnPrint = nullptr;
+  QPointer<TTemplates> DocTemplates;
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -201,6 +229,9 @@ private:
   void wireObjectActions();
   // The handlers of the file, totals and parameters actions, their actions shown.
   void wireEstimateActions();
+  // The print button with its menu and the template actions, their actions shown.
+  void wireDocumentActions();
+  void printDocument(TSmetaDocKind AKind);
   // The file dialog run in the program folder; the chosen file, empty when cancelled.
   QString runFileDialog(QFileDialog *ADialog, const QString &AFileName);
   // Whether the window may close: the save question of a modified semEdit window.

@@ -4,6 +4,7 @@
 #include "Form_OBL.h"
 
 #include "Datamodule.h"
+#include "FTemplates.h"
 #include "Form_MsgW.h"
 #include "JsonFacade.h"
 #include "UApp_Options.h"
@@ -221,6 +222,9 @@ bool TOBL::LoadSmetaFromFile(const QString &FileName) {
   loaded->Table = &OL;
   loaded->fOBL = this;
   Smeta = std::move(loaded);
+  // An open template library saves its choice into the estimate shown.
+  if (DocTemplates)
+    DocTemplates->SMETA = Smeta.get();
   if (ESmeta) {
     ESmeta->BorrowOptionsAndNetworks(*Smeta);
     ESmeta->CLR = Smeta->CLR;
