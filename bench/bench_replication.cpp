@@ -8,6 +8,9 @@
 // ones but those never loaded), each through DownloadFullTable, as a first check of an empty
 // database does: against the server of the demo data it is the demo collection's full load.
 //
+// BM_BuildPage times the conversion of one page alone (100 measure records as the server sends
+// them, made into the page's statement), without a server: the client's own cost per row.
+//
 // BM_Replication needs the web API server started with "--generate measure=100000"
 // (scripts/webapi-start.sh RUN_DIR --generate measure=100000, then source RUN_DIR/webapi.env)
 // and the private MariaDB (source RUN_DIR/mariadb.env, TESVAR_TEST_DB_*); filter the other out
@@ -21,7 +24,9 @@
 #include "UCiphers.h"
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
+#include "JsonFacade.h"
 #include "ULocDB.h"
+#include "ULocRowFormats.h"
 #include "ULogStrings.h"
 #include "USqlBatch.h"
 #include "Web_Client_Datamodule.h"
@@ -171,6 +176,39 @@ void BM_Replication(benchmark::State &state) {
   QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
 }
 
+// A page of measure records as our server makes them: each record's JSON text (all values
+// strings) enciphered with the day key.
+TJSON measurePage(int first, int count, const QString &dayKey) {
+  TJSON page = TJSON::array();
+  for (int i = first; i < first + count; ++i) {
+    TJSON record = TJSON::object();
+    const QString n = QString::number(i + 1);
+    Json::SetPair(record, QStringLiteral("ID"), n);
+    Json::SetPair(record, QStringLiteral("PL"), n);
+    Json::SetPair(record, QStringLiteral("NAME"), QStringLiteral("Синтетическая запись № ") + n);
+    Json::SetPair(record, QStringLiteral("S_NAME"), QStringLiteral("Запись ") + n);
+    Json::SetPair(record, QStringLiteral("REC_VER"), QStringLiteral("1"));
+    Json::Append(page, RC4EncryptText(Json::Dump(record), dayKey));
+  }
+  return page;
+}
+
+void BM_BuildPage(benchmark::State &state) {
+  const QString rowKey = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
+  const QString dayKey = TWebCLD::DayKey(200, rowKey);
+  const LocRows::TRowFormat *format = LocRows::FindRowFormat(kTable);
+  const TJSON page = measurePage(5000, 100, dayKey);
+  TSqlBatch sql;
+  for (auto _ : state) {
+    if (!LocRows::BuildPage(*format, page, dayKey, rowKey, sql, nullptr)) {
+      state.SkipWithError("the page did not convert");
+      break;
+    }
+    benchmark::DoNotOptimize(sql);
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+
 void BM_CatalogueLoad(benchmark::State &state) {
   TInstallSettings install;
   TAppSession session;
@@ -271,6 +309,7 @@ void BM_CatalogueLoad(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_BuildPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Replication)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_CatalogueLoad)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
