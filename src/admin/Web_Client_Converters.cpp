@@ -318,9 +318,9 @@ bool openElement(const TJSON &element, bool base64, const TextCipher::TKeySchedu
     kind = TPageFault::ElementNotText;
     return false;
   }
-  const QString text = Json::ValueText(element);
   QString plain;
   if (base64) {
+    const QString text = Json::ValueText(element);
     const auto bytes =
         QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || text.isEmpty()) {
@@ -328,9 +328,14 @@ bool openElement(const TJSON &element, bool base64, const TextCipher::TKeySchedu
       return false;
     }
     plain = QString::fromUtf8(*bytes);
-  } else if (!openWithDayKey(text, dayKey, plain)) {
-    kind = TPageFault::ElementNotOpened;
-    return false;
+  } else {
+    // A cipher text is all ASCII: its bytes go to the cipher as they stand, not through a text
+    // and back (anything else is no Base64 either way and does not open).
+    const std::string &cipher = element.get_ref<const std::string &>();
+    if (!dayKey || !dayKey->Decipher(QByteArray(cipher.data(), qsizetype(cipher.size())), plain)) {
+      kind = TPageFault::ElementNotOpened;
+      return false;
+    }
   }
   if (Json::ParseObject(plain, rec) != Json::ParseResult::Ok) {
     kind = TPageFault::ElementNotObject;
