@@ -2,11 +2,17 @@
 // into MariaDB through DownloadFullTable (a page of at most 100 records per request, converted
 // and inserted with one multi-row INSERT, the whole reload in one transaction), against the floor
 // of the same rows, already enciphered, inserted with plain multi-row INSERTs of 100 rows in one
-// transaction. Counters: both rates in rows per second and their ratio (the goal is 0.5 or more).
+// transaction. Counters: both rates in rows per second and their ratio (the goal is 0.5 or more),
+// and the CPU time this process spent on each (its threads together: the network's too). On one
+// core shared with the servers the rates share it too, and the ratio falls with the servers' own
+// work; the CPU times are the client's alone.
 //
 // BM_CatalogueLoad loads every table the server's catalogue has the client load (the replicated
 // ones but those never loaded), each through DownloadFullTable, as a first check of an empty
 // database does: against the server of the demo data it is the demo collection's full load.
+//
+// BM_BuildPage times the conversion of one page alone (100 measure records as the server sends
+// them, made into the page's statement), without a server: the client's own cost per row.
 //
 // BM_Replication needs the web API server started with "--generate measure=100000"
 // (scripts/webapi-start.sh RUN_DIR --generate measure=100000, then source RUN_DIR/webapi.env)
@@ -21,7 +27,9 @@
 #include "UCiphers.h"
 #include "UClientIdentity.h"
 #include "UInstallSettings.h"
+#include "JsonFacade.h"
 #include "ULocDB.h"
+#include "ULocRowFormats.h"
 #include "ULogStrings.h"
 #include "USqlBatch.h"
 #include "Web_Client_Datamodule.h"
@@ -32,6 +40,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -39,6 +48,13 @@ namespace {
 const QString kTable = QStringLiteral("measure");
 const int kMeasureTabId = 10;
 const int kRowsPerInsert = 100;
+
+// The CPU time of the whole process so far, in seconds.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 QSqlDatabase openDb(const QString &name, const QString &database) {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
@@ -128,13 +144,17 @@ void BM_Replication(benchmark::State &state) {
 
   double downloadRate = 0;
   double plainRate = 0;
+  double downloadCpu = 0;
+  double plainCpu = 0;
   for (auto _ : state) {
     q.exec(QStringLiteral("DELETE FROM measure"));
     q.exec(QStringLiteral("DELETE FROM measure_plain"));
     QElapsedTimer t;
     t.start();
+    double cpu = processCpuSeconds();
     const int loaded = web.DownloadFullTable(L, false, kTable, count, nullptr, nullptr);
     const double downloadSeconds = t.nsecsElapsed() / 1e9;
+    downloadCpu = processCpuSeconds() - cpu;
     if (loaded != count) {
       state.SkipWithError("the download failed (see bench_replication.log)");
       break;
@@ -146,17 +166,21 @@ void BM_Replication(benchmark::State &state) {
       rows << QVariantList{q.value(0), q.value(1), q.value(2)};
     q.finish();
     t.restart();
+    cpu = processCpuSeconds();
     if (!plainInsert(db, rows, QStringLiteral("measure_plain"))) {
       state.SkipWithError("the plain insert failed");
       break;
     }
     const double plainSeconds = t.nsecsElapsed() / 1e9;
+    plainCpu = processCpuSeconds() - cpu;
     downloadRate = count / downloadSeconds;
     plainRate = count / plainSeconds;
   }
   state.counters["download_rows_per_s"] = downloadRate;
   state.counters["plain_insert_rows_per_s"] = plainRate;
   state.counters["ratio"] = plainRate > 0 ? downloadRate / plainRate : 0;
+  state.counters["download_cpu_s"] = downloadCpu;
+  state.counters["plain_insert_cpu_s"] = plainCpu;
 
   App_Options = nullptr;
   q = QSqlQuery();
@@ -169,6 +193,39 @@ void BM_Replication(benchmark::State &state) {
     drop.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + database);
   }
   QSqlDatabase::removeDatabase(QStringLiteral("bench_admin"));
+}
+
+// A page of measure records as our server makes them: each record's JSON text (all values
+// strings) enciphered with the day key.
+TJSON measurePage(int first, int count, const QString &dayKey) {
+  TJSON page = TJSON::array();
+  for (int i = first; i < first + count; ++i) {
+    TJSON record = TJSON::object();
+    const QString n = QString::number(i + 1);
+    Json::SetPair(record, QStringLiteral("ID"), n);
+    Json::SetPair(record, QStringLiteral("PL"), n);
+    Json::SetPair(record, QStringLiteral("NAME"), QStringLiteral("Синтетическая запись № ") + n);
+    Json::SetPair(record, QStringLiteral("S_NAME"), QStringLiteral("Запись ") + n);
+    Json::SetPair(record, QStringLiteral("REC_VER"), QStringLiteral("1"));
+    Json::Append(page, RC4EncryptText(Json::Dump(record), dayKey));
+  }
+  return page;
+}
+
+void BM_BuildPage(benchmark::State &state) {
+  const QString rowKey = QStringLiteral("VnFfdTNMYXdBZ0p2ayMjSw==");
+  const QString dayKey = TWebCLD::DayKey(200, rowKey);
+  const LocRows::TRowFormat *format = LocRows::FindRowFormat(kTable);
+  const TJSON page = measurePage(5000, 100, dayKey);
+  TSqlBatch sql;
+  for (auto _ : state) {
+    if (!LocRows::BuildPage(*format, page, dayKey, rowKey, sql, nullptr)) {
+      state.SkipWithError("the page did not convert");
+      break;
+    }
+    benchmark::DoNotOptimize(sql);
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
 }
 
 void BM_CatalogueLoad(benchmark::State &state) {
@@ -271,6 +328,7 @@ void BM_CatalogueLoad(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_BuildPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Replication)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_CatalogueLoad)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -208,8 +208,13 @@ struct TValue {
   QVariant Bound;
 };
 
+// The server's keys are ASCII literals: looked up as they are, with no text made of them.
+QLatin1StringView keyOf(const char *key) {
+  return QLatin1StringView(key);
+}
+
 double numberOf(const TJSON &rec, const TField &f) {
-  const QString from = QString::fromLatin1(f.From);
+  const QLatin1StringView from = keyOf(f.From);
   return f.UnreadableIsTwo ? JsonToFloatDef2(rec, from) : JsonToFloat(rec, from);
 }
 
@@ -230,7 +235,7 @@ bool openWithDayKey(const QString &text, const TextCipher::TKeySchedule *dayKey,
 
 bool readValue(const TJSON &rec, const TField &f, bool nullable,
                const TextCipher::TKeySchedule *dayKey, TValue &v) {
-  const QString from = QString::fromLatin1(f.From);
+  const QLatin1StringView from = keyOf(f.From);
   v.Bound = QVariant();
   switch (f.Form) {
   case TForm::Int:
@@ -298,7 +303,7 @@ bool readValue(const TJSON &rec, const TField &f, bool nullable,
     return true;
   }
   case TForm::Joined:
-    v.Text = JsonToText(rec, from) + JsonToText(rec, QString::fromLatin1(f.From2));
+    v.Text = JsonToText(rec, from) + JsonToText(rec, keyOf(f.From2));
     break;
   }
   if (!v.Bound.isValid())
@@ -313,9 +318,9 @@ bool openElement(const TJSON &element, bool base64, const TextCipher::TKeySchedu
     kind = TPageFault::ElementNotText;
     return false;
   }
-  const QString text = Json::ValueText(element);
   QString plain;
   if (base64) {
+    const QString text = Json::ValueText(element);
     const auto bytes =
         QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || text.isEmpty()) {
@@ -323,9 +328,14 @@ bool openElement(const TJSON &element, bool base64, const TextCipher::TKeySchedu
       return false;
     }
     plain = QString::fromUtf8(*bytes);
-  } else if (!openWithDayKey(text, dayKey, plain)) {
-    kind = TPageFault::ElementNotOpened;
-    return false;
+  } else {
+    // A cipher text is all ASCII: its bytes go to the cipher as they stand, not through a text
+    // and back (anything else is no Base64 either way and does not open).
+    const std::string &cipher = element.get_ref<const std::string &>();
+    if (!dayKey || !dayKey->Decipher(QByteArray(cipher.data(), qsizetype(cipher.size())), plain)) {
+      kind = TPageFault::ElementNotOpened;
+      return false;
+    }
   }
   if (Json::ParseObject(plain, rec) != Json::ParseResult::Ok) {
     kind = TPageFault::ElementNotObject;
@@ -379,7 +389,9 @@ bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, co
   if (TextCipher::DecodeKey(DayKey, dayKeyBytes))
     schedule.emplace(dayKeyBytes);
   const TextCipher::TKeySchedule *dayKey = schedule ? &*schedule : nullptr;
-  const QString rowId = QString::fromLatin1(F.RowId);
+  const QLatin1StringView rowId = keyOf(F.RowId);
+  // The row key is decoded, and a cipher context set up, once for the page's rows.
+  TRowEncipherer rowCipher(RowKey);
   QString marks = QStringLiteral("(");
   for (size_t i = 0; i < F.Keys.size(); ++i)
     marks += QStringLiteral("?, ");
@@ -401,14 +413,16 @@ bool BuildPage(const TRowFormat &F, const TJSON &Data, const QString &DayKey, co
         return fail(TPageFault::FieldNotOpened, i, QString::fromLatin1(k.From));
       SQL.Values << v.Bound;
     }
-    TJSON text = TJSON::object();
+    // A description names each pair once (the formats' test holds them to it), so the pairs go
+    // at the end without a search.
+    TJSON text = Json::Object(F.Pairs.size());
     for (const TField &p : F.Pairs) {
       if (!readValue(rec, p, nullable, dayKey, v))
         return fail(TPageFault::FieldNotOpened, i, QString::fromLatin1(p.From));
-      Json::SetPair(text, QString::fromLatin1(p.Name), v.Text);
+      Json::AppendPair(text, p.Name, v.Text);
     }
     QString cipher;
-    if (RowEncryptRC(Json::Dump(text), RowKey, JsonToInt(rec, rowId), cipher, false) != rOk)
+    if (rowCipher.Encipher(Json::Dump(text), JsonToInt(rec, rowId), cipher, false) != rOk)
       return fail(TPageFault::RowNotEnciphered, i);
     SQL.Values << cipher;
     SQL.Lines << (i + 1 < count ? marks + QLatin1Char(',') : marks);

@@ -436,10 +436,7 @@ std::array<char, 4> rowCode(int rowId) {
 
 // The decoded client key with its first byte replaced by the first two code characters and its
 // last byte by the last two.
-bool rowKey(const QString &clientKey, int rowId, QByteArray &key) {
-  QByteArray client;
-  if (!TextCipher::DecodeKey(clientKey, client))
-    return false;
+void rowKeyOf(const QByteArray &client, int rowId, QByteArray &key) {
   const std::array<char, 4> code = rowCode(rowId);
   key.clear();
   key.reserve(client.size() + 2);
@@ -447,6 +444,13 @@ bool rowKey(const QString &clientKey, int rowId, QByteArray &key) {
   if (client.size() > 2)
     key.append(client.constData() + 1, client.size() - 2);
   key.append(code.data() + 2, 2);
+}
+
+bool rowKey(const QString &clientKey, int rowId, QByteArray &key) {
+  QByteArray client;
+  if (!TextCipher::DecodeKey(clientKey, client))
+    return false;
+  rowKeyOf(client, rowId, key);
   return true;
 }
 
@@ -595,6 +599,29 @@ TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int
     return rError;
   }
   permuteInPlace(Result.data(), Result.size(), PermuteDirection::Encipher);
+  return rOk;
+}
+
+TRowEncipherer::TRowEncipherer(const QString &ClientKey) : FRun(new TextCipher::TKeyedRun) {
+  if (!TextCipher::DecodeKey(ClientKey, FClient))
+    FClient.clear();
+}
+
+TRowEncipherer::~TRowEncipherer() = default;
+
+TOperationResult TRowEncipherer::Encipher(const QString &Text, int RowID, QString &Result,
+                                          bool ShowError) {
+  Result.clear();
+  QByteArray key;
+  QByteArray out;
+  if (!FClient.isEmpty())
+    rowKeyOf(FClient, RowID, key);
+  if (FClient.isEmpty() || !FRun->Encipher(Text, key, out)) {
+    reportRowCipherError(ShowError);
+    return rError;
+  }
+  permuteInPlace(out.data(), out.size(), PermuteDirection::Encipher);
+  Result = QString::fromLatin1(out);
   return rOk;
 }
 

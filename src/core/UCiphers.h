@@ -19,7 +19,10 @@
 
 #include "Tesvar_Types.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 inline const QString kRC4EncryptError = QStringLiteral("#E001 Ошибка шифрования данных");
 inline const QString kRC4DecryptError = QStringLiteral("#E002 Ошибка расшифровывания данных");
@@ -54,6 +57,28 @@ TOperationResult RowDecryptRC(const QString &Text, const QString &ClientKey, int
 // tens of megabytes, and each copy of it costs as much as deciphering it.
 TOperationResult RowDecryptRC(QByteArray Text, const QString &ClientKey, int RowID, QString &Result,
                               bool ShowError = true);
+
+namespace TextCipher {
+class TKeyedRun;
+}
+
+// The row cipher of many rows under one client key (a page of a replicated table): the client
+// key is decoded once and one cipher context serves every row. Encipher gives exactly what
+// RowEncryptRC gives and reports a failure the same way.
+class TRowEncipherer {
+public:
+  explicit TRowEncipherer(const QString &ClientKey);
+  ~TRowEncipherer();
+  TRowEncipherer(const TRowEncipherer &) = delete;
+  TRowEncipherer &operator=(const TRowEncipherer &) = delete;
+
+  TOperationResult Encipher(const QString &Text, int RowID, QString &Result,
+                            bool ShowError = true);
+
+private:
+  QByteArray FClient; // the decoded client key; empty when it does not decode
+  std::unique_ptr<TextCipher::TKeyedRun> FRun;
+};
 
 enum class PermuteDirection { Encipher, Decipher };
 // Rearranges Text in blocks of four characters; the second half of the row cipher.

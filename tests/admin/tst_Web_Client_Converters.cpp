@@ -17,6 +17,7 @@
 #include "PromptScript.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -296,6 +297,19 @@ private slots:
       QVERIFY(converter(f.Name()) != nullptr);
     }
     QCOMPARE(names, LocTables::ReplicatedTables());
+  }
+
+  // A row's TEXT is written pair after pair with no look for an earlier pair of the name: a
+  // description naming a pair twice would store the name twice.
+  void pairNamesOnce() {
+    for (const LocRows::TRowFormat &f : LocRows::RowFormats()) {
+      QSet<QString> seen;
+      for (const LocRows::TField &p : f.Pairs) {
+        const QString name = QString::fromLatin1(p.Name);
+        QVERIFY2(!seen.contains(name), qPrintable(f.Name() + QStringLiteral(": ") + name));
+        seen.insert(name);
+      }
+    }
   }
 
   // ---- every table from the server, read back ----

@@ -170,6 +170,41 @@ private slots:
     QVERIFY2(prompts.done(), qPrintable(prompts.report()));
   }
 
+  // A page's rows on one encipherer, one after another: each row comes out as the single call
+  // makes it, whatever row came before (another id, another length, an empty text).
+  void rowEncipherer_data() {
+    QTest::addColumn<QString>("clientKey");
+    QTest::newRow("long key") << kClientKey;
+    QTest::newRow("16-byte key") << kClientKey16;
+  }
+  void rowEncipherer() {
+    QFETCH(QString, clientKey);
+    PromptScript prompts;
+    TRowEncipherer rows(clientKey);
+    const QStringList texts = {QStringLiteral("{\"A\":\"Б\"}"), QString(), allCyrillicLetters(),
+                               QStringLiteral("{\"NAME\":\"%1\"}").arg(QString(300, u'ж'))};
+    for (const int id : {1, 7, 42, 305, 2024, 123456789, 0, -5}) {
+      for (const QString &text : texts) {
+        QString cipher = QStringLiteral("stale");
+        QCOMPARE(rows.Encipher(text, id, cipher, false), rOk);
+        QCOMPARE(cipher, RowEncrypt(text, clientKey, id));
+        QCOMPARE(RowDecrypt(cipher, clientKey, id), text);
+      }
+    }
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+  }
+  void rowEnciphererUnusableKey() {
+    ScopedLog scoped;
+    PromptScript prompts;
+    TRowEncipherer rows(QStringLiteral("!!!!"));
+    QString cipher = QStringLiteral("stale");
+    QCOMPARE(rows.Encipher(QStringLiteral("{}"), 1, cipher, false), rError);
+    QCOMPARE(cipher, QString());
+    QVERIFY2(prompts.done(), qPrintable(prompts.report()));
+    QCOMPARE(scoped.log.LOG.size(), 1);
+    QVERIFY2(isRowCipherErrorLine(scoped.log.LOG[0]), qPrintable(scoped.log.LOG[0]));
+  }
+
   void permuteBlocksKnownAnswers_data() {
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("permuted");
@@ -292,6 +327,11 @@ private slots:
     QTest::newRow("data misplaced padding") << kCipherKey << QStringLiteral("vy=K/vw=");
     QTest::newRow("data padded inside the group") << kCipherKey << QStringLiteral("vyK/vw=A");
     QTest::newRow("data of three paddings") << kCipherKey << QStringLiteral("vyK/v===");
+    QTest::newRow("data of padding only") << kCipherKey << QStringLiteral("====");
+    QTest::newRow("data padded in the first group") << kCipherKey << QStringLiteral("vw==vyK/");
+    QTest::newRow("data with a blank") << kCipherKey << QStringLiteral("vyK/ vw=");
+    QTest::newRow("data with a line break") << kCipherKey << QStringLiteral("vyK/\nvw=");
+    QTest::newRow("data in the URL alphabet") << kCipherKey << QStringLiteral("vy-_vw==");
     QTest::newRow("data not latin") << kCipherKey << QStringLiteral("ЖЖЖЖ");
     QTest::newRow("data with the failure text") << kCipherKey << kRC4EncryptError;
   }

@@ -6,6 +6,7 @@
 #include <openssl/provider.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -45,11 +46,17 @@ struct CipherCtxFree {
 struct TRc4Context {
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx{EVP_CIPHER_CTX_new()};
 
+  static int lengthOf(QByteArrayView key) {
+    return static_cast<int>(std::min(key.size(), kRC4KeyBytes));
+  }
   bool rekey(const EVP_CIPHER *cipher, QByteArrayView key) {
-    const int length = static_cast<int>(std::min(key.size(), kRC4KeyBytes));
     return ctx && EVP_CipherInit_ex2(ctx.get(), cipher, nullptr, nullptr, 1, nullptr) == 1 &&
-           EVP_CIPHER_CTX_set_key_length(ctx.get(), length) == 1 &&
-           EVP_CipherInit_ex2(ctx.get(), nullptr,
+           EVP_CIPHER_CTX_set_key_length(ctx.get(), lengthOf(key)) == 1 && setKey(key);
+  }
+  // A context already set up for RC4 with this key's length takes the new key's schedule in
+  // place of the old one.
+  bool setKey(QByteArrayView key) {
+    return EVP_CipherInit_ex2(ctx.get(), nullptr,
                               reinterpret_cast<const unsigned char *>(key.data()), nullptr, 1,
                               nullptr) == 1;
   }
@@ -94,20 +101,52 @@ bool rc4InPlace(const EVP_CIPHER_CTX *keyed, char *data, qsizetype len) {
 
 // --- Base64 ------------------------------------------------------------------------------------
 
+// The value of each Base64 character; 0x80 for every other byte ('=' included: padding is read
+// apart).
+constexpr std::array<unsigned char, 256> kBase64Values = [] {
+  std::array<unsigned char, 256> t{};
+  t.fill(0x80);
+  const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (unsigned char v = 0; v < 64; ++v)
+    t[static_cast<unsigned char>(alphabet[v])] = v;
+  return t;
+}();
+
 // Standard padded Base64 only ('=' closes the last group and nowhere else). Everything our
-// encoders write has this form; anything else is not one of our cipher texts.
+// encoders write has this form; anything else is not one of our cipher texts. Decoded in place,
+// a group at a time: every row of a page goes through here twice, and the platform decoder,
+// a character at a time, was a tenth of what converting a row cost. On failure text is spoiled.
 bool decodeStrict(QByteArray &text) {
-  if (text.size() % 4 != 0)
+  const qsizetype n = text.size();
+  if (n % 4 != 0)
     return false;
-  if (text.isEmpty())
+  if (n == 0)
     return true;
-  const qsizetype firstPad = text.indexOf('=');
-  if (firstPad >= 0 && firstPad < text.size() - 2)
+  auto *p = reinterpret_cast<unsigned char *>(text.data());
+  const int pads = p[n - 1] != '=' ? 0 : (p[n - 2] == '=' ? 2 : 1);
+  // The last group's padding stands for zero bits; any other '=' is refused below.
+  if (pads > 0)
+    p[n - 1] = 'A';
+  if (pads > 1)
+    p[n - 2] = 'A';
+  qsizetype out = 0;
+  unsigned char bad = 0;
+  for (qsizetype i = 0; i < n; i += 4) {
+    const unsigned char a = kBase64Values[p[i]];
+    const unsigned char b = kBase64Values[p[i + 1]];
+    const unsigned char c = kBase64Values[p[i + 2]];
+    const unsigned char d = kBase64Values[p[i + 3]];
+    bad |= a | b | c | d;
+    const quint32 group = quint32(a & 0x3F) << 18 | quint32(b & 0x3F) << 12 |
+                          quint32(c & 0x3F) << 6 | quint32(d & 0x3F);
+    // Never ahead of the reading: three bytes written for every four read.
+    p[out++] = static_cast<unsigned char>(group >> 16);
+    p[out++] = static_cast<unsigned char>(group >> 8);
+    p[out++] = static_cast<unsigned char>(group);
+  }
+  if (bad & 0x80)
     return false;
-  auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-  if (!r)
-    return false;
-  text = std::move(r.decoded);
+  text.truncate(out - pads);
   return true;
 }
 
@@ -211,6 +250,35 @@ bool TKeySchedule::Decipher(QByteArray data, QString &text) const {
   if (!d || !decodeStrict(data) || !rc4InPlace(d->Keyed.get(), data.data(), data.size()))
     return false;
   return openInner(data, text);
+}
+
+struct TKeyedRun::TState {
+  TRc4Context Context;
+  int KeyLength = 0; // the key length the context is set up for; 0 when it is not
+};
+
+TKeyedRun::TKeyedRun() : d(new TState) {}
+
+// The context's reset cleanses the last schedule as it frees it.
+TKeyedRun::~TKeyedRun() = default;
+
+bool TKeyedRun::Encipher(const QString &text, QByteArrayView key, QByteArray &cipherBase64) {
+  const EVP_CIPHER *cipher = rc4Cipher();
+  if (!cipher || key.isEmpty() || !d->Context.ctx)
+    return false;
+  const int length = TRc4Context::lengthOf(key);
+  const bool keyed = length == d->KeyLength ? d->Context.setKey(key)
+                                            : d->Context.rekey(cipher, key);
+  d->KeyLength = keyed ? length : 0;
+  if (!keyed)
+    return false;
+  QByteArray inner = encodeBase64(text.toUtf8(), true);
+  if (!rc4Run(d->Context.ctx.get(), inner.data(), inner.size())) {
+    d->KeyLength = 0;
+    return false;
+  }
+  cipherBase64 = encodeBase64(inner, false);
+  return true;
 }
 
 bool Encipher(const QString &text, const QString &key, QString &result) {

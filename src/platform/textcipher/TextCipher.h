@@ -46,6 +46,25 @@ private:
   std::unique_ptr<TState> d;
 };
 
+// A run of texts enciphered each under a key of its own (a page of rows, each keyed by its row
+// id). One RC4 context serves the whole run and is keyed anew for each text, where the single
+// calls set one up and tear it down every time (most of what enciphering a short text costs);
+// the schedule of the last key is erased when the run ends. Gives exactly what EncipherWithKey
+// gives.
+class TKeyedRun {
+public:
+  TKeyedRun();
+  ~TKeyedRun();
+  TKeyedRun(const TKeyedRun &) = delete;
+  TKeyedRun &operator=(const TKeyedRun &) = delete;
+
+  bool Encipher(const QString &text, QByteArrayView key, QByteArray &cipherBase64);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> d;
+};
+
 // Under the key's Base64 text. The result is cleared first and stays empty on failure. Empty
 // text enciphers to empty text and back.
 bool Encipher(const QString &text, const QString &key, QString &result);
