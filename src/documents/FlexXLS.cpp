@@ -197,6 +197,12 @@ struct TMyExcelFile::Impl {
   QHash<int, QStringList> tagTexts;                // the tag column's marker rows
   QHash<int, QHash<int, sal_Int32>> heights;       // row -> height in 1/100 mm
   QHash<int, QMap<int, sal_Int32>> pendingHeights; // heights not yet given to the office
+  // Row fits asked for and not yet made, in the order asked: made together before anything
+  // reads the layout (a height, a page, a file) or adds or removes a sheet.
+  struct TFit {
+    int page = 0, row1 = 0, row2 = 0, col1 = 0, col2 = 0;
+  };
+  QList<TFit> pendingFits;
   QHash<int, int> bottom;  // the last row of a sheet that holds anything, once asked
   QHash<int, int> touched; // the last row written here (merges without text count too)
   bool dirty = false;      // cells written since the last recalculation
@@ -310,6 +316,11 @@ struct TMyExcelFile::Impl {
   }
 
   sal_Int32 rowHeight(int page, int row) {
+    for (const TFit &f : pendingFits)
+      if (f.page == page) {
+        flushFits();
+        break;
+      }
     auto &cache = heights[page];
     auto it = cache.find(row);
     if (it != cache.end())
@@ -326,6 +337,13 @@ struct TMyExcelFile::Impl {
   // the number of rows, so they are gathered and set before anything reads the layout, one
   // call per run of rows of one height (a document of repeated blocks makes long runs).
   void setHeights(int page, int firstRow, const QList<sal_Int32> &hs) {
+    // A height given to a row that waits for its fit must land after the fit.
+    const int lastRow = firstRow + int(hs.size()) - 1;
+    for (const TFit &f : pendingFits)
+      if (f.page == page && f.row1 <= lastRow && f.row2 >= firstRow) {
+        flushFits();
+        break;
+      }
     breaksFresh = false;
     auto &pending = pendingHeights[page];
     auto &known = heights[page];
@@ -450,16 +468,16 @@ struct TMyExcelFile::Impl {
 
   // The office's fit leaves out ranges merged over several rows. Each range's text is measured
   // alone on a scratch sheet, in a cell with the range's own format as wide as the range, all
-  // of them fitted in one call; a range whose rows are lower than its need gets the shortfall
-  // spread evenly over its rows in [row1, row2] (rows outside keep their heights).
-  void fitMergedAreas(int page, const QList<TMergedArea> &areas, int row1, int row2) {
+  // of them fitted in one call: the height each range needs, in the order given.
+  QList<sal_Int32> measureMergedAreas(const QList<QPair<int, TMergedArea>> &areas) {
     QString scratchName = QStringLiteral("~autofit");
     for (int n = 2; names.contains(scratchName, Qt::CaseInsensitive); ++n)
       scratchName = QStringLiteral("~autofit%1").arg(n);
+    // The scratch sheet goes after every other one and leaves before anything else happens:
+    // the positions of the others stand, and with them what is known of them.
     const sal_Int16 scratchIndex = sal_Int16(names.size());
     sheets->insertNewByName(toOU(scratchName), scratchIndex);
     QList<sal_Int32> need;
-    QList<sal_Int32> width;
     try {
       Reference<css::sheet::XSpreadsheet> scratch(sheetIndex->getByIndex(scratchIndex),
                                                   UNO_QUERY_THROW);
@@ -470,7 +488,7 @@ struct TMyExcelFile::Impl {
       QList<int> scratchRow;
       int next = 0;
       int lastColumn = 0;
-      for (const TMergedArea &a : areas) {
+      for (const auto &[page, a] : areas) {
         css::awt::Size size;
         Reference<css::beans::XPropertySet>(
             range(page, a.col, a.row, a.col + a.cols - 1, a.row + a.rows - 1), UNO_QUERY_THROW)
@@ -515,13 +533,17 @@ struct TMyExcelFile::Impl {
     } catch (...) {
       Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
           ->removeByName(toOU(scratchName));
-      structureChanged();
       throw;
     }
     Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
         ->removeByName(toOU(scratchName));
-    structureChanged();
+    return need;
+  }
 
+  // A range whose rows are lower than its need gets the shortfall spread evenly over its rows
+  // in [row1, row2] (rows outside keep their heights).
+  void spreadMergedNeeds(int page, const QList<TMergedArea> &areas, const QList<sal_Int32> &need,
+                         int row1, int row2) {
     for (int i = 0; i < areas.size(); ++i) {
       const TMergedArea &a = areas[i];
       sal_Int32 have = 0;
@@ -541,6 +563,120 @@ struct TMyExcelFile::Impl {
     flushHeights();
   }
 
+  // Fits rows row1..row2 of a sheet to their text, the height then fixed as one set by hand.
+  void fitRows(int page, int row1, int row2) {
+    auto rows = rowProps(page, row1, row2);
+    rows->setPropertyValue("OptimalHeight", Any(true));
+    rows->setPropertyValue("OptimalHeight", Any(false));
+    heights.remove(page);
+  }
+
+  // Makes the fits asked for, as if each had been made when asked but over the text and merges
+  // as they stand now: a row's text written after its fit counts too. Fits that touch no range
+  // merged over several rows go together, in runs of rows, one call a run; the ranges of the
+  // others are measured together on one scratch sheet.
+  void flushFits() {
+    if (pendingFits.isEmpty())
+      return;
+    QList<TFit> fits;
+    fits.swap(pendingFits);
+    flushHeights();
+    breaksFresh = false;
+    // The ranges merged over several rows, read once a sheet over the area its fits cover, and
+    // those each fit begins.
+    QHash<int, TFit> box;
+    for (const TFit &f : fits) {
+      auto it = box.find(f.page);
+      if (it == box.end()) {
+        box.insert(f.page, f);
+        continue;
+      }
+      it->row1 = std::min(it->row1, f.row1);
+      it->row2 = std::max(it->row2, f.row2);
+      it->col1 = std::min(it->col1, f.col1);
+      it->col2 = std::max(it->col2, f.col2);
+    }
+    QHash<int, QList<TMergedArea>> sheetAreas;
+    for (const TFit &b : box)
+      sheetAreas.insert(b.page, mergedAreas(b.page, b.col1, b.row1, b.col2, b.row2));
+    QList<QList<TMergedArea>> areasOf;
+    for (const TFit &f : fits) {
+      QList<TMergedArea> own;
+      for (const TMergedArea &a : sheetAreas.value(f.page))
+        if (a.row >= f.row1 && a.row <= f.row2 && a.col >= f.col1 && a.col <= f.col2)
+          own << a;
+      areasOf << own;
+    }
+    // A fit whose rows a later fit of the sheet covers is made again by it: unless a fit that
+    // spreads merged ranges (and so reads heights) stands between them, it is left out.
+    QList<bool> keep(fits.size(), true);
+    for (int i = 0; i < fits.size(); ++i)
+      for (int j = i + 1; j < fits.size(); ++j) {
+        if (fits[j].page == fits[i].page && fits[j].row1 <= fits[i].row1 &&
+            fits[j].row2 >= fits[i].row2) {
+          keep[i] = false;
+          break;
+        }
+        if (!areasOf[j].isEmpty())
+          break;
+      }
+    QList<QPair<int, TMergedArea>> measured;
+    for (int i = 0; i < fits.size(); ++i)
+      if (keep[i])
+        for (const TMergedArea &a : areasOf[i])
+          measured << qMakePair(fits[i].page, a);
+
+    Reference<css::beans::XPropertySet> settings(doc, UNO_QUERY_THROW);
+    // Heights are fitted only here: the office's own fitting after every write is off.
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(true));
+    try {
+      const QList<sal_Int32> need =
+          measured.isEmpty() ? QList<sal_Int32>() : measureMergedAreas(measured);
+      QMap<int, QSet<int>> plain;
+      auto fitPlain = [&] {
+        for (auto it = plain.cbegin(); it != plain.cend(); ++it) {
+          QList<int> rows = it.value().values();
+          std::sort(rows.begin(), rows.end());
+          for (int i = 0; i < rows.size();) {
+            int j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+              ++j;
+            fitRows(it.key(), rows[i], rows[j]);
+            i = j + 1;
+          }
+        }
+        plain.clear();
+      };
+      int next = 0;
+      for (int i = 0; i < fits.size(); ++i) {
+        if (!keep[i])
+          continue;
+        const TFit &f = fits[i];
+        if (areasOf[i].isEmpty()) {
+          for (int r = f.row1; r <= f.row2; ++r)
+            plain[f.page].insert(r);
+          continue;
+        }
+        fitPlain();
+        fitRows(f.page, f.row1, f.row2);
+        const QList<sal_Int32> own = need.mid(next, areasOf[i].size());
+        next += int(areasOf[i].size());
+        spreadMergedNeeds(f.page, areasOf[i], own, f.row1, f.row2);
+      }
+      fitPlain();
+    } catch (...) {
+      settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+      throw;
+    }
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+  }
+
+  // What waits to be given to the office: heights, then fits.
+  void flushLayout() {
+    flushHeights();
+    flushFits();
+  }
+
   // The used rows of a sheet: the last row holding anything.
   int lastUsedRow(int page) {
     Reference<css::sheet::XSheetCellRange> r(sheet(page), UNO_QUERY_THROW);
@@ -552,7 +688,7 @@ struct TMyExcelFile::Impl {
   }
 
   bool copyPage(Impl &source, int sourcePage, const QString &newName) {
-    flushHeights();
+    flushLayout();
     const QString sourceName = source.names.value(sourcePage - 1);
     const QString finalName = newName.isEmpty() ? sourceName : newName;
     // The office keeps no two sheet names that differ only in case; a clash is refused rather
@@ -713,7 +849,7 @@ struct TMyExcelFile::Impl {
   }
 
   void prepareOutput() {
-    flushHeights();
+    flushLayout();
     recalculate();
     if (!breaksFresh)
       applyBreaks();
@@ -1052,7 +1188,7 @@ void TMyExcelFile::RemovePage(const QString &PageName) {
   d->active = page;
   const QString name = d->names[page - 1];
   d->call(QStringLiteral("DeletePage"), [&] {
-    d->flushHeights();
+    d->flushLayout();
     Reference<css::container::XNameContainer>(d->sheets, UNO_QUERY_THROW)->removeByName(toOU(name));
     d->structureChanged();
   });
@@ -1351,23 +1487,12 @@ void TMyExcelFile::SetTexts(int Page, const QList<TCellText> &Cells) {
 }
 
 void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, int ColTo) {
-  d->call(QStringLiteral("Autofit"), [&] {
-    d->flushHeights();
-    // Heights are fitted only here: the office's own fitting after every write is off.
-    Reference<css::beans::XPropertySet> settings(d->doc, UNO_QUERY_THROW);
-    settings->setPropertyValue("IsAdjustHeightEnabled", Any(true));
-    auto rows = d->rowProps(Page, RowFrom, RowTo);
-    rows->setPropertyValue("OptimalHeight", Any(true));
-    // The fitted height is then fixed, as a height set by hand.
-    rows->setPropertyValue("OptimalHeight", Any(false));
-    d->heights.remove(Page);
-    d->breaksFresh = false;
-    const QList<Impl::TMergedArea> merged =
-        d->mergedAreas(Page, std::max(ColFrom, 1), RowFrom, std::max(ColTo, ColFrom), RowTo);
-    if (!merged.isEmpty())
-      d->fitMergedAreas(Page, merged, RowFrom, RowTo);
-    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
-  });
+  d->checkPage(Page);
+  if (RowFrom < 1 || RowTo < RowFrom)
+    throw EOfficeError(QStringLiteral("Нет строк %1-%2 для подбора высоты").arg(RowFrom).arg(RowTo));
+  // Made with the others before the layout is next read: one call a run of rows, not a row.
+  d->pendingFits.append({Page, RowFrom, RowTo, std::max(ColFrom, 1), std::max(ColTo, ColFrom)});
+  d->breaksFresh = false;
 }
 
 void TMyExcelFile::KeepTogether(int Page, int RowFrom, int RowTo) {
