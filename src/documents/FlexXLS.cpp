@@ -172,6 +172,12 @@ QString parseRich(const QString &html, QList<TRichRun> &runs) {
   return out;
 }
 
+// The letters of a text with markup, as the cell shows them.
+QString richText(const QString &html) {
+  QList<TRichRun> runs;
+  return parseRich(html, runs);
+}
+
 void logLine(const QString &line) {
   if (PLogStrings *log = AppLog())
     log->Add(line);
@@ -856,24 +862,42 @@ struct TMyExcelFile::Impl {
     breaksFresh = true;
   }
 
-  void writeRich(int page, int row, int col, const QString &html) {
+  // Text with markup into a cell: the text itself, unless the caller wrote it already (with
+  // the cells around it, in one call), then its bold and subscript runs, one cursor for them
+  // all and each run's properties in one call.
+  void writeRich(int page, int row, int col, const QString &html, bool textWritten = false) {
     QList<TRichRun> runs;
     const QString text = parseRich(html, runs);
+    if (textWritten && runs.isEmpty())
+      return;
     Reference<css::text::XText> cell(sheet(page)->getCellByPosition(col - 1, row - 1),
                                      UNO_QUERY_THROW);
-    cell->setString(toOU(text));
+    if (!textWritten)
+      cell->setString(toOU(text));
+    if (runs.isEmpty())
+      return;
+    const Reference<css::text::XTextCursor> cursor = cell->createTextCursor();
+    const Reference<css::beans::XMultiPropertySet> p(cursor, UNO_QUERY_THROW);
     for (const TRichRun &run : runs) {
-      Reference<css::text::XTextCursor> cursor = cell->createTextCursor();
       cursor->gotoStart(false);
-      cursor->goRight(sal_Int16(run.Start), false);
+      if (run.Start > 0)
+        cursor->goRight(sal_Int16(run.Start), false);
       cursor->goRight(sal_Int16(run.Length), true);
-      Reference<css::beans::XPropertySet> p(cursor, UNO_QUERY_THROW);
-      if (run.Bold)
-        p->setPropertyValue("CharWeight", Any(css::awt::FontWeight::BOLD));
+      // The names in alphabetical order, as the office wants them.
+      std::vector<OUString> names;
+      std::vector<Any> values;
       if (run.Sub) {
-        p->setPropertyValue("CharEscapement", Any(sal_Int16(-33)));
-        p->setPropertyValue("CharEscapementHeight", Any(sal_Int8(58)));
+        names.push_back("CharEscapement");
+        values.push_back(Any(sal_Int16(-33)));
+        names.push_back("CharEscapementHeight");
+        values.push_back(Any(sal_Int8(58)));
       }
+      if (run.Bold) {
+        names.push_back("CharWeight");
+        values.push_back(Any(css::awt::FontWeight::BOLD));
+      }
+      p->setPropertyValues(Sequence<OUString>(names.data(), sal_Int32(names.size())),
+                           Sequence<Any>(values.data(), sal_Int32(values.size())));
     }
   }
 
@@ -956,20 +980,20 @@ struct TMyExcelFile::Impl {
     if (cells.isEmpty())
       return;
     int r1 = INT_MAX, r2 = 0, c1 = INT_MAX, c2 = 0;
-    QList<TCellText> plain;
+    QList<TCellText> texts;
     for (const TCellText &c : cells) {
-      if (c.Rich)
-        continue;
-      plain << c;
+      // A rich text's letters go with the plain texts; its runs are set after.
+      texts << (c.Rich ? TCellText{c.Row, c.Col, richText(c.Text), true} : c);
       r1 = std::min(r1, c.Row);
       r2 = std::max(r2, c.Row);
       c1 = std::min(c1, c.Col);
       c2 = std::max(c2, c.Col);
     }
-    if (!plain.isEmpty()) {
+    bool richWritten = false;
+    {
       TBox box = lastRead.covers(page, r1, c1, r2, c2) ? lastRead : readBox(page, c1, r1, c2, r2);
       QSet<qint64> written;
-      for (const TCellText &c : plain)
+      for (const TCellText &c : texts)
         written.insert(qint64(c.Row) << 32 | c.Col);
       // A formula among the cells written back would become its value: then the cells are
       // written one by one.
@@ -983,14 +1007,16 @@ struct TMyExcelFile::Impl {
             break;
           }
       if (formulaInBox) {
-        for (const TCellText &c : plain)
-          Reference<css::text::XText>(sheet(page)->getCellByPosition(c.Col - 1, c.Row - 1),
-                                      UNO_QUERY_THROW)
-              ->setString(toOU(c.Text));
+        for (const TCellText &c : texts)
+          if (!c.Rich)
+            Reference<css::text::XText>(sheet(page)->getCellByPosition(c.Col - 1, c.Row - 1),
+                                        UNO_QUERY_THROW)
+                ->setString(toOU(c.Text));
       } else {
+        richWritten = true;
         Sequence<Sequence<Any>> values = box.values;
         Sequence<Any> *rowsRange = values.getArray();
-        for (const TCellText &c : plain)
+        for (const TCellText &c : texts)
           rowsRange[c.Row - box.r1].getArray()[c.Col - box.c1] <<= toOU(c.Text);
         if (!box.data.is())
           box.data.set(range(page, box.c1, box.r1, box.c2, box.r2), UNO_QUERY_THROW);
@@ -1006,7 +1032,7 @@ struct TMyExcelFile::Impl {
     }
     for (const TCellText &c : cells)
       if (c.Rich)
-        writeRich(page, c.Row, c.Col, c.Text);
+        writeRich(page, c.Row, c.Col, c.Text, richWritten);
     int last = 0;
     for (const TCellText &c : cells)
       last = std::max(last, c.Row);
