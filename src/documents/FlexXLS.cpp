@@ -358,20 +358,33 @@ struct TMyExcelFile::Impl {
       known.insert(firstRow + i, hs[i]);
     }
   }
-  void flushHeights() {
+  // Free rows (by sheet) are about to be fitted: whatever height they get here is replaced, so
+  // they join the run of either neighbour and runs grow longer.
+  void flushHeights(const QHash<int, QSet<int>> &free = {}) {
     for (auto it = pendingHeights.cbegin(); it != pendingHeights.cend(); ++it) {
-      const QMap<int, sal_Int32> &rows = it.value();
-      for (auto r = rows.cbegin(); r != rows.cend();) {
-        const int first = r.key();
-        const sal_Int32 h = r.value();
-        int last = first;
-        ++r;
-        while (r != rows.cend() && r.key() == last + 1 && r.value() == h) {
+      const QSet<int> freeRows = free.value(it.key());
+      QMap<int, sal_Int32> rows = it.value();
+      for (int r : freeRows)
+        rows.insert(r, -1);
+      int first = 0, last = -1;
+      sal_Int32 h = -1;
+      auto close = [&] {
+        if (h >= 0)
+          rowProps(it.key(), first, last)->setPropertyValue("Height", Any(h));
+      };
+      for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
+        const sal_Int32 want = freeRows.contains(r.key()) ? -1 : r.value();
+        if (r.key() == last + 1 && (want < 0 || h < 0 || want == h)) {
           last = r.key();
-          ++r;
+          if (h < 0)
+            h = want;
+          continue;
         }
-        rowProps(it.key(), first, last)->setPropertyValue("Height", Any(h));
+        close();
+        first = last = r.key();
+        h = want;
       }
+      close();
     }
     pendingHeights.clear();
   }
@@ -586,7 +599,11 @@ struct TMyExcelFile::Impl {
       return;
     QList<TFit> fits;
     fits.swap(pendingFits);
-    flushHeights();
+    QHash<int, QSet<int>> fitted;
+    for (const TFit &f : fits)
+      for (int r = f.row1; r <= f.row2; ++r)
+        fitted[f.page].insert(r);
+    flushHeights(fitted);
     breaksFresh = false;
     // The ranges merged over several rows, read once a sheet over the area its fits cover, and
     // those each fit begins.
@@ -832,6 +849,9 @@ struct TMyExcelFile::Impl {
         Reference<css::beans::XPropertySet> row(rows->getByIndex(first), UNO_QUERY_THROW);
         row->setPropertyValue("IsStartOfNewPage", Any(true));
         pages.refresh(p + 1);
+        // The page after the new break begins with it.
+        if (pages.count > p + 1)
+          pages.starts << first;
       }
     } catch (...) {
       showAgain(hidden);
