@@ -231,6 +231,7 @@ struct TMyExcelFile::Impl {
 
   void structureChanged() {
     breaksFresh = false;
+    breakRun = TBreakRun();
     sheetRefs.clear();
     bottom.clear();
     touched.clear();
@@ -594,7 +595,8 @@ struct TMyExcelFile::Impl {
   // as they stand now: a row's text written after its fit counts too. Fits that touch no range
   // merged over several rows go together, in runs of rows, one call a run; the ranges of the
   // others are measured together on one scratch sheet.
-  void flushFits() {
+  using TClock = std::chrono::steady_clock;
+  void flushFits(TClock::time_point deadline = TClock::time_point::max()) {
     if (pendingFits.isEmpty())
       return;
     QList<TFit> fits;
@@ -671,9 +673,16 @@ struct TMyExcelFile::Impl {
         plain.clear();
       };
       int next = 0;
+      bool progressed = false;
       for (int i = 0; i < fits.size(); ++i) {
         if (!keep[i])
           continue;
+        if (progressed && TClock::now() > deadline) {
+          // The rest in a call of its own, within the office's timeout.
+          pendingFits = fits.mid(i) + pendingFits;
+          break;
+        }
+        progressed = true;
         const TFit &f = fits[i];
         if (areasOf[i].isEmpty()) {
           for (int r = f.row1; r <= f.row2; ++r)
@@ -695,9 +704,36 @@ struct TMyExcelFile::Impl {
   }
 
   // What waits to be given to the office: heights, then fits.
-  void flushLayout() {
+  void flushLayout(TClock::time_point deadline = TClock::time_point::max()) {
     flushHeights();
-    flushFits();
+    flushFits(deadline);
+  }
+
+  // The time one call of a long piece of work may take: well within the office's timeout.
+  TClock::time_point stepDeadline() const {
+    return TClock::now() + std::chrono::milliseconds(engine.Settings().TimeoutSeconds * 250);
+  }
+
+  // The layout waiting to be made, in calls of their own, each within the office's timeout.
+  void settleLayout() {
+    while (!pendingFits.isEmpty() || !pendingHeights.isEmpty())
+      call(QStringLiteral("Layout"), [&] { flushLayout(stepDeadline()); });
+  }
+
+  // The layout and the page breaks, ready for a save or a PDF.
+  void settleOutput() {
+    settleLayout();
+    try {
+      while (!breaksFresh)
+        call(QStringLiteral("PageBreaks"), [&] {
+          flushLayout();
+          recalculate();
+          breaksFresh = applyBreaks(stepDeadline());
+        });
+    } catch (...) {
+      breakRun = TBreakRun();
+      throw;
+    }
   }
 
   // The used rows of a sheet: the last row holding anything.
@@ -809,14 +845,43 @@ struct TMyExcelFile::Impl {
     }
   };
 
+  // The page breaks of the sheet under way, when they take more than one call.
+  struct TBreakRun {
+    QString sheet; // empty: none under way
+    QList<QPair<int, int>> list;
+    int index = 0; // the next group
+    int p = 0;     // the page the current group begins on
+    TPages pages;
+    QStringList done; // the sheets whose breaks stand
+  };
+  TBreakRun breakRun;
+
   // Page breaks that cross a keep-together group move before the group when the page above
-  // it is at least 20 % full; the office's own printing decides where a page ends.
-  void applyBreaks(int page, QList<QPair<int, int>> list) {
-    // Pagination read right after an import is stale until the page style is touched: a
-    // property of the style set again makes the office lay the sheet's pages out anew.
-    touchPageStyle(page);
+  // it is at least 20 % full; the office's own printing decides where a page ends. True when
+  // the sheet's groups are all done; false when the deadline came first (the run then goes
+  // on from where it stopped).
+  bool applyBreaks(int page, TClock::time_point deadline) {
+    TBreakRun &b = breakRun;
+    if (b.sheet != names[page - 1]) {
+      b.sheet = names[page - 1];
+      b.list = groups.value(b.sheet);
+      std::sort(b.list.begin(), b.list.end());
+      b.index = 0;
+      b.p = 0;
+      // Pagination read right after an import is stale until the page style is touched: a
+      // property of the style set again makes the office lay the sheet's pages out anew.
+      touchPageStyle(page);
+      b.pages = TPages();
+      b.pages.renderer.set(doc, UNO_QUERY_THROW);
+      b.pages.selection <<= Reference<css::frame::XModel>(doc, UNO_QUERY_THROW);
+      b.pages.count = -1;
+    }
     const THidden hidden = showOnly(page);
+    bool finished = true;
     try {
+      TPages &pages = b.pages;
+      if (pages.count < 0)
+        pages.refresh();
       Reference<css::table::XColumnRowRange> cr(sheet(page), UNO_QUERY_THROW);
       const Reference<css::table::XTableRows> rows = cr->getRows();
       auto rowTop = [&](int row0) {
@@ -826,13 +891,14 @@ struct TMyExcelFile::Impl {
         cell->getPropertyValue("Position") >>= p;
         return double(p.Y);
       };
-      TPages pages;
-      pages.renderer.set(doc, UNO_QUERY_THROW);
-      pages.selection <<= Reference<css::frame::XModel>(doc, UNO_QUERY_THROW);
-      pages.refresh();
-      std::sort(list.begin(), list.end());
-      int p = 0; // the page the current group begins on
-      for (const auto &g : list) {
+      int &p = b.p;
+      // Each call takes at least one group, so that the run always goes on.
+      for (bool progressed = false; b.index < b.list.size(); ++b.index, progressed = true) {
+        if (progressed && TClock::now() > deadline) {
+          finished = false;
+          break;
+        }
+        const auto &g = b.list[b.index];
         const int first = g.first - 1;
         const int last = g.second - 1;
         while (pages.start(p + 1) >= 0 && pages.start(p + 1) <= first)
@@ -855,17 +921,27 @@ struct TMyExcelFile::Impl {
       }
     } catch (...) {
       showAgain(hidden);
+      breakRun = TBreakRun();
       throw;
     }
     showAgain(hidden);
+    if (finished)
+      b.sheet.clear();
+    return finished;
   }
 
-  void applyBreaks() {
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
+  // Every sheet's page breaks, as far as the deadline allows; true when all stand.
+  bool applyBreaks(TClock::time_point deadline = TClock::time_point::max()) {
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
       const int page = int(names.indexOf(it.key())) + 1;
-      if (page >= 1 && !it.value().isEmpty())
-        applyBreaks(page, it.value());
+      if (page < 1 || it.value().isEmpty() || breakRun.done.contains(it.key()))
+        continue;
+      if (!applyBreaks(page, deadline))
+        return false;
+      breakRun.done << it.key();
     }
+    breakRun = TBreakRun();
+    return true;
   }
 
   void recalculate() {
@@ -1203,6 +1279,7 @@ bool TMyExcelFile::CopyPage(TMyExcelFile &SourceXLS, int IndexPage) {
     return false;
   bool ok = false;
   try {
+    d->settleLayout();
     d->call(QStringLiteral("CopyPage"),
             [&] { ok = d->copyPage(*SourceXLS.d, IndexPage, QString()); });
   } catch (const EOfficeError &e) {
@@ -1218,6 +1295,7 @@ bool TMyExcelFile::CopyPage(TMyExcelFile &SourceXLS, const QString &PageName) {
     return false;
   bool ok = false;
   try {
+    d->settleLayout();
     d->call(QStringLiteral("CopyPage"),
             [&] { ok = d->copyPage(*SourceXLS.d, index, latinUpper(PageName)); });
   } catch (const EOfficeError &e) {
@@ -1233,6 +1311,7 @@ void TMyExcelFile::RemovePage(const QString &PageName) {
     return;
   d->active = page;
   const QString name = d->names[page - 1];
+  d->settleLayout();
   d->call(QStringLiteral("DeletePage"), [&] {
     d->flushLayout();
     Reference<css::container::XNameContainer>(d->sheets, UNO_QUERY_THROW)->removeByName(toOU(name));
@@ -1252,6 +1331,7 @@ void TMyExcelFile::SaveAs(const QString &AFileName) {
   const QString temp =
       target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
   try {
+    d->settleOutput();
     d->call(QStringLiteral("SaveAs"), [&] {
       d->prepareOutput();
       Reference<css::frame::XStorable> storable(d->doc, UNO_QUERY_THROW);
@@ -1276,6 +1356,7 @@ bool TMyExcelFile::SaveAsPDF(const QString &AFileName) {
     return false;
   bool ok = false;
   try {
+    d->settleOutput();
     d->call(QStringLiteral("SaveAsPDF"), [&] {
       d->prepareOutput();
       // Hidden sheets are not printed: every other sheet is hidden for the export and shown
@@ -1484,6 +1565,7 @@ int TMyExcelFile::GetHeight(ISheet Page, int Row) {
 }
 int TMyExcelFile::GetHeight(int Page, int Row) {
   sal_Int32 h = 0;
+  d->settleLayout();
   d->call(QStringLiteral("GetHeight"), [&] { h = d->rowHeight(Page, Row); });
   return toTwips(h);
 }

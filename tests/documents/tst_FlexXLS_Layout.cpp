@@ -37,8 +37,8 @@ class tst_FlexXLS_Layout : public QObject {
   std::unique_ptr<TOfficeEngine> m_engine;
   QString m_blocks;
 
-  std::unique_ptr<TMyExcelFile> open() {
-    auto x = std::make_unique<TMyExcelFile>(*m_engine);
+  std::unique_ptr<TMyExcelFile> open(TOfficeEngine *engine = nullptr) {
+    auto x = std::make_unique<TMyExcelFile>(engine ? *engine : *m_engine);
     x->Init(m_blocks);
     x->InitColumns(1, kLayoutLast, kLayoutTag);
     return x;
@@ -46,8 +46,8 @@ class tst_FlexXLS_Layout : public QObject {
 
   // Prints `count` blocks, block k of (k % 12) + 1 rows, each labelled "kKrI" in column E and
   // kept together; exports the output sheet. Returns the PDF's file name.
-  QString printBlocks(int count, const QString &name) {
-    auto x = open();
+  QString printBlocks(int count, const QString &name, TOfficeEngine *engine = nullptr) {
+    auto x = open(engine);
     const int out = x->GetIndexPageName(QStringLiteral("OUT"));
     int row = 2;
     for (int k = 0; k < count; ++k) {
@@ -356,8 +356,13 @@ private slots:
         split << QString::number(it.key());
     QVERIFY2(split.isEmpty(), qPrintable(QStringLiteral("blocks split: ") + split.join(u',')));
 
-    const QString second = printBlocks(300, QStringLiteral("blocks-2.pdf"));
+    // Again, on an office whose calls may take two seconds: the breaks are set over several
+    // calls, where they stopped each time, and come out the same.
+    TOfficeEngine quick(settings(2));
+    const QString second = printBlocks(300, QStringLiteral("blocks-2.pdf"), &quick);
+    QVERIFY(!second.isEmpty());
     QCOMPARE(pdfPages(second), pdfPages(first));
+    QCOMPARE(pdfText(second), pages);
   }
 };
 
