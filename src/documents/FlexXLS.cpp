@@ -1087,10 +1087,22 @@ struct TMyExcelFile::Impl {
     }
     bool richWritten = false;
     {
-      TBox box = lastRead.covers(page, r1, c1, r2, c2) ? lastRead : readBox(page, c1, r1, c2, r2);
       QSet<qint64> written;
       for (const TCellText &c : texts)
         written.insert(qint64(c.Row) << 32 | c.Col);
+      // Cells that fill their box (a single cell, say) need nothing read: every one is written.
+      TBox box;
+      if (lastRead.covers(page, r1, c1, r2, c2)) {
+        box = lastRead;
+      } else if (written.size() == qsizetype(r2 - r1 + 1) * (c2 - c1 + 1)) {
+        box = TBox{page, r1, c1, r2, c2, {}, {}, {}, true};
+        box.values.realloc(r2 - r1 + 1);
+        Sequence<Any> *rows = box.values.getArray();
+        for (int r = 0; r <= r2 - r1; ++r)
+          rows[r].realloc(c2 - c1 + 1);
+      } else {
+        box = readBox(page, c1, r1, c2, r2);
+      }
       // A formula among the cells written back would become its value: then the cells are
       // written one by one.
       bool formulaInBox = false;
