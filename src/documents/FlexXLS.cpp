@@ -172,6 +172,12 @@ QString parseRich(const QString &html, QList<TRichRun> &runs) {
   return out;
 }
 
+// The letters of a text with markup, as the cell shows them.
+QString richText(const QString &html) {
+  QList<TRichRun> runs;
+  return parseRich(html, runs);
+}
+
 void logLine(const QString &line) {
   if (PLogStrings *log = AppLog())
     log->Add(line);
@@ -197,6 +203,12 @@ struct TMyExcelFile::Impl {
   QHash<int, QStringList> tagTexts;                // the tag column's marker rows
   QHash<int, QHash<int, sal_Int32>> heights;       // row -> height in 1/100 mm
   QHash<int, QMap<int, sal_Int32>> pendingHeights; // heights not yet given to the office
+  // Row fits asked for and not yet made, in the order asked: made together before anything
+  // reads the layout (a height, a page, a file) or adds or removes a sheet.
+  struct TFit {
+    int page = 0, row1 = 0, row2 = 0, col1 = 0, col2 = 0;
+  };
+  QList<TFit> pendingFits;
   QHash<int, int> bottom;  // the last row of a sheet that holds anything, once asked
   QHash<int, int> touched; // the last row written here (merges without text count too)
   bool dirty = false;      // cells written since the last recalculation
@@ -219,6 +231,7 @@ struct TMyExcelFile::Impl {
 
   void structureChanged() {
     breaksFresh = false;
+    breakRun = TBreakRun();
     sheetRefs.clear();
     bottom.clear();
     touched.clear();
@@ -310,6 +323,11 @@ struct TMyExcelFile::Impl {
   }
 
   sal_Int32 rowHeight(int page, int row) {
+    for (const TFit &f : pendingFits)
+      if (f.page == page) {
+        flushFits();
+        break;
+      }
     auto &cache = heights[page];
     auto it = cache.find(row);
     if (it != cache.end())
@@ -326,6 +344,13 @@ struct TMyExcelFile::Impl {
   // the number of rows, so they are gathered and set before anything reads the layout, one
   // call per run of rows of one height (a document of repeated blocks makes long runs).
   void setHeights(int page, int firstRow, const QList<sal_Int32> &hs) {
+    // A height given to a row that waits for its fit must land after the fit.
+    const int lastRow = firstRow + int(hs.size()) - 1;
+    for (const TFit &f : pendingFits)
+      if (f.page == page && f.row1 <= lastRow && f.row2 >= firstRow) {
+        flushFits();
+        break;
+      }
     breaksFresh = false;
     auto &pending = pendingHeights[page];
     auto &known = heights[page];
@@ -334,20 +359,33 @@ struct TMyExcelFile::Impl {
       known.insert(firstRow + i, hs[i]);
     }
   }
-  void flushHeights() {
+  // Free rows (by sheet) are about to be fitted: whatever height they get here is replaced, so
+  // they join the run of either neighbour and runs grow longer.
+  void flushHeights(const QHash<int, QSet<int>> &free = {}) {
     for (auto it = pendingHeights.cbegin(); it != pendingHeights.cend(); ++it) {
-      const QMap<int, sal_Int32> &rows = it.value();
-      for (auto r = rows.cbegin(); r != rows.cend();) {
-        const int first = r.key();
-        const sal_Int32 h = r.value();
-        int last = first;
-        ++r;
-        while (r != rows.cend() && r.key() == last + 1 && r.value() == h) {
+      const QSet<int> freeRows = free.value(it.key());
+      QMap<int, sal_Int32> rows = it.value();
+      for (int r : freeRows)
+        rows.insert(r, -1);
+      int first = 0, last = -1;
+      sal_Int32 h = -1;
+      auto close = [&] {
+        if (h >= 0)
+          rowProps(it.key(), first, last)->setPropertyValue("Height", Any(h));
+      };
+      for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
+        const sal_Int32 want = freeRows.contains(r.key()) ? -1 : r.value();
+        if (r.key() == last + 1 && (want < 0 || h < 0 || want == h)) {
           last = r.key();
-          ++r;
+          if (h < 0)
+            h = want;
+          continue;
         }
-        rowProps(it.key(), first, last)->setPropertyValue("Height", Any(h));
+        close();
+        first = last = r.key();
+        h = want;
       }
+      close();
     }
     pendingHeights.clear();
   }
@@ -450,16 +488,16 @@ struct TMyExcelFile::Impl {
 
   // The office's fit leaves out ranges merged over several rows. Each range's text is measured
   // alone on a scratch sheet, in a cell with the range's own format as wide as the range, all
-  // of them fitted in one call; a range whose rows are lower than its need gets the shortfall
-  // spread evenly over its rows in [row1, row2] (rows outside keep their heights).
-  void fitMergedAreas(int page, const QList<TMergedArea> &areas, int row1, int row2) {
+  // of them fitted in one call: the height each range needs, in the order given.
+  QList<sal_Int32> measureMergedAreas(const QList<QPair<int, TMergedArea>> &areas) {
     QString scratchName = QStringLiteral("~autofit");
     for (int n = 2; names.contains(scratchName, Qt::CaseInsensitive); ++n)
       scratchName = QStringLiteral("~autofit%1").arg(n);
+    // The scratch sheet goes after every other one and leaves before anything else happens:
+    // the positions of the others stand, and with them what is known of them.
     const sal_Int16 scratchIndex = sal_Int16(names.size());
     sheets->insertNewByName(toOU(scratchName), scratchIndex);
     QList<sal_Int32> need;
-    QList<sal_Int32> width;
     try {
       Reference<css::sheet::XSpreadsheet> scratch(sheetIndex->getByIndex(scratchIndex),
                                                   UNO_QUERY_THROW);
@@ -470,7 +508,7 @@ struct TMyExcelFile::Impl {
       QList<int> scratchRow;
       int next = 0;
       int lastColumn = 0;
-      for (const TMergedArea &a : areas) {
+      for (const auto &[page, a] : areas) {
         css::awt::Size size;
         Reference<css::beans::XPropertySet>(
             range(page, a.col, a.row, a.col + a.cols - 1, a.row + a.rows - 1), UNO_QUERY_THROW)
@@ -515,13 +553,17 @@ struct TMyExcelFile::Impl {
     } catch (...) {
       Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
           ->removeByName(toOU(scratchName));
-      structureChanged();
       throw;
     }
     Reference<css::container::XNameContainer>(sheets, UNO_QUERY_THROW)
         ->removeByName(toOU(scratchName));
-    structureChanged();
+    return need;
+  }
 
+  // A range whose rows are lower than its need gets the shortfall spread evenly over its rows
+  // in [row1, row2] (rows outside keep their heights).
+  void spreadMergedNeeds(int page, const QList<TMergedArea> &areas, const QList<sal_Int32> &need,
+                         int row1, int row2) {
     for (int i = 0; i < areas.size(); ++i) {
       const TMergedArea &a = areas[i];
       sal_Int32 have = 0;
@@ -541,6 +583,159 @@ struct TMyExcelFile::Impl {
     flushHeights();
   }
 
+  // Fits rows row1..row2 of a sheet to their text, the height then fixed as one set by hand.
+  void fitRows(int page, int row1, int row2) {
+    auto rows = rowProps(page, row1, row2);
+    rows->setPropertyValue("OptimalHeight", Any(true));
+    rows->setPropertyValue("OptimalHeight", Any(false));
+    heights.remove(page);
+  }
+
+  // Makes the fits asked for, as if each had been made when asked but over the text and merges
+  // as they stand now: a row's text written after its fit counts too. Fits that touch no range
+  // merged over several rows go together, in runs of rows, one call a run; the ranges of the
+  // others are measured together on one scratch sheet.
+  using TClock = std::chrono::steady_clock;
+  void flushFits(TClock::time_point deadline = TClock::time_point::max()) {
+    if (pendingFits.isEmpty())
+      return;
+    QList<TFit> fits;
+    fits.swap(pendingFits);
+    QHash<int, QSet<int>> fitted;
+    for (const TFit &f : fits)
+      for (int r = f.row1; r <= f.row2; ++r)
+        fitted[f.page].insert(r);
+    flushHeights(fitted);
+    breaksFresh = false;
+    // The ranges merged over several rows, read once a sheet over the area its fits cover, and
+    // those each fit begins.
+    QHash<int, TFit> box;
+    for (const TFit &f : fits) {
+      auto it = box.find(f.page);
+      if (it == box.end()) {
+        box.insert(f.page, f);
+        continue;
+      }
+      it->row1 = std::min(it->row1, f.row1);
+      it->row2 = std::max(it->row2, f.row2);
+      it->col1 = std::min(it->col1, f.col1);
+      it->col2 = std::max(it->col2, f.col2);
+    }
+    QHash<int, QList<TMergedArea>> sheetAreas;
+    for (const TFit &b : box)
+      sheetAreas.insert(b.page, mergedAreas(b.page, b.col1, b.row1, b.col2, b.row2));
+    QList<QList<TMergedArea>> areasOf;
+    for (const TFit &f : fits) {
+      QList<TMergedArea> own;
+      for (const TMergedArea &a : sheetAreas.value(f.page))
+        if (a.row >= f.row1 && a.row <= f.row2 && a.col >= f.col1 && a.col <= f.col2)
+          own << a;
+      areasOf << own;
+    }
+    // A fit whose rows a later fit of the sheet covers is made again by it: unless a fit that
+    // spreads merged ranges (and so reads heights) stands between them, it is left out.
+    QList<bool> keep(fits.size(), true);
+    for (int i = 0; i < fits.size(); ++i)
+      for (int j = i + 1; j < fits.size(); ++j) {
+        if (fits[j].page == fits[i].page && fits[j].row1 <= fits[i].row1 &&
+            fits[j].row2 >= fits[i].row2) {
+          keep[i] = false;
+          break;
+        }
+        if (!areasOf[j].isEmpty())
+          break;
+      }
+    QList<QPair<int, TMergedArea>> measured;
+    for (int i = 0; i < fits.size(); ++i)
+      if (keep[i])
+        for (const TMergedArea &a : areasOf[i])
+          measured << qMakePair(fits[i].page, a);
+
+    Reference<css::beans::XPropertySet> settings(doc, UNO_QUERY_THROW);
+    // Heights are fitted only here: the office's own fitting after every write is off.
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(true));
+    try {
+      const QList<sal_Int32> need =
+          measured.isEmpty() ? QList<sal_Int32>() : measureMergedAreas(measured);
+      QMap<int, QSet<int>> plain;
+      auto fitPlain = [&] {
+        for (auto it = plain.cbegin(); it != plain.cend(); ++it) {
+          QList<int> rows = it.value().values();
+          std::sort(rows.begin(), rows.end());
+          for (int i = 0; i < rows.size();) {
+            int j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+              ++j;
+            fitRows(it.key(), rows[i], rows[j]);
+            i = j + 1;
+          }
+        }
+        plain.clear();
+      };
+      int next = 0;
+      bool progressed = false;
+      for (int i = 0; i < fits.size(); ++i) {
+        if (!keep[i])
+          continue;
+        if (progressed && TClock::now() > deadline) {
+          // The rest in a call of its own, within the office's timeout.
+          pendingFits = fits.mid(i) + pendingFits;
+          break;
+        }
+        progressed = true;
+        const TFit &f = fits[i];
+        if (areasOf[i].isEmpty()) {
+          for (int r = f.row1; r <= f.row2; ++r)
+            plain[f.page].insert(r);
+          continue;
+        }
+        fitPlain();
+        fitRows(f.page, f.row1, f.row2);
+        const QList<sal_Int32> own = need.mid(next, areasOf[i].size());
+        next += int(areasOf[i].size());
+        spreadMergedNeeds(f.page, areasOf[i], own, f.row1, f.row2);
+      }
+      fitPlain();
+    } catch (...) {
+      settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+      throw;
+    }
+    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+  }
+
+  // What waits to be given to the office: heights, then fits.
+  void flushLayout(TClock::time_point deadline = TClock::time_point::max()) {
+    flushHeights();
+    flushFits(deadline);
+  }
+
+  // The time one call of a long piece of work may take: well within the office's timeout.
+  TClock::time_point stepDeadline() const {
+    return TClock::now() + std::chrono::milliseconds(engine.Settings().TimeoutSeconds * 250);
+  }
+
+  // The layout waiting to be made, in calls of their own, each within the office's timeout.
+  void settleLayout() {
+    while (!pendingFits.isEmpty() || !pendingHeights.isEmpty())
+      call(QStringLiteral("Layout"), [&] { flushLayout(stepDeadline()); });
+  }
+
+  // The layout and the page breaks, ready for a save or a PDF.
+  void settleOutput() {
+    settleLayout();
+    try {
+      while (!breaksFresh)
+        call(QStringLiteral("PageBreaks"), [&] {
+          flushLayout();
+          recalculate();
+          breaksFresh = applyBreaks(stepDeadline());
+        });
+    } catch (...) {
+      breakRun = TBreakRun();
+      throw;
+    }
+  }
+
   // The used rows of a sheet: the last row holding anything.
   int lastUsedRow(int page) {
     Reference<css::sheet::XSheetCellRange> r(sheet(page), UNO_QUERY_THROW);
@@ -552,7 +747,7 @@ struct TMyExcelFile::Impl {
   }
 
   bool copyPage(Impl &source, int sourcePage, const QString &newName) {
-    flushHeights();
+    flushLayout();
     const QString sourceName = source.names.value(sourcePage - 1);
     const QString finalName = newName.isEmpty() ? sourceName : newName;
     // The office keeps no two sheet names that differ only in case; a clash is refused rather
@@ -650,14 +845,43 @@ struct TMyExcelFile::Impl {
     }
   };
 
+  // The page breaks of the sheet under way, when they take more than one call.
+  struct TBreakRun {
+    QString sheet; // empty: none under way
+    QList<QPair<int, int>> list;
+    int index = 0; // the next group
+    int p = 0;     // the page the current group begins on
+    TPages pages;
+    QStringList done; // the sheets whose breaks stand
+  };
+  TBreakRun breakRun;
+
   // Page breaks that cross a keep-together group move before the group when the page above
-  // it is at least 20 % full; the office's own printing decides where a page ends.
-  void applyBreaks(int page, QList<QPair<int, int>> list) {
-    // Pagination read right after an import is stale until the page style is touched: a
-    // property of the style set again makes the office lay the sheet's pages out anew.
-    touchPageStyle(page);
+  // it is at least 20 % full; the office's own printing decides where a page ends. True when
+  // the sheet's groups are all done; false when the deadline came first (the run then goes
+  // on from where it stopped).
+  bool applyBreaks(int page, TClock::time_point deadline) {
+    TBreakRun &b = breakRun;
+    if (b.sheet != names[page - 1]) {
+      b.sheet = names[page - 1];
+      b.list = groups.value(b.sheet);
+      std::sort(b.list.begin(), b.list.end());
+      b.index = 0;
+      b.p = 0;
+      // Pagination read right after an import is stale until the page style is touched: a
+      // property of the style set again makes the office lay the sheet's pages out anew.
+      touchPageStyle(page);
+      b.pages = TPages();
+      b.pages.renderer.set(doc, UNO_QUERY_THROW);
+      b.pages.selection <<= Reference<css::frame::XModel>(doc, UNO_QUERY_THROW);
+      b.pages.count = -1;
+    }
     const THidden hidden = showOnly(page);
+    bool finished = true;
     try {
+      TPages &pages = b.pages;
+      if (pages.count < 0)
+        pages.refresh();
       Reference<css::table::XColumnRowRange> cr(sheet(page), UNO_QUERY_THROW);
       const Reference<css::table::XTableRows> rows = cr->getRows();
       auto rowTop = [&](int row0) {
@@ -667,13 +891,14 @@ struct TMyExcelFile::Impl {
         cell->getPropertyValue("Position") >>= p;
         return double(p.Y);
       };
-      TPages pages;
-      pages.renderer.set(doc, UNO_QUERY_THROW);
-      pages.selection <<= Reference<css::frame::XModel>(doc, UNO_QUERY_THROW);
-      pages.refresh();
-      std::sort(list.begin(), list.end());
-      int p = 0; // the page the current group begins on
-      for (const auto &g : list) {
+      int &p = b.p;
+      // Each call takes at least one group, so that the run always goes on.
+      for (bool progressed = false; b.index < b.list.size(); ++b.index, progressed = true) {
+        if (progressed && TClock::now() > deadline) {
+          finished = false;
+          break;
+        }
+        const auto &g = b.list[b.index];
         const int first = g.first - 1;
         const int last = g.second - 1;
         while (pages.start(p + 1) >= 0 && pages.start(p + 1) <= first)
@@ -690,20 +915,33 @@ struct TMyExcelFile::Impl {
         Reference<css::beans::XPropertySet> row(rows->getByIndex(first), UNO_QUERY_THROW);
         row->setPropertyValue("IsStartOfNewPage", Any(true));
         pages.refresh(p + 1);
+        // The page after the new break begins with it.
+        if (pages.count > p + 1)
+          pages.starts << first;
       }
     } catch (...) {
       showAgain(hidden);
+      breakRun = TBreakRun();
       throw;
     }
     showAgain(hidden);
+    if (finished)
+      b.sheet.clear();
+    return finished;
   }
 
-  void applyBreaks() {
-    for (auto it = groups.begin(); it != groups.end(); ++it) {
+  // Every sheet's page breaks, as far as the deadline allows; true when all stand.
+  bool applyBreaks(TClock::time_point deadline = TClock::time_point::max()) {
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
       const int page = int(names.indexOf(it.key())) + 1;
-      if (page >= 1 && !it.value().isEmpty())
-        applyBreaks(page, it.value());
+      if (page < 1 || it.value().isEmpty() || breakRun.done.contains(it.key()))
+        continue;
+      if (!applyBreaks(page, deadline))
+        return false;
+      breakRun.done << it.key();
     }
+    breakRun = TBreakRun();
+    return true;
   }
 
   void recalculate() {
@@ -713,31 +951,49 @@ struct TMyExcelFile::Impl {
   }
 
   void prepareOutput() {
-    flushHeights();
+    flushLayout();
     recalculate();
     if (!breaksFresh)
       applyBreaks();
     breaksFresh = true;
   }
 
-  void writeRich(int page, int row, int col, const QString &html) {
+  // Text with markup into a cell: the text itself, unless the caller wrote it already (with
+  // the cells around it, in one call), then its bold and subscript runs, one cursor for them
+  // all and each run's properties in one call.
+  void writeRich(int page, int row, int col, const QString &html, bool textWritten = false) {
     QList<TRichRun> runs;
     const QString text = parseRich(html, runs);
+    if (textWritten && runs.isEmpty())
+      return;
     Reference<css::text::XText> cell(sheet(page)->getCellByPosition(col - 1, row - 1),
                                      UNO_QUERY_THROW);
-    cell->setString(toOU(text));
+    if (!textWritten)
+      cell->setString(toOU(text));
+    if (runs.isEmpty())
+      return;
+    const Reference<css::text::XTextCursor> cursor = cell->createTextCursor();
+    const Reference<css::beans::XMultiPropertySet> p(cursor, UNO_QUERY_THROW);
     for (const TRichRun &run : runs) {
-      Reference<css::text::XTextCursor> cursor = cell->createTextCursor();
       cursor->gotoStart(false);
-      cursor->goRight(sal_Int16(run.Start), false);
+      if (run.Start > 0)
+        cursor->goRight(sal_Int16(run.Start), false);
       cursor->goRight(sal_Int16(run.Length), true);
-      Reference<css::beans::XPropertySet> p(cursor, UNO_QUERY_THROW);
-      if (run.Bold)
-        p->setPropertyValue("CharWeight", Any(css::awt::FontWeight::BOLD));
+      // The names in alphabetical order, as the office wants them.
+      std::vector<OUString> names;
+      std::vector<Any> values;
       if (run.Sub) {
-        p->setPropertyValue("CharEscapement", Any(sal_Int16(-33)));
-        p->setPropertyValue("CharEscapementHeight", Any(sal_Int8(58)));
+        names.push_back("CharEscapement");
+        values.push_back(Any(sal_Int16(-33)));
+        names.push_back("CharEscapementHeight");
+        values.push_back(Any(sal_Int8(58)));
       }
+      if (run.Bold) {
+        names.push_back("CharWeight");
+        values.push_back(Any(css::awt::FontWeight::BOLD));
+      }
+      p->setPropertyValues(Sequence<OUString>(names.data(), sal_Int32(names.size())),
+                           Sequence<Any>(values.data(), sal_Int32(values.size())));
     }
   }
 
@@ -820,21 +1076,33 @@ struct TMyExcelFile::Impl {
     if (cells.isEmpty())
       return;
     int r1 = INT_MAX, r2 = 0, c1 = INT_MAX, c2 = 0;
-    QList<TCellText> plain;
+    QList<TCellText> texts;
     for (const TCellText &c : cells) {
-      if (c.Rich)
-        continue;
-      plain << c;
+      // A rich text's letters go with the plain texts; its runs are set after.
+      texts << (c.Rich ? TCellText{c.Row, c.Col, richText(c.Text), true} : c);
       r1 = std::min(r1, c.Row);
       r2 = std::max(r2, c.Row);
       c1 = std::min(c1, c.Col);
       c2 = std::max(c2, c.Col);
     }
-    if (!plain.isEmpty()) {
-      TBox box = lastRead.covers(page, r1, c1, r2, c2) ? lastRead : readBox(page, c1, r1, c2, r2);
+    bool richWritten = false;
+    {
       QSet<qint64> written;
-      for (const TCellText &c : plain)
+      for (const TCellText &c : texts)
         written.insert(qint64(c.Row) << 32 | c.Col);
+      // Cells that fill their box (a single cell, say) need nothing read: every one is written.
+      TBox box;
+      if (lastRead.covers(page, r1, c1, r2, c2)) {
+        box = lastRead;
+      } else if (written.size() == qsizetype(r2 - r1 + 1) * (c2 - c1 + 1)) {
+        box = TBox{page, r1, c1, r2, c2, {}, {}, {}, true};
+        box.values.realloc(r2 - r1 + 1);
+        Sequence<Any> *rows = box.values.getArray();
+        for (int r = 0; r <= r2 - r1; ++r)
+          rows[r].realloc(c2 - c1 + 1);
+      } else {
+        box = readBox(page, c1, r1, c2, r2);
+      }
       // A formula among the cells written back would become its value: then the cells are
       // written one by one.
       bool formulaInBox = false;
@@ -847,14 +1115,16 @@ struct TMyExcelFile::Impl {
             break;
           }
       if (formulaInBox) {
-        for (const TCellText &c : plain)
-          Reference<css::text::XText>(sheet(page)->getCellByPosition(c.Col - 1, c.Row - 1),
-                                      UNO_QUERY_THROW)
-              ->setString(toOU(c.Text));
+        for (const TCellText &c : texts)
+          if (!c.Rich)
+            Reference<css::text::XText>(sheet(page)->getCellByPosition(c.Col - 1, c.Row - 1),
+                                        UNO_QUERY_THROW)
+                ->setString(toOU(c.Text));
       } else {
+        richWritten = true;
         Sequence<Sequence<Any>> values = box.values;
         Sequence<Any> *rowsRange = values.getArray();
-        for (const TCellText &c : plain)
+        for (const TCellText &c : texts)
           rowsRange[c.Row - box.r1].getArray()[c.Col - box.c1] <<= toOU(c.Text);
         if (!box.data.is())
           box.data.set(range(page, box.c1, box.r1, box.c2, box.r2), UNO_QUERY_THROW);
@@ -870,7 +1140,7 @@ struct TMyExcelFile::Impl {
     }
     for (const TCellText &c : cells)
       if (c.Rich)
-        writeRich(page, c.Row, c.Col, c.Text);
+        writeRich(page, c.Row, c.Col, c.Text, richWritten);
     int last = 0;
     for (const TCellText &c : cells)
       last = std::max(last, c.Row);
@@ -1021,6 +1291,7 @@ bool TMyExcelFile::CopyPage(TMyExcelFile &SourceXLS, int IndexPage) {
     return false;
   bool ok = false;
   try {
+    d->settleLayout();
     d->call(QStringLiteral("CopyPage"),
             [&] { ok = d->copyPage(*SourceXLS.d, IndexPage, QString()); });
   } catch (const EOfficeError &e) {
@@ -1036,6 +1307,7 @@ bool TMyExcelFile::CopyPage(TMyExcelFile &SourceXLS, const QString &PageName) {
     return false;
   bool ok = false;
   try {
+    d->settleLayout();
     d->call(QStringLiteral("CopyPage"),
             [&] { ok = d->copyPage(*SourceXLS.d, index, latinUpper(PageName)); });
   } catch (const EOfficeError &e) {
@@ -1051,8 +1323,9 @@ void TMyExcelFile::RemovePage(const QString &PageName) {
     return;
   d->active = page;
   const QString name = d->names[page - 1];
+  d->settleLayout();
   d->call(QStringLiteral("DeletePage"), [&] {
-    d->flushHeights();
+    d->flushLayout();
     Reference<css::container::XNameContainer>(d->sheets, UNO_QUERY_THROW)->removeByName(toOU(name));
     d->structureChanged();
   });
@@ -1070,6 +1343,7 @@ void TMyExcelFile::SaveAs(const QString &AFileName) {
   const QString temp =
       target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".part");
   try {
+    d->settleOutput();
     d->call(QStringLiteral("SaveAs"), [&] {
       d->prepareOutput();
       Reference<css::frame::XStorable> storable(d->doc, UNO_QUERY_THROW);
@@ -1094,6 +1368,7 @@ bool TMyExcelFile::SaveAsPDF(const QString &AFileName) {
     return false;
   bool ok = false;
   try {
+    d->settleOutput();
     d->call(QStringLiteral("SaveAsPDF"), [&] {
       d->prepareOutput();
       // Hidden sheets are not printed: every other sheet is hidden for the export and shown
@@ -1302,6 +1577,7 @@ int TMyExcelFile::GetHeight(ISheet Page, int Row) {
 }
 int TMyExcelFile::GetHeight(int Page, int Row) {
   sal_Int32 h = 0;
+  d->settleLayout();
   d->call(QStringLiteral("GetHeight"), [&] { h = d->rowHeight(Page, Row); });
   return toTwips(h);
 }
@@ -1351,23 +1627,12 @@ void TMyExcelFile::SetTexts(int Page, const QList<TCellText> &Cells) {
 }
 
 void TMyExcelFile::AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, int ColTo) {
-  d->call(QStringLiteral("Autofit"), [&] {
-    d->flushHeights();
-    // Heights are fitted only here: the office's own fitting after every write is off.
-    Reference<css::beans::XPropertySet> settings(d->doc, UNO_QUERY_THROW);
-    settings->setPropertyValue("IsAdjustHeightEnabled", Any(true));
-    auto rows = d->rowProps(Page, RowFrom, RowTo);
-    rows->setPropertyValue("OptimalHeight", Any(true));
-    // The fitted height is then fixed, as a height set by hand.
-    rows->setPropertyValue("OptimalHeight", Any(false));
-    d->heights.remove(Page);
-    d->breaksFresh = false;
-    const QList<Impl::TMergedArea> merged =
-        d->mergedAreas(Page, std::max(ColFrom, 1), RowFrom, std::max(ColTo, ColFrom), RowTo);
-    if (!merged.isEmpty())
-      d->fitMergedAreas(Page, merged, RowFrom, RowTo);
-    settings->setPropertyValue("IsAdjustHeightEnabled", Any(false));
-  });
+  d->checkPage(Page);
+  if (RowFrom < 1 || RowTo < RowFrom)
+    throw EOfficeError(QStringLiteral("Нет строк %1-%2 для подбора высоты").arg(RowFrom).arg(RowTo));
+  // Made with the others before the layout is next read: one call a run of rows, not a row.
+  d->pendingFits.append({Page, RowFrom, RowTo, std::max(ColFrom, 1), std::max(ColTo, ColFrom)});
+  d->breaksFresh = false;
 }
 
 void TMyExcelFile::KeepTogether(int Page, int RowFrom, int RowTo) {

@@ -137,6 +137,9 @@ public:
   void SetTexts(int Page, const QList<TCellText> &Cells);
   // Fits rows RowFrom..RowTo to their text (every row fitted, the height then fixed, at least 10
   // twentieths of a point); a range merged over several rows spreads its need evenly over them.
+  // The fit is made when the layout is next read (a height, a save, a PDF, a sheet added or
+  // removed), with the others asked meanwhile, over the text as it then stands; a height set
+  // after it stays.
   void AutofitRows(int Page, int RowFrom, int RowTo, int ColFrom, int ColTo);
   // Rows RowFrom..RowTo are kept on one printed page: before each save and PDF, a group that a
   // page break crosses gets a break before it when the page above is at least 20 % full.

@@ -136,6 +136,8 @@ struct TOfficeEngine::Impl {
   bool jobDone = false;
   bool stop = false;
   bool busy = false; // a Run is waiting (the engine is not re-entrant)
+  // The event loop the caller waits in, told to quit as soon as the job ends; under mutex.
+  QEventLoop *waitingLoop = nullptr;
 
   TOfficeEngine::TMode mode = TOfficeEngine::TMode::Headless;
   // The office process and the bridge to it: touched by the worker only, except the process's
@@ -175,6 +177,9 @@ struct TOfficeEngine::Impl {
       {
         std::lock_guard<std::mutex> lock(mutex);
         jobDone = true;
+        // A caller serving its events would otherwise notice only at its next tick.
+        if (waitingLoop)
+          QMetaObject::invokeMethod(waitingLoop, "quit", Qt::QueuedConnection);
       }
       finished.notify_all();
     }
@@ -308,6 +313,18 @@ struct TOfficeEngine::Impl {
       // The caller's events are served while it waits (the wait window paints), user input
       // held back so that nothing starts a second office call meanwhile.
       QEventLoop loop;
+      struct Registered {
+        Impl *d;
+        Registered(Impl *impl, QEventLoop *loop) : d(impl) {
+          std::lock_guard<std::mutex> lock(d->mutex);
+          d->waitingLoop = loop;
+        }
+        ~Registered() {
+          std::lock_guard<std::mutex> lock(d->mutex);
+          d->waitingLoop = nullptr;
+        }
+      } registered(this, &loop);
+      // The tick only watches the deadline: the worker ends the wait itself.
       QTimer tick;
       tick.setInterval(5);
       QObject::connect(&tick, &QTimer::timeout, &loop, [&] {

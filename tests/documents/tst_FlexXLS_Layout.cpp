@@ -37,8 +37,8 @@ class tst_FlexXLS_Layout : public QObject {
   std::unique_ptr<TOfficeEngine> m_engine;
   QString m_blocks;
 
-  std::unique_ptr<TMyExcelFile> open() {
-    auto x = std::make_unique<TMyExcelFile>(*m_engine);
+  std::unique_ptr<TMyExcelFile> open(TOfficeEngine *engine = nullptr) {
+    auto x = std::make_unique<TMyExcelFile>(engine ? *engine : *m_engine);
     x->Init(m_blocks);
     x->InitColumns(1, kLayoutLast, kLayoutTag);
     return x;
@@ -46,8 +46,8 @@ class tst_FlexXLS_Layout : public QObject {
 
   // Prints `count` blocks, block k of (k % 12) + 1 rows, each labelled "kKrI" in column E and
   // kept together; exports the output sheet. Returns the PDF's file name.
-  QString printBlocks(int count, const QString &name) {
-    auto x = open();
+  QString printBlocks(int count, const QString &name, TOfficeEngine *engine = nullptr) {
+    auto x = open(engine);
     const int out = x->GetIndexPageName(QStringLiteral("OUT"));
     int row = 2;
     for (int k = 0; k < count; ++k) {
@@ -275,6 +275,62 @@ private slots:
       }
   }
 
+  // Fits wait until the layout is read and are then made together. Twelve rows of 1 to 5
+  // lines (three font families), each fitted alone: their heights are those each row gets when
+  // read right after its own fit, whether the text came before or after the fit, and a height
+  // set after a fit stays.
+  void fitsTogether_data() {
+    QTest::addColumn<bool>("textAfterFit");
+    QTest::addColumn<bool>("heightAfterFit");
+    QTest::newRow("text, then the fits") << false << false;
+    QTest::newRow("the fits, then the text") << true << false;
+    QTest::newRow("fits, then heights of every other row") << false << true;
+  }
+  void fitsTogether() {
+    QFETCH(bool, textAfterFit);
+    QFETCH(bool, heightAfterFit);
+    constexpr int first = 2, count = 12;
+    auto prepare = [&](TMyExcelFile &x, int out) {
+      int s = 0, e = 0;
+      QVERIFY(x.SearchRow(QStringLiteral("B12"), 1, s, e));
+      x.CopyBlock(1, out, 1, s, kLayoutLast, e, first);
+    };
+    auto text = [&](TMyExcelFile &x, int out, int row) {
+      x.SetTexts(out, {{row, 1, lines(row, row % 5 + 1), false}, {row, 2, QString(), false}});
+    };
+    // The reference: each row read right after its own fit.
+    QList<int> alone;
+    {
+      auto x = open();
+      const int out = x->GetIndexPageName(QStringLiteral("OUT"));
+      prepare(*x, out);
+      for (int r = first; r < first + count; ++r) {
+        text(*x, out, r);
+        x->AutofitRows(out, r, r, 1, kLayoutLast);
+        alone << x->GetHeight(out, r);
+      }
+    }
+    auto x = open();
+    const int out = x->GetIndexPageName(QStringLiteral("OUT"));
+    prepare(*x, out);
+    for (int r = first; r < first + count; ++r) {
+      if (!textAfterFit)
+        text(*x, out, r);
+      x->AutofitRows(out, r, r, 1, kLayoutLast);
+      if (heightAfterFit && r % 2 == 0)
+        x->SetRowHeight(out, r, 30);
+    }
+    if (textAfterFit)
+      for (int r = first; r < first + count; ++r)
+        text(*x, out, r);
+    for (int r = first; r < first + count; ++r) {
+      const int expected = heightAfterFit && r % 2 == 0 ? 600 : alone[r - first];
+      if (r % 5 + 1 >= 3)
+        QVERIFY2(alone[r - first] > 500, qPrintable(QStringLiteral("row %1 not fitted").arg(r)));
+      QCOMPARE(x->GetHeight(out, r), expected);
+    }
+  }
+
   // 300 blocks of 1 to 12 rows under a title row, fit to width: no block is split by a page
   // break (every page above a moved block is well over 20 % full), and the page count is the
   // same for the same document printed again.
@@ -300,8 +356,13 @@ private slots:
         split << QString::number(it.key());
     QVERIFY2(split.isEmpty(), qPrintable(QStringLiteral("blocks split: ") + split.join(u',')));
 
-    const QString second = printBlocks(300, QStringLiteral("blocks-2.pdf"));
+    // Again, on an office whose calls may take two seconds: the breaks are set over several
+    // calls, where they stopped each time, and come out the same.
+    TOfficeEngine quick(settings(2));
+    const QString second = printBlocks(300, QStringLiteral("blocks-2.pdf"), &quick);
+    QVERIFY(!second.isEmpty());
     QCOMPARE(pdfPages(second), pdfPages(first));
+    QCOMPARE(pdfText(second), pages);
   }
 };
 

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <signal.h>
+
 using namespace WorkbookTest;
 
 namespace {
@@ -489,6 +491,54 @@ private slots:
     QVERIFY(!asked);
     QVERIFY(!QFile::exists(m_dir.filePath("never.xlsx")));
     QCOMPARE(QDir::current().entryList({QStringLiteral("~*")}, QDir::Files).size(), 0);
+  }
+
+  // A save that fails after the estimate printed (its office killed, its folder gone): one
+  // box, false, no workbook named and no file left.
+  void saveFailures_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("killed");
+    const int S = int(TSmetaDocKind::Short), I = int(TSmetaDocKind::SSR);
+    QTest::newRow("contract estimate, office killed") << S << true;
+    QTest::newRow("contract estimate, folder gone") << S << false;
+    QTest::newRow("summary estimate, office killed") << I << true;
+    QTest::newRow("summary estimate, folder gone") << I << false;
+  }
+  void saveFailures() {
+    QFETCH(int, kind);
+    QFETCH(bool, killed);
+    storeAll();
+    EstimateSeed::TMemoryWorld world;
+    TPSmeta smeta;
+    build(smeta, esThreeLines);
+    const QString path = TDoc::NewFolder();
+    QVERIFY(!path.isEmpty());
+    {
+      std::unique_ptr<TShortDoc> doc =
+          kind == int(TSmetaDocKind::Short)
+              ? std::make_unique<TShortDoc>(*m_engine, &smeta, path)
+              : std::make_unique<TSSRDoc>(*m_engine, &smeta, path);
+      QVERIFY(doc->Init());
+      doc->InitDocStructure();
+      doc->Print();
+      doc->DeleteTemplateFiles();
+      if (killed) {
+        const qint64 pid = m_engine->ProcessId();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QTRY_VERIFY(m_engine->ProcessEnded());
+      } else {
+        QVERIFY(QDir(path).removeRecursively());
+      }
+      PromptScript script;
+      script.expectButton(QStringLiteral("Ошибка сохранения сметы"), bClose);
+      QVERIFY(!doc->SaveDocument());
+      QVERIFY2(script.done(), qPrintable(script.report()));
+      QVERIFY(doc->XLS_TEMP_FILE.IsEmpty());
+      QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+               QStringList());
+    }
+    QDir(path).removeRecursively();
   }
 
   // The export: one sheet MAIN of every calculated object, then the works of methods 0 and 2
