@@ -99,12 +99,9 @@ TWorld &world() {
   return w;
 }
 
-TOfficeEngine &engine() {
-  static std::unique_ptr<TOfficeEngine> e;
-  if (!e)
-    e = std::make_unique<TOfficeEngine>(TOfficeSettings{});
-  return *e;
-}
+// The program's resident office, as the editor's actions use it; it ends with the application
+// object.
+TOfficeEngine &engine() { return ResidentOffice(); }
 
 std::unique_ptr<TPSmeta> estimate(int objects) {
   auto smeta = std::make_unique<TPSmeta>();
@@ -297,7 +294,6 @@ void BM_EditorPrint(benchmark::State &state) {
   TEditorWorld *w = EditorBench::MadeOnce(state, editorWorld);
   if (w == nullptr)
     return;
-  SetResidentOffice(&engine());
   TPCalcSmeta *e = w->StoreEntry(int(state.range(0)), 2);
   TOBL *editor = e != nullptr ? TOBL::EditSmeta(e, w->parent.get(), [](TPCalcSmeta *) {}) : nullptr;
   if (editor == nullptr) {
@@ -352,7 +348,6 @@ void BM_EditorPrint(benchmark::State &state) {
   editor->SetModified(false);
   editor->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  SetResidentOffice(nullptr);
   if (!script.done())
     state.SkipWithError(qPrintable(script.report()));
 }

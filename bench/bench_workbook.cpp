@@ -38,24 +38,18 @@ QString fixture(const QString &kind) {
   return path;
 }
 
-std::unique_ptr<TOfficeEngine> &engineSlot() {
-  static std::unique_ptr<TOfficeEngine> e;
-  return e;
-}
-
+// The program's resident office (ended with the application object).
 TOfficeEngine &engine() {
-  std::unique_ptr<TOfficeEngine> &e = engineSlot();
-  if (!e) {
-    e = std::make_unique<TOfficeEngine>(TOfficeSettings{});
-    // The engine ends its office and its worker thread while the application still stands: as a
-    // static destroyed after main, it crashed the program at its exit.
-    qAddPostRoutine([] { engineSlot().reset(); });
+  static bool started = false;
+  TOfficeEngine &e = ResidentOffice();
+  if (!started) {
+    started = true;
     // The office's start (seconds on a fresh profile) is BM_FirstWorkbook's figure: the
     // resident office is started before any other benchmark times a workbook.
-    TMyExcelFile warm(*e);
+    TMyExcelFile warm(e);
     warm.Init(fixture(QStringLiteral("markers")));
   }
-  return *e;
+  return e;
 }
 
 // The office process's CPU time so far (user and system), from /proc: what the office itself
