@@ -94,45 +94,65 @@ bool rc4InPlace(const EVP_CIPHER_CTX *keyed, char *data, qsizetype len) {
 
 // --- Base64 ------------------------------------------------------------------------------------
 
+// Base64 runs through OpenSSL's block coder in pieces of this many characters (a whole number
+// of groups): its lengths are ints.
+constexpr qsizetype kBase64PieceChars = qsizetype(1) << 30;
+
 // Standard padded Base64 only ('=' closes the last group and nowhere else). Everything our
 // encoders write has this form; anything else is not one of our cipher texts.
+//
+// Decoded by OpenSSL's block decoder, not Qt's: Qt's tests every character with a chain of
+// branches, and a cipher text's characters are random, so nearly every test is mispredicted
+// (measured on the 25 MB closed part of a 1,000-object estimate file: 225 ms against 14 ms).
+// The block decoder is lenient where we are not: it reads '=' as 'A' wherever it stands and
+// passes over blanks and line breaks at either end. The padding is checked here first, and a
+// piece must give three bytes for each four characters, which it does only when it took every
+// character as one of the alphabet.
 bool decodeStrict(QByteArray &text) {
-  if (text.size() % 4 != 0)
+  const qsizetype size = text.size();
+  if (size % 4 != 0)
     return false;
-  if (text.isEmpty())
+  if (size == 0)
     return true;
+  const char *const from = text.constData();
+  const qsizetype padding = from[size - 1] != '=' ? 0 : from[size - 2] != '=' ? 1 : 2;
   const qsizetype firstPad = text.indexOf('=');
-  if (firstPad >= 0 && firstPad < text.size() - 2)
+  if (firstPad >= 0 && firstPad != size - padding)
     return false;
-  auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-  if (!r)
-    return false;
-  text = std::move(r.decoded);
+  QByteArray bytes(size / 4 * 3, Qt::Uninitialized);
+  auto *to = reinterpret_cast<unsigned char *>(bytes.data());
+  for (qsizetype done = 0; done < size;) {
+    const qsizetype piece = std::min(size - done, kBase64PieceChars);
+    if (EVP_DecodeBlock(to, reinterpret_cast<const unsigned char *>(from + done), int(piece)) !=
+        piece / 4 * 3)
+      return false;
+    to += piece / 4 * 3;
+    done += piece;
+  }
+  bytes.truncate(bytes.size() - padding);
+  text = std::move(bytes);
   return true;
 }
 
 // Standard padded Base64. With lineBreaks, the platform encoder's form: CR LF after every 76
-// characters, between lines only (none after the last one). The lines are spread out in the
-// encoder's own buffer, from the end: a large estimate's text is tens of megabytes, and every
-// extra buffer of that size costs more in fresh pages than the copying itself.
+// characters, between lines only (none after the last one). Written line by line (or piece by
+// piece) into its final size: an estimate's text is megabytes, and encoding it whole and then
+// opening the line breaks cost a second buffer and a pass over it. OpenSSL's block encoder
+// writes the text in about half the time Qt's takes.
 QByteArray encodeBase64(const QByteArray &bytes, bool lineBreaks) {
-  constexpr qsizetype lineBytes = kBase64LineLength / 4 * 3;
-  if (!lineBreaks || bytes.size() <= lineBytes)
-    return bytes.toBase64();
-  // Written line by line into its final size: an estimate's text is megabytes, and encoding it
-  // whole and then opening the line breaks cost a second buffer and a pass over it.
+  const qsizetype lineBytes = lineBreaks ? kBase64LineLength / 4 * 3 : kBase64PieceChars / 4 * 3;
   const qsizetype plain = (bytes.size() + 2) / 3 * 4;
-  const qsizetype breaks = (plain - 1) / kBase64LineLength;
+  const qsizetype breaks = lineBreaks && plain > 0 ? (plain - 1) / kBase64LineLength : 0;
   QByteArray out(plain + 2 * breaks, Qt::Uninitialized);
   auto *w = reinterpret_cast<unsigned char *>(out.data());
   const auto *r = reinterpret_cast<const unsigned char *>(bytes.constData());
   for (qsizetype from = 0; from < bytes.size(); from += lineBytes) {
-    if (from > 0) {
+    if (from > 0 && lineBreaks) {
       *w++ = '\r';
       *w++ = '\n';
     }
-    // The encoder ends what it writes with a NUL: inside the text the next line break covers
-    // it, after the last line it lands on the array's own terminator.
+    // The encoder ends what it writes with a NUL: inside the text the next line break or piece
+    // covers it, after the last one it lands on the array's own terminator.
     w += EVP_EncodeBlock(w, r + from, int(std::min(lineBytes, bytes.size() - from)));
   }
   return out;
