@@ -152,7 +152,9 @@ public:
   void ComposeSmeta(TSmetaLevel ASmetaLevel);
   bool ParseOpenPart(const QString &OPEN_STRING);
   bool EqualKind(const QString &OPEN_STRING);
-  bool ParseSmeta(const QString &ASmetaString);
+  // ADraw false leaves the tree table as it is: for a caller that reads into an estimate of its
+  // own and draws it on the editor's tree itself once it has been read whole.
+  bool ParseSmeta(const QString &ASmetaString, bool ADraw = true);
   bool ParseNetworks(const TJSON &JS);
   // Builds one design object owned by this estimate from its JSON; it is not added.
   bool InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject);

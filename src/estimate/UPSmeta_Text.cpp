@@ -404,7 +404,7 @@ bool TPSmeta::InsertParsedObject(TJSON JS, std::unique_ptr<TPObject> &NewObject)
   return true;
 }
 
-bool TPSmeta::ParseSmeta(const QString &ASmetaString) {
+bool TPSmeta::ParseSmeta(const QString &ASmetaString, bool ADraw) {
   if (ASmetaString.isEmpty())
     return false;
   LogWindowLine(QString());
@@ -444,7 +444,8 @@ bool TPSmeta::ParseSmeta(const QString &ASmetaString) {
       return false;
     }
     ParseSummary();
-    Redraw();
+    if (ADraw)
+      Redraw();
     return true;
   } catch (const std::exception &) {
     errorBox(QStringLiteral("Критическая ошибка [ParseSmeta]"));

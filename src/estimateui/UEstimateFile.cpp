@@ -69,10 +69,11 @@ bool Compose(const QString &OpenPart, const QString &ClosedPart, TSmetaLevel Lev
     if (RowEncryptRC(ClosedPart, ClientKey, kClosedRowID, line2, false) != rOk)
       return false;
   } else {
-    QString text;
-    if (RC4EncryptTextRC(ClosedPart, AppKey, text) != rOk)
+    // Enciphered into the bytes the line is: as a QString the tens of megabytes of the closed
+    // part would be widened to UTF-16 only to be narrowed again.
+    QByteArray key;
+    if (!TextCipher::DecodeKey(AppKey, key) || !TextCipher::EncipherWithKey(ClosedPart, key, line2))
       return false;
-    line2 = text.toLatin1();
   }
   // An empty part enciphers to an empty line, which no reader would take.
   if (line1.isEmpty() || line2.isEmpty())

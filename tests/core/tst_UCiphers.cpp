@@ -333,6 +333,13 @@ private slots:
     QTest::newRow("data with a line break") << kCipherKey << QStringLiteral("vyK/\nvw=");
     QTest::newRow("data in the URL alphabet") << kCipherKey << QStringLiteral("vy-_vw==");
     QTest::newRow("data not latin") << kCipherKey << QStringLiteral("ЖЖЖЖ");
+    // The cipher text of "A" in a wrapping a lenient decoder would pass over.
+    QTest::newRow("data with blanks after it") << kCipherKey << QStringLiteral("vyK/vw==    ");
+    QTest::newRow("data with blanks before it") << kCipherKey << QStringLiteral("    vyK/vw==");
+    QTest::newRow("data with line breaks after it")
+        << kCipherKey << QStringLiteral("vyK/vw==\r\n\r\n");
+    QTest::newRow("data padded in an earlier group") << kCipherKey << QStringLiteral("vyK=vw==");
+    QTest::newRow("data in the URL alphabet") << kCipherKey << QStringLiteral("vyK_vw==");
     QTest::newRow("data with the failure text") << kCipherKey << kRC4EncryptError;
   }
   void unusableKeysAndData() {

@@ -209,8 +209,9 @@ bool TOBL::LoadSmetaFromFile(const QString &FileName) {
     return false;
   }
 
-  // 7.
-  if (!loaded->ParseSmeta(closed)) {
+  // 7. Drawn below, on the editor's tree, once it takes the open estimate's place: drawn here it
+  // would fill the loaded estimate's own table, which nothing shows.
+  if (!loaded->ParseSmeta(closed, false)) {
     waitStop();
     TMsgW::Error(this, QStringLiteral("Ошибка открытия сметы"));
     return false;

@@ -6,7 +6,6 @@
 #include <openssl/provider.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -101,77 +100,65 @@ bool rc4InPlace(const EVP_CIPHER_CTX *keyed, char *data, qsizetype len) {
 
 // --- Base64 ------------------------------------------------------------------------------------
 
-// The value of each Base64 character; 0x80 for every other byte ('=' included: padding is read
-// apart).
-constexpr std::array<unsigned char, 256> kBase64Values = [] {
-  std::array<unsigned char, 256> t{};
-  t.fill(0x80);
-  const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (unsigned char v = 0; v < 64; ++v)
-    t[static_cast<unsigned char>(alphabet[v])] = v;
-  return t;
-}();
+// Base64 runs through OpenSSL's block coder in pieces of this many characters (a whole number
+// of groups): its lengths are ints.
+constexpr qsizetype kBase64PieceChars = qsizetype(1) << 30;
 
 // Standard padded Base64 only ('=' closes the last group and nowhere else). Everything our
-// encoders write has this form; anything else is not one of our cipher texts. Decoded in place,
-// a group at a time: every row of a page goes through here twice, and the platform decoder,
-// a character at a time, was a tenth of what converting a row cost. On failure text is spoiled.
+// encoders write has this form; anything else is not one of our cipher texts.
+//
+// Decoded by OpenSSL's block decoder, not Qt's: Qt's tests every character with a chain of
+// branches, and a cipher text's characters are random, so nearly every test is mispredicted
+// (measured on the 25 MB closed part of a 1,000-object estimate file: 225 ms against 14 ms).
+// The block decoder is lenient where we are not: it reads '=' as 'A' wherever it stands and
+// passes over blanks and line breaks at either end. The padding is checked here first, and a
+// piece must give three bytes for each four characters, which it does only when it took every
+// character as one of the alphabet.
 bool decodeStrict(QByteArray &text) {
-  const qsizetype n = text.size();
-  if (n % 4 != 0)
+  const qsizetype size = text.size();
+  if (size % 4 != 0)
     return false;
-  if (n == 0)
+  if (size == 0)
     return true;
-  auto *p = reinterpret_cast<unsigned char *>(text.data());
-  const int pads = p[n - 1] != '=' ? 0 : (p[n - 2] == '=' ? 2 : 1);
-  // The last group's padding stands for zero bits; any other '=' is refused below.
-  if (pads > 0)
-    p[n - 1] = 'A';
-  if (pads > 1)
-    p[n - 2] = 'A';
-  qsizetype out = 0;
-  unsigned char bad = 0;
-  for (qsizetype i = 0; i < n; i += 4) {
-    const unsigned char a = kBase64Values[p[i]];
-    const unsigned char b = kBase64Values[p[i + 1]];
-    const unsigned char c = kBase64Values[p[i + 2]];
-    const unsigned char d = kBase64Values[p[i + 3]];
-    bad |= a | b | c | d;
-    const quint32 group = quint32(a & 0x3F) << 18 | quint32(b & 0x3F) << 12 |
-                          quint32(c & 0x3F) << 6 | quint32(d & 0x3F);
-    // Never ahead of the reading: three bytes written for every four read.
-    p[out++] = static_cast<unsigned char>(group >> 16);
-    p[out++] = static_cast<unsigned char>(group >> 8);
-    p[out++] = static_cast<unsigned char>(group);
-  }
-  if (bad & 0x80)
+  const char *const from = text.constData();
+  const qsizetype padding = from[size - 1] != '=' ? 0 : from[size - 2] != '=' ? 1 : 2;
+  const qsizetype firstPad = text.indexOf('=');
+  if (firstPad >= 0 && firstPad != size - padding)
     return false;
-  text.truncate(out - pads);
+  QByteArray bytes(size / 4 * 3, Qt::Uninitialized);
+  auto *to = reinterpret_cast<unsigned char *>(bytes.data());
+  for (qsizetype done = 0; done < size;) {
+    const qsizetype piece = std::min(size - done, kBase64PieceChars);
+    if (EVP_DecodeBlock(to, reinterpret_cast<const unsigned char *>(from + done), int(piece)) !=
+        piece / 4 * 3)
+      return false;
+    to += piece / 4 * 3;
+    done += piece;
+  }
+  bytes.truncate(bytes.size() - padding);
+  text = std::move(bytes);
   return true;
 }
 
 // Standard padded Base64. With lineBreaks, the platform encoder's form: CR LF after every 76
-// characters, between lines only (none after the last one). The lines are spread out in the
-// encoder's own buffer, from the end: a large estimate's text is tens of megabytes, and every
-// extra buffer of that size costs more in fresh pages than the copying itself.
+// characters, between lines only (none after the last one). Written line by line (or piece by
+// piece) into its final size: an estimate's text is megabytes, and encoding it whole and then
+// opening the line breaks cost a second buffer and a pass over it. OpenSSL's block encoder
+// writes the text in about half the time Qt's takes.
 QByteArray encodeBase64(const QByteArray &bytes, bool lineBreaks) {
-  constexpr qsizetype lineBytes = kBase64LineLength / 4 * 3;
-  if (!lineBreaks || bytes.size() <= lineBytes)
-    return bytes.toBase64();
-  // Written line by line into its final size: an estimate's text is megabytes, and encoding it
-  // whole and then opening the line breaks cost a second buffer and a pass over it.
+  const qsizetype lineBytes = lineBreaks ? kBase64LineLength / 4 * 3 : kBase64PieceChars / 4 * 3;
   const qsizetype plain = (bytes.size() + 2) / 3 * 4;
-  const qsizetype breaks = (plain - 1) / kBase64LineLength;
+  const qsizetype breaks = lineBreaks && plain > 0 ? (plain - 1) / kBase64LineLength : 0;
   QByteArray out(plain + 2 * breaks, Qt::Uninitialized);
   auto *w = reinterpret_cast<unsigned char *>(out.data());
   const auto *r = reinterpret_cast<const unsigned char *>(bytes.constData());
   for (qsizetype from = 0; from < bytes.size(); from += lineBytes) {
-    if (from > 0) {
+    if (from > 0 && lineBreaks) {
       *w++ = '\r';
       *w++ = '\n';
     }
-    // The encoder ends what it writes with a NUL: inside the text the next line break covers
-    // it, after the last line it lands on the array's own terminator.
+    // The encoder ends what it writes with a NUL: inside the text the next line break or piece
+    // covers it, after the last one it lands on the array's own terminator.
     w += EVP_EncodeBlock(w, r + from, int(std::min(lineBytes, bytes.size() - from)));
   }
   return out;
