@@ -210,7 +210,7 @@ void BM_ChangeOne(benchmark::State &state) {
     object.Calculate();
     smeta.Calculate();
     lap(calc);
-    smeta.Redraw(object.GetIDByIndex(QStringLiteral("4")));
+    smeta.RedrawObject(object, object.GetIDByIndex(QStringLiteral("4")));
     lap(redraw);
     smeta.fOBL_SetModified();
     smeta.fOBL_DoSummary();
