@@ -611,13 +611,13 @@ private slots:
     QTest::addColumn<QString>("changed");
     const QString four = QStringLiteral("1 2<1 3<1 4<2 5");
     for (const bool between : {false, true}) {
-    const auto newRow = [between](const char *name) -> QTestData & {
-      return QTest::newRow(qPrintable(QString::fromLatin1(name) +
-                                      (between ? QStringLiteral(", rows between")
-                                               : QStringLiteral(", whole table"))))
-             << between;
-    };
-    // clang-format off
+      const auto newRow = [between](const char *name) -> QTestData & {
+        return QTest::newRow(qPrintable(
+                   QString::fromLatin1(name) +
+                   (between ? QStringLiteral(", rows between") : QStringLiteral(", whole table"))))
+               << between;
+      };
+      // clang-format off
     newRow("unchanged") << four << four << "4" << "" << 0 << 0 << 0 << 0 << "";
     newRow("one value changed")
         << four << "1 2<1 3<1=three 4<2 5" << "4" << "" << 0 << 0 << 0 << 0 << "three";
@@ -676,7 +676,7 @@ private slots:
         << "1 2 3" << "1 3=dup 3" << "1" << "" << 1 << 1 << 0 << 0 << "dup";
     newRow("a key repeated outside")
         << "1 2=a 2=b 3" << "1 2=a 2=c 3" << "1" << "" << 0 << 0 << 0 << 0 << "c";
-    // clang-format on
+      // clang-format on
     }
   }
   void treeRefillByKey() {
@@ -820,9 +820,9 @@ private slots:
       const int added = int(rng.bounded(round < 10 ? 8 : 4));
       for (int i = 0; i < added; ++i) {
         const TRow row{someId(), someParent(), nextName++};
-        const quint32 place =
-            between ? std::min(quint32(first) + rng.bounded(4u), quint32(rows.size()))
-                    : rng.bounded(quint32(rows.size() + 1));
+        const quint32 place = between
+                                  ? std::min(quint32(first) + rng.bounded(4u), quint32(rows.size()))
+                                  : rng.bounded(quint32(rows.size() + 1));
         rows.insert(rows.begin() + qsizetype(place), row);
       }
       if (!between && rows.size() > 2 && rng.bounded(4) == 0) {
