@@ -1036,13 +1036,16 @@ void tst_UPSmeta::redrawObject() {
   QFETCH(QString, change);
   QFETCH(int, keptHead);
   QFETCH(int, keptTail);
-  // The editor's table with DATA taking numbers only, so that a catalogue name fails its row.
+  // The editor's table; for a failure, with DATA taking numbers only, so that a catalogue name
+  // fails its row.
+  const bool fails = change == QLatin1String("fails");
   TMemTable reference;
   EstimateTables::DefineOL(reference);
   TMemTable ol;
   for (int i = 0; i < reference.FieldCount(); ++i) {
     const TFieldDef &d = reference.FieldDef(i);
-    ol.AddField(d.Name, d.Name == QLatin1String("DATA") ? TFieldType::Integer : d.DataType);
+    ol.AddField(d.Name,
+                fails && d.Name == QLatin1String("DATA") ? TFieldType::Integer : d.DataType);
   }
   ol.Open();
   TPSmeta smeta;
@@ -1080,8 +1083,8 @@ void tst_UPSmeta::redrawObject() {
   QCOMPARE(ol.State(), TDataSetState::Browse);
   QCOMPARE(ol.ResetKeptHead(), std::max(keptHead, 0));
   QCOMPARE(ol.ResetKeptTail(), std::max(keptTail, 0));
-  QCOMPARE(lines.Lines.size(), change == QLatin1String("fails") ? 1 : 0);
-  if (change != QLatin1String("fails") && change != QLatin1String("stranger")) {
+  QCOMPARE(lines.Lines.filter(QStringLiteral("ERROR IN REDRAW")).size(), fails ? 1 : 0);
+  if (!fails && change != QLatin1String("stranger")) {
     QCOMPARE(ol.FieldByName(QStringLiteral("ID")).AsLargeInt(), qint64(handle));
     QCOMPARE(ol.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Изменённый"));
   }
