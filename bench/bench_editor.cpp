@@ -11,7 +11,9 @@
 //    taken out or put back, the object and the estimate calculated, Redraw at it,
 //    RestoreNodeExp) to the repaint, every object's branches expanded: under 100 ms, growing no
 //    faster than the rows. Second argument 0: the tree model resets for the refill (as before
-//    the refill by key), 1: the editor's own way (by key).
+//    the refill by key), 1: the editor's own way (the object's rows alone written again, the
+//    model following by key), 2: the whole table written again and followed by key (as before
+//    the object's rows were written alone).
 //  - BM_Save: SaveSmeta of a modified estimate, under 0.5 s.
 //  - BM_FileRoundTrip: SaveSmetaToFile and LoadSmetaFromFile of the estimate (second argument:
 //    the level, 0 open, 1 protected), under 0.5 s together; `save_ms` and `load_ms` apart, and
@@ -210,7 +212,10 @@ void BM_ChangeOne(benchmark::State &state) {
     object.Calculate();
     smeta.Calculate();
     lap(calc);
-    smeta.Redraw(object.GetIDByIndex(QStringLiteral("4")));
+    if (state.range(1) == 2)
+      smeta.Redraw(object.GetIDByIndex(QStringLiteral("4")));
+    else
+      smeta.RedrawObject(object, object.GetIDByIndex(QStringLiteral("4")));
     lap(redraw);
     smeta.fOBL_SetModified();
     smeta.fOBL_DoSummary();
@@ -244,6 +249,7 @@ BENCHMARK(BM_ChangeOne)
     ->Args({1000, 1})
     ->Args({100, 0})
     ->Args({1000, 0})
+    ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

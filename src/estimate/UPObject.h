@@ -105,9 +105,9 @@ public:
   // written onto what Into holds already.
   void ComposeJSON(TJSON &Into) const;
   QString ToScreen();
-  // Appends the rows of this object, at position Index of its estimate, to the editor's tree
-  // table.
-  void Redraw(int Index, TMemTable &Table);
+  // Writes the rows of this object, at position Index of its estimate, into the editor's tree
+  // table: appended, or inserted from row AtRow on.
+  void Redraw(int Index, TMemTable &Table, int AtRow = -1);
 
   // The stage and construction type of the base work (the latter may switch the object to the
   // cost-based norm).

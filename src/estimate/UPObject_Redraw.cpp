@@ -159,25 +159,34 @@ constexpr std::initializer_list<TCol> kWorkResults = {
     cNORMPRICE, cBASECOST, cNZTTOTAL, cCOSTTOTAL,    cTOTALPRICE,      cTOTAX,       cTAXFREE,
     cTAX,       cTAXSUM,   cTAXPRICE, cNORMPRICESSR, cNORMPRICESSRIND, cPRICESSRUSED};
 
-// Appends and fills the rows of one object. A row is posted whole or not at all: a failure
-// part way through a row cancels that row and goes up to the estimate, which keeps the rows
-// posted before it.
+// Appends (or inserts from row AAt on) and fills the rows of one object. A row is posted whole
+// or not at all: a failure part way through a row cancels that row and goes up to the estimate,
+// which keeps the rows posted before it.
 class TRowWriter {
 public:
-  explicit TRowWriter(TMemTable &ATable) : Table(ATable) {
+  TRowWriter(TMemTable &ATable, int AAt) : Table(ATable), At(AAt) {
     for (int i = 0; i < cCount; ++i)
       Fields[i] = Table.FieldByName(QString::fromLatin1(kColumnNames[i]));
   }
 
   // A new row of kind AClass under the item with handle AParent; AID 0 leaves ID Null.
   void Begin(const QString &AClass, quintptr AParent, quintptr AID) {
-    Table.Append();
+    if (At >= 0 && At < Table.RecordCount()) {
+      Table.SetRow(At);
+      Table.Insert();
+    } else {
+      Table.Append();
+    }
     Set(cPARENT_ID, QVariant(qint64(AParent)));
     if (AID != 0)
       Set(cID, QVariant(qint64(AID)));
     Set(cCLASS, QVariant(AClass));
   }
-  void Post() { Table.Post(); }
+  void Post() {
+    Table.Post();
+    if (At >= 0)
+      ++At;
+  }
   // Drops a row left unposted by a failure.
   void Abandon() {
     if (Table.State() != TDataSetState::Browse)
@@ -199,6 +208,7 @@ public:
 
 private:
   TMemTable &Table;
+  int At; // where the next row goes; below 0 at the end
   TField Fields[cCount];
 };
 
@@ -255,9 +265,9 @@ void listRow(TRowWriter &W, const TWorkList &AList, quintptr AObject, quintptr A
 
 } // namespace
 
-void TPObject::Redraw(int Index, TMemTable &Table) {
+void TPObject::Redraw(int Index, TMemTable &Table, int AtRow) {
   TControlsDisabled off(Table);
-  TRowWriter W(Table);
+  TRowWriter W(Table, AtRow);
   try {
     const quintptr self = FHandles[oiObject];
 

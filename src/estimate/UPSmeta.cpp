@@ -582,6 +582,63 @@ void TPSmeta::AssignSummary(TObjectSummary &ASummary, const TObjectSummary &From
 
 // ---- the editor's tree ----
 
+namespace {
+
+// The row an object was writing when it failed is dropped with it; the rows before it stay.
+void objectRowsFailed(TMemTable &Table) {
+  try {
+    if (Table.State() != TDataSetState::Browse)
+      Table.Cancel();
+  } catch (const std::exception &e) {
+    AppLogLine(QStringLiteral("TPSMETA > Строка дерева не отменена: ") +
+               QString::fromUtf8(e.what()));
+  }
+  LogWindowLine(QLatin1Char('[') + LogTimeStamp() + QStringLiteral("] ---> ERROR IN REDRAW"));
+}
+
+// The rows of the object at AIndex of the estimate's AObjects in the tree table: from its own
+// row (PARENT_ID 0) up to the next object's, [First, End); an object not drawn yet, the last of
+// the list, gets the empty place at the end. False when the table does not hold the objects the
+// list has in the list's order, so that only a whole redraw can make it right.
+bool objectRows(const TMemTable &Table, quintptr AHandle, int AIndex, int AObjects, int &First,
+                int &End) {
+  const int idColumn = Table.FindFieldIndex(QStringLiteral("ID"));
+  const int parentColumn = Table.FindFieldIndex(QStringLiteral("PARENT_ID"));
+  const int numColumn = Table.FindFieldIndex(QStringLiteral("NUM"));
+  if (idColumn < 0 || parentColumn < 0 || numColumn < 0)
+    return false;
+  const qint64 handle = qint64(AHandle);
+  const int rows = Table.RecordCount();
+  int drawn = 0;
+  int lastNum = -1;
+  First = End = -1;
+  for (int row = 0; row < rows; ++row) {
+    if (Table.CellValue(row, parentColumn).toLongLong() != 0)
+      continue;
+    ++drawn;
+    lastNum = Table.CellValue(row, numColumn).toInt();
+    if (First >= 0 && End < 0)
+      End = row;
+    if (Table.CellValue(row, idColumn).toLongLong() == handle) {
+      if (First >= 0 || lastNum != AIndex)
+        return false;
+      First = row;
+    }
+  }
+  if (First >= 0) {
+    if (End < 0)
+      End = rows;
+    return drawn == AObjects;
+  }
+  // Not drawn yet: only the object added last, after every other one.
+  if (AIndex != AObjects - 1 || drawn != AObjects - 1 || lastNum != AIndex - 1)
+    return false;
+  First = End = rows;
+  return true;
+}
+
+} // namespace
+
 void TPSmeta::Redraw() {
   if (Table == nullptr)
     return;
@@ -592,15 +649,7 @@ void TPSmeta::Redraw() {
     try {
       List[size_t(i)]->Redraw(i, *Table);
     } catch (...) {
-      // The row the object was writing when it failed is dropped with it.
-      try {
-        if (Table->State() != TDataSetState::Browse)
-          Table->Cancel();
-      } catch (const std::exception &e) {
-        AppLogLine(QStringLiteral("TPSMETA > Строка дерева не отменена: ") +
-                   QString::fromUtf8(e.what()));
-      }
-      LogWindowLine(QLatin1Char('[') + LogTimeStamp() + QStringLiteral("] ---> ERROR IN REDRAW"));
+      objectRowsFailed(*Table);
     }
   }
 }
@@ -613,6 +662,38 @@ void TPSmeta::Redraw(quintptr ID) {
   // row above a row it is sent to).
   TControlsDisabled off(*Table);
   Redraw();
+  locateRow(ID);
+}
+
+void TPSmeta::RedrawObject(TPObject &AObject, quintptr ID) {
+  if (Table == nullptr)
+    return;
+  const auto it = std::find_if(List.begin(), List.end(),
+                               [&AObject](const auto &o) { return o.get() == &AObject; });
+  const int index = it == List.end() ? -1 : int(it - List.begin());
+  int first = -1, end = -1;
+  if (index < 0 || !Table->Active() ||
+      !objectRows(*Table, AObject.GetIDByIndex(QString::number(oiObject)), index, ObjectsCount(),
+                  first, end)) {
+    Redraw(ID);
+    return;
+  }
+  // Only this object's rows are written again: the views compare those alone with what they
+  // showed (a thousand objects make twenty thousand rows).
+  TControlsDisabled off(*Table);
+  try {
+    for (int row = end - 1; row >= first; --row) {
+      Table->SetRow(row);
+      Table->Delete();
+    }
+    AObject.Redraw(index, *Table, first);
+  } catch (...) {
+    objectRowsFailed(*Table);
+  }
+  locateRow(ID);
+}
+
+void TPSmeta::locateRow(quintptr ID) {
   try {
     Table->Locate(QStringLiteral("ID"), QString::number(ID));
   } catch (const std::exception &e) {

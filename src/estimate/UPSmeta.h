@@ -133,6 +133,10 @@ public:
   void Redraw();
   // Redraw, then Table's cursor on the row whose ID is the handle.
   void Redraw(quintptr ID);
+  // After a change to this object alone (an object added last included): its rows written
+  // again in their place, the others left as they are, then the cursor as Redraw(ID) puts it.
+  // A table that does not hold the estimate's other objects in their order is redrawn whole.
+  void RedrawObject(TPObject &AObject, quintptr ID);
   void SetTopVisibleNode();
   // Position, in the editor's display order, of the row whose ID is the kept top visible value;
   // -1 when none (or no editor).
@@ -164,5 +168,8 @@ public:
   bool LoadFromFile(const QString &AFileName);
 
 private:
+  // Table's cursor on the row whose ID is the handle; where it was when there is none.
+  void locateRow(quintptr ID);
+
   EstimateTables::TOwnTables m_ownTables;
 };

@@ -280,7 +280,7 @@ void SaveCoeffList(TPObject &Original, const TPObject &Work) {
   Original.Calculate();
   if (target == nullptr)
     return;
-  target->Redraw(Original.GetIDByIndex(QString::number(oiCoeffs)));
+  target->RedrawObject(Original, Original.GetIDByIndex(QString::number(oiCoeffs)));
   target->fOBL_SetModified();
   target->fOBL_DoSummary();
   target->fOBL_ExpandsRestore();

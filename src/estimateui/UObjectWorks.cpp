@@ -214,8 +214,8 @@ void SaveWorkList(TPObject &Original, const TPObject &Work, TWorkClass AClass) {
   Original.Calculate();
   if (target == nullptr)
     return;
-  target->Redraw(
-      Original.GetIDByIndex(QString::number(AClass == wcRelated ? oiRelWork : oiAddWork)));
+  target->RedrawObject(Original, Original.GetIDByIndex(
+                                     QString::number(AClass == wcRelated ? oiRelWork : oiAddWork)));
   target->fOBL_SetModified();
   target->fOBL_DoSummary();
   target->fOBL_ExpandsRestore();

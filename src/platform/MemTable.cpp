@@ -373,6 +373,7 @@ TMemTable::TMemTable(QObject *parent) : QObject(parent) {}
 
 // Models still attached see an empty table before the object goes away.
 TMemTable::~TMemTable() {
+  m_keptHead = m_keptTail = 0;
   if (!m_resetPending)
     emit aboutToReset();
   m_disableCount = 0;
@@ -402,22 +403,29 @@ void TMemTable::CheckBrowseMode() {
     Post();
 }
 
-// Before any change of rows. With controls disabled, the first change starts the reset that
-// ends when they are enabled again, and nothing finer is told; otherwise the caller tells it.
-bool TMemTable::BeginChange() {
+// Before any change of rows: the change reaches from row `first` on and leaves the `after` rows
+// that follow it as they were. With controls disabled, the first change starts the reset that
+// ends when they are enabled again, and nothing finer is told but the rows at both ends that no
+// change reached; otherwise the caller tells it.
+bool TMemTable::BeginChange(int first, int after) {
   if (m_disableCount > 0) {
     if (!m_resetPending) {
       m_resetPending = true;
+      m_keptHead = m_keptTail = RecordCount();
       emit aboutToReset();
     }
+    m_keptHead = std::min(m_keptHead, first);
+    m_keptTail = std::min(m_keptTail, after);
     return false;
   }
   return true;
 }
 
 void TMemTable::BeginReset() {
-  if (BeginChange())
+  if (BeginChange(0, 0)) {
+    m_keptHead = m_keptTail = 0;
     emit aboutToReset();
+  }
 }
 
 void TMemTable::EndReset() {
@@ -721,7 +729,7 @@ void TMemTable::Sort(const QStringList &fields, Qt::SortOrder order) {
   if (columns.isEmpty() || m_rows.size() < 2)
     return;
   const TBookmark current = GetBookmark();
-  const bool notify = BeginChange();
+  const bool notify = BeginChange(0, 0);
   if (notify)
     emit aboutToRelayout();
   std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TRow &a, const TRow &b) {
@@ -778,7 +786,7 @@ void TMemTable::Post() {
   CheckActive();
   if (m_state == TDataSetState::Insert) {
     const int at = m_insertAt;
-    const bool notify = BeginChange();
+    const bool notify = BeginChange(at, RecordCount() - at);
     if (notify)
       emit rowAboutToBeInserted(at);
     m_rows.insert(m_rows.begin() + at, TRow{m_nextId++, m_buffer});
@@ -790,7 +798,7 @@ void TMemTable::Post() {
       emit rowInserted(at);
     NotifyCurrent();
   } else if (m_state == TDataSetState::Edit) {
-    const bool notify = BeginChange();
+    const bool notify = BeginChange(m_row, RecordCount() - 1 - m_row);
     m_rows[m_row].Values = m_buffer;
     m_state = TDataSetState::Browse;
     m_buffer.clear();
@@ -820,7 +828,7 @@ void TMemTable::Delete() {
   if (m_rows.empty())
     Fail(QStringLiteral("Нельзя удалить строку: таблица пуста"));
   const int at = m_row;
-  const bool notify = BeginChange();
+  const bool notify = BeginChange(at, RecordCount() - 1 - at);
   if (notify)
     emit rowAboutToBeRemoved(at);
   m_rows.erase(m_rows.begin() + at);
@@ -851,7 +859,7 @@ void TMemTable::SetCellValue(int row, int column, const QVariant &value) {
   const TBookmark id = m_rows[row].Id;
   CheckBrowseMode();
   row = RowOfBookmark(id);
-  const bool notify = BeginChange();
+  const bool notify = BeginChange(row, RecordCount() - 1 - row);
   m_rows[row].Values[column] = converted;
   if (notify)
     emit rowChanged(row);

@@ -179,6 +179,12 @@ public:
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return m_disableCount > 0; }
+  // Of the rows after a reset, how many at the start and how many at the end are rows of before
+  // that nothing changed, in their order: a refill that rewrote only some rows in the middle
+  // tells models which rows to look at (0 and 0 for a reset of everything). Read when the
+  // reset is done.
+  int ResetKeptHead() const { return m_keptHead; }
+  int ResetKeptTail() const { return m_keptTail; }
 
   // The value in a column's representation (see TFieldType); raises EDataSetError when it does
   // not convert. Null stays Null.
@@ -216,7 +222,7 @@ private:
   int ColumnOf(const QString &name) const;
   void CheckActive() const;
   void CheckBrowseMode();
-  bool BeginChange();
+  bool BeginChange(int first, int after);
   void BeginReset();
   void EndReset();
   void SetCursor(int row, bool bof, bool eof);
@@ -240,6 +246,8 @@ private:
   TBookmark m_nextId = 1;
   int m_disableCount = 0;
   bool m_resetPending = false; // a reset began while controls were disabled
+  int m_keptHead = 0;          // rows at the start and at the end the reset left as they were
+  int m_keptTail = 0;
   int m_notifiedRow = -1;      // the row last announced by currentRowChanged
 };
 

@@ -1,6 +1,9 @@
 #include "MemTableModels.h"
 
+#include "TextFormat.h"
+
 #include <QItemSelectionModel>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +53,27 @@ QVariant CellData(const TMemTable *table, int row, int column, int role) {
   if (!ValidCell(table, row, column))
     return {};
   return ValueData(table->FieldDef(column).DataType, table->CellValue(row, column), role);
+}
+
+// The display format of a column; null when it has none.
+const QString *DisplayFormat(const std::vector<QString> &formats, int column) {
+  if (column < 0 || size_t(column) >= formats.size() || formats[size_t(column)].isEmpty())
+    return nullptr;
+  return &formats[size_t(column)];
+}
+
+void SetFormat(std::vector<QString> &formats, int column, const QString &pattern) {
+  if (column < 0)
+    return;
+  if (size_t(column) >= formats.size())
+    formats.resize(size_t(column) + 1);
+  formats[size_t(column)] = pattern;
+}
+
+QVariant FormattedText(const QString &pattern, const QVariant &value) {
+  bool ok = false;
+  const double number = value.toDouble(&ok);
+  return value.isNull() || !ok ? QVariant() : QVariant(TextFormat::formatFloat(pattern, number));
 }
 
 Qt::ItemFlags CellFlags(const TMemTable *table, int column) {
@@ -187,9 +211,16 @@ int TMemTableModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() || m_table == nullptr ? 0 : m_table->FieldCount();
 }
 
+void TMemTableModel::SetDisplayFormat(int column, const QString &pattern) {
+  SetFormat(m_displayFormats, column, pattern);
+}
+
 QVariant TMemTableModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid())
     return {};
+  if (role == Qt::DisplayRole)
+    if (const QString *pattern = DisplayFormat(m_displayFormats, index.column()))
+      return FormattedText(*pattern, CellData(m_table, index.row(), index.column(), ValueRole));
   return CellData(m_table, index.row(), index.column(), role);
 }
 
@@ -706,10 +737,57 @@ bool TMemTreeModel::SameLayout() const {
   return true;
 }
 
+// Whether the rows the table says a refill left alone at its start (head) and end (tail) can
+// keep their nodes unread: the rows between are then the only ones that can change the tree.
+// That holds unless keys repeat or parents loop, a row between now takes the key of a row
+// outside, a row outside hangs under a row between, or a row outside waits at the top level for
+// a key a row between now brings.
+bool TMemTreeModel::RefillIsLocal(int head, int tail) const {
+  const int oldRows = int(m_nodes.size());
+  const int rows = m_table->RecordCount();
+  if (head + tail == 0 || m_hasDuplicates || m_hasCycles || head < 0 || tail < 0 ||
+      head + tail > std::min(oldRows, rows))
+    return false;
+  // The rows at both ends are the ones the nodes stand for.
+  if (head > 0 && m_nodes[size_t(head - 1)]->Id != m_table->RowBookmark(head - 1))
+    return false;
+  if (tail > 0 && m_nodes[size_t(oldRows - tail)]->Id != m_table->RowBookmark(rows - tail))
+    return false;
+  const int oldEnd = oldRows - tail;
+  const auto between = [&](const TNode *node) {
+    return node->TableRow >= head && node->TableRow < oldEnd;
+  };
+  for (int row = head; row < oldEnd; ++row)
+    for (const TNode *child : m_nodes[size_t(row)]->Children)
+      if (!between(child))
+        return false;
+  QSet<QString> keys;
+  TNode read;
+  for (int row = head; row < rows - tail; ++row) {
+    read.TableRow = row;
+    ReadKeys(&read);
+    if (!read.HasKey)
+      continue;
+    const TNode *had = m_byKey.value(read.Key, nullptr);
+    if (had != nullptr && !between(had))
+      return false;
+    keys.insert(read.Key);
+  }
+  if (!keys.isEmpty()) {
+    for (const TNode *top : m_root->Children)
+      if (!between(top) && top->HasParentKey && !(m_hasRootKey && top->ParentKey == m_rootKey) &&
+          keys.contains(top->ParentKey))
+        return false;
+  }
+  return true;
+}
+
 // Each row of the refilled table is paired with the node it continues (a new node when there is
 // none), the tree of the refilled table is found by the rules of Rebuild over these nodes' Target
 // links, and the old tree is changed into it through signals that views follow: the nodes of
-// continued rows, and so the views' indexes on them, stay.
+// continued rows, and so the views' indexes on them, stay. Rows the refill left alone at both
+// ends continue their nodes unread where that cannot change the tree (RefillIsLocal): a change
+// to a few rows of a large table costs those rows.
 void TMemTreeModel::ApplyRefill() {
   if (!SameLayout()) {
     m_refill = TRefill::None;
@@ -722,18 +800,27 @@ void TMemTreeModel::ApplyRefill() {
   }
   TNode *root = m_root.get();
   const int rows = m_table->RecordCount();
+  const int oldRows = int(m_nodes.size());
+  int head = m_table->ResetKeptHead();
+  int tail = m_table->ResetKeptTail();
+  if (!RefillIsLocal(head, tail))
+    head = tail = 0;
+  const int oldEnd = oldRows - tail;
+  const int end = rows - tail;
 
-  // Every old node is gone until a row continues it. Where the rows without a key were: by
-  // parent and place among its keyless children.
+  // Every old node between the ends is gone until a row continues it. Where the rows without a
+  // key were: by parent and place among its keyless children between the ends.
+  for (int row = head; row < oldEnd; ++row)
+    m_nodes[size_t(row)]->Gone = true;
   QHash<std::pair<const TNode *, int>, TNode *> oldKeyless;
-  for (auto &node : m_nodes) {
-    node->Gone = true;
+  for (int row = head; row < oldEnd; ++row) {
+    const TNode *node = m_nodes[size_t(row)].get();
     TNode *parent = node->Parent;
     if (node->HasKey || oldKeyless.contains({parent, 0}))
       continue;
     int place = 0;
     for (TNode *child : parent->Children)
-      if (!child->HasKey)
+      if (!child->HasKey && child->Gone)
         oldKeyless.insert({parent, place++}, child);
   }
   QHash<QString, std::vector<TNode *>> oldRepeated;
@@ -760,6 +847,13 @@ void TMemTreeModel::ApplyRefill() {
   QHash<QString, int> repeated;
   TNode read;
   for (int row = 0; row < rows; ++row) {
+    if (row < head || row >= end) {
+      TNode *node = m_nodes[size_t(row < head ? row : row - end + oldEnd)].get();
+      node->OldRow = node->TableRow;
+      node->TableRow = row;
+      rep[size_t(row)] = node;
+      continue;
+    }
     read.TableRow = row;
     read.Id = m_table->RowBookmark(row);
     ReadKeys(&read);
@@ -824,8 +918,10 @@ void TMemTreeModel::ApplyRefill() {
     rep[size_t(row)] = twin;
     created[size_t(row)].reset();
   }
-  for (TNode *node : rep)
-    node->Target = ResolveParent(node, m_byKey);
+  for (int row = 0; row < rows; ++row) {
+    TNode *node = rep[size_t(row)];
+    node->Target = row < head || row >= end ? node->Parent : ResolveParent(node, m_byKey);
+  }
   const bool cycles = BreakCycles(rep, &TNode::Target);
 
   // Nodes in the table's new order; the ones not continued wait in `gone` until removed.
@@ -1060,11 +1156,21 @@ int TMemTreeModel::columnCount(const QModelIndex &) const {
   return m_table == nullptr ? 0 : m_table->FieldCount();
 }
 
+void TMemTreeModel::SetDisplayFormat(int column, const QString &pattern) {
+  SetFormat(m_displayFormats, column, pattern);
+}
+
 QVariant TMemTreeModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid())
     return {};
   const TNode *node = NodeOf(index);
-  if (m_refill == TRefill::Pending || node->Gone)
+  const bool before = m_refill == TRefill::Pending || node->Gone;
+  if (role == Qt::DisplayRole)
+    if (const QString *pattern = DisplayFormat(m_displayFormats, index.column()))
+      return FormattedText(*pattern,
+                           before ? OldCellData(node->TableRow, index.column(), ValueRole)
+                                  : CellData(m_table, node->TableRow, index.column(), ValueRole));
+  if (before)
     return OldCellData(node->TableRow, index.column(), role);
   return CellData(m_table, node->TableRow, index.column(), role);
 }

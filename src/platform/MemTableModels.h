@@ -4,7 +4,8 @@
 // through its signals; while its controls are disabled they hold still and reset once at the end.
 //
 // Roles: DisplayRole gives the text of the value (as TField::AsString; nothing for a Boolean,
-// which shows as a check box through CheckStateRole, and for a Blob); EditRole gives the typed
+// which shows as a check box through CheckStateRole, and for a Blob), or the text of a number by
+// the column's display format where one is set; EditRole gives the typed
 // value for editors (QDate and QDateTime for date columns); ValueRole the stored value (dates as
 // day serials), for sorting and filtering proxies.
 
@@ -34,6 +35,10 @@ public:
   // ways (the grid's focused row is the table's current row). The binding lasts as long as the
   // selection model.
   void BindCurrentRow(QItemSelectionModel *selection);
+  // The column shows its values by a number pattern of TextFormat (",0.00"); a value that is no
+  // number shows nothing. An empty pattern gives back the value's own text. Views see it from
+  // their next paint.
+  void SetDisplayFormat(int column, const QString &pattern);
 
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -45,6 +50,7 @@ public:
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+  std::vector<QString> m_displayFormats; // by column
   void OnAboutToRelayout();
   void OnRelayoutDone();
 
@@ -66,7 +72,9 @@ private:
 // children of the same parent. Rows left without a continuation are removed, new ones inserted
 // at their place, rows under another parent moved, changed values reported by dataChanged, and
 // siblings take the table's order. Until the table says the refill is done the model shows the
-// rows as they were before it. A refill that changes the table's columns still resets.
+// rows as they were before it. A refill that changes the table's columns still resets. Rows the
+// refill did not reach at the table's start and end (TMemTable::ResetKeptHead and Tail) are not
+// read again where they cannot change the tree, so rewriting a few rows costs those rows.
 class TMemTreeModel : public QAbstractItemModel {
   Q_OBJECT
 public:
@@ -92,6 +100,8 @@ public:
   int TableRowOf(const QModelIndex &index) const;
   // As TMemTableModel::BindCurrentRow; the view opens the parents of a row made current.
   void BindCurrentRow(QItemSelectionModel *selection);
+  // As TMemTableModel::SetDisplayFormat.
+  void SetDisplayFormat(int column, const QString &pattern);
 
   QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex &child) const override;
@@ -122,6 +132,7 @@ private:
   bool MoveNodeTo(TNode *node, TNode *newParent, int to);
   QVariant OldCellData(int row, int column, int role) const;
   bool SameLayout() const;
+  bool RefillIsLocal(int head, int tail) const;
   void ApplyRefill();
   bool ApplyRefillSteps(const std::vector<TNode *> &rep);
 
@@ -160,4 +171,5 @@ private:
   TRefill m_refill = TRefill::None;
   std::vector<QList<QVariant>> m_oldRows; // by table row before the refill
   std::vector<TFieldDef> m_oldFields;
+  std::vector<QString> m_displayFormats; // by column
 };

@@ -187,6 +187,8 @@ private slots:
   void redraw();
   void redrawFailures();
   void redrawOnHandle();
+  void redrawObject_data();
+  void redrawObject();
 };
 
 void tst_UPSmeta::emptyEstimate() {
@@ -1013,6 +1015,86 @@ void tst_UPSmeta::redrawOnHandle() {
   const int filled = ol.Row();
   smeta.Redraw(quintptr(0x7fffff00));
   QCOMPARE(ol.Row(), filled);
+}
+
+// One object redrawn alone: its rows written again in their place, the others' rows left as
+// they were (the views are told how many at each end), the same rows as a whole redraw writes,
+// the cursor on the handle. A table out of step with the list is redrawn whole.
+void tst_UPSmeta::redrawObject_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<int>("keptHead"); // -1: redrawn whole
+  QTest::addColumn<int>("keptTail");
+  QTest::newRow("rows gained") << "gained" << 3 << 3;
+  QTest::newRow("rows lost") << "lost" << 3 << 3;
+  QTest::newRow("added last") << "added" << 9 << 0;
+  QTest::newRow("an object gone without a redraw") << "gone" << -1 << -1;
+  QTest::newRow("an object not in the estimate") << "stranger" << -1 << -1;
+  QTest::newRow("its first row fails") << "fails" << 3 << 3;
+}
+
+void tst_UPSmeta::redrawObject() {
+  QFETCH(QString, change);
+  QFETCH(int, keptHead);
+  QFETCH(int, keptTail);
+  // The editor's table; for a failure, with DATA taking numbers only, so that a catalogue name
+  // fails its row.
+  const bool fails = change == QLatin1String("fails");
+  TMemTable reference;
+  EstimateTables::DefineOL(reference);
+  TMemTable ol;
+  for (int i = 0; i < reference.FieldCount(); ++i) {
+    const TFieldDef &d = reference.FieldDef(i);
+    ol.AddField(d.Name,
+                fails && d.Name == QLatin1String("DATA") ? TFieldType::Integer : d.DataType);
+  }
+  ol.Open();
+  TPSmeta smeta;
+  smeta.Init(&ol, TCalculation_List_Rec());
+  for (const char *name : {"Первый", "Второй", "Третий"}) {
+    TPObject *o = addObject(smeta, 1.0);
+    o->NAME = QString::fromUtf8(name);
+    o->WBList->BaseData->CALCBASEDATA = false;
+  }
+  smeta.Redraw();
+  QCOMPARE(ol.RecordCount(), 9);
+  TPObject *o = smeta.GetObject(1);
+  TPObject stranger(&smeta);
+  TDebugLines lines;
+  if (change == QLatin1String("gained")) {
+    o->WBList->BaseData->CALCBASEDATA = true;
+  } else if (change == QLatin1String("lost")) {
+    o->WAList.reset();
+  } else if (change == QLatin1String("added")) {
+    o = addObject(smeta, 2.0);
+  } else if (change == QLatin1String("gone")) {
+    smeta.List.erase(smeta.List.begin());
+    o = smeta.GetObject(0);
+  } else if (change == QLatin1String("stranger")) {
+    o = &stranger;
+  } else {
+    o->CATNAME = QStringLiteral("Склад");
+  }
+  o->NAME = QStringLiteral("Изменённый");
+  QSignalSpy resets(&ol, &TMemTable::resetDone);
+  const quintptr handle = o->GetIDByIndex(QString::number(oiObject));
+  smeta.RedrawObject(*o, handle);
+  QCOMPARE(resets.count(), 1);
+  QVERIFY(!ol.ControlsDisabled());
+  QCOMPARE(ol.State(), TDataSetState::Browse);
+  QCOMPARE(ol.ResetKeptHead(), std::max(keptHead, 0));
+  QCOMPARE(ol.ResetKeptTail(), std::max(keptTail, 0));
+  QCOMPARE(lines.Lines.filter(QStringLiteral("ERROR IN REDRAW")).size(), fails ? 1 : 0);
+  if (!fails && change != QLatin1String("stranger")) {
+    QCOMPARE(ol.FieldByName(QStringLiteral("ID")).AsLargeInt(), qint64(handle));
+    QCOMPARE(ol.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("Изменённый"));
+  }
+  std::vector<QList<QVariant>> rows;
+  for (int r = 0; r < ol.RecordCount(); ++r)
+    rows.push_back(ol.RowValues(r));
+  smeta.Redraw();
+  QCOMPARE(ol.RecordCount(), int(rows.size()));
+  for (int r = 0; r < ol.RecordCount(); ++r)
+    QVERIFY2(ol.RowValues(r) == rows[size_t(r)], qPrintable(QString::number(r)));
 }
 
 TESVAR_TEST_MAIN(tst_UPSmeta)

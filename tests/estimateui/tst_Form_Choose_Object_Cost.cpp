@@ -18,6 +18,7 @@
 #include "UInterfaceHelpers.h"
 #include "UPSmeta.h"
 #include "UPrompts.h"
+#include "UStyles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +189,7 @@ private slots:
   void equipmentCost();
   void indexWindow();
   void sectorsAtCalculationDate();
+  void listsAsShown();
 };
 
 // Refused before the indicator; then every entry calculates, the page says why there is no norm
@@ -471,6 +473,44 @@ void tst_Form_Choose_Object_Cost::sectorsAtCalculationDate() {
   QCOMPARE(DTA->MSTI_LIST.FieldByName(QStringLiteral("SECTOR")).AsString().isEmpty(), false);
   w->Smeta->SetDateCalc(EstimateSeed::DateCalc());
   QVERIFY(!sectorListHas(909));
+  QVERIFY2(script.done(), qPrintable(script.report()));
+}
+
+// The page's lists as the user sees them: a category with categories under it in the client's
+// parent-row style, the others plain; the norms' cost and labour cost as money texts.
+void tst_Form_Choose_Object_Cost::listsAsShown() {
+  PromptScript script;
+  QPointer<TOBL> w = openEditor(1);
+  QVERIFY(w);
+  TChoose_Object *c = openCostPage(*w, script);
+  QVERIFY(c);
+  const TcxStyle kept = DTA->stParent;
+  DTA->stParent.Color = QColor(210, 225, 245);
+  DTA->stParent.Font = QFont(QStringLiteral("Sans"), 9, QFont::Bold);
+  DTA->stParent.AssignedValues = svColor | svFont;
+  const QAbstractItemModel *tree = c->TreeSDI->model();
+  const auto category = [&](int id) {
+    return static_cast<const TMemTreeModel *>(tree)->FindKey(QVariant(id), 0);
+  };
+  QVERIFY(tree->hasChildren(category(1)));
+  QCOMPARE(category(1).data(Qt::BackgroundRole).value<QColor>(), QColor(210, 225, 245));
+  QVERIFY(category(1).data(Qt::FontRole).value<QFont>().bold());
+  QVERIFY(!tree->hasChildren(category(kHousing)));
+  QVERIFY(!category(kHousing).data(Qt::BackgroundRole).isValid());
+  QVERIFY(!category(kHousing).data(Qt::FontRole).isValid());
+  DTA->stParent = kept;
+
+  // The norms valid at the calculation date: 1 180 and 40,5 among them.
+  const int row = c->M_SMR.FindRow({QStringLiteral("ID")}, {QVariant(8)});
+  QVERIFY(row >= 0);
+  const QAbstractItemModel *norms = c->SMR_NORMS_VIEW->model();
+  const auto shown = [&](const char *field) {
+    return norms->index(row, c->M_SMR.FindFieldIndex(QLatin1String(field))).data().toString();
+  };
+  const QString nbsp(QChar(0x00A0));
+  QCOMPARE(shown("RCOST"), QStringLiteral("1") + nbsp + QStringLiteral("180,00"));
+  QCOMPARE(shown("RNZT"), QStringLiteral("40,50"));
+  QCOMPARE(shown("DATE_SMR"), QStringLiteral("01.01.2023"));
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 

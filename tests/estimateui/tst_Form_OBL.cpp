@@ -21,8 +21,11 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
+
+#include <functional>
 
 using namespace CalcTest;
 
@@ -62,6 +65,26 @@ QStringList expandedParts(TOBL &w) {
       if (n.isValid() && w.Tree->isExpanded(n))
         out << QStringLiteral("%1:%2").arg(i).arg(int(p));
     }
+  return out;
+}
+
+// Every node of a tree depth first: its depth, the texts of its cells, its status picture and its
+// font, so that two models over the same rows can be compared as shown.
+QStringList RowsShown(const QAbstractItemModel &m, const QModelIndex &parentNode = QModelIndex(),
+                      int depth = 0) {
+  QStringList out;
+  for (int r = 0; r < m.rowCount(parentNode); ++r) {
+    const QModelIndex node = m.index(r, 0, parentNode);
+    QStringList cells{QString::number(depth)};
+    for (int c = 0; c < m.columnCount(node.parent()); ++c) {
+      const QModelIndex cell = node.siblingAtColumn(c);
+      cells << cell.data().toString()
+            << (cell.data(Qt::DecorationRole).isNull() ? QString() : QStringLiteral("icon"))
+            << cell.data(Qt::FontRole).toString();
+    }
+    out << cells.join(QLatin1Char('|'));
+    out << RowsShown(m, node, depth + 1);
+  }
   return out;
 }
 
@@ -122,7 +145,7 @@ class tst_Form_OBL : public QObject {
     o.WBList->Calculate();
     o.Calculate();
     s.Calculate();
-    s.Redraw(o.GetIDByIndex(QStringLiteral("4")));
+    s.RedrawObject(o, o.GetIDByIndex(QStringLiteral("4")));
     s.fOBL_SetModified();
     s.fOBL_DoSummary();
     s.fOBL_ExpandsRestore();
@@ -174,6 +197,8 @@ private slots:
   void newAndInvisible();
   void networks_data();
   void networks();
+  void redrawOneObject_data();
+  void redrawOneObject();
 };
 
 void tst_Form_OBL::editSession() {
@@ -616,6 +641,146 @@ void tst_Form_OBL::networks() {
   w->close();
   settle();
   QVERIFY(!w);
+  QVERIFY2(script.done(), qPrintable(script.report()));
+}
+
+// One object changed as the design-object editor changes it and redrawn alone: the views hear of
+// that object's rows only, the other objects' nodes, branches and the cursor stay, and the tree
+// table holds what a whole redraw writes.
+void tst_Form_OBL::redrawOneObject_data() {
+  QTest::addColumn<QString>("change");
+  QTest::newRow("coefficient taken out") << "coefficient";
+  QTest::newRow("works taken out") << "works out";
+  QTest::newRow("works put back") << "works back";
+  QTest::newRow("object deleted") << "deleted";
+  QTest::newRow("object added last") << "added";
+}
+
+void tst_Form_OBL::redrawOneObject() {
+  QFETCH(QString, change);
+  TPCalcSmeta *e = storeEntry(21, 4);
+  QVERIFY(e);
+  PromptScript script;
+  QPointer<TOBL> w = TOBL::EditSmeta(e, parent, counter());
+  QVERIFY(w);
+  TPSmeta &s = *w->Smeta;
+  TPObject *o = s.GetObject(1);
+  std::vector<std::unique_ptr<TWork>> works;
+  std::swap(works, o->WAList->List);
+  QVERIFY(!works.empty());
+  // The editor's sequence around a change to the object.
+  const auto redrawn = [&s](TPObject &object, const std::function<void()> &AChange) {
+    s.fOBL_ExpandsSave();
+    AChange();
+    object.WBList->Calculate();
+    object.WAList->Calculate();
+    object.Calculate();
+    s.Calculate();
+    s.RedrawObject(object, object.GetIDByIndex(QString::number(oiObject)));
+    s.fOBL_SetModified();
+    s.fOBL_DoSummary();
+    s.fOBL_ExpandsRestore();
+  };
+  if (change != QLatin1String("works back"))
+    std::swap(works, o->WAList->List); // the works stay where they were
+  else
+    redrawn(*o, [] {});
+
+  w->Tree->expandAll();
+  w->Tree->collapse(nodeOf(*w, 2, oiCoeffs));
+  w->Tree->setCurrentIndex(nodeOf(*w, 3, oiBaseWork));
+  const QStringList opened = expandedParts(*w);
+  // Every node of the other objects, to be found again on its own row.
+  std::vector<std::pair<QPersistentModelIndex, QVariant>> others;
+  const std::function<void(const QModelIndex &)> keep = [&](const QModelIndex &parentNode) {
+    for (int r = 0; r < w->TreeModel->rowCount(parentNode); ++r) {
+      const QModelIndex node = w->TreeModel->index(r, 0, parentNode);
+      if (w->GetObjectByClass(node) != o)
+        others.emplace_back(node, w->RowOf(node).ID);
+      keep(node);
+    }
+  };
+  keep(QModelIndex());
+  QVERIFY(others.size() > 40);
+
+  TMemTreeModel *model = w->TreeModel;
+  QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+  QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+  QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+  QStringList told; // what the views heard, by the object of the rows
+  const auto objectOf = [&](const QModelIndex &node) {
+    const TPObject *of = w->GetObjectByClass(node);
+    for (int i = 0; i < s.ObjectsCount(); ++i)
+      if (s.GetObject(i) == of)
+        return i;
+    return -1;
+  };
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, w.data(),
+                   [&](const QModelIndex &p, int first) {
+                     told << QStringLiteral("inserted %1").arg(objectOf(model->index(first, 0, p)));
+                   });
+  // Rows about to go have no row of the table any more: they are known by their parent.
+  QObject::connect(
+      model, &QAbstractItemModel::rowsAboutToBeRemoved, w.data(),
+      [&](const QModelIndex &p) { told << QStringLiteral("removed %1").arg(objectOf(p)); });
+  QObject::connect(model, &QAbstractItemModel::dataChanged, w.data(), [&](const QModelIndex &from) {
+    told << QStringLiteral("changed %1").arg(objectOf(from));
+  });
+
+  TPObject *changed = o;
+  if (change == QLatin1String("coefficient")) {
+    redrawn(*o, [o] {
+      auto &coeffs = o->WBList->CoeffList->List;
+      coeffs.erase(coeffs.begin());
+    });
+  } else if (change.startsWith(QLatin1String("works"))) {
+    redrawn(*o, [&] { std::swap(works, o->WAList->List); });
+  } else if (change == QLatin1String("deleted")) {
+    redrawn(*o, [o] { o->Set_ST_Deleted(); });
+  } else {
+    auto copy = std::make_unique<TPObject>(&s);
+    copy->CopyFrom(*s.GetObject(0));
+    copy->UID = s.NewObjectUID();
+    changed = copy.get();
+    s.Add(std::move(copy));
+    redrawn(*changed, [] {});
+  }
+  const int at = changed == o ? 1 : s.ObjectsCount() - 1;
+  QCOMPARE(resets.count(), 0);
+  QCOMPARE(layouts.count(), 0);
+  QCOMPARE(moved.count(), 0);
+  QVERIFY(!told.isEmpty());
+  for (const QString &heard : std::as_const(told))
+    QCOMPARE(heard.section(QLatin1Char(' '), 1).toInt(), at);
+  for (const auto &[node, id] : others) {
+    QVERIFY(node.isValid());
+    QCOMPARE(w->RowOf(node).ID, id);
+    if (!id.isNull())
+      QCOMPARE(QModelIndex(node), model->FindKey(id));
+  }
+  const auto withoutChanged = [at](QStringList parts) {
+    parts.removeIf([at](const QString &p) { return p.startsWith(QString::number(at) + u':'); });
+    return parts;
+  };
+  QCOMPARE(withoutChanged(expandedParts(*w)), withoutChanged(opened));
+  QCOMPARE(placeOf(*w, w->Tree->currentIndex()), (TPlace{3, oiBaseWork}));
+
+  // The rows are those a whole redraw writes, and so is the tree.
+  std::vector<QList<QVariant>> rows;
+  for (int r = 0; r < w->OL.RecordCount(); ++r)
+    rows.push_back(w->OL.RowValues(r));
+  TOBLTreeModel fresh(&w->OL);
+  const QStringList shown = RowsShown(*model);
+  QCOMPARE(shown, RowsShown(fresh));
+  s.Redraw();
+  QCOMPARE(w->OL.RecordCount(), int(rows.size()));
+  for (int r = 0; r < w->OL.RecordCount(); ++r)
+    QVERIFY2(w->OL.RowValues(r) == rows[size_t(r)], qPrintable(QString::number(r)));
+  QCOMPARE(RowsShown(*model), shown);
+
+  w->SetModified(false);
+  w->close();
+  settle();
   QVERIFY2(script.done(), qPrintable(script.report()));
 }
 

@@ -553,6 +553,87 @@ private slots:
     QVERIFY(!t->ControlsDisabled());
   }
 
+  // A refill tells how many rows at each end it left as they were: the editor rewrites one
+  // object's rows in the middle of a large table, and the views look at those alone.
+  void resetTellsTheRowsLeftAtBothEnds_data() {
+    QTest::addColumn<QString>("changes"); // d/i/e/c ROW: delete, insert, edit, cell; a append;
+                                          // s sort; r reopen
+    QTest::addColumn<int>("head");
+    QTest::addColumn<int>("tail");
+    QTest::newRow("one row edited") << "e2" << 2 << 3;
+    QTest::newRow("one cell written") << "c0" << 0 << 5;
+    QTest::newRow("rows deleted and written in their place") << "d3 d2 i2 i3" << 2 << 2;
+    QTest::newRow("rows written in place of fewer") << "d2 i2 i3 i4" << 2 << 3;
+    QTest::newRow("appended") << "a a" << 6 << 0;
+    QTest::newRow("inserted first") << "i0" << 0 << 6;
+    QTest::newRow("last row deleted") << "d5" << 5 << 0;
+    QTest::newRow("both ends changed") << "e0 e5" << 0 << 0;
+    QTest::newRow("sorted") << "s" << 0 << 0;
+    QTest::newRow("reopened and filled") << "r a a" << 0 << 0;
+  }
+  void resetTellsTheRowsLeftAtBothEnds() {
+    QFETCH(QString, changes);
+    QFETCH(int, head);
+    QFETCH(int, tail);
+    auto t = MakeTable({{1, 6, ""}, {2, 5, ""}, {3, 4, ""}, {4, 3, ""}, {5, 2, ""}, {6, 1, ""}});
+    std::vector<TBookmark> before;
+    for (int row = 0; row < t->RecordCount(); ++row)
+      before.push_back(t->RowBookmark(row));
+    TSignalLog log(*t);
+    {
+      TControlsDisabled off(*t);
+      int next = 100;
+      for (const QString &change : changes.split(QLatin1Char(' '))) {
+        const int row = change.mid(1).toInt();
+        switch (change.at(0).toLatin1()) {
+        case 'd':
+          t->SetRow(row);
+          t->Delete();
+          break;
+        case 'i':
+          t->SetRow(row);
+          t->Insert();
+          t->FieldByName(QStringLiteral("ID")).SetAsInteger(next++);
+          t->Post();
+          break;
+        case 'a':
+          t->Append();
+          t->FieldByName(QStringLiteral("ID")).SetAsInteger(next++);
+          t->Post();
+          break;
+        case 'e':
+          t->SetRow(row);
+          t->Edit();
+          t->FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("edited"));
+          t->Post();
+          break;
+        case 'c':
+          t->SetCellValue(row, 2, QStringLiteral("written"));
+          break;
+        case 's':
+          t->Sort({QStringLiteral("PL")});
+          break;
+        case 'r':
+          t->Close();
+          t->Open();
+          break;
+        }
+      }
+    }
+    QCOMPARE(log.take().mid(0, 2), QStringList({"aboutReset", "reset"}));
+    QCOMPARE(t->ResetKeptHead(), head);
+    QCOMPARE(t->ResetKeptTail(), tail);
+    const int rows = t->RecordCount();
+    for (int row = 0; row < head; ++row)
+      QCOMPARE(t->RowBookmark(row), before[size_t(row)]);
+    for (int k = 1; k <= tail; ++k)
+      QCOMPARE(t->RowBookmark(rows - k), before[before.size() - size_t(k)]);
+    // A reset told without disabled controls keeps nothing.
+    t->EmptyTable();
+    QCOMPARE(t->ResetKeptHead(), 0);
+    QCOMPARE(t->ResetKeptTail(), 0);
+  }
+
   void controlsComeBackAfterAnException() {
     auto t = MakeTable({{1, 0, ""}});
     try {

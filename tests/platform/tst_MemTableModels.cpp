@@ -105,6 +105,40 @@ void Refill(TMemTable &t, const QString &rows) {
   FillRows(t, rows);
 }
 
+// The estimate editor's way of redrawing one object: with the table's controls disabled only
+// the rows from the first that differs to the last that differs are deleted and written again.
+void RefillBetween(TMemTable &t, const QString &rows) {
+  TMemTable next;
+  next.CopyStructure(t);
+  next.Open();
+  FillRows(next, rows);
+  const int before = t.RecordCount();
+  const int after = next.RecordCount();
+  int head = 0;
+  while (head < before && head < after && t.RowValues(head) == next.RowValues(head))
+    ++head;
+  int tail = 0;
+  while (tail < before - head && tail < after - head &&
+         t.RowValues(before - 1 - tail) == next.RowValues(after - 1 - tail))
+    ++tail;
+  TControlsDisabled off(t);
+  for (int row = before - tail - 1; row >= head; --row) {
+    t.SetRow(row);
+    t.Delete();
+  }
+  for (int row = head; row < after - tail; ++row) {
+    if (row < t.RecordCount()) {
+      t.SetRow(row);
+      t.Insert();
+    } else {
+      t.Append();
+    }
+    for (int column = 0; column < t.FieldCount(); ++column)
+      t.Field(column).SetValue(next.CellValue(row, column));
+    t.Post();
+  }
+}
+
 // Every node of a tree, depth first.
 QModelIndexList AllIndexes(const QAbstractItemModel &m, const QModelIndex &parent = QModelIndex()) {
   QModelIndexList all;
@@ -249,6 +283,38 @@ private slots:
     t->SetReadOnly(true);
     QVERIFY(!cell("NAME").flags().testFlag(Qt::ItemIsEditable));
     QVERIFY(!model.setData(cell("NAME"), QStringLiteral("x")));
+  }
+
+  // A column with a display format shows its numbers by it, in a grid and in a tree alike, and
+  // nothing where the value is NULL or no number; the other roles keep the value.
+  void displayFormatShowsNumbersByPattern() {
+    constexpr int kPriceColumn = 3;
+    auto t = MakeModelTable();
+    FillRows(*t, QStringLiteral("1=12.5 2<1=x 3<1"));
+    t->SetCellValue(0, kPriceColumn, 1234.5);
+    TMemTableModel grid(t.get());
+    TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
+    const QString nbsp(QChar(0x00A0));
+    for (const bool inTree : {false, true}) {
+      for (const int column : {kNameColumn, kPriceColumn}) {
+        if (inTree)
+          tree.SetDisplayFormat(column, QStringLiteral(",0.00"));
+        else
+          grid.SetDisplayFormat(column, QStringLiteral(",0.00"));
+      }
+      const auto cell = [&](int id, int column) {
+        return inTree ? tree.FindKey(id, column) : grid.index(id - 1, column);
+      };
+      QCOMPARE(cell(1, kPriceColumn).data().toString(),
+               QStringLiteral("1") + nbsp + QStringLiteral("234,50"));
+      QCOMPARE(cell(1, kPriceColumn).data(Qt::EditRole), QVariant(1234.5));
+      QVERIFY(!cell(2, kPriceColumn).data().isValid());
+      QCOMPARE(cell(1, kNameColumn).data().toString(), QStringLiteral("12,50"));
+      QVERIFY(!cell(2, kNameColumn).data().isValid());
+      QCOMPARE(cell(1, 0).data().toString(), QStringLiteral("1"));
+    }
+    grid.SetDisplayFormat(kPriceColumn, QString());
+    QCOMPARE(grid.index(0, kPriceColumn).data().toString(), QStringLiteral("1234,5"));
   }
 
   void refillUnderDisabledControlsResetsOnce() {
@@ -529,8 +595,11 @@ private slots:
   // ------------------------------------------------------------------ refill by key
 
   // A refill becomes the least the views need to hear, and what they showed of the rows that
-  // stay (expanded rows, the current row, indexes kept on rows) stays with those rows.
+  // stay (expanded rows, the current row, indexes kept on rows) stays with those rows. Each case
+  // runs twice: the table reopened and filled whole, and only the rows that differ rewritten in
+  // place (the model then reads only those where the rows outside cannot change).
   void treeRefillByKey_data() {
+    QTest::addColumn<bool>("between");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("current"); // ID of the view's current row, kept when it stays
@@ -541,58 +610,77 @@ private slots:
     QTest::addColumn<int>("layouts");
     QTest::addColumn<QString>("changed");
     const QString four = QStringLiteral("1 2<1 3<1 4<2 5");
-    // clang-format off
-    QTest::newRow("unchanged") << four << four << "4" << "" << 0 << 0 << 0 << 0 << "";
-    QTest::newRow("one value changed")
+    for (const bool between : {false, true}) {
+      const auto newRow = [between](const char *name) -> QTestData & {
+        return QTest::newRow(qPrintable(
+                   QString::fromLatin1(name) +
+                   (between ? QStringLiteral(", rows between") : QStringLiteral(", whole table"))))
+               << between;
+      };
+      // clang-format off
+    newRow("unchanged") << four << four << "4" << "" << 0 << 0 << 0 << 0 << "";
+    newRow("one value changed")
         << four << "1 2<1 3<1=three 4<2 5" << "4" << "" << 0 << 0 << 0 << 0 << "three";
-    QTest::newRow("neighbours changed, one signal")
+    newRow("neighbours changed, one signal")
         << four << "1 2<1=b 3<1=c 4<2 5=e" << "4" << "" << 0 << 0 << 0 << 0 << "b c e";
-    QTest::newRow("row removed") << four << "1 2<1 4<2 5" << "4" << "" << 1 << 0 << 0 << 0 << "";
-    QTest::newRow("neighbours removed at once")
+    newRow("row removed") << four << "1 2<1 4<2 5" << "4" << "" << 1 << 0 << 0 << 0 << "";
+    newRow("neighbours removed at once")
         << "1 2<1 3<1 4<1 5<1" << "1 2<1 5<1" << "5" << "" << 1 << 0 << 0 << 0 << "";
-    QTest::newRow("row with children removed, they go to the top")
+    newRow("row with children removed, they go to the top")
         << four << "1 3<1 4<2 5" << "1" << "" << 1 << 0 << 1 << 0 << "";
-    QTest::newRow("row added among its siblings")
+    newRow("row added among its siblings")
         << four << "1 2<1 6<1 3<1 4<2 5" << "3" << "" << 0 << 1 << 0 << 0 << "";
-    QTest::newRow("neighbours added at once")
+    newRow("neighbours added at once")
         << four << "1 2<1 6<1 7<1 3<1 8<1 4<2 5" << "3" << "" << 0 << 2 << 0 << 0 << "";
-    QTest::newRow("new row with new children, one insertion")
+    newRow("new row with new children, one insertion")
         << four << "1 2<1 3<1 4<2 5 6<5 7<6 8<6" << "5" << "" << 0 << 1 << 0 << 0 << "";
-    QTest::newRow("moved to another parent")
+    newRow("moved to another parent")
         << four << "1 2<1 3<5 4<2 5" << "3" << "" << 0 << 0 << 1 << 0 << "3";
-    QTest::newRow("moved with its children, collapsed stays collapsed")
+    newRow("moved with its children, collapsed stays collapsed")
         << four << "1 2<5 3<1 4<2 5" << "4" << "2" << 0 << 0 << 1 << 0 << "2";
-    QTest::newRow("moved under a new row")
+    newRow("moved under a new row")
         << four << "1 6<1 2<6 3<1 4<2 5" << "4" << "" << 0 << 1 << 2 << 0 << "2";
-    QTest::newRow("moved under its former child")
+    newRow("moved under its former child")
         << "1 2<1 3<2" << "2 1<2 3<1" << "3" << "" << 0 << 0 << 3 << 0 << "2 1 3";
-    QTest::newRow("parents form a loop")
+    newRow("parents form a loop")
         << "1<2 2<1 3<1" << "1<2 2<1 3<2" << "3" << "" << 0 << 0 << 1 << 0 << "3";
-    QTest::newRow("siblings reordered")
+    newRow("siblings reordered")
         << "1 2<1 3<1 4<1 5" << "5 1 4<1 2<1 3<1" << "3" << "" << 0 << 0 << 0 << 1 << "";
-    QTest::newRow("reordered, removed, added and changed")
+    newRow("reordered, removed, added and changed")
         << "1 2<1 3<1 4<1 5" << "5 1 6<1 4<1=d 2<1" << "4" << "" << 1 << 1 << 0 << 1 << "d";
-    QTest::newRow("keyless rows follow parent and place")
+    newRow("keyless rows follow parent and place")
         << "1 -<1=a 2<1 -<2=b -<2=c" << "1 -<1=a 2<1 -<2=b -<2=c2" << "-" << "" << 0 << 0 << 0
         << 0 << "c2";
-    QTest::newRow("keyless row dropped at the end")
+    newRow("keyless row dropped at the end")
         << "1 -<1=a 2<1 -<2=b -<2=c" << "1 -<1=a 2<1 -<2=b" << "2" << "" << 1 << 0 << 0 << 0
         << "";
-    QTest::newRow("keyless rows of a parent that went")
+    newRow("keyless rows of a parent that went")
         << "1 -<1=a 2<1 -<2=b" << "1 -<1=a 3<1 -<3=b" << "1" << "" << 1 << 1 << 0 << 0 << "";
-    QTest::newRow("keyless rows at the top level")
+    newRow("keyless rows at the top level")
         << "-=a -=b 1" << "-=a 1 -=c" << "1" << "" << 0 << 0 << 0 << 1 << "c";
-    QTest::newRow("repeated keys continue in their order")
+    newRow("repeated keys continue in their order")
         << "1=a 1=b 2<1" << "1=a 2<1 1=c" << "2" << "" << 0 << 0 << 0 << 0 << "c";
-    QTest::newRow("repeated key dropped")
+    newRow("repeated key dropped")
         << "1=a 1=b 2<1" << "1=b 2<1" << "2" << "" << 1 << 0 << 0 << 0 << "b";
-    QTest::newRow("to an empty table") << four << "" << "" << "" << 1 << 0 << 0 << 0 << "";
-    QTest::newRow("from an empty table") << "" << four << "" << "" << 0 << 1 << 0 << 0 << "";
-    QTest::newRow("everything replaced")
+    newRow("to an empty table") << four << "" << "" << "" << 1 << 0 << 0 << 0 << "";
+    newRow("from an empty table") << "" << four << "" << "" << 0 << 1 << 0 << 0 << "";
+    newRow("everything replaced")
         << four << "6 7<6 8<6 9<7" << "" << "" << 1 << 1 << 0 << 0 << "";
-    // clang-format on
+    // The rows between cannot be taken alone: a row outside waits for a key they bring, hangs
+    // under one of them, or shares a key with one of them.
+    newRow("a row outside waits for a new key")
+        << "1 2 3<9 4" << "1 9<1 3<9 4" << "3" << "" << 1 << 1 << 1 << 0 << "";
+    newRow("a row outside under a row that goes")
+        << "1 2<1 3 4<3" << "1 2<1 5 4<3" << "4" << "" << 1 << 1 << 1 << 0 << "";
+    newRow("a row between takes a key of a row outside")
+        << "1 2 3" << "1 3=dup 3" << "1" << "" << 1 << 1 << 0 << 0 << "dup";
+    newRow("a key repeated outside")
+        << "1 2=a 2=b 3" << "1 2=a 2=c 3" << "1" << "" << 0 << 0 << 0 << 0 << "c";
+      // clang-format on
+    }
   }
   void treeRefillByKey() {
+    QFETCH(bool, between);
     QFETCH(QString, before);
     QFETCH(QString, after);
     QFETCH(QString, current);
@@ -629,7 +717,10 @@ private slots:
     QSignalSpy moved(&tree, &QAbstractItemModel::rowsMoved);
     QSignalSpy relaid(&tree, &QAbstractItemModel::layoutChanged);
     QSignalSpy changes(&tree, &QAbstractItemModel::dataChanged);
-    Refill(*t, after);
+    if (between)
+      RefillBetween(*t, after);
+    else
+      Refill(*t, after);
 
     QCOMPARE(NameShape(tree), FreshNameShape(*t));
     QCOMPARE(resets.count(), 0);
@@ -666,17 +757,22 @@ private slots:
   }
 
   // Random refills of random trees, keys repeated or missing: the tree is always the one a
-  // fresh build gives, and indexes kept on rows with a unique key stay on them.
+  // fresh build gives, and indexes kept on rows with a unique key stay on them. "Between": the
+  // changes of a round fall in one stretch of rows, and only the rows that differ are rewritten.
   void treeRefillByKeyEqualsFreshBuild_data() {
     QTest::addColumn<int>("keySpace");
     QTest::addColumn<bool>("keyless");
-    QTest::newRow("unique keys") << 0 << false;
-    QTest::newRow("unique keys and keyless rows") << 0 << true;
-    QTest::newRow("repeated keys and keyless rows") << 30 << true;
+    QTest::addColumn<bool>("between");
+    QTest::newRow("unique keys") << 0 << false << false;
+    QTest::newRow("unique keys and keyless rows") << 0 << true << false;
+    QTest::newRow("repeated keys and keyless rows") << 30 << true << false;
+    QTest::newRow("unique keys and keyless rows, between") << 0 << true << true;
+    QTest::newRow("repeated keys and keyless rows, between") << 30 << true << true;
   }
   void treeRefillByKeyEqualsFreshBuild() {
     QFETCH(int, keySpace);
     QFETCH(bool, keyless);
+    QFETCH(bool, between);
     auto t = MakeModelTable();
     TMemTreeModel tree(t.get(), QStringLiteral("ID"), QStringLiteral("PARENT"));
     tree.SetRefillByKey(true);
@@ -706,9 +802,12 @@ private slots:
     };
     for (int round = 0; round < 150; ++round) {
       // Some rows go, some come, some change parent or value, a stretch is reordered.
+      const int first = between && !rows.empty() ? int(rng.bounded(quint32(rows.size()))) : 0;
+      const int last = between ? first + 6 : int(rows.size());
       std::vector<TRow> next;
       for (const TRow &row : rows) {
-        const quint32 fate = rng.bounded(20);
+        const int at = int(&row - rows.data());
+        const quint32 fate = at < first || at >= last ? 3 : rng.bounded(between ? 4 : 20);
         if (fate == 0)
           continue;
         next.push_back(row);
@@ -721,9 +820,12 @@ private slots:
       const int added = int(rng.bounded(round < 10 ? 8 : 4));
       for (int i = 0; i < added; ++i) {
         const TRow row{someId(), someParent(), nextName++};
-        rows.insert(rows.begin() + qsizetype(rng.bounded(quint32(rows.size() + 1))), row);
+        const quint32 place = between
+                                  ? std::min(quint32(first) + rng.bounded(4u), quint32(rows.size()))
+                                  : rng.bounded(quint32(rows.size() + 1));
+        rows.insert(rows.begin() + qsizetype(place), row);
       }
-      if (rows.size() > 2 && rng.bounded(4) == 0) {
+      if (!between && rows.size() > 2 && rng.bounded(4) == 0) {
         const auto from = rows.begin() + qsizetype(rng.bounded(quint32(rows.size() - 1)));
         std::reverse(from, std::min(from + 4, rows.end()));
       }
@@ -737,7 +839,10 @@ private slots:
       view.expandAll();
       const std::vector<TKeptNode> kept = KeepNodes(view);
       const qsizetype resetsBefore = resets.count();
-      Refill(*t, text.join(QLatin1Char(' ')));
+      if (between)
+        RefillBetween(*t, text.join(QLatin1Char(' ')));
+      else
+        Refill(*t, text.join(QLatin1Char(' ')));
       QCOMPARE(resets.count(), resetsBefore);
       QCOMPARE(NameShape(tree), FreshNameShape(*t));
       for (const TKeptNode &node : kept) {

@@ -935,7 +935,7 @@ void TChoose_Object::saveAdd() {
   o->Calculate();
   o->UID = target->NewObjectUID();
   target->Add(std::move(m_ownedNew));
-  target->Redraw(o->GetIDByIndex(QString::number(oiObject)));
+  target->RedrawObject(*o, o->GetIDByIndex(QString::number(oiObject)));
   target->fOBL_SetModified();
   target->fOBL_DoSummary();
   target->fOBL_ExpandsRestore();
@@ -964,7 +964,7 @@ void TChoose_Object::saveEdit() {
   o->WAList->CalculateMethod2();
   o->Calculate();
   target->Calculate();
-  target->Redraw(o->GetIDByIndex(QString::number(oiBaseData)));
+  target->RedrawObject(*o, o->GetIDByIndex(QString::number(oiBaseData)));
   target->fOBL_SetModified();
   target->fOBL_DoSummary();
   target->fOBL_ExpandsRestore();

@@ -6,6 +6,7 @@
 #include "Datamodule.h"
 #include "Form_CDate.h"
 #include "Form_Choose_Object.h"
+#include "Form_Choose_Object_Pages.h"
 #include "Form_EditText.h"
 #include "Form_MsgW.h"
 #include "Form_ShowIndexes.h"
@@ -163,7 +164,7 @@ void TChoose_Object::buildCostPage() {
   SMR_NORMS_VIEW = NewBrowseGrid(QStringLiteral("SMR_NORMS_VIEW"), tabSMR);
   page->addWidget(SMR_NORMS_VIEW, 1);
 
-  m_sdiModel = new TMemTreeModel(&M_SDI, QStringLiteral("ID"), QStringLiteral("PARENT"), this);
+  m_sdiModel = new TGroupTreeModel(&M_SDI, QStringLiteral("ID"), QStringLiteral("PARENT"), this);
   TreeSDI->setModel(m_sdiModel);
   m_sdiModel->BindCurrentRow(TreeSDI->selectionModel());
   m_stiModel = new TMemTableModel(&M_STI, this);
@@ -216,6 +217,9 @@ void TChoose_Object::OpenCostPage() {
        {"RCOST", "Стоимость строительства объекта-аналога"},
        {"RNZT", "Норма затрат трудовых ресурсов"}}};
   ShowGridColumns(SMR_NORMS_VIEW, M_SMR, norms);
+  for (const char *money : {"RCOST", "RNZT"})
+    m_smrModel->SetDisplayFormat(M_SMR.FindFieldIndex(QLatin1String(money)),
+                                 QStringLiteral(",0.00"));
   btnSMR->setChecked(true);
   Tabs->setCurrentWidget(tabSMR);
   ShowCostData();

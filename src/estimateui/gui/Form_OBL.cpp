@@ -221,8 +221,9 @@ TOBLTreeModel::TOBLTreeModel(TMemTable *table, QObject *parent)
     : TMemTreeModel(table, QStringLiteral("ID"), QStringLiteral("PARENT_ID"), parent) {
   // Object rows have PARENT_ID 0.
   SetRootValue(0);
-  // Redraw refills the whole table after a change to one object: applied by key, the rows of
-  // the other objects keep their place, branches and scroll.
+  // A redraw refills the table (the whole of it, or one object's rows after a change to that
+  // object): applied by key, the rows of the other objects keep their place, branches and
+  // scroll.
   SetRefillByKey(true);
   m_class = table->FindFieldIndex(QStringLiteral("CLASS"));
   m_dateB = table->FindFieldIndex(QStringLiteral("DATEB"));
@@ -231,8 +232,7 @@ TOBLTreeModel::TOBLTreeModel(TMemTable *table, QObject *parent)
   m_status = table->FindFieldIndex(QStringLiteral("STATUS"));
   for (const TColumnSpec &c : kColumns)
     if (c.Format != nullptr)
-      m_formats.insert(table->FindFieldIndex(QLatin1String(c.Field)),
-                       QString::fromUtf16(c.Format));
+      SetDisplayFormat(table->FindFieldIndex(QLatin1String(c.Field)), QString::fromUtf16(c.Format));
 }
 
 QVariant TOBLTreeModel::data(const QModelIndex &index, int role) const {
@@ -247,13 +247,6 @@ QVariant TOBLTreeModel::data(const QModelIndex &index, int role) const {
       return OBLRows::PeriodText(t->CellValue(row, m_dateB), t->CellValue(row, m_dateE));
     if (column == m_status)
       return QVariant();
-    const auto f = m_formats.constFind(column);
-    if (f != m_formats.constEnd()) {
-      const QVariant v = t->CellValue(row, column);
-      bool ok = false;
-      const double d = v.toDouble(&ok);
-      return v.isNull() || !ok ? QVariant() : QVariant(TextFormat::formatFloat(*f, d));
-    }
     break;
   }
   case Qt::DecorationRole:

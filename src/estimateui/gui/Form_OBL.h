@@ -55,7 +55,6 @@ public:
 
 private:
   int m_class = -1, m_dateB = -1, m_dateE = -1, m_period = -1, m_status = -1;
-  QHash<int, QString> m_formats; // column -> number pattern
 };
 
 class TOBL : public TBase_Form, public IEstimateEditor {
