@@ -499,6 +499,13 @@ void tst_Form_Choose_Object_Cost::listsAsShown() {
   QVERIFY(!category(kHousing).data(Qt::BackgroundRole).isValid());
   QVERIFY(!category(kHousing).data(Qt::FontRole).isValid());
   DTA->stParent = kept;
+  // The two shown columns under their captions, not their field names.
+  QStringList captions;
+  for (int col = 0; col < tree->columnCount(); ++col)
+    if (!c->TreeSDI->isColumnHidden(col))
+      captions << tree->headerData(col, Qt::Horizontal).toString();
+  QCOMPARE(captions, (QStringList{QStringLiteral("Наименование объекта проектирования"),
+                                  QStringLiteral("Разряд сложн-ти проект. работ")}));
 
   // The norms valid at the calculation date: 1 180 and 40,5 among them.
   const int row = c->M_SMR.FindRow({QStringLiteral("ID")}, {QVariant(8)});

@@ -79,6 +79,7 @@ void TChoose_Object::buildCostPage() {
       QStringLiteral("Значения средних разрядов сложности для отдельных объектов проектирования"),
       tabSMR));
   TreeSDI = new QTreeView(tabSMR);
+  UseWrappedCaptions(TreeSDI);
   TreeSDI->setObjectName(QStringLiteral("TreeSDI"));
   left->addWidget(TreeSDI);
   auto *right = new QVBoxLayout;
@@ -203,11 +204,9 @@ void TChoose_Object::OpenCostPage() {
     TreeSDI->setColumnHidden(c, name != QLatin1String("NAME") &&
                                     name != QLatin1String("DIFFIC_INDEX"));
   }
-  if (const int c = M_SDI.FindFieldIndex(QStringLiteral("NAME")); c >= 0)
-    m_sdiModel->setHeaderData(c, Qt::Horizontal,
-                              QStringLiteral("Наименование объекта проектирования"));
-  if (const int c = M_SDI.FindFieldIndex(QStringLiteral("DIFFIC_INDEX")); c >= 0)
-    m_sdiModel->setHeaderData(c, Qt::Horizontal, QStringLiteral("Разряд сложн-ти проект. работ"));
+  // The tree's captions are its table's, as a grid's are.
+  M_SDI.SetFieldCaption(QStringLiteral("NAME"), QStringLiteral("Наименование объекта проектирования"));
+  M_SDI.SetFieldCaption(QStringLiteral("DIFFIC_INDEX"), QStringLiteral("Разряд сложн-ти проект. работ"));
   static constexpr std::array<TGridColumn, 2> sectors{
       {{"SECTOR", "Вид экономической деятельности"},
        {"TECHN_PROP", "Пред-я доля технол. оборуд."}}};

@@ -336,6 +336,7 @@ void TOBL::buildWindow() {
   ToolBar->addWidget(btnParentWindows);
 
   Tree = new QTreeView(this);
+  UseWrappedCaptions(Tree);
   Tree->setObjectName(QStringLiteral("Tree"));
   Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
