@@ -69,6 +69,7 @@ struct TShown {
   QStringList Tabs;
   QStringList Files;
   bool FilesThere = true;
+  bool AsProgramViewer = false;
 };
 
 } // namespace
@@ -200,6 +201,7 @@ void tst_Form_OBL_Documents::print() {
     if (!view)
       return false;
     ++shown.Times;
+    shown.AsProgramViewer = PDFView == view;
     for (int i = 0; i < view->TabList->count(); ++i)
       shown.Tabs << view->TabList->tabText(i);
     TJSON pages;
@@ -220,6 +222,8 @@ void tst_Form_OBL_Documents::print() {
   QVERIFY2(script.done(), qPrintable(script.report() + u'\n' + f.LogText()));
 
   QCOMPARE(shown.Times, 1);
+  QVERIFY(shown.AsProgramViewer);
+  QVERIFY(PDFView.isNull());
   QStringList tabs = {"Основные работы", "Дополнительные работы", "Сопутствующие работы",
                       "Индексы периодов"};
   if (!withRelated)

@@ -10,6 +10,7 @@ bool ShowSmetaDocument(QWidget *AOwner, TOfficeEngine &AEngine, TPSmeta &ASmeta,
   return PrintSmetaDocument(AEngine, ASmeta, AIndexTable, AKind,
                             [AOwner](TDoc &ADoc, const QString &APageList) {
                               TPDFView view(AOwner);
+                              PDFView = &view;
                               view.Sample = APageList;
                               view.XLS_TEMP_FILE = ADoc.XLS_TEMP_FILE.VALUE;
                               view.FitToWidth();
@@ -18,5 +19,6 @@ bool ShowSmetaDocument(QWidget *AOwner, TOfficeEngine &AEngine, TPSmeta &ASmeta,
                                          view.done(QDialog::Accepted);
                                          return true;
                                        });
+                              PDFView = nullptr;
                             });
 }

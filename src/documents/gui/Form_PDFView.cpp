@@ -42,6 +42,8 @@ void logLine(const QString &text) {
 
 } // namespace
 
+QPointer<TPDFView> PDFView;
+
 TPDFView::TPDFView(QWidget *AOwner) : TBase_Form(AOwner) {
   setObjectName(QStringLiteral("PDFView"));
   setWindowTitle(QStringLiteral("Просмотр документа"));

@@ -14,6 +14,7 @@
 #include "UBase_Form.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QPdfDocument;
@@ -84,3 +85,6 @@ private:
   bool FShown = false;
   bool FClosed = false;
 };
+
+// The program's one document viewer while a document is shown, null otherwise.
+extern QPointer<TPDFView> PDFView;
