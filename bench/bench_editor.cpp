@@ -29,6 +29,7 @@
 #include "Form_OBL.h"
 #include "ProcessHeap.h"
 #include "PromptScript.h"
+#include "TestIdentity.h"
 #include "UCalculation.h"
 #include "UPObject.h"
 #include "UPSmeta.h"
@@ -288,7 +289,7 @@ void BM_FileRoundTrip(benchmark::State &state) {
   if (e == nullptr)
     return;
   if (App_Options->RC4_Key.isEmpty())
-    App_Options->RC4_Key = QStringLiteral("MDEyMzQ1Njc4OWFiY2RlZg==");
+    App_Options->RC4_Key = TestIdentity::AppKey;
   const TSmetaLevel level = state.range(1) != 0 ? lvClose : lvOpen;
   QTemporaryDir dir;
   const QString file =

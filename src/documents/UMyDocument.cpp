@@ -195,47 +195,39 @@ void TPart::AddStructure(const QString &StructName, const QString &PageName) {
 
 TBlockActionMerge *TPart::AddActionMerge(int BlockStart, int BlockEnd, int AColumnStart,
                                          int AColumnEnd) {
-  auto a = std::make_unique<TBlockActionMerge>(this);
+  auto *a = NewAction<TBlockActionMerge>();
   a->ItemFrom = BlockStart;
   a->ItemTo = BlockEnd;
   a->ColumnStart = AColumnStart;
   a->ColumnEnd = AColumnEnd;
-  auto *raw = a.get();
-  Actions.push_back(std::move(a));
-  return raw;
+  return a;
 }
 
 TBlockActionSetCellValue *TPart::AddActionSetCellValue(int ABlock, int ARow, int AColumn,
                                                        const QString &AValue) {
-  auto a = std::make_unique<TBlockActionSetCellValue>(this);
+  auto *a = NewAction<TBlockActionSetCellValue>();
   a->BlockIndex = ABlock;
   a->Row = ARow;
   a->Col = AColumn;
   a->Value = AValue;
-  auto *raw = a.get();
-  Actions.push_back(std::move(a));
-  return raw;
+  return a;
 }
 
 TBlockActionAutoHeight *TPart::AddActionRowHeight(int ABlock, int ARow) {
-  auto a = std::make_unique<TBlockActionAutoHeight>(this);
+  auto *a = NewAction<TBlockActionAutoHeight>();
   a->BlockIndex = ABlock;
   a->Row = ARow;
-  auto *raw = a.get();
-  Actions.push_back(std::move(a));
-  return raw;
+  return a;
 }
 
 TBlockActionAutoHeightMerged *TPart::AddActionRangeHeight(int ABlockStart, int ABlockEnd,
                                                           int AColumnStart, int AColumnEnd) {
-  auto a = std::make_unique<TBlockActionAutoHeightMerged>(this);
+  auto *a = NewAction<TBlockActionAutoHeightMerged>();
   a->BlockStart = ABlockStart;
   a->BlockEnd = ABlockEnd;
   a->ColumnStart = AColumnStart;
   a->ColumnEnd = AColumnEnd;
-  auto *raw = a.get();
-  Actions.push_back(std::move(a));
-  return raw;
+  return a;
 }
 
 void TPart::Print() {
@@ -512,8 +504,6 @@ int TDoc::GetIDByGROUP(const QString &S, int AGroup) {
 QString TDoc::GetIndex(const QString &DB, const QString &DE, const QString &Cost,
                        const QString &Formula, const QString &Formula_Result) {
   TMemTable &t = *IndexTable;
-  if (!t.Active())
-    t.Open();
   auto dateOf = [](const QString &text) {
     TDate serial = 0;
     return TextFormat::parseDateText(text.trimmed(), &serial) ? QVariant(serial) : QVariant();
@@ -522,20 +512,28 @@ QString TDoc::GetIndex(const QString &DB, const QString &DE, const QString &Cost
   const QVariant e = dateOf(DE);
   if (IndexSheet)
     IndexSheet->SetNotEmpty();
-  t.First();
-  if (t.Locate({QStringLiteral("DATEB"), QStringLiteral("DATEE")}, {b, e}))
-    return QStringLiteral("[И%1]").arg(t.RecNo());
-  t.Append();
+  LocatePeriod(t, b, e, Cost, Formula, Formula_Result);
   // A caller's table may number its rows itself; the mark is the row's number in any case.
-  if (const TField recId = t.FindField(QStringLiteral("RECID")); recId.IsValid())
-    recId.SetValue(t.RecordCount() + 1);
-  t.FieldByName(QStringLiteral("DATEB")).SetValue(b);
-  t.FieldByName(QStringLiteral("DATEE")).SetValue(e);
-  t.FieldByName(QStringLiteral("TEXT")).SetAsString(Formula);
-  t.FieldByName(QStringLiteral("BASECOST")).SetAsString(Cost);
-  t.FieldByName(QStringLiteral("VALUE")).SetAsString(Formula_Result);
-  t.Post();
   return QStringLiteral("[И%1]").arg(t.RecNo());
+}
+
+void TDoc::LocatePeriod(TMemTable &T, const QVariant &B, const QVariant &E, const QString &Cost,
+                        const QString &Formula, const QString &Formula_Result) {
+  if (!T.Active())
+    T.Open();
+  T.First();
+  if (T.Locate({QStringLiteral("DATEB"), QStringLiteral("DATEE")}, {B, E}))
+    return;
+  T.Append();
+  // RECID numbers the rows in the order they came (the estimate editor's marks read it).
+  if (const TField recId = T.FindField(QStringLiteral("RECID")); recId.IsValid())
+    recId.SetValue(T.RecordCount() + 1);
+  T.FieldByName(QStringLiteral("DATEB")).SetValue(B);
+  T.FieldByName(QStringLiteral("DATEE")).SetValue(E);
+  T.FieldByName(QStringLiteral("TEXT")).SetAsString(Formula);
+  T.FieldByName(QStringLiteral("BASECOST")).SetAsString(Cost);
+  T.FieldByName(QStringLiteral("VALUE")).SetAsString(Formula_Result);
+  T.Post();
 }
 
 void TDoc::AddPage(const QString &AName, const QString &AFileName) {

@@ -191,6 +191,15 @@ public:
   int SheetPage() const;
   // Block Index when it printed rows; null otherwise.
   TBlock *PrintedBlock(int Index) const;
+
+private:
+  // A new action of this part, appended to Actions.
+  template <class TAction> TAction *NewAction() {
+    auto a = std::make_unique<TAction>(this);
+    TAction *raw = a.get();
+    Actions.push_back(std::move(a));
+    return raw;
+  }
 };
 
 class TBlock {
@@ -309,6 +318,10 @@ public:
   // dates, and returns its mark "[И<record number>]".
   QString GetIndex(const QString &DB, const QString &DE, const QString &Cost,
                    const QString &Formula, const QString &Formula_Result);
+  // The row of the period B..E (dates) in index table T, appended with the other three values
+  // (and RECID, when T has it, the row's number) when T has none; T's cursor is left on it.
+  static void LocatePeriod(TMemTable &T, const QVariant &B, const QVariant &E, const QString &Cost,
+                           const QString &Formula, const QString &Formula_Result);
   void AddPage(const QString &AName, const QString &AFileName);
   // One page of the document: an output sheet, the bare name of its PDF file, its caption.
   struct TDocPage {

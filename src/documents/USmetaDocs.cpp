@@ -161,6 +161,24 @@ void TShortDoc::AddHeaders() {
       ->AddStructure(QStringLiteral("HEADER"), QStringLiteral("СОП"));
 }
 
+void TShortDoc::AddFooters() {
+  AddPart(BaseWork, QStringLiteral("FOOTER ОСНОВНЫХ РАБОТ"))
+      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("ОСН"));
+  AddPart(AddWork, QStringLiteral("FOOTER ДОПОЛНИТЕЛЬНЫХ РАБОТ"))
+      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("ДОП"));
+  AddPart(RelWork, QStringLiteral("FOOTER СОПУТСТВУЮЩИХ РАБОТ"))
+      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("СОП"));
+}
+
+void TShortDoc::AddCoeffParts(TPObject *AObject, const QString &ACaption) {
+  for (const auto &c : AObject->WBList->CoeffList->List)
+    if (c->is_Ready()) {
+      TPart *part = AddPart(BaseWork, ACaption);
+      part->AddBlock(c.get(), QStringLiteral("COEFF"), QString(), kTemplate);
+      part->AddActionRowHeight(1, 1);
+    }
+}
+
 void TShortDoc::InitDocStructure() {
   IndexTable->Close();
   IndexTable->Open();
@@ -182,15 +200,10 @@ void TShortDoc::InitDocStructure() {
       part->AddActionRowHeight(1, 1);
       BaseWork->SetNotEmpty();
       AddNormBlocks(part, o);
-      TCoeffList *coeffs = o->WBList->CoeffList.get();
-      for (const auto &c : coeffs->List)
-        if (c->is_Ready()) {
-          TPart *cp = AddPart(BaseWork, objectCaption);
-          cp->AddBlock(c.get(), QStringLiteral("COEFF"), QString(), kTemplate);
-          cp->AddActionRowHeight(1, 1);
-        }
+      AddCoeffParts(o, objectCaption);
       AddPart(BaseWork, QStringLiteral("Блок коэффициентов: итого"))
-          ->AddBlock(coeffs, QStringLiteral("COEFF_TOTAL"), QString(), kTemplate);
+          ->AddBlock(o->WBList->CoeffList.get(), QStringLiteral("COEFF_TOTAL"), QString(),
+                     kTemplate);
       o->WBList->IndexPeriod = registerPeriod(*this, o->WBList->BaseData->R);
       Indexes->SetNotEmpty();
       AddPart(BaseWork, QStringLiteral("Итоги по основным работам"))
@@ -242,12 +255,7 @@ void TShortDoc::InitDocStructure() {
           usn ? QStringLiteral("Блок \"Итоги по смете\" на листе с основными работами (с УСН)")
               : QStringLiteral("Блок \"Итоги по смете\" на листе с основными работами (с НДС)"),
           kTemplate);
-  AddPart(BaseWork, QStringLiteral("FOOTER ОСНОВНЫХ РАБОТ"))
-      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("ОСН"));
-  AddPart(AddWork, QStringLiteral("FOOTER ДОПОЛНИТЕЛЬНЫХ РАБОТ"))
-      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("ДОП"));
-  AddPart(RelWork, QStringLiteral("FOOTER СОПУТСТВУЮЩИХ РАБОТ"))
-      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("СОП"));
+  AddFooters();
   AddIndexPart();
 }
 
@@ -310,15 +318,10 @@ void TSSRDoc::InitDocStructure() {
     BaseWork->SetNotEmpty();
     AddNormBlocks(part, o);
     const QString coeffCaption = QStringLiteral("Коэффициенты объекта ") + o->NAME.VALUE;
-    TCoeffList *coeffs = o->WBList->CoeffList.get();
-    for (const auto &c : coeffs->List)
-      if (c->is_Ready()) {
-        TPart *cp = AddPart(BaseWork, coeffCaption);
-        cp->AddBlock(c.get(), QStringLiteral("COEFF"), QString(), kTemplate);
-        cp->AddActionRowHeight(1, 1);
-      }
+    AddCoeffParts(o, coeffCaption);
     TPart *total = AddPart(BaseWork, coeffCaption);
-    total->AddBlock(coeffs, QStringLiteral("COEFF_TOTAL"), QString(), kTemplate);
+    total->AddBlock(o->WBList->CoeffList.get(), QStringLiteral("COEFF_TOTAL"), QString(),
+                    kTemplate);
     o->WBList->IndexPeriod = registerPeriod(*this, o->WBList->BaseData->R);
     Indexes->SetNotEmpty();
     total->AddBlock(o, ofTwo(ind, "BASEWORK_TOTAL", "BASEWORK_TOTAL_NOINDEX"), QString(),
@@ -379,12 +382,7 @@ void TSSRDoc::InitDocStructure() {
     AddPart(BaseWork, QStringLiteral("SMETA_TTLIND"))
         ->AddBlock(Smeta, QStringLiteral("SMETA_TTLIND"),
                    QStringLiteral("Суммы индексированные (итоги)"), kTemplate);
-  AddPart(BaseWork, QStringLiteral("FOOTER ОСНОВНЫХ РАБОТ"))
-      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("ОСН"));
-  AddPart(AddWork, QStringLiteral("FOOTER ДОПОЛНИТЕЛЬНЫХ РАБОТ"))
-      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("ДОП"));
-  AddPart(RelWork, QStringLiteral("FOOTER СОПУТСТВУЮЩИХ РАБОТ"))
-      ->AddStructure(QStringLiteral("FOOTER"), QStringLiteral("СОП"));
+  AddFooters();
   AddIndexPart();
 }
 

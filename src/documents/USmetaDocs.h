@@ -46,10 +46,13 @@ protected:
   bool Usn() const;
   // The index part, printed last: its title and a row per registered period.
   void AddIndexPart();
+  // The user template's header of each of the three sheets, and its footer of each.
+  void AddHeaders();
+  void AddFooters();
+  // A part per coefficient of the object's that is set up, each under ACaption.
+  void AddCoeffParts(TPObject *AObject, const QString &ACaption);
   // A work of method 0 or 2 as its blocks, actions numbered by ACounter; other methods print
   // nothing. ARowHeights: performer lines fitted one by one.
-  // The user template's header of each of the three sheets.
-  void AddHeaders();
   void AddWorkPart(TDocSheet *ASheet, const QString &ACaption, TWork *AWork, int ACounter,
                    bool ARowHeights);
   bool SaveAs(const QString &AFilePattern, const QString &AWhere);

@@ -10,6 +10,7 @@
 #include "EstimateSeed.h"
 #include "Form_OBL.h"
 #include "PromptScript.h"
+#include "TestIdentity.h"
 #include "UCiphers.h"
 #include "UEstimateFile.h"
 #include "UPSmeta.h"
@@ -25,7 +26,7 @@ namespace FileTest {
 constexpr int kCalc = 1, kPlan = 2;
 // Keys of the installations: the application key of this one and of another program, and the
 // key identifier of another organisation.
-const QString kAppKey = QStringLiteral("MDEyMzQ1Njc4OWFiY2RlZg==");
+const QString kAppKey = TestIdentity::AppKey;
 const QString kOtherAppKey = QStringLiteral("enl4d3Z1dHNycXBvbm1sa2o=");
 const QString kOtherClientKey = QStringLiteral("cXdlcnR5dWlvcGFzZGZnaA==");
 } // namespace FileTest

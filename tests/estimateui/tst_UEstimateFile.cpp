@@ -2,6 +2,7 @@
 // The estimate file's text: the level a file name asks for, the two enciphered lines and how a
 // reader takes them apart. The editor's reading and writing are in tst_Form_OBL_File.
 
+#include "TestIdentity.h"
 #include "UCiphers.h"
 #include "UEstimateFile.h"
 
@@ -10,7 +11,7 @@
 
 namespace EstimateFileTest {
 // Keys of two installations: the application key and each organisation's key identifier.
-const QString kAppKey = QStringLiteral("MDEyMzQ1Njc4OWFiY2RlZg==");
+const QString kAppKey = TestIdentity::AppKey;
 const QString kClientKey = QStringLiteral("ZmVkY2JhOTg3NjU0MzIxMA==");
 const QString kOtherClientKey = QStringLiteral("cXdlcnR5dWlvcGFzZGZnaA==");
 const QString kOpen = QStringLiteral("{\"OP_KIND\":\"1\",\"OP_SMETA_NAME\":\"Смета \\\"А\\\"\"}");

@@ -9,6 +9,9 @@
 
 namespace TestIdentity {
 
+// The application key of the tests' installations (what Tesvar.ini gives App_Options->RC4_Key).
+inline const QString AppKey = QStringLiteral("MDEyMzQ1Njc4OWFiY2RlZg==");
+
 // The server day key of client 27.
 inline const QString ServerDayKey = QStringLiteral("IUxCUm1fNEJIQ1kqOGUxcg==");
 

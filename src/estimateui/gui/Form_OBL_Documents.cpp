@@ -21,7 +21,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <algorithm>
 #include <functional>
 
 void TOBL::wireDocumentActions() {
@@ -144,26 +143,7 @@ void TOBL::acDocParamsExecute() {
 
 QString TOBL::GetIndex(const QString &DB, const QString &DE, const QString &Formula_Result,
                        const QString &Formula, const QString &Cost) {
-  const QVariant b(UnixDateToDate(DB));
-  const QVariant e(UnixDateToDate(DE));
-  if (!MIndex.Active())
-    MIndex.Open();
-  MIndex.First();
-  if (MIndex.Locate({QStringLiteral("DATEB"), QStringLiteral("DATEE")}, {b, e}))
-    return QStringLiteral("[И%1]").arg(MIndex.FieldByName(QStringLiteral("RECID")).AsInteger());
-  // The rows are numbered from 1 in the order they came.
-  int recId = 0;
-  const int recIdField = MIndex.FindFieldIndex(QStringLiteral("RECID"));
-  for (int r = 0; r < MIndex.RecordCount(); ++r)
-    recId = std::max(recId, MIndex.CellValue(r, recIdField).toInt());
-  ++recId;
-  MIndex.Append();
-  MIndex.FieldByName(QStringLiteral("RECID")).SetAsInteger(recId);
-  MIndex.FieldByName(QStringLiteral("DATEB")).SetValue(b);
-  MIndex.FieldByName(QStringLiteral("DATEE")).SetValue(e);
-  MIndex.FieldByName(QStringLiteral("TEXT")).SetAsString(Formula);
-  MIndex.FieldByName(QStringLiteral("BASECOST")).SetAsString(Cost);
-  MIndex.FieldByName(QStringLiteral("VALUE")).SetAsString(Formula_Result);
-  MIndex.Post();
-  return QStringLiteral("[И%1]").arg(recId);
+  TDoc::LocatePeriod(MIndex, QVariant(UnixDateToDate(DB)), QVariant(UnixDateToDate(DE)), Cost,
+                     Formula, Formula_Result);
+  return QStringLiteral("[И%1]").arg(MIndex.FieldByName(QStringLiteral("RECID")).AsInteger());
 }
