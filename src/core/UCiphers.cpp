@@ -589,9 +589,23 @@ QString RC4DecryptText(const QString &Data, const QString &Key) {
 
 TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int RowID,
                               QByteArray &Result, bool ShowError) {
+  return TRowEncipherer(ClientKey).Encipher(Text, RowID, Result, ShowError);
+}
+
+TRowEncipherer::TRowEncipherer(const QString &ClientKey) : FRun(new TextCipher::TKeyedRun) {
+  if (!TextCipher::DecodeKey(ClientKey, FClient))
+    FClient.clear();
+}
+
+TRowEncipherer::~TRowEncipherer() = default;
+
+TOperationResult TRowEncipherer::Encipher(const QString &Text, int RowID, QByteArray &Result,
+                                          bool ShowError) {
   Result.clear();
   QByteArray key;
-  if (!rowKey(ClientKey, RowID, key) || !TextCipher::EncipherWithKey(Text, key, Result)) {
+  if (!FClient.isEmpty())
+    rowKeyOf(FClient, RowID, key);
+  if (FClient.isEmpty() || !FRun->Encipher(Text, key, Result)) {
     Result.clear();
     // The text cipher's failure text is not a whole number of blocks: the block step reports
     // it as it reports any text of a wrong length.
@@ -602,27 +616,12 @@ TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int
   return rOk;
 }
 
-TRowEncipherer::TRowEncipherer(const QString &ClientKey) : FRun(new TextCipher::TKeyedRun) {
-  if (!TextCipher::DecodeKey(ClientKey, FClient))
-    FClient.clear();
-}
-
-TRowEncipherer::~TRowEncipherer() = default;
-
 TOperationResult TRowEncipherer::Encipher(const QString &Text, int RowID, QString &Result,
                                           bool ShowError) {
-  Result.clear();
-  QByteArray key;
   QByteArray out;
-  if (!FClient.isEmpty())
-    rowKeyOf(FClient, RowID, key);
-  if (FClient.isEmpty() || !FRun->Encipher(Text, key, out)) {
-    reportRowCipherError(ShowError);
-    return rError;
-  }
-  permuteInPlace(out.data(), out.size(), PermuteDirection::Encipher);
+  const TOperationResult r = Encipher(Text, RowID, out, ShowError);
   Result = QString::fromLatin1(out);
-  return rOk;
+  return r;
 }
 
 TOperationResult RowEncryptRC(const QString &Text, const QString &ClientKey, int RowID,

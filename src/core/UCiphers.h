@@ -74,6 +74,8 @@ public:
 
   TOperationResult Encipher(const QString &Text, int RowID, QString &Result,
                             bool ShowError = true);
+  TOperationResult Encipher(const QString &Text, int RowID, QByteArray &Result,
+                            bool ShowError = true);
 
 private:
   QByteArray FClient; // the decoded client key; empty when it does not decode

@@ -203,11 +203,8 @@ bool DecodeKey(const QString &key, QByteArray &bytes) {
 }
 
 bool EncipherWithKey(const QString &text, QByteArrayView key, QByteArray &cipherBase64) {
-  QByteArray inner = encodeBase64(text.toUtf8(), true);
-  if (!rc4InPlace(key, inner.data(), inner.size()))
-    return false;
-  cipherBase64 = encodeBase64(inner, false);
-  return true;
+  TKeyedRun run;
+  return run.Encipher(text, key, cipherBase64);
 }
 
 // Takes the cipher text's buffer over: every step works in place.
